@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Configures and builds the project in ./build (or $ONYX_BUILD_DIR).
+# Extra arguments go to CMake, e.g. scripts/build.sh -DONYX_SANITIZE=ON
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${ONYX_BUILD_DIR:-$here/build}
+jobs=${ONYX_JOBS:-$(nproc)}
+export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+cmake --build "$build" -j "$jobs"
