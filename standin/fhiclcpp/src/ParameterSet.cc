@@ -209,8 +209,15 @@ bool canonicalNumber(std::string_view lit, std::string& out)
     if (expDigits == 0) return false;
   }
   if (i != body.size()) return false;
-  double value = std::strtod(std::string(lit).c_str(), nullptr);
-  out = formatDouble(value);
+  double const value = std::strtod(std::string(lit).c_str(), nullptr);
+  if (std::isinf(value)) {
+    // Beyond double range: keep the literal, so that reading it reports the excess.
+    out.assign(negative ? "-" : "");
+    out.append(body);
+  }
+  else {
+    out = formatDouble(value);
+  }
   return true;
 }
 

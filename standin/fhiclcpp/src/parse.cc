@@ -296,9 +296,9 @@ private:
 
   // ------------------------------------------------------------ references
 
-  Value const& resolve(char const* kind)
+  // Resolves the name after a reference that starts at `at` against what is defined so far.
+  Value const& resolve(SourcePos const& at, char const* kind)
   {
-    SourcePos const at = here();
     std::vector<KeySegment> segments;
     readQualifiedName(segments, "a name after the reference");
     expectDelimiter("reference");
@@ -357,7 +357,7 @@ private:
       }
       if (lookingAt("@local::")) {
         src().pos += 8;
-        Value copy = resolve("@local::");
+        Value copy = resolve(at, "@local::");
         copy.pos = at;
         copy.protection = Protection::kNone;
         copy.inProlog = false;
@@ -423,7 +423,7 @@ private:
       case '\'': out += '\''; break;
       case '\\': out += '\\'; break;
       default:
-        --s.pos;
+        s.pos -= 2;
         fail(std::string("unknown escape sequence \\") + (e == '\n' ? std::string("<newline>") : std::string(1, e)) +
              " in string");
       }
@@ -491,7 +491,7 @@ private:
       if (lookingAt("@sequence::")) {
         SourcePos const at = here();
         src().pos += 11;
-        Value const& spliced = resolve("@sequence::");
+        Value const& spliced = resolve(at, "@sequence::");
         if (spliced.kind != Kind::kSequence) fail(at, "@sequence:: needs a sequence");
         v.sequence.insert(v.sequence.end(), spliced.sequence.begin(), spliced.sequence.end());
       }
@@ -520,7 +520,7 @@ private:
     SourcePos const at = here();
     if (lookingAt("@table::")) {
       src().pos += 8;
-      Value const& spliced = resolve("@table::");
+      Value const& spliced = resolve(at, "@table::");
       if (spliced.kind != Kind::kTable) fail(at, "@table:: needs a table");
       // Copy first: the members may come from `target` itself.
       ParameterSet const members = spliced.table;
