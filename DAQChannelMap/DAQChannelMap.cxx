@@ -1,5 +1,7 @@
 #include "DAQChannelMap/DAQChannelMap.h"
 
+#include "OnyxDAQConventions/DAQConventions.h"
+
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -16,10 +18,8 @@ using DiBlockLayout = DAQChannelMap::DiBlockLayout;
 constexpr unsigned kPlanesPerDiBlock = 64;
 constexpr unsigned kCellsPerFEB = 32;
 
-// Detector ids as onyxdaq::cnv::DetId numbers them.
-constexpr int kNearDet = 1, kFarDet = 2, kROZIDet = 3, kNDSBTestDet = 4, kTestBeamDet = 5,
-              kMOSSDAQDet = 7;
-constexpr int kMaxDetId = 7;
+using namespace onyxdaq::cnv;
+constexpr int kMaxDetId = kMOSSDAQ;  // the highest detector id
 
 std::vector<DiBlockLayout> repeat(unsigned n, DiBlock_TYPE type, const std::vector<DCMLayout>& dcms)
 {
@@ -45,19 +45,19 @@ const std::vector<DCMLayout> kSmallDCMs = {{Planes::kOdd, 0, 64}, {Planes::kEven
 std::vector<DiBlockLayout> layoutOf(int det)
 {
   switch (det) {
-  case kFarDet: return repeat(14, AFULLAFULL_DIBLOCK, farDCMs());
-  case kNearDet: {
+  case kFARDET: return repeat(14, AFULLAFULL_DIBLOCK, farDCMs());
+  case kNEARDET: {
     auto diblocks = repeat(3, NEAR_DIBLOCK, kNearDCMs);
     diblocks.push_back(
         {MUONCATCHER_DIBLOCK, 192, 22, {{Planes::kOdd, 0, 96}, {Planes::kEven, 0, 64}}});
     return diblocks;
   }
-  case kROZIDet:
+  case kROZI:
     return repeat(2, ROZI_DIBLOCK,
                   {{Planes::kOdd, 0, 64}, {Planes::kEven, 0, 64}, {Planes::kBoth, 64, 32}});
-  case kNDSBTestDet: return repeat(1, NEAR_DIBLOCK, kNearDCMs);
-  case kTestBeamDet: return repeat(2, SMALL_DIBLOCK, kSmallDCMs);
-  case kMOSSDAQDet: return repeat(1, SMALL_DIBLOCK, kSmallDCMs);
+  case kNDSBTEST: return repeat(1, NEAR_DIBLOCK, kNearDCMs);
+  case kTESTBEAM: return repeat(2, SMALL_DIBLOCK, kSmallDCMs);
+  case kMOSSDAQ: return repeat(1, SMALL_DIBLOCK, kSmallDCMs);
   default: return {};
   }
 }

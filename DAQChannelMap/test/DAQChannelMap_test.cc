@@ -1,5 +1,7 @@
 #include "DAQChannelMap/DAQChannelMap.h"
 
+#include "OnyxDAQConventions/DAQConventions.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -41,6 +43,7 @@ class EveryDetector : public ::testing::TestWithParam<DetectorCase> {};
 TEST_P(EveryDetector, RoundTripOfEveryChannel)
 {
   const DetectorCase& c = GetParam();
+  ASSERT_EQ(onyxdaq::cnv::DetInfo::GetName(c.det), c.name);
   const DAQChannelMap* map = DAQChannelMap::getInstance(c.det);
   ASSERT_EQ(map->NDiBlocks(), c.nDiBlocks);
   ASSERT_EQ(map->NPlanes(), c.nPlanes);
