@@ -464,7 +464,6 @@ private:
       skipSpace();
       if (peek() == '}') {
         ++src().pos;
-        expectDelimiter("'}'");
         return v;
       }
       if (!more()) fail("expected '}' to close the table opened at " + detail::describe(open) + ", found end of file");
@@ -483,7 +482,6 @@ private:
     skipSpace();
     if (peek() == ']') {
       ++src().pos;
-      expectDelimiter("']'");
       return v;
     }
     for (;;) {
@@ -506,7 +504,6 @@ private:
       }
       if (peek() == ']') {
         ++src().pos;
-        expectDelimiter("']'");
         return v;
       }
       fail("expected ',' or ']' in the sequence opened at " + detail::describe(open) + ", found " + found());
