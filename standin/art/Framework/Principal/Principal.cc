@@ -1,0 +1,112 @@
+#include "art/Framework/Principal/Principal.h"
+
+#include "canvas/Utilities/Exception.h"
+
+#include <algorithm>
+
+namespace art {
+  Principal::Principal(BranchType bt, ProductRegistry const& reg) : fBranchType(bt), fRegistry(&reg) {}
+  Principal::~Principal() = default;
+
+  void
+  Principal::put(BranchDescription const& bd, std::unique_ptr<EDProduct> p)
+  {
+    if (bd.branchType() != fBranchType)
+      throw Exception(errors::LogicError)
+        << "put: branch " << bd.branchName() << " is a " << BranchTypeToString(bd.branchType())
+        << " product, not a " << BranchTypeToString(fBranchType) << " product\n";
+    if (fGroups.size() <= bd.index())
+      fGroups.resize(fRegistry->size());
+    Group& g = fGroups[bd.index()];
+    if (g.product)
+      throw Exception(errors::ProductPutFailure)
+        << "put: a product with branch name \"" << bd.branchName()
+        << "\" has already been put (module label \"" << bd.moduleLabel() << "\", instance \""
+        << bd.productInstanceName() << "\")\n";
+    g.product = std::move(p);
+    g.sequence = fNextSequence++;
+  }
+
+  bool
+  Principal::has(BranchDescription const& bd) const
+  {
+    return product(bd) != nullptr;
+  }
+
+  EDProduct const*
+  Principal::product(BranchDescription const& bd) const
+  {
+    return bd.index() < fGroups.size() ? fGroups[bd.index()].product.get() : nullptr;
+  }
+
+  EDProduct const*
+  Principal::getIt(ProductID id) const
+  {
+    BranchDescription const* bd = fRegistry->find(id);
+    if (!bd)
+      return nullptr;
+    for (Principal const* p = this; p; p = p->fParent)
+      if (bd->branchType() == p->fBranchType)
+        return p->product(*bd);
+    return nullptr;
+  }
+
+  Principal::Found
+  Principal::findLatest(std::string_view type,
+                        std::string_view label,
+                        std::string_view instance,
+                        std::string_view process) const
+  {
+    Found best;
+    auto const* candidates = fRegistry->matches(fBranchType, type, label, instance);
+    if (!candidates)
+      return best;
+    for (BranchDescription const* bd : *candidates) {
+      if (!process.empty() && bd->processName() != process)
+        continue;
+      EDProduct const* p = product(*bd);
+      if (!p)
+        continue;
+      if (!best.branch || bd->processIndex() > best.branch->processIndex())
+        best = Found{bd, p};
+    }
+    return best;
+  }
+
+  EDProduct const*
+  Principal::reversed(Found const& f) const
+  {
+    Group const& g = fGroups[f.branch->index()];
+    if (!g.reversed)
+      g.reversed = g.product->makeReversed();
+    return g.reversed.get();
+  }
+
+  std::vector<Principal::Found>
+  Principal::findAllOfType(std::string_view type) const
+  {
+    std::vector<Found> r;
+    auto const* candidates = fRegistry->ofType(fBranchType, type);
+    if (!candidates)
+      return r;
+    for (BranchDescription const* bd : *candidates)
+      if (EDProduct const* p = product(*bd))
+        r.push_back(Found{bd, p});
+    std::sort(r.begin(), r.end(), [this](Found const& a, Found const& b) {
+      if (a.branch->processIndex() != b.branch->processIndex())
+        return a.branch->processIndex() < b.branch->processIndex();
+      return fGroups[a.branch->index()].sequence < fGroups[b.branch->index()].sequence;
+    });
+    return r;
+  }
+
+  std::vector<Principal::Found>
+  Principal::presentProducts() const
+  {
+    std::vector<Found> r;
+    for (std::size_t i = 0; i < fGroups.size(); ++i)
+      if (fGroups[i].product)
+        r.push_back(Found{&(*fRegistry)[i], fGroups[i].product.get()});
+    return r;
+  }
+} // namespace art

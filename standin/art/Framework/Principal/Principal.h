@@ -1,0 +1,130 @@
+#pragma once
+// art::Principal: the products of one event, subrun or run, indexed by branch. EventPrincipal,
+// SubRunPrincipal and RunPrincipal add the entry's ID and times. Modules never see principals;
+// they see Event/SubRun/Run views over them.
+
+#include "art/Framework/Principal/ProductRegistry.h"
+#include "canvas/Persistency/Common/EDProduct.h"
+#include "canvas/Persistency/Common/EDProductGetter.h"
+#include "canvas/Persistency/Provenance/EventAuxiliary.h"
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace art {
+  class Principal : public EDProductGetter {
+  public:
+    struct Found {
+      BranchDescription const* branch = nullptr;
+      EDProduct const* product = nullptr;
+      explicit operator bool() const { return product != nullptr; }
+    };
+
+    Principal(BranchType, ProductRegistry const&);
+    ~Principal() override;
+    Principal(Principal const&) = delete;
+    Principal& operator=(Principal const&) = delete;
+
+    BranchType branchType() const { return fBranchType; }
+    ProductRegistry const& registry() const { return *fRegistry; }
+
+    /// Stores a product of a registered branch of this principal's type. Throws
+    /// ProductPutFailure when the branch already has a product, LogicError for a branch of another
+    /// kind (event, subrun, run).
+    void put(BranchDescription const&, std::unique_ptr<EDProduct>);
+    /// True when the branch already holds a product here.
+    bool has(BranchDescription const&) const;
+    /// The product of a branch, or nullptr.
+    EDProduct const* product(BranchDescription const&) const;
+    /// The product with this ID in this principal, then (for events and subruns) in the enclosing
+    /// subrun and run; nullptr when absent.
+    EDProduct const* getIt(ProductID) const override;
+
+    /// The present product of (type, label, instance) from `process`, or when `process` is empty
+    /// from the latest process that has one.
+    Found findLatest(std::string_view friendlyType,
+                     std::string_view label,
+                     std::string_view instance,
+                     std::string_view process) const;
+    /// The reversed view of an association product (built once, then cached).
+    EDProduct const* reversed(Found const&) const;
+    /// Every present product of a type: oldest process first, then put order.
+    std::vector<Found> findAllOfType(std::string_view friendlyType) const;
+
+    /// Present products in branch order, for writers.
+    std::vector<Found> presentProducts() const;
+
+    /// The enclosing principal (subrun of an event, run of a subrun), or nullptr.
+    Principal const* parent() const { return fParent; }
+    void setParent(Principal const* p) { fParent = p; }
+
+  private:
+    struct Group {
+      std::unique_ptr<EDProduct> product;
+      mutable std::unique_ptr<EDProduct> reversed;
+      std::uint64_t sequence = 0;
+    };
+
+    BranchType fBranchType;
+    ProductRegistry const* fRegistry;
+    std::vector<Group> fGroups; // indexed by BranchDescription::index()
+    std::uint64_t fNextSequence = 1;
+    Principal const* fParent = nullptr;
+  };
+
+  class RunPrincipal : public Principal {
+  public:
+    RunPrincipal(RunAuxiliary const& aux, ProductRegistry const& reg) : Principal(InRun, reg), fAux(aux) {}
+    RunAuxiliary const& aux() const { return fAux; }
+    RunID const& id() const { return fAux.id(); }
+    RunNumber_t run() const { return fAux.id().run(); }
+    Timestamp const& beginTime() const { return fAux.beginTime(); }
+
+  private:
+    RunAuxiliary fAux;
+  };
+
+  class SubRunPrincipal : public Principal {
+  public:
+    SubRunPrincipal(SubRunAuxiliary const& aux, ProductRegistry const& reg)
+      : Principal(InSubRun, reg), fAux(aux)
+    {}
+    SubRunAuxiliary const& aux() const { return fAux; }
+    SubRunID const& id() const { return fAux.id(); }
+    RunNumber_t run() const { return fAux.id().run(); }
+    SubRunNumber_t subRun() const { return fAux.id().subRun(); }
+    Timestamp const& beginTime() const { return fAux.beginTime(); }
+    RunPrincipal const* runPrincipal() const { return fRun; }
+    void setRunPrincipal(RunPrincipal const* r)
+    {
+      fRun = r;
+      setParent(r);
+    }
+
+  private:
+    SubRunAuxiliary fAux;
+    RunPrincipal const* fRun = nullptr;
+  };
+
+  class EventPrincipal : public Principal {
+  public:
+    EventPrincipal(EventAuxiliary const& aux, ProductRegistry const& reg)
+      : Principal(InEvent, reg), fAux(aux)
+    {}
+    EventAuxiliary const& aux() const { return fAux; }
+    EventID const& id() const { return fAux.id(); }
+    Timestamp const& time() const { return fAux.time(); }
+    SubRunPrincipal const* subRunPrincipal() const { return fSubRun; }
+    void setSubRunPrincipal(SubRunPrincipal const* s)
+    {
+      fSubRun = s;
+      setParent(s);
+    }
+
+  private:
+    EventAuxiliary fAux;
+    SubRunPrincipal const* fSubRun = nullptr;
+  };
+} // namespace art

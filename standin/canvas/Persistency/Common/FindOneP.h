@@ -1,0 +1,3 @@
+#pragma once
+// The finders live with the event they query.
+#include "art/Framework/Core/FindOneP.h"

@@ -1,0 +1,2 @@
+#pragma once
+#include "canvas/Persistency/Provenance/IDs.h"
