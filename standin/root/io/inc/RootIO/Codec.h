@@ -1,0 +1,72 @@
+// The class registry of the I/O layer ("TClass-lite"): for every class that can be written to
+// or read from a file, its codec: name as written in files, version, checksum, the functions
+// that stream an object, create and delete one, and the StreamerInfo records the file must
+// list for it. Built-in ROOT classes register in root_io/root_tree; generated dictionaries
+// register their classes when their library loads.
+//
+// Lookup is by the class name as ROOT spells it ("TH1F", "rb::CellHit",
+// "vector<rb::CellHit>"), by C++ type, or by an alias a client registers (the framework's
+// friendly type names).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <typeinfo>
+#include <vector>
+
+#include "Rtypes.h"
+
+class TBufferFile;
+class TObject;
+class TDirectory;
+
+namespace ROOT {
+namespace IO {
+
+class StreamerInfoSet;
+
+struct ClassCodec {
+  std::string fName;                      ///< class name as written in files
+  Version_t fVersion = 1;                 ///< class version written
+  UInt_t fCheckSum = 0;
+  const std::type_info* fType = nullptr;  ///< C++ type (may be null for read-only codecs)
+  /// Streams a whole object (its version word, byte count and members).
+  void (*fWrite)(TBufferFile& b, const void* obj) = nullptr;
+  /// Reads a whole object into an existing default-constructed object.
+  void (*fRead)(TBufferFile& b, void* obj) = nullptr;
+  void* (*fNew)() = nullptr;
+  void (*fDelete)(void* obj) = nullptr;
+  /// The object as a TObject (null for classes that do not derive from TObject).
+  TObject* (*fAsTObject)(void* obj) = nullptr;
+  /// Adds the class's StreamerInfo records, and those of the classes it contains.
+  void (*fDescribe)(StreamerInfoSet& set) = nullptr;
+  /// For classes that belong to the directory they are read from (histograms, trees):
+  /// attaches a freshly read object to `dir`. Null for objects the caller owns.
+  void (*fAttach)(void* obj, TDirectory* dir) = nullptr;
+
+  bool IsTObject() const { return fAsTObject != nullptr; }
+};
+
+/// Registers `codec` (first registration of a name wins; returns the registered codec).
+const ClassCodec& RegisterCodec(const ClassCodec& codec);
+/// The codec of class `name` (ROOT spelling; "std::" and spaces before '>' are normalised),
+/// or of an alias; nullptr when unknown.
+const ClassCodec* FindCodec(std::string_view name);
+/// The codec of a C++ type, or nullptr.
+const ClassCodec* FindCodec(const std::type_info& type);
+/// Makes `alias` another name of registered class `name` (e.g. a friendly type name).
+/// Returns false when `name` is unknown.
+bool AddCodecAlias(const std::string& alias, const std::string& name);
+/// All registered codecs, in registration order.
+std::vector<const ClassCodec*> AllCodecs();
+/// `name` in ROOT's spelling: "std::" removed, "> >" for nested templates, no blanks.
+std::string NormalizeClassName(std::string_view name);
+
+/// Helpers to fill a codec for a default-constructible type T.
+template <class T>
+void* NewOf() { return new T(); }
+template <class T>
+void DeleteOf(void* p) { delete static_cast<T*>(p); }
+
+}  // namespace IO
+}  // namespace ROOT

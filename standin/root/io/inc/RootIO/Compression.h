@@ -1,0 +1,27 @@
+// ROOT's compressed-block framing: each block has a 9-byte header ("ZL", method 8, 3-byte
+// little-endian compressed and uncompressed sizes) followed by a zlib stream; objects larger
+// than 16 MB are split into several blocks.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace ROOT {
+namespace IO {
+
+/// Largest uncompressed size of one block.
+constexpr size_t kMaxZipBlock = 0xffffff;
+
+/// Compresses `n` bytes at `in` with zlib at `level` (1-9) into ROOT blocks appended to `out`.
+/// Returns false, leaving `out` as it was, when the result would not be smaller than the input
+/// (ROOT then stores the bytes uncompressed).
+bool CompressBlocks(const char* in, size_t n, int level, std::vector<char>& out);
+
+/// Decompresses the ROOT blocks in `n` bytes at `in` into exactly `outLen` bytes at `out`.
+/// Throws FormatError mentioning `context` on a bad header, unsupported algorithm, corrupt
+/// stream or size mismatch.
+void DecompressBlocks(const char* in, size_t n, char* out, size_t outLen, const std::string& context);
+
+}  // namespace IO
+}  // namespace ROOT

@@ -1,0 +1,93 @@
+// Independent check of a ROOT file with JSROOT: `node verify.mjs file.root expect.json`.
+// The expectation file (written by the C++ test that wrote the file) lists, per directory,
+// the keys (name, cycle, class) in order; objects with field values; trees with every
+// branch's value for every entry. Exits 1 with a message per mismatch.
+import { readFileSync } from 'node:fs';
+
+const jsrootDir = process.env.JSROOT_DIR;
+if (!jsrootDir) { console.error('JSROOT_DIR is not set'); process.exit(2); }
+const { openFile } = await import(`${jsrootDir}/modules/io.mjs`);
+const { TSelector, treeProcess } = await import(`${jsrootDir}/modules/tree.mjs`);
+
+const [fileName, expectName] = process.argv.slice(2);
+const expect = JSON.parse(readFileSync(expectName, 'utf8'));
+let failures = 0;
+const fail = msg => { console.error(`MISMATCH: ${msg}`); failures++; };
+
+function same(a, b) {
+   if (b === 'NaN') return typeof a === 'number' && Number.isNaN(a);
+   if (typeof b === 'number' || typeof b === 'boolean') {
+      if (typeof a === 'bigint') return BigInt(b) === a;
+      return Number(a) === Number(b);
+   }
+   if (typeof b === 'string') return String(a) === b;
+   if (Array.isArray(b)) {
+      if (a === undefined || a === null || a.length !== b.length) return false;
+      for (let i = 0; i < b.length; ++i) if (!same(a[i], b[i])) return false;
+      return true;
+   }
+   if (b && typeof b === 'object') {
+      for (const k of Object.keys(b)) if (!same(a?.[k], b[k])) return false;
+      return true;
+   }
+   return a === b;
+}
+
+function field(obj, path) {
+   let v = obj;
+   for (const part of path.split('.')) v = v?.[part];
+   return v;
+}
+
+function show(v) {
+   try {
+      return JSON.stringify(v, (k, x) => (typeof x === 'bigint' ? x.toString() : ArrayBuffer.isView(x) ? Array.from(x) : x)).slice(0, 300);
+   } catch (e) { return String(v); }
+}
+
+const file = await openFile(fileName);
+
+for (const [dirPath, keys] of Object.entries(expect.keys ?? {})) {
+   const dir = dirPath ? await file.readDirectory(dirPath) : file;
+   if (!dir) { fail(`directory "${dirPath}" not readable`); continue; }
+   const got = dir.fKeys.filter(k => !(k.fName === 'StreamerInfo' && k.fClassName === 'TList')).map(k => [k.fName, k.fCycle, k.fClassName]);
+   if (!same(got, keys)) fail(`keys of "${dirPath}": got ${show(got)}, expected ${show(keys)}`);
+}
+
+for (const o of expect.objects ?? []) {
+   let obj;
+   try { obj = await file.readObject(o.path); } catch (e) { fail(`${o.path}: ${e}`); continue; }
+   if (!obj) { fail(`${o.path}: not readable`); continue; }
+   if (o.class && obj._typename !== o.class) fail(`${o.path}: class ${obj._typename}, expected ${o.class}`);
+   for (const [name, value] of Object.entries(o.fields ?? {})) {
+      const v = field(obj, name);
+      if (!same(v, value)) fail(`${o.path}.${name}: got ${show(v)}, expected ${show(value)}`);
+   }
+}
+
+for (const t of expect.trees ?? []) {
+   const tree = await file.readObject(t.path);
+   if (!tree) { fail(`tree ${t.path}: not readable`); continue; }
+   if (Number(tree.fEntries) !== t.entries) fail(`tree ${t.path}: ${tree.fEntries} entries, expected ${t.entries}`);
+   const names = Object.keys(t.branches ?? {});
+   if (!names.length) continue;
+   const sel = new TSelector();
+   names.forEach(n => sel.addBranch(n, n));
+   const rows = Object.fromEntries(names.map(n => [n, []]));
+   sel.Process = function() {
+      for (const n of names) {
+         const v = this.tgtobj[n];
+         rows[n].push(ArrayBuffer.isView(v) ? Array.from(v) : Array.isArray(v) ? structuredClone(v) :
+                      (v && typeof v === 'object') ? structuredClone(v) : v);
+      }
+   };
+   try {
+      await treeProcess(tree, sel);
+   } catch (e) { fail(`tree ${t.path}: ${e}`); continue; }
+   for (const n of names) {
+      if (!same(rows[n], t.branches[n])) fail(`tree ${t.path} branch ${n}: got ${show(rows[n])}, expected ${show(t.branches[n])}`);
+   }
+}
+
+if (failures) { console.error(`${failures} mismatch(es) in ${fileName}`); process.exit(1); }
+console.log(`jsroot read ${fileName} as expected`);
