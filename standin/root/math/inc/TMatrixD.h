@@ -1,0 +1,4 @@
+// TMatrixD: the double-precision dense matrix.
+#pragma once
+
+#include "TMatrixT.h"

@@ -1,0 +1,4 @@
+// TVectorD: the double-precision vector.
+#pragma once
+
+#include "TVectorT.h"
