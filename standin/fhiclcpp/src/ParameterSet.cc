@@ -53,7 +53,7 @@ std::string describe(SourcePos const& pos)
 
 // ---------------------------------------------------------------- keys
 
-bool splitKey(std::string_view key, std::vector<KeySegment>& segments)
+bool splitKey(std::string_view key, KeySegments& segments)
 {
   segments.clear();
   std::size_t i = 0;
@@ -84,7 +84,7 @@ bool splitKey(std::string_view key, std::vector<KeySegment>& segments)
   return !segments.empty();
 }
 
-std::string joinKey(std::vector<KeySegment> const& segments, std::size_t count)
+std::string joinKey(KeySegments const& segments, std::size_t count)
 {
   std::string out;
   for (std::size_t i = 0; i < count && i < segments.size(); ++i) {
@@ -209,7 +209,11 @@ bool canonicalNumber(std::string_view lit, std::string& out)
     if (expDigits == 0) return false;
   }
   if (i != body.size()) return false;
-  double const value = std::strtod(std::string(lit).c_str(), nullptr);
+  double value = 0;
+  auto const [ptr, ec] = std::from_chars(body.data(), body.data() + body.size(), value);
+  if (ptr != body.data() + body.size()) return false;
+  if (ec == std::errc::result_out_of_range) value = std::strtod(std::string(body).c_str(), nullptr);
+  if (negative) value = -value;
   if (std::isinf(value)) {
     // Beyond double range: keep the literal, so that reading it reports the excess.
     out.assign(negative ? "-" : "");
@@ -468,7 +472,7 @@ namespace {
 
 // Applies a protection found on the way to (or at) the target: true when the assignment is to be
 // silently dropped; throws for @protect_error.
-bool blockedBy(Value const& existing, std::vector<KeySegment> const& segments, std::size_t depth,
+bool blockedBy(Value const& existing, KeySegments const& segments, std::size_t depth,
                std::string_view where)
 {
   if (existing.protection == Protection::kNone) return false;
@@ -487,7 +491,7 @@ bool sameShape(Value const& a, Value const& b)
 
 } // namespace
 
-void assign(Table& root, std::vector<KeySegment> const& segments, Value value, AssignMode mode,
+void assign(Table& root, KeySegments const& segments, Value value, AssignMode mode,
             std::string_view where, error errorCode)
 {
   bool const defining = mode == AssignMode::kDefine || mode == AssignMode::kErase;
@@ -523,10 +527,11 @@ void assign(Table& root, std::vector<KeySegment> const& segments, Value value, A
         assignError(errorCode, where, "\"" + joinKey(segments, i) + "\" is not a table");
       table = &Access::mutableTable(slot->table);
     }
-    auto it = table->members.find(seg.name);
+    auto it = table->members.lower_bound(seg.name);
+    bool const present = it != table->members.end() && it->first == seg.name;
     if (last) {
-      if (it == table->members.end()) {
-        if (mode != AssignMode::kErase) table->members.emplace(std::string(seg.name), std::move(value));
+      if (!present) {
+        if (mode != AssignMode::kErase) table->members.emplace_hint(it, std::string(seg.name), std::move(value));
         return;
       }
       if (defining && blockedBy(it->second, segments, i + 1, where)) return;
@@ -541,13 +546,13 @@ void assign(Table& root, std::vector<KeySegment> const& segments, Value value, A
       default: it->second = std::move(value); return;
       }
     }
-    if (it == table->members.end()) {
+    if (!present) {
       if (mode == AssignMode::kErase) return;
       Value sub;
       sub.kind = Kind::kTable;
       sub.pos = value.pos;
       sub.inProlog = value.inProlog;
-      it = table->members.emplace(std::string(seg.name), std::move(sub)).first;
+      it = table->members.emplace_hint(it, std::string(seg.name), std::move(sub));
     }
     else if (defining && blockedBy(it->second, segments, i + 1, where)) {
       return;
@@ -852,7 +857,7 @@ std::string ParameterSet::get_src_info(std::string const& key) const
 
 void ParameterSet::insert(std::string const& key, Value value, bool replace, bool compatible)
 {
-  std::vector<detail::KeySegment> segments;
+  detail::KeySegments segments;
   if (!detail::splitKey(key, segments))
     throw fhicl::exception(incomplete_key) << "malformed key \"" << key << "\"\n";
   auto const mode = !replace ? detail::AssignMode::kPut
@@ -869,7 +874,7 @@ void ParameterSet::put(std::string const& key) { insert(key, detail::encodeNil()
 bool ParameterSet::erase(std::string const& key)
 {
   if (!has_key(key)) return false;
-  std::vector<detail::KeySegment> segments;
+  detail::KeySegments segments;
   if (!detail::splitKey(key, segments)) return false;
   ParameterSet copy = *this;
   detail::assign(detail::Access::mutableTable(copy), segments, Value{}, detail::AssignMode::kErase, {}, cant_insert);

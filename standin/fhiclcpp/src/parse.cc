@@ -19,6 +19,7 @@ namespace {
 using detail::AssignMode;
 using detail::Kind;
 using detail::KeySegment;
+using detail::KeySegments;
 using detail::Protection;
 using detail::SourcePos;
 using detail::Table;
@@ -252,7 +253,7 @@ private:
   }
 
   // A qualified name: name ( '.' name | '[' index ']' )*, without spaces.
-  void readQualifiedName(std::vector<KeySegment>& segments, char const* context)
+  void readQualifiedName(KeySegments& segments, char const* context)
   {
     segments.clear();
     if (!isNameStart(peek())) fail("expected " + std::string(context) + ", found " + found());
@@ -299,12 +300,13 @@ private:
   // Resolves the name after a reference that starts at `at` against what is defined so far.
   Value const& resolve(SourcePos const& at, char const* kind)
   {
-    std::vector<KeySegment> segments;
+    KeySegments segments;
     readQualifiedName(segments, "a name after the reference");
     expectDelimiter("reference");
     Value const* v = nullptr;
     Table const* table = &fRoot;
-    for (auto const& seg : segments) {
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+      KeySegment const& seg = segments[i];
       if (seg.isIndex()) {
         if (!v || v->kind != Kind::kSequence || seg.index >= v->sequence.size()) {
           v = nullptr;
@@ -526,12 +528,13 @@ private:
           Value copy = member;
           copy.protection = Protection::kNone;
           copy.inProlog = topLevel && fInProlog;
-          std::vector<KeySegment> const segments{{name, 0}};
+          KeySegments segments;
+          segments.push_back({name, 0});
           assignAt(at, target, segments, std::move(copy), AssignMode::kDefine);
         }
       return;
     }
-    std::vector<KeySegment> segments;
+    KeySegments segments;
     readQualifiedName(segments, topLevel ? "a name" : "a name or '}'");
     while (isBlank(peek())) ++src().pos;
     Protection protection = Protection::kNone;
@@ -556,7 +559,7 @@ private:
   }
 
   // Places a definition, reporting structural errors and protection violations at `at`.
-  void assignAt(SourcePos const& at, Table& target, std::vector<KeySegment> const& segments, Value value,
+  void assignAt(SourcePos const& at, Table& target, KeySegments const& segments, Value value,
                 AssignMode mode)
   {
     try {
