@@ -1,0 +1,19 @@
+// Time texts of the conditions databases. All texts are UTC.
+#pragma once
+
+#include <string>
+
+namespace onyx {
+namespace dbi {
+namespace Util {
+
+/// Reads "YYYY-MM-DD hh:mm:ss" (a "T" in place of the blank is accepted) as UTC into `t`, in
+/// seconds since 1970. False (t untouched) when the text is not a valid date and time of that form.
+bool TimeAsStringToTime_t(std::string text, long& t);
+
+/// The UTC text "YYYY-MM-DD hh:mm:ss" of `t`.
+std::string TimeToString(long t);
+
+}  // namespace Util
+}  // namespace dbi
+}  // namespace onyx
