@@ -2,6 +2,7 @@
 #include "fhiclcpp/ParameterSet.h"
 #include "fhiclcpp/detail/Assign.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -860,6 +861,13 @@ void ParameterSet::insert(std::string const& key, Value value, bool replace, boo
   detail::KeySegments segments;
   if (!detail::splitKey(key, segments))
     throw fhicl::exception(incomplete_key) << "malformed key \"" << key << "\"\n";
+  // Names must be FHiCL names, so that the printed form reads back.
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    std::string_view const name = segments[i].name;
+    bool valid = segments[i].isIndex() || (!std::isdigit(static_cast<unsigned char>(name.front())));
+    for (char c : name) valid = valid && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
+    if (!valid) throw fhicl::exception(cant_insert) << "\"" << key << "\" is not a valid FHiCL name\n";
+  }
   auto const mode = !replace ? detail::AssignMode::kPut
                     : compatible ? detail::AssignMode::kReplaceCompatible
                                  : detail::AssignMode::kReplace;

@@ -62,6 +62,9 @@ TEST(ParameterSetApi, PutIsCopyOnWrite)
   EXPECT_EQ(b.get<int>("t.y"), 3);
   EXPECT_EQ(b.get<std::string>("c"), "literal");
   EXPECT_THROW(b.put("x", 5), fhicl::exception);
+  EXPECT_THROW(b.put("not-a-name", 5), fhicl::exception);
+  EXPECT_THROW(b.put("t.9", 5), fhicl::exception);
+  EXPECT_THROW(b.put("x.y", 5), fhicl::exception) << "x is an atom";
   EXPECT_NE(a, b);
   EXPECT_NE(a.id(), b.id());
   b.put_or_replace("t.y", 2);

@@ -110,6 +110,13 @@ ELseverityLevel parseThreshold(std::string const& text, std::string const& key)
                                         << "\" (expected DEBUG, INFO, WARNING, ERROR or SYSTEM)\n";
 }
 
+// The key as the configuration names it ("services.message.destinations.log").
+std::string fullKey(fhicl::ParameterSet const& pset, std::string const& key)
+{
+  auto const& prefix = fhicl::detail::Access::prefix(pset);
+  return prefix && !prefix->empty() ? *prefix + "." + key : key;
+}
+
 std::string baseName(char const* file)
 {
   std::string_view f(file);
@@ -175,7 +182,7 @@ void StartMessageFacility(fhicl::ParameterSet const& pset, std::string const& ap
     auto const table = pset.get<fhicl::ParameterSet>("destinations");
     for (auto const& name : table.get_names()) {
       auto const dest = table.get<fhicl::ParameterSet>(name);
-      std::string const key = "destinations." + name;
+      std::string const key = fullKey(pset, "destinations." + name);
       auto const type = dest.get<std::string>("type");
       Destination d;
       d.threshold = parseThreshold(dest.get<std::string>("threshold", "INFO"), key + ".threshold");

@@ -142,14 +142,20 @@ TEST_F(MessageFacility, BadConfigurationIsAClearError)
     char const* config;
     char const* text;
   } const cases[] = {
-    {"destinations: { x: { type: printer } }", "destinations.x.type: unknown destination type \"printer\""},
-    {"destinations: { x: { type: cout threshold: LOUD } }", "destinations.x.threshold: unknown threshold \"LOUD\""},
-    {"destinations: { x: { type: file filename: \"/nonexistent/dir/x.log\" } }", "can't open log file"},
-    {"destinations: { x: { threshold: INFO } }", "destinations.x.type"},
+    {"destinations: { x: { type: printer } }",
+     "services.message.destinations.x.type: unknown destination type \"printer\""},
+    {"destinations: { x: { type: cout threshold: LOUD } }",
+     "services.message.destinations.x.threshold: unknown threshold \"LOUD\""},
+    {"destinations: { x: { type: file filename: \"/nonexistent/dir/x.log\" } }",
+     "services.message.destinations.x: can't open log file \"/nonexistent/dir/x.log\""},
+    {"destinations: { x: { threshold: INFO } }", "can't find key \"services.message.destinations.x.type\""},
+    {"debugModules: calhit", "key \"services.message.debugModules\""},
   };
   for (auto const& c : cases) {
     try {
-      configure(c.config);
+      // As the framework passes it: the job's services.message table.
+      auto const job = fhicl::ParameterSet::make(std::string("services: { message: { ") + c.config + " } }");
+      mf::StartMessageFacility(job.get<fhicl::ParameterSet>("services.message"));
       ADD_FAILURE() << "no error for " << c.config;
     }
     catch (cet::exception const& e) {
