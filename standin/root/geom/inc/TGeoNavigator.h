@@ -92,6 +92,8 @@ class TGeoNavigator : public TObject {
     Bool_t rotated;
   };
 
+  static void ToDaughter(const TGeoNode* node, const Double_t* p, Double_t* out);
+  static void ToDaughterVect(const TGeoNode* node, const Double_t* d, Double_t* out);
   void Locate();
   Bool_t InDaughter(const TGeoVolume* vol, const Double_t* local) const;
 

@@ -38,6 +38,8 @@ class TGeoNode : public TNamed {
   Bool_t IsTranslationOnly() const { return !fRotated; }
 
  private:
+  friend class TGeoNavigator;  // reads the matrix without virtual calls
+
   TGeoVolume* fVolume;
   TGeoVolume* fMother;
   Int_t fNumber;

@@ -48,7 +48,23 @@ class TGeoVolume : public TNamed {
   /// Builds the daughter search index; called when the geometry is closed.
   void BuildDaughterIndex();
   /// Daughters that may contain the local point: first candidate index and count.
-  const uint32_t* PointCandidates(const Double_t* local, uint32_t& count) const;
+  const uint32_t* PointCandidates(const Double_t* local, uint32_t& count) const {
+    if (fAxis < 0) {
+      count = static_cast<uint32_t>(fAll.size());
+      return fAll.data();
+    }
+    const Double_t v = local[fAxis];
+    if (!(v >= fBounds.front() && v < fBounds.back())) {
+      count = 0;
+      return nullptr;
+    }
+    // Uniform bins give the first slice that can hold v; a short walk finds it.
+    size_t bin = static_cast<size_t>((v - fBounds.front()) * fBinScale);
+    if (bin >= fBinSlice.size()) bin = fBinSlice.size() - 1;
+    size_t j = fBinSlice[bin];
+    while (fBounds[j + 1] <= v) ++j;
+    return SliceCandidates(j, count);
+  }
   /// Axis of the daughter index (0, 1, 2), -1 when every daughter is checked.
   Int_t IndexAxis() const { return fAxis; }
   /// Slice boundaries along IndexAxis() (ascending).
@@ -73,6 +89,8 @@ class TGeoVolume : public TNamed {
   std::vector<uint32_t> fSliceStart;
   std::vector<uint32_t> fCandidates;
   std::vector<uint32_t> fAll;
+  Double_t fBinScale = 0;           // bins per cm along fAxis
+  std::vector<uint32_t> fBinSlice;  // first slice overlapping each bin
 
   ClassDefOverride(TGeoVolume, 1)
 };

@@ -13,29 +13,32 @@ namespace {
 
 constexpr Double_t kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 
+}  // namespace
+
 // Point of the mother frame into the daughter's frame (node matrix inverse).
-inline void ToDaughter(const TGeoNode* node, const Double_t* p, Double_t* out) {
-  const Double_t* t = node->GetMatrix()->GetTranslation();
-  if (node->IsTranslationOnly()) {
-    out[0] = p[0] - t[0];
-    out[1] = p[1] - t[1];
-    out[2] = p[2] - t[2];
-  } else {
-    node->GetMatrix()->MasterToLocal(p, out);
+inline void TGeoNavigator::ToDaughter(const TGeoNode* node, const Double_t* p, Double_t* out) {
+  const Double_t* t = node->fMatrix.GetTranslation();
+  const Double_t m0 = p[0] - t[0], m1 = p[1] - t[1], m2 = p[2] - t[2];
+  if (!node->fRotated) {
+    out[0] = m0;
+    out[1] = m1;
+    out[2] = m2;
+    return;
   }
+  const Double_t* r = node->fMatrix.GetRotationMatrix();
+  for (int i = 0; i < 3; ++i) out[i] = r[i] * m0 + r[3 + i] * m1 + r[6 + i] * m2;
 }
 
-inline void ToDaughterVect(const TGeoNode* node, const Double_t* d, Double_t* out) {
-  if (node->IsTranslationOnly()) {
+inline void TGeoNavigator::ToDaughterVect(const TGeoNode* node, const Double_t* d, Double_t* out) {
+  if (!node->fRotated) {
     out[0] = d[0];
     out[1] = d[1];
     out[2] = d[2];
-  } else {
-    node->GetMatrix()->MasterToLocalVect(d, out);
+    return;
   }
+  const Double_t* r = node->fMatrix.GetRotationMatrix();
+  for (int i = 0; i < 3; ++i) out[i] = r[i] * d[0] + r[3 + i] * d[1] + r[6 + i] * d[2];
 }
-
-}  // namespace
 
 TGeoNavigator::TGeoNavigator(TGeoManager* geom) : fGeometry(geom) {
   fNodes[0] = geom->GetTopNode();
@@ -109,13 +112,13 @@ void TGeoNavigator::Locate() {
     // Local-to-world of the new level: parent frame * node matrix.
     const Frame& up = fFrames[fLevel];
     Frame& f = fFrames[fLevel + 1];
-    const Double_t* t = found->GetMatrix()->GetTranslation();
+    const Double_t* t = found->fMatrix.GetTranslation();
     for (int i = 0; i < 3; ++i) f.t[i] = up.t[i] + up.r[3 * i] * t[0] + up.r[3 * i + 1] * t[1] + up.r[3 * i + 2] * t[2];
     if (found->IsTranslationOnly()) {
       std::memcpy(f.r, up.r, sizeof f.r);
       f.rotated = up.rotated;
     } else {
-      const Double_t* r = found->GetMatrix()->GetRotationMatrix();
+      const Double_t* r = found->fMatrix.GetRotationMatrix();
       for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
           f.r[3 * i + j] = up.r[3 * i] * r[j] + up.r[3 * i + 1] * r[3 + j] + up.r[3 * i + 2] * r[6 + j];

@@ -91,6 +91,7 @@ void TGeoVolume::BuildDaughterIndex() {
   fBounds.clear();
   fSliceStart.clear();
   fCandidates.clear();
+  fBinSlice.clear();
   if (n < 4) return;
 
   std::vector<Extent> ext(n);
@@ -136,6 +137,13 @@ void TGeoVolume::BuildDaughterIndex() {
     const size_t b = std::lower_bound(fBounds.begin(), fBounds.end(), ext[i].hi[fAxis]) - fBounds.begin();
     for (size_t j = a; j < b; ++j) lists[j].push_back(static_cast<uint32_t>(i));  // placement order kept
   }
+  fBinSlice.resize(4 * slices);
+  fBinScale = fBinSlice.size() / (fBounds.back() - fBounds.front());
+  for (size_t bin = 0; bin < fBinSlice.size(); ++bin) {
+    const Double_t start = fBounds.front() + bin / fBinScale;
+    const size_t j = std::upper_bound(fBounds.begin(), fBounds.end(), start) - fBounds.begin();
+    fBinSlice[bin] = static_cast<uint32_t>(j == 0 ? 0 : std::min(j - 1, slices - 1));
+  }
   fSliceStart.resize(slices + 1);
   fSliceStart[0] = 0;
   for (size_t j = 0; j < slices; ++j) {
@@ -144,16 +152,3 @@ void TGeoVolume::BuildDaughterIndex() {
   }
 }
 
-const uint32_t* TGeoVolume::PointCandidates(const Double_t* local, uint32_t& count) const {
-  if (fAxis < 0) {
-    count = static_cast<uint32_t>(fAll.size());
-    return fAll.data();
-  }
-  const Double_t v = local[fAxis];
-  if (!(v >= fBounds.front() && v < fBounds.back())) {
-    count = 0;
-    return nullptr;
-  }
-  const size_t j = std::upper_bound(fBounds.begin(), fBounds.end(), v) - fBounds.begin() - 1;
-  return SliceCandidates(j, count);
-}
