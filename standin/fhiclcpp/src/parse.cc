@@ -187,7 +187,7 @@ private:
       if (c == '\n') newline();
       else if (isBlank(c)) ++src().pos;
       else if (c == '#') {
-        if (src().pos == src().lineStart && lookingAt("#include")) include();
+        if (src().pos == src().lineStart && lookingAt("#include") && !isNameChar(peekAt(8))) include();
         else skipLine();
       }
       else if (c == '/' && peekAt(1) == '/') skipLine();

@@ -78,6 +78,10 @@ LanguageCase const kLanguageCases[] = {
   {"erase", "a: 1 b: {c: 1 d: 2} a: @erase b.c: @erase z: @erase y.w: @erase", "b:{d:2}"},
   {"protect_ignore keeps the first value", "a @protect_ignore: 1 a: 2 t @protect_ignore: {x: 1} t.x: 5 a: @erase",
    "a:1 t:{x:1}"},
+  {"brackets need no blank after them", "t: {a: [1]}u: [{}]v: 2", "t:{a:[1]} u:[{}] v:2"},
+  {"CRLF line ends", "a: 1\r\nb: \"x\"\r\n#include_not_at_start\r\n", R"(a:1 b:"x")"},
+  {"references inside sequences of tables", "BEGIN_PROLOG one: {k: 1} END_PROLOG s: [@local::one, {@table::one j: 2}]",
+   "s:[{k:1},{j:2 k:1}]"},
   {"module configuration", R"(process_name: Reco
 physics: { producers: { calhit: { module_type: CalHit Seed: 3 } } p1: [calhit] trigger_paths: [p1] }
 physics.producers.calhit.Seed: 5)",
@@ -121,6 +125,8 @@ physics.producers.calhit.Seed: 5)",
    "<string>:2:1: can't find include file \"no_such_file.fcl\""},
   {"malformed include", "#include no_quotes.fcl", "", fhicl::parse_error,
    "<string>:1:10: malformed #include: expected a double-quoted file name"},
+  {"include without a blank", "#include\"x.fcl\"", "", fhicl::parse_error,
+   "<string>:1:1: malformed #include: expected #include \"file\""},
 };
 // clang-format on
 
