@@ -5,14 +5,25 @@
 #include "TolvBeam/BeamFolder.h"
 #include "TolvBeam/WebAPIException.h"
 
+#include "art/Framework/Services/Registry/ServiceMacros.h"
+
 #include <memory>
 #include <string>
+
+namespace art {
+class ActivityRegistry;
+}
+namespace fhicl {
+class ParameterSet;
+}
 
 namespace tolvbeam_ns {
 
 class TolvBeam {
 public:
   TolvBeam() = default;
+  /// The framework service (key "TolvBeam"); it takes no configuration keys.
+  TolvBeam(fhicl::ParameterSet const& pset, art::ActivityRegistry& reg);
 
   /// A folder of bundle `bundle` reading the spill file that `url` names ("file:PATH",
   /// "file://PATH" or a plain path; a relative path is looked up in the working directory, then
@@ -27,3 +38,5 @@ public:
 };
 
 }  // namespace tolvbeam_ns
+
+DECLARE_ART_SERVICE(tolvbeam_ns::TolvBeam, LEGACY)

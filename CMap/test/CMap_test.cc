@@ -1,0 +1,45 @@
+#include "CMap/CMap.h"
+
+#include "art/Framework/Services/Registry/ActivityRegistry.h"
+#include "fhiclcpp/ParameterSet.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A digit whose electronics word was never set, as simulated and converted digits have.
+struct FakeDigit {
+  uint32_t fChannel;
+  uint32_t fDaqChannel = 0;
+  uint32_t Channel() const { return fChannel; }
+  uint32_t DaqChannel() const { return fDaqChannel; }
+};
+
+TEST(CMap, PlaneAndCellComeFromTheLogicalChannel)
+{
+  art::ActivityRegistry reg;
+  cmap::CMap map(fhicl::ParameterSet::make(""), reg);
+  const FakeDigit d{daqchannelmap::DAQChannelMap::encodeLChan(2, 895, 383)};
+  EXPECT_EQ(map.GetPlane(&d), 895);
+  EXPECT_EQ(map.GetCell(&d), 383);
+}
+
+TEST(CMap, TestDetIDSwitchesTheMap)
+{
+  art::ActivityRegistry reg;
+  cmap::CMap map(fhicl::ParameterSet::make("DetectorId: 1"), reg);
+  EXPECT_EQ(map.DetId(), 1);
+  EXPECT_EQ(map.Map(), daqchannelmap::DAQChannelMap::getInstance(1));
+  EXPECT_FALSE(map.TestDetID(2, false));
+  EXPECT_EQ(map.DetId(), 1);
+  EXPECT_FALSE(map.TestDetID(2, true));
+  EXPECT_EQ(map.Map(), daqchannelmap::DAQChannelMap::getInstance(2));
+  EXPECT_TRUE(map.TestDetID(2, true));
+  EXPECT_EQ(reg.sPreBeginRun.size(), 1u);
+  // Before any run names a detector the map has no layout, but it encodes.
+  cmap::CMap fresh(fhicl::ParameterSet::make(""), reg);
+  EXPECT_EQ(fresh.DetId(), 0);
+  EXPECT_NO_THROW(fresh.Map()->encodeLChan(0, 3, 4));
+}
+
+}  // namespace
