@@ -95,6 +95,7 @@ TEST_F(FhiclDump, BadFilesExitNonZeroWithTheError)
   } const cases[] = {
     {"bad.fcl", 1, bad + ":4:1: expected ',' or ']' in the sequence opened at " + bad + ":3:6, found '}'"},
     {"absent.fcl", 1, "can't find configuration file \"absent.fcl\""},
+    {fDir.string(), 1, "can't open configuration file \"" + fDir.string() + "\""},
     {"", 2, "Usage: fhicl-dump"},
     {"--bogus x.fcl", 2, "unknown option --bogus"},
   };
