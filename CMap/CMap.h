@@ -19,8 +19,9 @@ namespace cmap {
 
 class CMap {
 public:
-  /// Keys (all optional): "DetectorId" (int, default 0: unknown until a run names its detector)
-  /// and "XMLFile" (string, default empty; kept, not read).
+  /// Keys (all optional): "Detector" (detector name such as "FarDet", default "": unknown until
+  /// TestDetID names the run's detector) and "XMLFile" (string, default empty; kept, not read).
+  /// An unknown detector name throws cet::exception of category "CMap".
   CMap(fhicl::ParameterSet const& pset, art::ActivityRegistry& reg);
 
   void reconfigure(fhicl::ParameterSet const& pset);

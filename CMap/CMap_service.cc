@@ -2,6 +2,8 @@
 
 #include "art/Framework/Principal/Run.h"
 #include "art/Framework/Services/Registry/ActivityRegistry.h"
+#include "cetlib_except/exception.h"
+#include "OnyxDAQConventions/DAQConventions.h"
 
 namespace cmap {
 
@@ -13,7 +15,10 @@ CMap::CMap(fhicl::ParameterSet const& pset, art::ActivityRegistry& reg) : fRun(0
 
 void CMap::reconfigure(fhicl::ParameterSet const& pset)
 {
-  fDetID = pset.get<int>("DetectorId", 0);
+  const std::string detector = pset.get<std::string>("Detector", "");
+  if (!detector.empty() && !onyxdaq::cnv::DetInfo::DetNameOk(detector))
+    throw cet::exception("CMap") << "\"Detector\": unknown detector name \"" << detector << "\"\n";
+  fDetID = detector.empty() ? 0 : onyxdaq::cnv::DetInfo::GetId(detector);
   fXMLFile = pset.get<std::string>("XMLFile", "");
 }
 

@@ -1,6 +1,7 @@
 #include "CMap/CMap.h"
 
 #include "art/Framework/Services/Registry/ActivityRegistry.h"
+#include "cetlib_except/exception.h"
 #include "fhiclcpp/ParameterSet.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ TEST(CMap, PlaneAndCellComeFromTheLogicalChannel)
 TEST(CMap, TestDetIDSwitchesTheMap)
 {
   art::ActivityRegistry reg;
-  cmap::CMap map(fhicl::ParameterSet::make("DetectorId: 1"), reg);
+  cmap::CMap map(fhicl::ParameterSet::make("Detector: \"NearDet\""), reg);
   EXPECT_EQ(map.DetId(), 1);
   EXPECT_EQ(map.Map(), daqchannelmap::DAQChannelMap::getInstance(1));
   EXPECT_FALSE(map.TestDetID(2, false));
@@ -40,6 +41,7 @@ TEST(CMap, TestDetIDSwitchesTheMap)
   cmap::CMap fresh(fhicl::ParameterSet::make(""), reg);
   EXPECT_EQ(fresh.DetId(), 0);
   EXPECT_NO_THROW(fresh.Map()->encodeLChan(0, 3, 4));
+  EXPECT_THROW(cmap::CMap(fhicl::ParameterSet::make("Detector: \"neardet\""), reg), cet::exception);
 }
 
 }  // namespace
