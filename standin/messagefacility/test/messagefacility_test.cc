@@ -90,6 +90,26 @@ TEST_F(MessageFacility, DebugIsOffByDefaultAndNotFormatted)
   EXPECT_EQ(formatted, 1);
 }
 
+TEST_F(MessageFacility, DebugSwitchAndEnvironmentEnableEveryModule)
+{
+  mf::MessageCapture capture;
+  mf::SetModuleName("slicer");
+  mf::SetDebug(true);  // --debug
+  LOG_DEBUG("Cat") << "by switch";
+  mf::SetDebug(false);
+  LOG_DEBUG("Cat") << "dropped";
+  ::setenv("MF_DEBUG", "1", 1);
+  mf::SetDebug(false);  // the environment still asks for debug
+  LOG_DEBUG("Cat") << "by environment";
+  ::setenv("MF_DEBUG", "0", 1);
+  mf::SetDebug(false);
+  LOG_DEBUG("Cat") << "dropped";
+  ::unsetenv("MF_DEBUG");
+  ASSERT_EQ(capture.messages().size(), 2u);
+  EXPECT_EQ(capture.messages()[0].text, "by switch");
+  EXPECT_EQ(capture.messages()[1].text, "by environment");
+}
+
 TEST_F(MessageFacility, DebugModulesSelectModules)
 {
   configure("debugModules: [calhit]");
