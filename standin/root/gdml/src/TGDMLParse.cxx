@@ -401,8 +401,13 @@ class Reader {
     }
   }
 
+  // Positions and rotations name their unit "unit"; "lunit"/"aunit" are accepted as well.
+  static const char* UnitKey(const Element& e, const char* alternative) {
+    return !e.Attribute("unit") && e.Attribute(alternative) ? alternative : "unit";
+  }
+
   Vector3 Position(const Element& e) const {
-    const double f = LengthUnit(e, "unit");
+    const double f = LengthUnit(e, UnitKey(e, "lunit"));
     Vector3 p;
     p.v[0] = Value(e, "x", 0) * f;
     p.v[1] = Value(e, "y", 0) * f;
@@ -411,7 +416,7 @@ class Reader {
   }
 
   Vector3 Rotation(const Element& e) const {
-    const double f = AngleUnit(e, "unit");
+    const double f = AngleUnit(e, UnitKey(e, "aunit"));
     Vector3 r;
     r.v[0] = Value(e, "x", 0) * f;
     r.v[1] = Value(e, "y", 0) * f;

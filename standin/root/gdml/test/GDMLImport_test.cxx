@@ -97,6 +97,7 @@ TEST(GDMLImport, PhysvolRotationIsTheInverseOfRzRyRx) {
       {R"x(y="90" unit="deg")x", {-1, 0, 0}, {0, 1, 0}},
       {R"x(z="90" unit="deg")x", {0, 0, 1}, {1, 0, 0}},
       {R"x(x="pi/2")x", {0, 1, 0}, {0, 0, -1}},  // radians by default
+      {R"x(x="90" aunit="deg")x", {0, 1, 0}, {0, 0, -1}},
       {R"x(y="270" z="270" unit="deg")x", {1, 0, 0}, {0, 0, 1}},
   };
   for (const auto& c : cases) {
