@@ -197,18 +197,29 @@ class Expression {
       else return v;
     }
   }
+  // Bounds the recursion of nested parentheses, signs and powers.
+  struct DepthGuard {
+    explicit DepthGuard(int& depth) : fDepthRef(depth) {
+      if (++fDepthRef > 200) throw std::invalid_argument("nested too deep");
+    }
+    ~DepthGuard() { --fDepthRef; }
+    int& fDepthRef;
+  };
+
   double Power() {
+    DepthGuard guard(fDepth);
     const double base = Unary();
     if (Accept('^')) return std::pow(base, Power());
     return base;
   }
   double Unary() {
+    DepthGuard guard(fDepth);
     if (Accept('-')) return -Unary();
     if (Accept('+')) return Unary();
     return Primary();
   }
   double Primary() {
-    if (++fDepth > 64) throw std::invalid_argument("too deep");
+    DepthGuard guard(fDepth);
     Skip();
     double v;
     if (Accept('(')) {
@@ -232,7 +243,6 @@ class Expression {
     } else {
       throw std::invalid_argument("unexpected");
     }
-    --fDepth;
     return v;
   }
   double Number() {
@@ -336,7 +346,8 @@ class Reader {
     try {
       return Expression(text, fNames).Evaluate();
     } catch (const std::invalid_argument&) {
-      Fail(e, "malformed number \"" + text + "\" in attribute " + key + " of <" + e.name + ">");
+      const std::string shown = text.size() > 80 ? text.substr(0, 80) + "..." : text;
+      Fail(e, "malformed number \"" + shown + "\" in attribute " + key + " of <" + e.name + ">");
     }
   }
 

@@ -138,6 +138,8 @@ TEST(GDMLImport, RefusesBadTextNamingTheLineAndElement) {
       {"malformed number", replace(R"x(x="100")x", R"x(x="1.2.3")x"), "line 13: malformed number \"1.2.3\" in attribute x of <box>"},
       {"number with trailing text", replace(R"x(x="100")x", R"x(x="100abc")x"), "malformed number \"100abc\""},
       {"unknown constant", replace(R"x(x="100")x", R"x(x="width")x"), "malformed number \"width\""},
+      {"runaway expression", replace(R"x(x="100")x", "x=\"" + std::string(100000, '-') + "1\""),
+       "malformed number \"---"},
       {"empty number", replace(R"x(x="100")x", R"x(x="")x"), "malformed number \"\""},
       {"unknown unit", replace(R"x(lunit="m")x", R"x(lunit="furlong")x"), "unknown unit \"furlong\" in attribute lunit of <box>"},
       {"non-box solid", Document("", "", R"x(<tube name="t" rmax="5" z="10" deltaphi="360" aunit="deg"/>)x"),
