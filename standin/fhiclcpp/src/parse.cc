@@ -491,7 +491,7 @@ private:
     }
     for (;;) {
       skipSpace();
-      if (lookingAt("@sequence::")) {
+      if (peek() == '@' && lookingAt("@sequence::")) {
         SourcePos const at = here();
         src().pos += 11;
         Value const& spliced = resolve(at, "@sequence::");
@@ -520,7 +520,7 @@ private:
   void parseDefinition(Table& target, bool topLevel)
   {
     SourcePos const at = here();
-    if (lookingAt("@table::")) {
+    if (peek() == '@' && lookingAt("@table::")) {
       src().pos += 8;
       Value const& spliced = resolve(at, "@table::");
       if (spliced.kind != Kind::kTable) fail(at, "@table:: needs a table");
@@ -541,11 +541,11 @@ private:
     readQualifiedName(segments, topLevel ? "a name" : "a name or '}'");
     while (isBlank(peek())) ++src().pos;
     Protection protection = Protection::kNone;
-    if (lookingAt("@protect_ignore")) {
+    if (peek() == '@' && lookingAt("@protect_ignore")) {
       protection = Protection::kIgnore;
       src().pos += 15;
     }
-    else if (lookingAt("@protect_error")) {
+    else if (peek() == '@' && lookingAt("@protect_error")) {
       protection = Protection::kError;
       src().pos += 14;
     }
@@ -578,14 +578,14 @@ private:
     for (;;) {
       skipSpace();
       if (!more()) break;
-      if (lookingAt("BEGIN_PROLOG") && !isNameChar(peekAt(12))) {
+      if (peek() == 'B' && lookingAt("BEGIN_PROLOG") && !isNameChar(peekAt(12))) {
         if (fInProlog) fail("BEGIN_PROLOG inside a prolog (missing END_PROLOG)");
         fPrologStart = here();
         fInProlog = true;
         src().pos += 12;
         continue;
       }
-      if (lookingAt("END_PROLOG") && !isNameChar(peekAt(10))) {
+      if (peek() == 'E' && lookingAt("END_PROLOG") && !isNameChar(peekAt(10))) {
         if (!fInProlog) fail("END_PROLOG without BEGIN_PROLOG");
         fInProlog = false;
         src().pos += 10;
