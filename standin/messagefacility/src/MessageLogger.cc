@@ -28,6 +28,7 @@ struct State {
   std::vector<std::string> debugModules;
   bool debugAllModules{false};
   bool debugFlag{false};  // SetDebug(true) or MF_DEBUG
+  bool debugReachable{false};  // some destination or capture takes debug messages
   std::string module;
   std::string application;
 };
@@ -78,7 +79,7 @@ bool exclusiveCapture(State const& s)
 
 void refresh()
 {
-  State const& s = state();
+  State& s = state();
   bool const toDestinations = !exclusiveCapture(s);
   for (int sev = ELdebug; sev <= ELsevere; ++sev) {
     auto const severity = static_cast<ELseverityLevel>(sev);
@@ -88,7 +89,8 @@ void refresh()
                              [&](Destination const& d) { return destinationTakes(s, d, severity); });
     detail::gEnabled[sev] = on;
   }
-  detail::gEnabled[ELdebug] = detail::gEnabled[ELdebug] && debugForCurrentModule(s);
+  s.debugReachable = detail::gEnabled[ELdebug];
+  detail::gEnabled[ELdebug] = s.debugReachable && debugForCurrentModule(s);
 }
 
 char severityLetter(ELseverityLevel severity)
@@ -221,7 +223,8 @@ void SetModuleName(std::string const& label)
   State& s = state();
   if (s.module == label) return;
   s.module = label;
-  refresh();
+  // Called around every module call: only the debug switch depends on the module.
+  detail::gEnabled[ELdebug] = s.debugReachable && debugForCurrentModule(s);
 }
 
 void SetContextSinglet(std::string const& label) { SetModuleName(label); }
