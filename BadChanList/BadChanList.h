@@ -1,7 +1,8 @@
 // The bad-channel service: bad and low-efficiency channels of the current run, refreshed before
 // each run begins, and removal of bad-channel digits from hit lists. Sources, all optional: the
-// channel lists of the configuration and a run-dependent bad-channel file (docs/channel-map.md,
-// "Bad-channel file").
+// channel lists of the configuration, a run-dependent bad-channel file (docs/channel-map.md,
+// "Bad-channel file") and, for data runs, the channel rate-state conditions table
+// "ChannelInfo/ChanRateState.xml" over the run's time span.
 #pragma once
 
 #include "BadChanList/ChannelStates.h"
@@ -25,8 +26,11 @@ class BadChanList {
 public:
   /// Keys (all optional): "BadChannels" and "LowEffChannels" (sequences of plane x 1000 + cell,
   /// bad or of low efficiency in every run; default empty), "BadChanFile" (bad-channel file found
-  /// through FW_SEARCH_PATH; default "" = none). A missing file or a malformed key ends the job at
-  /// configuration with a cet::exception of category "BadChanList".
+  /// through FW_SEARCH_PATH; default "" = none), "UseCondDB" (bool, default false: read the
+  /// rate-state table for data runs; needs the run-history service) and "ValidityTag" (tag of
+  /// the table rows; default "": the run history's BadChanVersion, if any). A missing file or a
+  /// malformed key ends the job at configuration, a table that cannot be loaded ends it at the
+  /// run's start, each with a cet::exception of category "BadChanList".
   BadChanList(fhicl::ParameterSet const& pset, art::ActivityRegistry& reg);
 
   void reconfigure(fhicl::ParameterSet const& pset);
@@ -60,16 +64,20 @@ public:
   /// Run whose channels are held; 0 before the first run.
   int RunNumber() const { return fRun; }
 
-  /// Makes the list that of run `run` (what the pre-begin-run hook does).
+  /// Makes the list that of run `run` from the configuration and the bad-channel file.
   void LoadRun(int run);
 
 private:
   void preBeginRun(art::Run const& run);
+  /// Marks the channels whose rate state is not 0 during the run of the run-history service.
+  void markFromConditions();
 
   std::vector<int> fBadKeys;
   std::vector<int> fLowEffKeys;
   std::string fBadChanFile;  ///< resolved path, empty = none
   std::vector<BadChanEntry> fFileEntries;
+  bool fUseCondDB = false;
+  std::string fValidityTag;
   ChannelStates fStates;
   int fRun = 0;
 };

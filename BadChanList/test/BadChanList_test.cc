@@ -31,9 +31,15 @@ protected:
     std::ofstream(fDir / "bad.txt") << "onyx-bad-channels 1\n"
                                        "13000 13999 100 5 bad\n"
                                        "14000 14000 100 6 loweff\n";
-    ::setenv("FW_SEARCH_PATH", ("/nonexistent:" + fDir.string()).c_str(), 1);
+    const char* path = std::getenv("FW_SEARCH_PATH");
+    fSearchPath = path ? path : "";
+    ::setenv("FW_SEARCH_PATH", ("/nonexistent:" + fDir.string() + ":" + fSearchPath).c_str(), 1);
   }
-  void TearDown() override { std::filesystem::remove_all(fDir); }
+  void TearDown() override
+  {
+    ::setenv("FW_SEARCH_PATH", fSearchPath.c_str(), 1);
+    std::filesystem::remove_all(fDir);
+  }
 
   chaninfo::BadChanList make(const std::string& config)
   {
@@ -41,6 +47,7 @@ protected:
   }
 
   std::filesystem::path fDir;
+  std::string fSearchPath;
   art::ActivityRegistry fRegistry;
 };
 
@@ -132,6 +139,53 @@ TEST_F(BadChanListTest, JobRefreshesTheListBeforeEachRun)
   job.run();
   EXPECT_EQ(seen, (std::vector<std::tuple<int, bool, bool>>{
                       {13000, true, false}, {14000, false, true}, {14001, false, false}}));
+}
+
+}  // namespace
+
+namespace {
+
+// A data run with the conditions tables in CSV files: the channels whose rate state is not 0 while
+// the run lasts are bad; states that ended before the run, or start after it, do not count.
+TEST_F(BadChanListTest, DataRunTakesTheRateStatesOfTheRun)
+{
+  const auto csv = fDir / "conditions" / "FarDet";
+  std::filesystem::create_directories(csv);
+  // Run 13000: 2015-01-01 00:00:00 to 01:00:00 UTC (1420070400 ... 1420074000).
+  std::ofstream(csv / "runs.csv")
+      << "#run,tstart,tstop,nevents,configid,nsubruns,nactivechan,partition,runtype\n"
+         "13000,2015-01-01 00:00:00,2015-01-01 01:00:00,10,1,1,100,1,physics\n";
+  std::ofstream(csv / "daqresourcesbyrun.csv") << "#run,resource_type,appname\n";
+  std::ofstream(csv / "chanratestate.csv") << "#state,channel,tv,datatype,tag\n"
+                                              "1,100005,1420000000,2,v1\n"  // bad since before
+                                              "0,100006,1420000000,2,v1\n"
+                                              "2,100006,1420071000,2,v1\n"  // bad within the run
+                                              "1,100007,1420000000,2,v1\n"
+                                              "0,100007,1420060000,2,v1\n"  // good again before
+                                              "1,100008,1420080000,2,v1\n"  // bad only after
+                                              "1,100009,1420000000,1,v1\n"  // simulation rows
+                                              "1,100010,1420000000,2,v2\n";  // another tag
+  ::setenv("ONYX_CONDITIONS_CSV_DIR", (fDir / "conditions").c_str(), 1);
+
+  art::test::TestJob job(R"(process_name: T
+      services: { RunHistoryService: { Detector: "FarDet" }
+                  BadChanList: { UseCondDB: true ValidityTag: "v1" BadChannels: [1] } })");
+  job.addEvent({13000, 1, 1});
+  job.addEvent({5, 1, 1});
+  std::vector<std::vector<bool>> seen;
+  job.onEvent([&](art::Event const&) {
+    art::ServiceHandle<chaninfo::BadChanList> list;
+    std::vector<bool> bad;
+    for (int cell = 5; cell <= 10; ++cell) bad.push_back(list->IsBad(100, cell));
+    bad.push_back(list->IsBad(0, 1));
+    seen.push_back(bad);
+  });
+  job.run();
+  ::unsetenv("ONYX_CONDITIONS_CSV_DIR");
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], (std::vector<bool>{true, true, false, false, false, false, true}));
+  // A simulation run reads no table.
+  EXPECT_EQ(seen[1], (std::vector<bool>{false, false, false, false, false, false, true}));
 }
 
 }  // namespace
