@@ -580,6 +580,8 @@ private:
       if (!more()) break;
       if (peek() == 'B' && lookingAt("BEGIN_PROLOG") && !isNameChar(peekAt(12))) {
         if (fInProlog) fail("BEGIN_PROLOG inside a prolog (missing END_PROLOG)");
+        if (fSeenDefinition)
+          fail("BEGIN_PROLOG after definitions outside a prolog (prologs must come first)");
         fPrologStart = here();
         fInProlog = true;
         src().pos += 12;
@@ -592,6 +594,7 @@ private:
         continue;
       }
       if (peek() == '}') fail("unexpected '}' outside any table");
+      fSeenDefinition = fSeenDefinition || !fInProlog;
       parseDefinition(fRoot, true);
     }
     if (fInProlog) fail(fPrologStart, "BEGIN_PROLOG without END_PROLOG");
@@ -607,6 +610,7 @@ private:
   std::vector<std::unique_ptr<Source>> fDone;
   Table fRoot;
   bool fInProlog{false};
+  bool fSeenDefinition{false};  // outside a prolog
   SourcePos fPrologStart;
   int fNesting{0};
 };
