@@ -180,16 +180,25 @@ int main(int argc, char** argv)
     onyx::dbi::RunHistory rh(run, detector);
     rh.SetTimeQueries(false);
     rh.SetTimeParsing(false);
+    // Each value is fetched before its line is started: loads may print messages of their own.
     std::cout << "Run: " << run << std::endl;
-    std::cout << "Number of subruns: " << rh.NSubruns() << std::endl;
-    std::cout << "tStart = " << rh.TStartAsString() << std::endl;
+    const int nsubruns = rh.NSubruns();
+    std::cout << "Number of subruns: " << nsubruns << std::endl;
+    const std::string start = rh.TStartAsString();
+    std::cout << "tStart = " << start << std::endl;
     const std::string stop = rh.TStopAsString();
     std::cout << "tStop = " << (stop.empty() ? "Unknown (the run either crashed or is in progress)" : stop) << std::endl;
-    if (pot) std::cout << "Recorded POT (estimate): " << rh.NPOT() << std::endl;
+    if (pot) {
+      const float npot = rh.NPOT();
+      std::cout << "Recorded POT (estimate): " << npot << std::endl;
+    }
     if (partition) std::cout << "Partition: " << rh.Partition() << std::endl;
     if (runtype) std::cout << "Run Type: " << rh.RunType() << std::endl;
     if (nactive) std::cout << "Number of Active Channels: " << rh.NActiveChannels() << std::endl;
-    if (gooddiblock) std::cout << "Good DiBlock Mask: 0x" << std::hex << rh.GoodDiBlockMask() << std::dec << std::endl;
+    if (gooddiblock) {
+      const int mask = rh.GoodDiBlockMask();
+      std::cout << "Good DiBlock Mask: 0x" << std::hex << mask << std::dec << std::endl;
+    }
     if (pixmasks) {
       if (rh.LoadPixelInfo()) {
         for (int i = 0; i < rh.NDiBlocks(); ++i) {
@@ -206,7 +215,10 @@ int main(int argc, char** argv)
         std::cout << "Failed to load pixel masks!" << std::endl;
       }
     }
-    if (ninstalled && rh.LoadHardwareInfo()) std::cout << "Number of installed APDs: " << rh.NAPDInstalled() << std::endl;
+    if (ninstalled && rh.LoadHardwareInfo()) {
+      const int n = rh.NAPDInstalled();
+      std::cout << "Number of installed APDs: " << n << std::endl;
+    }
     if (installed) {
       if (rh.LoadHardwareInfo()) {
         std::cout << "Installed APD list: " << std::endl;

@@ -62,13 +62,13 @@ TEST(TableDB, DatabaseAndCSVGiveTheSameRows)
          t.SetMinTSVld(1382104801);
          t.SetMaxTSVld(1382111999);
        },
-       4},
+       7},
       {"channel range and tag", "ChannelInfo/ChanRateState.xml", "chanratestate",
        [](Table& t) {
          t.SetChannelRange(2000, 6000);
          t.SetTag("v2");
        },
-       1},
+       2},
       {"data-type mask", "ChannelInfo/ChanRateState.xml", "chanratestate", [](Table& t) { t.SetDataTypeMask(4); }, 0},
   };
   for (const Selection& c : cases) {

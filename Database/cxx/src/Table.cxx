@@ -214,6 +214,7 @@ bool Table::LoadFromDB()
   std::vector<std::string> order;
   for (const std::string& c : fOrderCol) order.push_back(detail::QuoteIdentifier(c) + (fDescOrder ? " DESC" : " ASC"));
   if (fTvIdx >= 0) order.push_back(detail::QuoteIdentifier("tv") + " ASC");
+  if (fChannelIdx >= 0) order.push_back(detail::QuoteIdentifier("channel") + " ASC");  // ties: same order as CSV
   for (std::size_t i = 0; i < order.size(); ++i) sql += (i ? ", " : " ORDER BY ") + order[i];
 
   PGresult* res = nullptr;
@@ -313,6 +314,7 @@ bool Table::LoadFromCSV(std::string path)
   std::vector<std::pair<int, bool>> keys;
   for (const std::string& c : fOrderCol) keys.emplace_back(FindColIndex(c), fDescOrder);
   if (fTvIdx >= 0) keys.emplace_back(fTvIdx, false);
+  if (fChannelIdx >= 0) keys.emplace_back(fChannelIdx, false);
   std::stable_sort(fRow.begin(), fRow.end(), [&](const Row& a, const Row& b) {
     for (const auto& [idx, desc] : keys) {
       const char* x = a.fCol[idx].fValue;
