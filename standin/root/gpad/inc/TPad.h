@@ -1,0 +1,78 @@
+// TPad: a rectangular drawing area inside a canvas (or another pad), given in the mother's
+// normalised coordinates. It records the drawn objects and its sub-pads (which it owns) and
+// renders them to SVG for SaveAs. Objects recorded in a pad must outlive it or be deleted
+// normally (histograms, graphs and functions then leave every pad by themselves).
+#pragma once
+
+#include <iosfwd>
+
+#include "TVirtualPad.h"
+
+class TPad : public TVirtualPad {
+ public:
+  TPad();
+  /// A pad covering [xlow, xup] × [ylow, yup] of the current pad (fractions 0..1); color -1
+  /// keeps the default white background. Not shown until Draw() adds it to a pad.
+  TPad(const char* name, const char* title, Double_t xlow, Double_t ylow, Double_t xup, Double_t yup,
+       Color_t color = -1, Short_t bordersize = -1, Short_t bordermode = -2);
+  TPad(const TPad&) = delete;
+  TPad& operator=(const TPad&) = delete;
+  /// Deletes the sub-pads; a current pad hands gPad to its mother.
+  ~TPad() override;
+
+  TVirtualPad* cd(Int_t subpadnumber = 0) override;
+  void Clear(Option_t* option = "") override;
+  void Divide(Int_t nx = 1, Int_t ny = 1, Float_t xmargin = 0.01, Float_t ymargin = 0.01, Int_t color = 0) override;
+  TList* GetListOfPrimitives() const override { return fPrimitives; }
+  void Add(TObject* obj, Option_t* option = "") override;
+  /// The recorded object called `name`, or nullptr.
+  TObject* GetPrimitive(const char* name) const;
+  TVirtualPad* GetPad(Int_t subpadnumber) const override;
+  TVirtualPad* GetMother() const override { return fMother; }
+  TCanvas* GetCanvas() const override { return fCanvas; }
+  Int_t GetNumber() const override { return fNumber; }
+  void SetNumber(Int_t number) { fNumber = number; }
+  void Modified(Bool_t flag = kTRUE) override { fModified = flag; }
+  Bool_t IsModified() const override { return fModified; }
+  void Update() override { fModified = kFALSE; }
+  /// ".svg": writes the pad and everything in it; any other extension is not supported in
+  /// batch (an error message, no file).
+  void SaveAs(const char* filename = "", Option_t* option = "") const override;
+  void Print(const char* filename, Option_t* option) override { SaveAs(filename, option); }
+  using TVirtualPad::Print;
+  void SetLogx(Int_t value = 1) override { fLogx = value; }
+  void SetLogy(Int_t value = 1) override { fLogy = value; }
+  void SetLogz(Int_t value = 1) override { fLogz = value; }
+  void SetGridx(Int_t value = 1) override { fGridx = value; }
+  void SetGridy(Int_t value = 1) override { fGridy = value; }
+  Int_t GetLogx() const { return fLogx; }
+  Int_t GetLogy() const { return fLogy; }
+  Int_t GetLogz() const { return fLogz; }
+  /// Position in the mother pad (fractions).
+  Double_t GetXlowNDC() const { return fXlowNDC; }
+  Double_t GetYlowNDC() const { return fYlowNDC; }
+  Double_t GetWNDC() const { return fWNDC; }
+  Double_t GetHNDC() const { return fHNDC; }
+
+  /// Renders the pad as SVG elements into the box (x, y, w, h) in pixels (y downwards).
+  void PaintSVG(std::ostream& out, Double_t x, Double_t y, Double_t w, Double_t h) const;
+  /// Removes `obj` from every pad (an object being deleted).
+  static void RemoveFromAllPads(TObject* obj);
+
+ protected:
+  TList* fPrimitives = nullptr;     ///< drawn objects with their options
+  TVirtualPad* fMother = nullptr;   ///< pad holding this one
+  TCanvas* fCanvas = nullptr;       ///< canvas holding this one
+  Int_t fNumber = 0;                ///< number among the mother's sub-pads
+  Double_t fXlowNDC = 0;            ///< position in the mother pad
+  Double_t fYlowNDC = 0;
+  Double_t fWNDC = 1;
+  Double_t fHNDC = 1;
+  Int_t fLogx = 0, fLogy = 0, fLogz = 0, fGridx = 0, fGridy = 0;
+  Bool_t fModified = kTRUE;
+
+ private:
+  void Register();
+
+  ClassDefOverride(TPad, 0)
+};

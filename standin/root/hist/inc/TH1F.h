@@ -1,0 +1,4 @@
+// TH1F: see TH1.h.
+#pragma once
+
+#include "TH1.h"

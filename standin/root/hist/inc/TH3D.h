@@ -1,0 +1,4 @@
+// TH3D: see TH3.h.
+#pragma once
+
+#include "TH3.h"

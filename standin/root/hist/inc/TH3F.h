@@ -1,0 +1,4 @@
+// TH3F: see TH3.h.
+#pragma once
+
+#include "TH3.h"

@@ -1,0 +1,246 @@
+#include "TH3.h"
+
+#include <cmath>
+
+ClassImp(TAtt3D)
+ClassImp(TH3)
+ClassImp(TH3F)
+ClassImp(TH3D)
+
+TH3::TH3() { fDimension = 3; }
+
+TH3::TH3(const char* name, const char* title, Int_t nbinsx, Double_t xlow, Double_t xup, Int_t nbinsy,
+         Double_t ylow, Double_t yup, Int_t nbinsz, Double_t zlow, Double_t zup)
+    : TH1(name, title, nbinsx, xlow, xup) {
+  CheckAxisArguments("TH3", nbinsy, ylow, yup);
+  CheckAxisArguments("TH3", nbinsz, zlow, zup);
+  fYaxis.Set(nbinsy, ylow, yup);
+  fZaxis.Set(nbinsz, zlow, zup);
+  fDimension = 3;
+  fNcells = (fXaxis.GetNbins() + 2) * (nbinsy + 2) * (nbinsz + 2);
+}
+
+TH3::TH3(const char* name, const char* title, Int_t nbinsx, const Double_t* xbins, Int_t nbinsy,
+         const Double_t* ybins, Int_t nbinsz, const Double_t* zbins)
+    : TH1(name, title, nbinsx, xbins) {
+  CheckAxisArguments("TH3", nbinsy, 0, 1);
+  CheckAxisArguments("TH3", nbinsz, 0, 1);
+  if (ybins) fYaxis.Set(nbinsy, ybins);
+  else fYaxis.Set(nbinsy, 0, 1);
+  if (zbins) fZaxis.Set(nbinsz, zbins);
+  else fZaxis.Set(nbinsz, 0, 1);
+  fDimension = 3;
+  fNcells = (fXaxis.GetNbins() + 2) * (nbinsy + 2) * (nbinsz + 2);
+}
+
+TH3::~TH3() = default;
+
+Int_t TH3::Fill(Double_t) {
+  Error("Fill", "Invalid signature - do nothing");
+  return -1;
+}
+
+Int_t TH3::Fill(Double_t, Double_t) {
+  Error("Fill", "Invalid signature - do nothing");
+  return -1;
+}
+
+Int_t TH3::Fill(const char*, Double_t) {
+  Error("Fill", "Invalid signature - do nothing");
+  return -1;
+}
+
+Int_t TH3::Fill(Double_t x, Double_t y, Double_t z) { return Fill(x, y, z, 1.0); }
+
+Int_t TH3::Fill(Double_t x, Double_t y, Double_t z, Double_t w) {
+  // Generic path through the virtual accessors; TH3F and TH3D use Fill3D.
+  ++fEntries;
+  const Int_t bx = fXaxis.FindFixBin(x);
+  const Int_t by = fYaxis.FindFixBin(y);
+  const Int_t bz = fZaxis.FindFixBin(z);
+  const Int_t bin = bx + (fXaxis.GetNbins() + 2) * (by + (fYaxis.GetNbins() + 2) * bz);
+  FillCellGeneric(bin, w);
+  return CountFill3D(bx, by, bz, bin, x, y, z, w);
+}
+
+Int_t TH3::GetBin(Int_t binx, Int_t biny, Int_t binz) const {
+  const Int_t ofy = fYaxis.GetNbins() + 1;
+  const Int_t ofz = fZaxis.GetNbins() + 1;
+  if (biny < 0) biny = 0;
+  if (biny > ofy) biny = ofy;
+  if (binz < 0) binz = 0;
+  if (binz > ofz) binz = ofz;
+  return TH1::GetBin(binx) + (fXaxis.GetNbins() + 2) * (biny + (fYaxis.GetNbins() + 2) * binz);
+}
+
+Double_t TH3::IntegralAndError(Int_t binx1, Int_t binx2, Int_t biny1, Int_t biny2, Int_t binz1, Int_t binz2,
+                               Double_t& err, Option_t* option) const {
+  const Int_t nx = fXaxis.GetNbins() + 2, ny = fYaxis.GetNbins() + 2, nz = fZaxis.GetNbins() + 2;
+  if (binx1 < 0) binx1 = 0;
+  if (binx2 >= nx || binx2 < binx1) binx2 = nx - 1;
+  if (biny1 < 0) biny1 = 0;
+  if (biny2 >= ny || biny2 < biny1) biny2 = ny - 1;
+  if (binz1 < 0) binz1 = 0;
+  if (binz2 >= nz || binz2 < binz1) binz2 = nz - 1;
+  TString opt = option ? option : "";
+  opt.ToLower();
+  const Bool_t width = opt.Contains("width");
+  Double_t sum = 0, err2 = 0;
+  for (Int_t bz = binz1; bz <= binz2; ++bz)
+    for (Int_t by = biny1; by <= biny2; ++by)
+      for (Int_t bx = binx1; bx <= binx2; ++bx) {
+        const Int_t bin = GetBin(bx, by, bz);
+        const Double_t dv =
+            width ? fXaxis.GetBinWidth(bx) * fYaxis.GetBinWidth(by) * fZaxis.GetBinWidth(bz) : 1.0;
+        sum += RetrieveBinContent(bin) * dv;
+        err2 += GetBinErrorSqUnchecked(bin) * dv * dv;
+      }
+  err = std::sqrt(err2);
+  return sum;
+}
+
+Double_t TH3::Integral(Int_t binx1, Int_t binx2, Int_t biny1, Int_t biny2, Int_t binz1, Int_t binz2,
+                       Option_t* option) const {
+  Double_t err = 0;
+  return IntegralAndError(binx1, binx2, biny1, biny2, binz1, binz2, err, option);
+}
+
+Double_t TH3::Integral(Option_t* option) const {
+  return Integral(fXaxis.GetFirst(), fXaxis.GetLast(), fYaxis.GetFirst(), fYaxis.GetLast(), fZaxis.GetFirst(),
+                  fZaxis.GetLast(), option);
+}
+
+void TH3::GetStats(Double_t* stats) const {
+  if ((fTsumw == 0 && fEntries > 0) || fXaxis.TestBit(TAxis::kAxisRange) || fYaxis.TestBit(TAxis::kAxisRange) ||
+      fZaxis.TestBit(TAxis::kAxisRange)) {
+    ComputeStatsFromBins(stats);
+    return;
+  }
+  stats[0] = fTsumw;
+  stats[1] = fTsumw2;
+  stats[2] = fTsumwx;
+  stats[3] = fTsumwx2;
+  stats[4] = fTsumwy;
+  stats[5] = fTsumwy2;
+  stats[6] = fTsumwxy;
+  stats[7] = fTsumwz;
+  stats[8] = fTsumwz2;
+  stats[9] = fTsumwxz;
+  stats[10] = fTsumwyz;
+}
+
+void TH3::PutStats(Double_t* stats) {
+  TH1::PutStats(stats);
+  fTsumwy = stats[4];
+  fTsumwy2 = stats[5];
+  fTsumwxy = stats[6];
+  fTsumwz = stats[7];
+  fTsumwz2 = stats[8];
+  fTsumwxz = stats[9];
+  fTsumwyz = stats[10];
+}
+
+void TH3::Reset(Option_t* option) {
+  TH1::Reset(option);
+  TString opt = option ? option : "";
+  opt.ToUpper();
+  if (opt.Contains("ICE") && !opt.Contains("S")) return;
+  fTsumwy = fTsumwy2 = fTsumwxy = 0;
+  fTsumwz = fTsumwz2 = fTsumwxz = fTsumwyz = 0;
+}
+
+void TH3::Copy(TObject& obj) const {
+  TH1::Copy(obj);
+  auto& h = static_cast<TH3&>(obj);
+  h.fTsumwy = fTsumwy;
+  h.fTsumwy2 = fTsumwy2;
+  h.fTsumwxy = fTsumwxy;
+  h.fTsumwz = fTsumwz;
+  h.fTsumwz2 = fTsumwz2;
+  h.fTsumwxz = fTsumwxz;
+  h.fTsumwyz = fTsumwyz;
+}
+
+// ---- Concrete three-dimensional classes ------------------------------------------------
+
+TH3F::TH3F() { fDimension = 3; }
+
+TH3F::TH3F(const char* name, const char* title, Int_t nbinsx, Double_t xlow, Double_t xup, Int_t nbinsy,
+           Double_t ylow, Double_t yup, Int_t nbinsz, Double_t zlow, Double_t zup)
+    : TH3(name, title, nbinsx, xlow, xup, nbinsy, ylow, yup, nbinsz, zlow, zup), TArrayF(fNcells) {}
+
+TH3F::TH3F(const char* name, const char* title, Int_t nbinsx, const Double_t* xbins, Int_t nbinsy,
+           const Double_t* ybins, Int_t nbinsz, const Double_t* zbins)
+    : TH3(name, title, nbinsx, xbins, nbinsy, ybins, nbinsz, zbins), TArrayF(fNcells) {}
+
+TH3F::TH3F(const TH3F& h3f) : TH3(), TArrayF() { h3f.Copy(*this); }
+
+TH3F& TH3F::operator=(const TH3F& h3f) {
+  if (this != &h3f) h3f.Copy(*this);
+  return *this;
+}
+
+TH3F::~TH3F() = default;
+
+void TH3F::Copy(TObject& hnew) const {
+  TH3::Copy(hnew);
+  static_cast<TArrayF&>(static_cast<TH3F&>(hnew)) = *this;
+}
+
+void TH3F::AddBinContent(Int_t bin, Double_t w) {
+  MaterializeSumw2();
+  AddToCell(fArray[bin], w);
+}
+
+void TH3F::Reset(Option_t* option) {
+  TH3::Reset(option);
+  TArrayF::Reset();
+}
+
+void TH3F::SetBinsLength(Int_t n) {
+  if (n < 0) n = (fXaxis.GetNbins() + 2) * (fYaxis.GetNbins() + 2) * (fZaxis.GetNbins() + 2);
+  fNcells = n;
+  TArrayF::Set(n);
+  if (fSumw2.fN) fSumw2.Set(n);
+}
+
+TH3D::TH3D() { fDimension = 3; }
+
+TH3D::TH3D(const char* name, const char* title, Int_t nbinsx, Double_t xlow, Double_t xup, Int_t nbinsy,
+           Double_t ylow, Double_t yup, Int_t nbinsz, Double_t zlow, Double_t zup)
+    : TH3(name, title, nbinsx, xlow, xup, nbinsy, ylow, yup, nbinsz, zlow, zup), TArrayD(fNcells) {}
+
+TH3D::TH3D(const char* name, const char* title, Int_t nbinsx, const Double_t* xbins, Int_t nbinsy,
+           const Double_t* ybins, Int_t nbinsz, const Double_t* zbins)
+    : TH3(name, title, nbinsx, xbins, nbinsy, ybins, nbinsz, zbins), TArrayD(fNcells) {}
+
+TH3D::TH3D(const TH3D& h3d) : TH3(), TArrayD() { h3d.Copy(*this); }
+
+TH3D& TH3D::operator=(const TH3D& h3d) {
+  if (this != &h3d) h3d.Copy(*this);
+  return *this;
+}
+
+TH3D::~TH3D() = default;
+
+void TH3D::Copy(TObject& hnew) const {
+  TH3::Copy(hnew);
+  static_cast<TArrayD&>(static_cast<TH3D&>(hnew)) = *this;
+}
+
+void TH3D::AddBinContent(Int_t bin, Double_t w) {
+  MaterializeSumw2();
+  AddToCell(fArray[bin], w);
+}
+
+void TH3D::Reset(Option_t* option) {
+  TH3::Reset(option);
+  TArrayD::Reset();
+}
+
+void TH3D::SetBinsLength(Int_t n) {
+  if (n < 0) n = (fXaxis.GetNbins() + 2) * (fYaxis.GetNbins() + 2) * (fZaxis.GetNbins() + 2);
+  fNcells = n;
+  TArrayD::Set(n);
+  if (fSumw2.fN) fSumw2.Set(n);
+}
