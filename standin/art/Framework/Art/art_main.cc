@@ -74,8 +74,12 @@ main(int argc, char** argv)
     return 88;
   }
 
-  if (!cl.debugConfig.empty())
-    return writeConfig(config, cl.debugConfig) ? 0 : 1;
+  if (!cl.debugConfig.empty()) {
+    if (!writeConfig(config, cl.debugConfig))
+      return 1;
+    std::cerr << "art: the processed configuration was written to " << cl.debugConfig << '\n';
+    return 0;
+  }
   if (!cl.configOut.empty() && !writeConfig(config, cl.configOut))
     return 1;
 

@@ -9,7 +9,12 @@
 #define ART_DETAIL_MCAT2(a, b) a##b
 #define ART_DETAIL_MCAT(a, b) ART_DETAIL_MCAT2(a, b)
 
-#define DEFINE_ART_MODULE(klass)                                                                 \
+// A test program that defines several plug-ins in one file compiles with
+// ART_NO_PLUGIN_ENTRY_POINTS: then only the static registrations are emitted.
+#ifdef ART_NO_PLUGIN_ENTRY_POINTS
+#define ART_DETAIL_MODULE_ENTRY_POINTS(klass)
+#else
+#define ART_DETAIL_MODULE_ENTRY_POINTS(klass)                                                    \
   extern "C" __attribute__((weak)) art::Worker* make_worker(fhicl::ParameterSet const& ps,       \
                                                             art::ModuleDescription const& md)    \
   {                                                                                              \
@@ -18,7 +23,11 @@
   extern "C" __attribute__((weak)) art::ModuleType moduleType()                                  \
   {                                                                                              \
     return art::detail::moduleTypeOf<klass>();                                                   \
-  }                                                                                              \
+  }
+#endif
+
+#define DEFINE_ART_MODULE(klass)                                                                 \
+  ART_DETAIL_MODULE_ENTRY_POINTS(klass)                                                          \
   namespace {                                                                                    \
     art::detail::ModuleRegistrar const ART_DETAIL_MCAT(art_module_registrar_, __LINE__){         \
       #klass, &art::detail::makeWorker<klass>, art::detail::moduleTypeOf<klass>()};              \

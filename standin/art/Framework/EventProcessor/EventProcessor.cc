@@ -65,7 +65,9 @@ namespace art {
     fRegistry = std::make_unique<ProductRegistry>(fProcessName);
     buildServices(services);
     buildSchedule(config.get<fhicl::ParameterSet>("physics", {}), config.get<fhicl::ParameterSet>("outputs", {}));
-    buildSource(config.get<fhicl::ParameterSet>("source", {}));
+    // Without a source table the job reads one empty event.
+    buildSource(config.has_key("source") ? config.get<fhicl::ParameterSet>("source")
+                                         : fhicl::ParameterSet::make("module_type: EmptyEvent maxEvents: 1"));
   }
 
   EventProcessor::~EventProcessor()

@@ -52,7 +52,8 @@ namespace art {
   BranchDescription const&
   ProductRegistry::addBranch(BranchDescription bd)
   {
-    if (auto it = fByName.find(bd.branchName()); it != fByName.end())
+    std::string const key = BranchTypeToString(bd.branchType()) + ':' + bd.branchName();
+    if (auto it = fByName.find(key); it != fByName.end())
       return *it->second;
     if (auto it = fByID.find(bd.productID()); it != fByID.end())
       throw Exception(errors::LogicError)
@@ -64,7 +65,7 @@ namespace art {
     b->setIndex(fBranches.size());
     fBranches.push_back(std::move(owned));
     fByID.emplace(b->productID(), b);
-    fByName.emplace(b->branchName(), b);
+    fByName.emplace(key, b);
     fByLabel[Key{b->branchType(), b->friendlyClassName(), b->moduleLabel(), b->productInstanceName()}]
       .push_back(b);
     fByType[Key{b->branchType(), b->friendlyClassName(), {}, {}}].push_back(b);

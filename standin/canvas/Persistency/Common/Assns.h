@@ -45,8 +45,9 @@ namespace art {
     {
       fPairs.emplace_back(l, r);
     }
-    void addSingle(Ptr<L> const& l, Ptr<R> const& r, D const& d)
-      requires(!std::is_void_v<D>)
+    template <class DD = D>
+      requires(!std::is_void_v<DD>)
+    void addSingle(Ptr<L> const& l, Ptr<R> const& r, DD const& d)
     {
       fPairs.emplace_back(l, r);
       fExtra.fData.push_back(d);

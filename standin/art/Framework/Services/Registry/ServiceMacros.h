@@ -22,12 +22,21 @@
 #define ART_DETAIL_CAT2(a, b) a##b
 #define ART_DETAIL_CAT(a, b) ART_DETAIL_CAT2(a, b)
 
-#define DEFINE_ART_SERVICE(svc)                                                                  \
+// A test program that defines several plug-ins in one file compiles with
+// ART_NO_PLUGIN_ENTRY_POINTS: then only the static registrations are emitted.
+#ifdef ART_NO_PLUGIN_ENTRY_POINTS
+#define ART_DETAIL_SERVICE_ENTRY_POINT(svc)
+#else
+#define ART_DETAIL_SERVICE_ENTRY_POINT(svc)                                                      \
   extern "C" __attribute__((weak)) std::unique_ptr<art::detail::ServiceHelperBase>               \
   create_service_helper()                                                                        \
   {                                                                                              \
     return std::make_unique<art::detail::ServiceHelper<svc>>();                                  \
-  }                                                                                              \
+  }
+#endif
+
+#define DEFINE_ART_SERVICE(svc)                                                                  \
+  ART_DETAIL_SERVICE_ENTRY_POINT(svc)                                                            \
   namespace {                                                                                    \
     art::detail::ServiceRegistrar const ART_DETAIL_CAT(art_service_registrar_, __LINE__){         \
       #svc, [] { return std::unique_ptr<art::detail::ServiceHelperBase>(                         \

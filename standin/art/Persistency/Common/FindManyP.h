@@ -1,0 +1,3 @@
+#pragma once
+// Older include path.
+#include "art/Framework/Core/FindManyP.h"

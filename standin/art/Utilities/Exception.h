@@ -1,0 +1,3 @@
+#pragma once
+// Older include path.
+#include "canvas/Utilities/Exception.h"
