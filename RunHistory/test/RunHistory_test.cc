@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <sstream>
 #include <string>
 
 using onyx::dbi::RunHistory;
@@ -242,4 +244,45 @@ TEST(RunHistoryChannels, HistoriesByTime)
   EXPECT_FALSE(rh.IsBad(c, 100));
   EXPECT_TRUE(rh.IsBad(c, 101));
   EXPECT_EQ(Captured([&] { rh.PrintChanInfo(); }), "3,4,0.5\n3,4,0.7\n");
+}
+
+TEST_F(RunHistoryData, InstallationRecordsOfTheFarDetector)
+{
+  RunHistory rh(12345, "FarDet");
+  ASSERT_TRUE(rh.LoadDAQRunHistory());
+  const auto apds = rh.PullAPDInfoFromDB();
+  ASSERT_EQ(apds.count(1001), 1u);
+  const onyx::dbi::APDInfo& first = apds.at(1001);
+  EXPECT_EQ(first._sn, "0000001");
+  EXPECT_EQ(first._batch, 2u);
+  EXPECT_FLOAT_EQ(first._pixelGain[0], 50.f);   // "A", row 1, newest batch
+  EXPECT_FLOAT_EQ(first._pixelGain[1], 100.f);  // the older batch's row is passed over
+  EXPECT_FLOAT_EQ(first._pixelGain[8], 60.f);   // "B", row 1
+  EXPECT_FLOAT_EQ(first._pixelGain[31], 70.f);  // "D", row 8
+  EXPECT_EQ(apds.at(1001)._installed, 1356998400.0);
+  ASSERT_EQ(apds.count(1004), 1u);
+  EXPECT_EQ(apds.at(1004)._sn, "0000007");  // added an hour after the module's first APD
+  EXPECT_FLOAT_EQ(apds.at(1004)._pixelGain[0], 5.f);
+
+  const auto located = rh.PullFEBInfoFromDB(apds);
+  ASSERT_EQ(located.size(), 1u);  // only module 1001 has an installed FEB
+  const auto& [loc, pair] = *located.begin();
+  EXPECT_EQ(loc._diblock, 1u);
+  EXPECT_EQ(loc._dcm, 1u);
+  EXPECT_EQ(loc._feb, 5u);
+  EXPECT_FLOAT_EQ(pair.first._slope, 0.02586f);  // a slope of 0 from the test stand
+  EXPECT_FLOAT_EQ(pair.first._intercept, 1.25f);
+  EXPECT_EQ(pair.second._sn, "0000001");
+  std::ostringstream os;
+  os << loc;
+  EXPECT_EQ(os.str(), "dcm-2-1-1-5\n");
+}
+
+TEST(RunHistoryTimes, ShortTimeTextsAreSkipped)
+{
+  double t = -1;
+  EXPECT_FALSE(onyx::dbi::TimestampToSeconds("2013-01-01", t));
+  EXPECT_EQ(t, -1);
+  EXPECT_TRUE(onyx::dbi::TimestampToSeconds("2013-01-01 01:00:00", t));
+  EXPECT_EQ(t, 1357002000.0);
 }
