@@ -196,11 +196,29 @@ TString TString::Format(const char* fmt, ...) {
 
 std::ostream& operator<<(std::ostream& os, const TString& s) { return os << s.GetStdString(); }
 
+namespace {
+// The ring of Form() results. Thread-local, but Form may still be called from static
+// destructors after the thread's ring is gone: then a never-destroyed fallback ring serves.
+struct FormRing {
+  std::array<std::string, 16> fSlots;
+  size_t fNext = 0;
+  ~FormRing() { fGone = true; }
+  static thread_local bool fGone;
+};
+thread_local bool FormRing::fGone = false;
+
+std::string& NextFormSlot() {
+  thread_local FormRing ring;
+  static FormRing* const fallback = new FormRing;
+  FormRing& r = FormRing::fGone ? *fallback : ring;
+  std::string& slot = r.fSlots[r.fNext];
+  r.fNext = (r.fNext + 1) % r.fSlots.size();
+  return slot;
+}
+}  // namespace
+
 const char* Form(const char* fmt, ...) {
-  thread_local std::array<std::string, 16> ring;
-  thread_local size_t next = 0;
-  std::string& slot = ring[next];
-  next = (next + 1) % ring.size();
+  std::string& slot = NextFormSlot();
   std::va_list ap;
   va_start(ap, fmt);
   slot = VFormat(fmt, ap);

@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -127,9 +129,9 @@ TString TSystem::GetDirName(const char* path) {
 }
 
 const char* TSystem::DirName(const char* path) {
-  thread_local TString buffer;
-  buffer = GetDirName(path);
-  return buffer.Data();
+  thread_local char buffer[PATH_MAX];  // trivially destructible: usable from static destructors
+  std::snprintf(buffer, sizeof buffer, "%s", GetDirName(path).Data());
+  return buffer;
 }
 
 char* TSystem::ConcatFileName(const char* dir, const char* name) {
@@ -147,10 +149,9 @@ const char* TSystem::PrependPathName(const char* dir, TString& name) {
 }
 
 const char* TSystem::WorkingDirectory() {
-  thread_local std::string buffer;
-  std::error_code ec;
-  buffer = std::filesystem::current_path(ec).string();
-  return buffer.c_str();
+  thread_local char buffer[PATH_MAX];
+  if (!::getcwd(buffer, sizeof buffer)) buffer[0] = '\0';
+  return buffer;
 }
 
 Bool_t TSystem::ChangeDirectory(const char* path) { return path && ::chdir(path) == 0; }
