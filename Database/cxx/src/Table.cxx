@@ -296,7 +296,6 @@ bool Table::LoadFromCSV(std::string path)
     for (std::size_t f = 0; f < fields.size(); ++f) {
       if (fields[f].empty()) continue;  // NULL
       Column& cell = row.fCol[columnOfField[f]];
-      if (!fCol[columnOfField[f]].fCanBeNull && fields[f] == "NULL") continue;
       cell.SetValue(cell.fType == kColBool ? NormaliseBool(fields[f]).c_str() : fields[f].c_str());
     }
     for (std::size_t c = 0; c < fCol.size(); ++c)
