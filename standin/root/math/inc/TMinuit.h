@@ -67,8 +67,9 @@ class TMinuit : public TNamed {
 
   /// Value and error of parameter parNo (0-based). The error is √(2·UP·V_ii) of the inverse
   /// second-derivative matrix, mapped through the limit transform; 0 for constant or fixed
-  /// parameters. Returns the internal number (≥ 1) of a variable parameter, 0 for a constant
-  /// or fixed one, −1 for an undefined one (value and error 0).
+  /// parameters, the declared step before the first MIGRAD. Returns the internal number (≥ 1)
+  /// of a variable parameter, 0 for a constant or fixed one, −1 for an undefined one (value and
+  /// error 0).
   virtual Int_t GetParameter(Int_t parNo, Double_t& currentValue, Double_t& currentError) const;
   /// fmin = best FCN value, fedm = EDM, errdef = UP, npari = variable parameters, nparx = all
   /// declared, istat = covariance quality (0 none, 1 approximate, 2 forced positive, 3 full).

@@ -460,8 +460,12 @@ Int_t TMinuit::GetParameter(Int_t parNo, Double_t& currentValue, Double_t& curre
   const Parameter& p = fParams[static_cast<size_t>(parNo)];
   currentValue = p.fValue;
   if (!p.IsVariable()) return 0;
-  if (!fInternalValid) return 1 + static_cast<Int_t>(std::count_if(fParams.begin(), fParams.begin() + parNo,
-                                                                   [](const Parameter& q) { return q.IsVariable(); }));
+  if (!fInternalValid) {
+    // Not minimised since the declaration: the error is the declared step, as in MINUIT.
+    currentError = p.fStep;
+    return 1 + static_cast<Int_t>(std::count_if(fParams.begin(), fParams.begin() + parNo,
+                                                [](const Parameter& q) { return q.IsVariable(); }));
+  }
   ComputeErrors();
   currentError = fErr[static_cast<size_t>(parNo)];
   const auto it = std::find(fExtOfInt.begin(), fExtOfInt.end(), parNo);

@@ -93,6 +93,7 @@ TEST(TMinuit, StartOnOrBeyondALimitStillMoves) {
     double value, error;
     minuit.GetParameter(0, value, error);
     EXPECT_NEAR(value, std::clamp(c.start, c.lo, c.hi), 1e-12) << c.what;
+    EXPECT_EQ(error, 0.5) << c.what;  // before MIGRAD: the declared step
     minuit.mnmigr();
     minuit.GetParameter(0, value, error);
     EXPECT_NEAR(value, 1, 1e-3) << c.what;
