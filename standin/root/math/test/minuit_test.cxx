@@ -274,3 +274,44 @@ TEST(TMinuit, AnnealedTwoArmVertexFitLandsWithinACentimetre) {
   minuit.GetParameter(2, z, e);
   EXPECT_LT(std::sqrt((x - vx) * (x - vx) + (y - vy) * (y - vy) + (z - vz) * (z - vz)), 1.0);
 }
+
+namespace {
+// χ² of a straight line through (x_i, y_i) with unit errors, x = 0..9.
+void LineChi2(Int_t&, Double_t*, Double_t& f, Double_t* p, Int_t) {
+  f = 0;
+  for (int i = 0; i < 10; ++i) {
+    const double y = 1.5 + 0.25 * i + (i % 3 == 0 ? 0.3 : -0.15);
+    const double r = y - (p[0] + p[1] * i);
+    f += r * r;
+  }
+}
+}  // namespace
+
+TEST(TMinuit, ErrorsOfALinearChiSquareAreTheCovariance) {
+  // Cov = [[N, Σx], [Σx, Σx²]]⁻¹ with N = 10, Σx = 45, Σx² = 285; scaled by √UP.
+  const double det = 10 * 285 - 45 * 45;
+  struct Case {
+    double up;
+    bool boundSlope;
+  } cases[] = {{1, false}, {0.5, false}, {1, true}};
+  for (const Case& c : cases) {
+    TMinuit minuit;
+    minuit.SetPrintLevel(-1);
+    minuit.SetFCN(LineChi2);
+    minuit.SetErrorDef(c.up);
+    Int_t ierflg;
+    minuit.mnparm(0, "a", 0, 0.1, 0, 0, ierflg);
+    minuit.mnparm(1, "b", 0, 0.1, c.boundSlope ? -5.0 : 0.0, c.boundSlope ? 5.0 : 0.0, ierflg);
+    EXPECT_EQ(minuit.Migrad(), 0);
+    double a, ea, b, eb;
+    minuit.GetParameter(0, a, ea);
+    minuit.GetParameter(1, b, eb);
+    EXPECT_NEAR(ea, std::sqrt(c.up * 285 / det), 1e-4) << c.up << c.boundSlope;
+    EXPECT_NEAR(eb, std::sqrt(c.up * 10 / det), 1e-4) << c.up << c.boundSlope;
+    double fmin, fedm, errdef;
+    Int_t npari, nparx, istat;
+    minuit.mnstat(fmin, fedm, errdef, npari, nparx, istat);
+    EXPECT_EQ(istat, 3);
+    EXPECT_EQ(errdef, c.up);
+  }
+}
