@@ -118,10 +118,14 @@ bool RunHistory::LoadDAQRunHistory()
   for (Table* t : {&runs, &resources}) {
     t->SetTimeQueries(_timeQueries);
     t->SetTimeParsing(_timeParsing);
-    if (!_dbname.empty()) t->SetDBName(_dbname), t->SetIgnoreEnvVar(true);
-    if (!_dbhost.empty()) t->SetDBHost(_dbhost), t->SetIgnoreEnvVar(true);
-    if (!_dbuser.empty()) t->SetUser(_dbuser), t->SetIgnoreEnvVar(true);
-    if (!_dbport.empty()) t->SetDBPort(_dbport), t->SetIgnoreEnvVar(true);
+    // Each database setting given to the run history overrides the tables' own.
+    const std::pair<const std::string&, void (Table::*)(std::string)> settings[] = {
+        {_dbname, &Table::SetDBName}, {_dbhost, &Table::SetDBHost}, {_dbuser, &Table::SetUser}, {_dbport, &Table::SetDBPort}};
+    for (const auto& [value, set] : settings)
+      if (!value.empty()) {
+        (t->*set)(value);
+        t->SetIgnoreEnvVar(true);
+      }
   }
   if (!DetInfo::DetNameOk(_detector)) throw std::runtime_error("RunHistory::LoadDAQRun: invalid detector name!");
   runs.SetDetector(_detector);

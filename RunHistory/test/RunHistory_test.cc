@@ -72,6 +72,10 @@ TEST(RunHistorySimulation, IdealisedDetectorsAndRunNumberRange)
     EXPECT_EQ(n, boards[i]);
   }
   EXPECT_EQ(near.GetDiBlock(3, false).nInstrumentedFEBs, 53);
+  EXPECT_TRUE(near.IsDiBlockFullyInstrumented(3));
+  EXPECT_TRUE(near.IsDiBlockFullyInstrumented(4));
+  EXPECT_FALSE(near.IsDiBlockFullyInstrumented(5));
+  EXPECT_TRUE(far.IsDiBlockFullyInstrumented(14));
   EXPECT_EQ(near.GetConfiguration(), 0xf);
 }
 
@@ -204,6 +208,9 @@ TEST_F(RunHistoryData, HardwarePixelAndAPDSettings)
 TEST_F(RunHistoryData, NearDetectorInstallationDates)
 {
   RunHistory rh(13000, "NearDet");
+  EXPECT_TRUE(rh.IsGoodDiBlock(0));  // the near detector is never masked: masking switches off
+  EXPECT_TRUE(rh.IsGoodDiBlock(2));
+  EXPECT_EQ(rh.GoodDiBlockMask(), 0);
   ASSERT_TRUE(rh.LoadHardwareInfo());
   EXPECT_EQ(rh.NAPDInstalled(), 1);
   EXPECT_TRUE(rh.HasAPD(Chan(1, 2, 3, 7, 0)));
@@ -222,6 +229,10 @@ TEST_F(RunHistoryData, MissingRunAndOpenRun)
             "RunHistory::LoadDAQRunHistory: no entry found the runs table!\n"
             "RunHistory::LoadDAQRunHistory: failed to find the run in the runs table.\n");
   missing.SetRunNumber(12360);
+  missing.SetAnalysisDiBlockMasking(true);
+  const std::string out = Captured([&] { EXPECT_EQ(missing.GoodDiBlockMask(), 0xffff); });  // the fallback is kept
+  EXPECT_EQ(out, "WARNING: RunHistory::LoadGoodDiBlockMask(): No good diblock mask info found for run 12360, so assuming "
+                 "all good diblocks\n");
   EXPECT_TRUE(missing.LoadDAQRunHistory());
   EXPECT_FALSE(missing.HasStopTime());
   EXPECT_EQ(missing.TStop(), 946684800);  // "2000-01-01 00:00:00"
