@@ -1,0 +1,89 @@
+#include "art/Framework/Services/Optional/TFileService.h"
+
+#include "art/Framework/Core/detail/ModuleContext.h"
+#include "canvas/Utilities/Exception.h"
+
+#include "TFile.h"
+#include "TROOT.h"
+
+namespace art {
+  namespace detail {
+    TFileMaking::TFileMaking() : fScratch("TFileService_scratch", "objects being made"), fContext(&fScratch) {}
+    TFileMaking::~TFileMaking() = default;
+  } // namespace detail
+
+  TFileService::TFileService(fhicl::ParameterSet const& ps, ActivityRegistry&)
+    : TFileDirectory(this, nullptr), fFileName(ps.get<std::string>("fileName", ""))
+  {
+    if (fFileName.empty()) {
+      fMemoryTop = std::make_unique<TDirectory>("TFileService", "TFileService objects (no file)");
+      fTop = fMemoryTop.get();
+      return;
+    }
+    {
+      TDirectory::TContext keep; // the file must not become the current directory
+      fFile = new TFile(fFileName.c_str(), "RECREATE");
+    }
+    if (fFile->IsZombie()) {
+      delete fFile;
+      fFile = nullptr;
+      throw Exception(errors::FileOpenError) << "TFileService: cannot create the file \"" << fFileName << "\"\n";
+    }
+    fTop = fFile;
+  }
+
+  TFileService::~TFileService()
+  {
+    if (fFile) {
+      TDirectory::TContext keep;
+      fFile->Write();
+      fFile->Close();
+      delete fFile;
+    }
+  }
+
+  TFile&
+  TFileService::file() const
+  {
+    if (!fFile)
+      throw Exception(errors::LogicError) << "TFileService has no file: set services.TFileService.fileName or use -T\n";
+    return *fFile;
+  }
+
+  TDirectory*
+  TFileService::moduleDirectory() const
+  {
+    ModuleDescription const* md = detail::currentModule();
+    if (!md || md->moduleLabel().empty() || md->moduleLabel() == "source")
+      return fTop;
+    TDirectory*& dir = fModuleDirs[md->moduleLabel()];
+    if (!dir) {
+      TDirectory::TContext keep;
+      dir = fTop->mkdir(md->moduleLabel().c_str(), "", kTRUE);
+    }
+    return dir;
+  }
+
+  TDirectory*
+  TFileDirectory::directory() const
+  {
+    return fDir ? fDir : fService->moduleDirectory();
+  }
+
+  TFileDirectory
+  TFileDirectory::mkdir(std::string const& name, std::string const& title) const
+  {
+    TDirectory::TContext keep;
+    TDirectory* sub = directory()->mkdir(name.c_str(), title.c_str(), kTRUE);
+    if (!sub)
+      throw Exception(errors::LogicError) << "TFileDirectory::mkdir: cannot make directory \"" << name << "\"\n";
+    return TFileDirectory(fService, sub);
+  }
+} // namespace art
+
+namespace {
+  art::detail::ServiceRegistrar const tfileServiceRegistrar{"art::TFileService", [] {
+    return std::unique_ptr<art::detail::ServiceHelperBase>(
+      std::make_unique<art::detail::ServiceHelper<art::TFileService>>());
+  }};
+}
