@@ -68,10 +68,12 @@ inline Double_t Exp(Double_t x) { return std::exp(x); }
 inline Double_t Log(Double_t x) { return std::log(x); }
 inline Double_t Log10(Double_t x) { return std::log10(x); }
 inline Double_t Log2(Double_t x) { return std::log2(x); }
+// The overload set is ROOT's: Power(2, 0.5), Power(2, 3) and Power(2.0, 3) all resolve.
 inline Double_t Power(Double_t x, Double_t y) { return std::pow(x, y); }
 inline Double_t Power(Double_t x, Int_t y) { return std::pow(x, y); }
-inline Double_t Power(Int_t x, Int_t y) { return std::pow(static_cast<Double_t>(x), y); }
-inline Double_t Power(Long64_t x, Long64_t y) { return std::pow(static_cast<Double_t>(x), static_cast<Double_t>(y)); }
+inline Long64_t Power(Long64_t x, Long64_t y) {
+  return static_cast<Long64_t>(std::llround(std::pow(static_cast<Double_t>(x), static_cast<Double_t>(y))));
+}
 inline Double_t Floor(Double_t x) { return std::floor(x); }
 inline Double_t Ceil(Double_t x) { return std::ceil(x); }
 inline Int_t FloorNint(Double_t x) { return static_cast<Int_t>(std::floor(x)); }

@@ -53,6 +53,8 @@ TEST(TMath, SpecialFunctionsMatchReferenceValues) {
       {"Max", TMath::Max(2.0, 3.0), 3, 0},
       {"Hypot", TMath::Hypot(3, 4), 5, 0},
       {"Power", TMath::Power(2.0, 10), 1024, 0},
+      {"Power int, double", TMath::Power(2, 0.5), std::sqrt(2.0), 1e-15},
+      {"Power int, int", TMath::Power(3, 4), 81, 0},
       {"Erf(0)", TMath::Erf(0), 0, 0},
       {"IsNaN", double(TMath::IsNaN(nan)), 1, 0},
       {"Finite infinity", double(TMath::Finite(TMath::Infinity())), 0, 0},
