@@ -293,8 +293,8 @@ void TH1::AddBinContent(Int_t bin, Double_t w) {
 }
 
 void TH1::SwitchOnSumw2ForWeights() {
-  if (fSumw2Implicit) MaterializeSumw2();
-  else if (!TestBit(kIsNotW)) Sumw2();
+  if (!fSumw2Implicit && !TestBit(kIsNotW)) Sumw2();
+  MaterializeSumw2();  // the weights' squares must be kept from now on
 }
 
 // ---- Bins ------------------------------------------------------------------------------
