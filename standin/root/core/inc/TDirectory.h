@@ -12,7 +12,6 @@
 #include "TNamed.h"
 
 class TFile;
-class TKey;
 
 class TDirectory : public TNamed {
  public:
