@@ -50,11 +50,11 @@ public:
     std::unique_ptr<Row> tmp(NewRow());
     Column* c = tmp->Col(name);
     if (c == nullptr) return false;
+    if (c->Type() == "bool" && boost::lexical_cast<std::string>(start) != boost::lexical_cast<std::string>(end)) return false;
     const bool autoincr = c->Type() == "autoincr";
     Column lo = *c, hi = *c;
     lo.Set(start, autoincr);
     hi.Set(end, autoincr);
-    if (c->Type() == "bool" && lo.fValue != hi.fValue) return false;
     std::size_t i = 0;
     while (i < fValidityStart.size() && fValidityStart[i].Name() != name) ++i;
     if (i == fValidityStart.size()) {
