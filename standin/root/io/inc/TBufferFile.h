@@ -61,6 +61,13 @@ class TBufferFile {
   size_t Remaining() const { return fSize - fPos; }
   /// Moves the written bytes out (the buffer is empty afterwards).
   std::vector<char> Release();
+  /// Forgets the objects and classes seen so far (each tree entry is self-contained).
+  void ClearObjectMaps() {
+    fWrittenObjects.clear();
+    fWrittenClasses.clear();
+    fReadObjects.clear();
+    fReadClasses.clear();
+  }
   /// Forgets written bytes and object maps, keeping the allocation (for reuse per entry/basket).
   void ResetForWrite(Int_t displacement);
 
@@ -103,6 +110,12 @@ class TBufferFile {
   /// Starts an object in pointer form without a codec (byte count placeholder + class tag);
   /// finish it with SetByteCount(start).
   UInt_t WriteObjectHeader(const char* className);
+  /// Returned by WriteObjectBegin when it wrote a back-reference (no body to write).
+  static constexpr UInt_t kWroteReference = 0xFFFFFFFF;
+  /// Pointer-form object streamed by the caller: writes a back-reference when `obj` is already
+  /// in this buffer (returns kWroteReference), else byte count placeholder + class tag and
+  /// remembers `obj`; returns the start to pass to SetByteCount after the body.
+  UInt_t WriteObjectBegin(const void* obj, const char* className);
   /// Writes a TObject base part: version 1, `uniqueID`, `bits` as ROOT stores them.
   void WriteTObjectPart(UInt_t uniqueID = 0, UInt_t bits = 0);
 
@@ -156,6 +169,12 @@ class TBufferFile {
   /// Reads the byte count and class tag of an object in pointer form without a codec; returns
   /// the class name ("" for a null pointer). `start`/`bcnt` as for ReadVersion.
   std::string ReadObjectHeader(UInt_t* start, UInt_t* bcnt);
+  /// Reading counterpart of WriteObjectBegin: returns the class name of a new object (then
+  /// call MapObject once it exists), or "" for null (`ref` = nullptr) or a back-reference
+  /// (`ref` = the object read before).
+  std::string ReadObjectBegin(UInt_t& start, UInt_t& bcnt, void*& ref);
+  /// Remembers the object whose header started at `start`, for later back-references.
+  void MapObject(UInt_t start, void* obj, const ROOT::IO::ClassCodec* codec = nullptr);
   /// Reads a TObject base part; returns its bits (with `uniqueID` when asked).
   UInt_t ReadTObjectPart(UInt_t* uniqueID = nullptr);
 

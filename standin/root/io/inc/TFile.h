@@ -75,8 +75,10 @@ class TFile : public TDirectoryFile {
   void AddFree(Long64_t first, Long64_t last);
   /// Writes a complete key record (header + object bytes, compressed when worthwhile) for
   /// `key` at the end of the file; sets its position and sizes. `data` holds the object's
-  /// uncompressed bytes (`n` of them). Returns the record's total size.
-  Int_t WriteKeyRecord(TKey* key, const char* data, size_t n, Int_t compress);
+  /// uncompressed bytes (`n` of them); `tail` (`tailLen` bytes) is written after the key
+  /// header and counts as part of it (the basket fields). Returns the record's total size.
+  Int_t WriteKeyRecord(TKey* key, const char* data, size_t n, Int_t compress, const char* tail = nullptr,
+                       size_t tailLen = 0);
   /// Lists `codec` (and the classes it uses) in the StreamerInfo the file will write.
   void UseClass(const ROOT::IO::ClassCodec& codec);
   /// Marks the file as holding unsaved changes.

@@ -61,7 +61,8 @@ class TKey : public TNamed {
   void ReadHeader(TBufferFile& b);
 
   void SetMotherDir(TDirectoryFile* dir) { fMotherDir = dir; }
-  void SetPosition(Long64_t seekKey, Long64_t seekPdir);
+  /// Positions the key; `forceBig` selects the 64-bit header form regardless (baskets).
+  void SetPosition(Long64_t seekKey, Long64_t seekPdir, Bool_t forceBig = kFALSE);
   void SetSizes(Int_t nbytes, Int_t objlen) {
     fNbytes = nbytes;
     fObjlen = objlen;

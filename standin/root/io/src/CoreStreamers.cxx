@@ -68,6 +68,72 @@ Version_t ReadClassVersion(TBufferFile& b, const char* cls, Version_t minVersion
   return v;
 }
 
+void WriteTAttLine(TBufferFile& b, const TAttLine& a) {
+  UInt_t c = b.WriteVersion(2);
+  b.Write<Short_t>(a.GetLineColor());
+  b.Write<Short_t>(a.GetLineStyle());
+  b.Write<Short_t>(a.GetLineWidth());
+  b.SetByteCount(c);
+}
+
+void ReadTAttLine(TBufferFile& b, TAttLine& a) {
+  UInt_t s, c;
+  ReadClassVersion(b, "TAttLine", 1, 2, s, c);
+  a.SetLineColor(b.Read<Short_t>());
+  a.SetLineStyle(b.Read<Short_t>());
+  a.SetLineWidth(b.Read<Short_t>());
+  b.CheckByteCount(s, c, "TAttLine");
+}
+
+void WriteTAttFill(TBufferFile& b, const TAttFill& a) {
+  UInt_t c = b.WriteVersion(2);
+  b.Write<Short_t>(a.GetFillColor());
+  b.Write<Short_t>(a.GetFillStyle());
+  b.SetByteCount(c);
+}
+
+void ReadTAttFill(TBufferFile& b, TAttFill& a) {
+  UInt_t s, c;
+  ReadClassVersion(b, "TAttFill", 1, 2, s, c);
+  a.SetFillColor(b.Read<Short_t>());
+  a.SetFillStyle(b.Read<Short_t>());
+  b.CheckByteCount(s, c, "TAttFill");
+}
+
+void WriteTAttMarker(TBufferFile& b, const TAttMarker& a) {
+  UInt_t c = b.WriteVersion(2);
+  b.Write<Short_t>(a.GetMarkerColor());
+  b.Write<Short_t>(a.GetMarkerStyle());
+  b.Write<Float_t>(a.GetMarkerSize());
+  b.SetByteCount(c);
+}
+
+void ReadTAttMarker(TBufferFile& b, TAttMarker& a) {
+  UInt_t s, c;
+  ReadClassVersion(b, "TAttMarker", 1, 2, s, c);
+  a.SetMarkerColor(b.Read<Short_t>());
+  a.SetMarkerStyle(b.Read<Short_t>());
+  a.SetMarkerSize(b.Read<Float_t>());
+  b.CheckByteCount(s, c, "TAttMarker");
+}
+
+void WriteTIOFeatures(TBufferFile& b, UChar_t bits) {
+  // A class without a ROOT class version: version 0 followed by its checksum.
+  UInt_t c = b.WriteVersion(0);
+  b.Write<UInt_t>(FindRegisteredInfo("ROOT::TIOFeatures")->fCheckSum);
+  b.Write<UChar_t>(bits);
+  b.SetByteCount(c);
+}
+
+UChar_t ReadTIOFeatures(TBufferFile& b) {
+  UInt_t s, c;
+  Version_t v = b.ReadVersion(&s, &c);
+  if (v <= 0 && c >= 6) b.Read<UInt_t>();
+  UChar_t bits = b.Read<UChar_t>();
+  b.CheckByteCount(s, c, "ROOT::TIOFeatures");
+  return bits;
+}
+
 void WriteTListBody(TBufferFile& b, const TList& list) {
   UInt_t c = b.WriteVersion(5);
   WriteTObjectBase(b, list);
@@ -143,6 +209,7 @@ void RegisterCoreInfos() {
                                                 Basic("fTitleSize", kFloat, "float", "Size of axis title"),
                                                 Basic("fTitleColor", kShort, "short", "Color of axis title"),
                                                 Basic("fTitleFont", kShort, "short", "Font for axis title")}));
+  RegisterStreamerInfo(MakeInfo("ROOT::TIOFeatures", 1, {Basic("fIOBits", kUChar, "unsigned char")}));
   RegisterStreamerInfo(MakeInfo("TArray", 1, {Basic("fN", kInt, "int", "Number of array elements")}));
   struct ArrayKind {
     const char* fName;

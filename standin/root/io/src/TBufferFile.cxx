@@ -277,3 +277,44 @@ UInt_t TBufferFile::ReadTObjectPart(UInt_t* uniqueID) {
   if (uniqueID) *uniqueID = uid;
   return bits;
 }
+
+UInt_t TBufferFile::WriteObjectBegin(const void* obj, const char* className) {
+  auto it = fWrittenObjects.find(obj);
+  if (it != fWrittenObjects.end()) {
+    Write<UInt_t>(it->second);
+    return kWroteReference;
+  }
+  UInt_t start = static_cast<UInt_t>(fPos);
+  Write<UInt_t>(0);
+  fWrittenObjects.emplace(obj, start + kMapOffset + fDisplacement);
+  WriteClassTag(className);
+  return start;
+}
+
+std::string TBufferFile::ReadObjectBegin(UInt_t& start, UInt_t& bcnt, void*& ref) {
+  ref = nullptr;
+  start = static_cast<UInt_t>(fPos);
+  bcnt = 0;
+  UInt_t first = Read<UInt_t>();
+  if (first == 0) return std::string();
+  if ((first & kByteCountMask) && first != kNewClassTag) {
+    bcnt = first & ~kByteCountMask;
+    if (bcnt < 4 || bcnt > fSize - start - 4) Fail("byte count " + std::to_string(bcnt) + " runs past the record");
+  } else {
+    fPos = start;
+  }
+  UInt_t tagPos = static_cast<UInt_t>(fPos);
+  UInt_t tag = Read<UInt_t>();
+  if (tag != kNewClassTag && !(tag & kClassMask)) {
+    auto it = fReadObjects.find(tag);
+    if (it == fReadObjects.end()) Fail("object reference " + std::to_string(tag) + " points to no object");
+    ref = it->second.fObject;
+    return std::string();
+  }
+  fPos = tagPos;
+  return ReadClassTag();
+}
+
+void TBufferFile::MapObject(UInt_t start, void* obj, const ROOT::IO::ClassCodec* codec) {
+  fReadObjects[start + kMapOffset + fDisplacement] = {obj, codec};
+}

@@ -159,13 +159,14 @@ void TFile::AddFree(Long64_t first, Long64_t last) {
   if (last >= first) fFree.emplace_back(first, last);
 }
 
-Int_t TFile::WriteKeyRecord(TKey* key, const char* data, size_t n, Int_t compress) {
+Int_t TFile::WriteKeyRecord(TKey* key, const char* data, size_t n, Int_t compress, const char* tail,
+                            size_t tailLen) {
   if (n > TBufferFile::kMaxByteCount) {
     throw ROOT::IO::FormatError(std::string("object ") + key->GetName() + " of " + std::to_string(n) +
                                 " bytes exceeds ROOT's 1 GB object limit");
   }
   key->SetPosition(fEND, key->GetSeekPdir());
-  const Int_t keylen = key->ComputeKeylen();
+  const Int_t keylen = key->ComputeKeylen() + Int_t(tailLen);
   key->SetKeylen(keylen);
   std::vector<char> zipped;
   const bool isZipped = compress > 0 && n > 256 && ROOT::IO::CompressBlocks(data, n, compress, zipped);
@@ -174,6 +175,7 @@ Int_t TFile::WriteKeyRecord(TKey* key, const char* data, size_t n, Int_t compres
   key->SetSizes(Int_t(keylen + stored), Int_t(n));
   TBufferFile header(0);
   key->WriteHeader(header);
+  if (tailLen) header.WriteRaw(tail, tailLen);
   WriteAt(fEND, header.Buffer(), header.Length());
   WriteAt(fEND + keylen, payload, stored);
   fEND += keylen + Long64_t(stored);

@@ -27,10 +27,10 @@ UInt_t TKey::Now() {
          UInt_t(tm.tm_min) << 6 | UInt_t(tm.tm_sec);
 }
 
-void TKey::SetPosition(Long64_t seekKey, Long64_t seekPdir) {
+void TKey::SetPosition(Long64_t seekKey, Long64_t seekPdir, Bool_t forceBig) {
   fSeekKey = seekKey;
   fSeekPdir = seekPdir;
-  fVersion = (seekKey > TFile::kStartBigFile || seekPdir > TFile::kStartBigFile) ? 1004 : 4;
+  fVersion = (forceBig || fVersion > 1000 || seekKey > TFile::kStartBigFile || seekPdir > TFile::kStartBigFile) ? 1004 : 4;
 }
 
 Int_t TKey::ComputeKeylen() const {

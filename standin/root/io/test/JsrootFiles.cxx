@@ -8,7 +8,9 @@
 
 #include "JsrootExpect.h"
 #include "TFile.h"
+#include "TNtuple.h"
 #include "TObjString.h"
+#include "TTree.h"
 
 namespace {
 
@@ -41,10 +43,95 @@ void WriteStrings() {
   e.Save("strings.expect.json");
 }
 
+// Trees of every branch style, read by JSROOT entry by entry.
+void WriteTrees() {
+  Expectation e;
+  const int n = 700;
+  {
+    TFile f("trees.root", "RECREATE", "", 1);
+    TDirectory* dir = f.mkdir("makelib");
+    dir->cd();
+    auto* t = new TTree("tree", "all branch styles");
+#pragma pack(push, 1)
+    struct {
+      Int_t run;
+      Float_t eff;
+      Double_t len;
+      Bool_t ok;
+    } s{};
+#pragma pack(pop)
+    UChar_t offset = 0;
+    Bool_t good = false;
+    Int_t nhits = 0;
+    UShort_t cellIdx[8] = {};
+    Double_t planeDedx[2] = {};
+    ULong64_t sec = 0;
+    Long64_t delta = 0;
+    std::vector<float> vf;
+    std::vector<std::vector<int>> vvi;
+    t->Branch("hdr", &s, "run/I:eff/F:len/D:ok/O", 1600);
+    t->Branch("offset", &offset, 1600);
+    t->Branch("good", &good, 1600);
+    t->Branch("nhits", &nhits, "nhits/I", 1600);
+    t->Branch("cellIdx", cellIdx, "cellIdx[nhits]/s", 1600);
+    t->Branch("planeDedx", planeDedx, "planeDedx[2]/D", 1600);
+    t->Branch("spilltimesec", &sec, "spillsimtesec/l", 1600);
+    t->Branch("deltaspilltimensec", &delta, "deltaspilltimensec/L", 1600);
+    t->Branch("vf", &vf, 1600);
+    t->Branch("vvi", &vvi, 1600);
+    std::vector<double> offs, goods, nh, pd, secs, deltas;
+    std::vector<std::string> cells, vfs, vvis, hdrs;
+    for (int i = 0; i < n; ++i) {
+      s = {i, 0.25f * float(i % 4), 1.5 * i, i % 2 == 1};
+      offset = UChar_t(i % 200);
+      good = i % 3 == 0;
+      nhits = i % 9;
+      std::vector<double> c;
+      for (int k = 0; k < nhits; ++k) c.push_back(cellIdx[k] = UShort_t(60000 + i + k));
+      planeDedx[0] = i;
+      planeDedx[1] = -0.5 * i;
+      sec = 1400000000ull + ULong64_t(i);
+      delta = -Long64_t(i) * 1000;
+      vf.assign(size_t(i % 4), 0.5f * float(i));
+      vvi.assign(size_t(i % 3), std::vector<int>(size_t(i % 2 + 1), -i));
+      t->Fill();
+      hdrs.push_back("{\"run\":" + JsonNumber(i) + ",\"eff\":" + JsonNumber(0.25 * (i % 4)) + ",\"len\":" +
+                     JsonNumber(1.5 * i) + ",\"ok\":" + (i % 2 == 1 ? "true" : "false") + "}");
+      offs.push_back(offset); goods.push_back(good); nh.push_back(nhits);
+      pd.push_back(planeDedx[1]); secs.push_back(double(sec)); deltas.push_back(double(delta));
+      cells.push_back(JsonArray(c));
+      vfs.push_back(JsonArray(std::vector<double>(vf.begin(), vf.end())));
+      std::vector<std::string> inner;
+      for (const auto& v : vvi) inner.push_back(JsonArray(std::vector<double>(v.begin(), v.end())));
+      vvis.push_back(JsonArray(inner));
+    }
+    t->Write();
+    e.Key("", "makelib", 1, "TDirectory");
+    e.Key("makelib", "tree", 1, "TTree");
+    e.TreeAt("makelib/tree", n)
+        .Raw("hdr", JsonArray(hdrs))
+        .Branch("offset", offs).Branch("good", goods).Branch("nhits", nh).Raw("cellIdx", JsonArray(cells))
+        .Branch("spilltimesec", secs).Branch("deltaspilltimensec", deltas)
+        .Raw("vf", JsonArray(vfs)).Raw("vvi", JsonArray(vvis));
+    f.cd();
+    auto* nt = new TNtuple("occ", "occupancy", "plane:cell:adc");
+    std::vector<double> adc;
+    for (int i = 0; i < 50; ++i) {
+      nt->Fill(i, i % 7, 0.5 * i);
+      adc.push_back(0.5 * i);
+    }
+    nt->Write();
+    e.Key("", "occ", 1, "TNtuple");
+    e.TreeAt("occ", 50).Branch("adc", adc);
+  }
+  e.Save("trees.expect.json");
+}
+
 }  // namespace
 
 int main() {
   WriteStrings();
+  WriteTrees();
   std::printf("test files written\n");
   return 0;
 }

@@ -10,6 +10,9 @@
 #include "TBufferFile.h"
 #include "TObject.h"
 
+class TAttFill;
+class TAttLine;
+class TAttMarker;
 class TList;
 class TNamed;
 
@@ -22,6 +25,17 @@ void ReadTObjectBase(TBufferFile& b, TObject& obj);
 /// TNamed base part, framed by its version and byte count.
 void WriteTNamedBase(TBufferFile& b, const TNamed& obj);
 void ReadTNamedBase(TBufferFile& b, TNamed& obj);
+/// The attribute base parts (each framed by its version 2 and byte count).
+void WriteTAttLine(TBufferFile& b, const TAttLine& a);
+void ReadTAttLine(TBufferFile& b, TAttLine& a);
+void WriteTAttFill(TBufferFile& b, const TAttFill& a);
+void ReadTAttFill(TBufferFile& b, TAttFill& a);
+void WriteTAttMarker(TBufferFile& b, const TAttMarker& a);
+void ReadTAttMarker(TBufferFile& b, TAttMarker& a);
+/// ROOT::TIOFeatures as TTree and TBranch embed it (version 0 + checksum, one byte of bits).
+void WriteTIOFeatures(TBufferFile& b, UChar_t bits = 0);
+UChar_t ReadTIOFeatures(TBufferFile& b);
+
 /// A TList streamed in place (version 5, TObject part, name, objects with options).
 void WriteTListBody(TBufferFile& b, const TList& list);
 /// Reads a TList in place; the list owns the objects read.

@@ -1,0 +1,162 @@
+// TBranch: one branch of a tree and its baskets. A branch reads its values from the address
+// bound to it at every Fill (leaf lists and typed scalars pack their leaves without padding;
+// element branches stream a std::vector or a whole object through its class codec), collects
+// them in a basket buffer and writes the basket as a key when it reaches the buffer size.
+// Reading locates the basket of an entry through the basket table and unpacks into the
+// address bound with TTree::SetBranchAddress.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TAttFill.h"
+#include "TBufferFile.h"
+#include "TNamed.h"
+
+class TLeaf;
+class TTree;
+class TDirectory;
+
+namespace ROOT {
+namespace IO {
+struct ClassCodec;
+}
+}  // namespace ROOT
+
+class TBranch : public TNamed, public TAttFill {
+ public:
+  /// How the branch's values are laid out in memory.
+  enum EKind {
+    kLeafList,  ///< leaves at offsets from one address (leaf lists, typed scalars, arrays)
+    kElement    ///< one object of a registered class (std::vector, classes), unsplit
+  };
+
+  TBranch();
+  /// A leaf-list branch of `tree`: "a/I:b[3]/F:c[n]/D" (no code means F).
+  TBranch(TTree* tree, const char* name, void* address, const char* leaflist, Int_t bufsize);
+  ~TBranch() override;
+
+  EKind GetKind() const { return fKind; }
+  TTree* GetTree() const { return fTree; }
+  /// The leaves, in declaration order (owned).
+  const std::vector<TLeaf*>& GetLeaves() const { return fLeaves; }
+  TLeaf* GetLeaf(const char* name) const;
+  /// Sub-branches (split objects); none for the branches this layer writes.
+  const std::vector<TBranch*>& GetSubBranches() const { return fBranches; }
+  Long64_t GetEntries() const { return fEntries; }
+  Int_t GetBasketSize() const { return fBasketSize; }
+  Long64_t GetTotBytes() const { return fTotBytes; }
+  Long64_t GetZipBytes() const { return fZipBytes; }
+  Int_t GetWriteBasket() const { return fWriteBasket; }
+  /// Bytes per entry of a fixed-size leaf-list branch (0 for variable-size branches).
+  Int_t GetEntrySize() const { return fEntrySize; }
+  char* GetAddress() const { return fAddress; }
+
+  /// Binds the memory values are taken from (Fill) and read into (GetEntry).
+  virtual void SetAddress(void* address);
+  /// Appends the values at the bound address as a new entry; returns the bytes added.
+  virtual Int_t Fill();
+  /// Reads entry `entry` into the bound address; returns the bytes read, 0 out of range or
+  /// without an address. Throws ROOT::IO::FormatError on a bad basket.
+  virtual Int_t GetEntry(Long64_t entry, Int_t getall = 0);
+  /// Writes the basket being filled (if it holds entries).
+  void FlushBaskets();
+
+  // ---- used by TTree and the streamers ----
+  void SetTree(TTree* tree);
+  void AddLeaf(TLeaf* leaf);
+  /// Largest element count of a variable array leaf read so far.
+  static constexpr Int_t kMaxBaskets0 = 10;
+
+ protected:
+  friend struct TreeIO;
+  void InitBasket();
+  void WriteBasket();
+  void LoadBasket(Int_t index);
+  Int_t FindBasket(Long64_t entry) const;
+  void PackLeaves(TBufferFile& b) const;
+  void UnpackLeaves(TBufferFile& b, size_t entryBytes);
+  void GrowBasketTable();
+
+  EKind fKind = kLeafList;
+  TTree* fTree = nullptr;
+  std::vector<TBranch*> fBranches;
+  std::vector<TLeaf*> fLeaves;
+  char* fAddress = nullptr;
+  Int_t fEntrySize = 0;
+
+  // persistent members (TBranch version 13)
+  Int_t fCompress = 1;
+  Int_t fBasketSize = 32000;
+  Int_t fEntryOffsetLen = 0;
+  Int_t fWriteBasket = 0;
+  Long64_t fEntryNumber = 0;
+  Int_t fOffset = 0;
+  Int_t fSplitLevel = 0;
+  Long64_t fEntries = 0;
+  Long64_t fFirstEntry = 0;
+  Long64_t fTotBytes = 0;
+  Long64_t fZipBytes = 0;
+  std::vector<Int_t> fBasketBytes;
+  std::vector<Long64_t> fBasketEntry;
+  std::vector<Long64_t> fBasketSeek;
+  TString fFileName;
+
+  // writing state
+  std::unique_ptr<TBufferFile> fBasket;
+  std::vector<Int_t> fEntryOffsets;
+  Int_t fBasketKeylen = 0;
+  std::vector<std::vector<char>> fMemoryBaskets;  // trees without a file
+
+  // reading state
+  Int_t fLoadedBasket = -1;
+  std::vector<char> fReadBytes;
+  std::vector<Int_t> fReadOffsets;
+  Int_t fReadKeylen = 0;
+  Int_t fReadNevBufSize = 0;
+  Int_t fReadLast = 0;
+
+  ClassDefOverride(TBranch, 13)
+};
+
+/// A branch holding one object of a registered class per entry (std::vector<T> or a class
+/// with a dictionary), streamed whole.
+class TBranchElement : public TBranch {
+ public:
+  TBranchElement() { fKind = kElement; }
+  /// `address` is the object (or, with `addressIsPointer`, a pointer to the object pointer,
+  /// dereferenced at every Fill).
+  TBranchElement(TTree* tree, const char* name, const ROOT::IO::ClassCodec& codec, void* address,
+                 Bool_t addressIsPointer, Int_t bufsize);
+  ~TBranchElement() override;
+
+  const char* GetClassName() const { return fClassName.Data(); }
+  const ROOT::IO::ClassCodec* GetCodec() const { return fCodec; }
+  /// Binds an object (or a pointer to the object pointer: the object is created when null).
+  void SetObjectAddress(void* address, Bool_t addressIsPointer);
+  void SetAddress(void* address) override { SetObjectAddress(address, kFALSE); }
+  Int_t Fill() override;
+  Int_t GetEntry(Long64_t entry, Int_t getall = 0) override;
+
+ protected:
+  friend struct TreeIO;
+  void* Object() const;
+
+  const ROOT::IO::ClassCodec* fCodec = nullptr;
+  Bool_t fAddressIsPointer = kFALSE;
+  void* fOwnedObject = nullptr;  // created for reading when the caller gave a null pointer
+
+  // persistent members (TBranchElement version 10)
+  TString fClassName;
+  TString fParentName;
+  TString fClonesName;
+  UInt_t fCheckSum = 0;
+  Short_t fClassVersion = 0;
+  Int_t fID = -1;
+  Int_t fType = 0;
+  Int_t fStreamerType = -1;
+  Int_t fMaximum = 0;
+
+  ClassDefOverride(TBranchElement, 10)
+};

@@ -1,0 +1,4 @@
+// TBranchElement is declared with TBranch.
+#pragma once
+
+#include "TBranch.h"

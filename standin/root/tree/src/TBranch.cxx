@@ -1,0 +1,455 @@
+#include "TBranch.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "RootIO/Codec.h"
+#include "RootIO/Compression.h"
+#include "TDirectoryFile.h"
+#include "TFile.h"
+#include "TKey.h"
+#include "TLeaf.h"
+#include "TTree.h"
+
+ClassImp(TBranch)
+ClassImp(TBranchElement)
+
+namespace {
+
+// Copies `n` elements of `size` bytes between memory and the big-endian file layout, moving
+// raw bits (floating-point values are never converted, so NaN payloads survive).
+void WriteElements(TBufferFile& b, const char* p, Int_t size, size_t n) {
+  switch (size) {
+    case 1: b.WriteRaw(p, n); break;
+    case 2: for (size_t i = 0; i < n; ++i) { uint16_t v; std::memcpy(&v, p + 2 * i, 2); b.Write<uint16_t>(v); } break;
+    case 4: for (size_t i = 0; i < n; ++i) { uint32_t v; std::memcpy(&v, p + 4 * i, 4); b.Write<uint32_t>(v); } break;
+    case 8: for (size_t i = 0; i < n; ++i) { uint64_t v; std::memcpy(&v, p + 8 * i, 8); b.Write<uint64_t>(v); } break;
+    default: break;
+  }
+}
+
+void ReadElements(TBufferFile& b, char* p, Int_t size, size_t n) {
+  switch (size) {
+    case 1: b.ReadRaw(p, n); break;
+    case 2: for (size_t i = 0; i < n; ++i) { uint16_t v = b.Read<uint16_t>(); std::memcpy(p + 2 * i, &v, 2); } break;
+    case 4: for (size_t i = 0; i < n; ++i) { uint32_t v = b.Read<uint32_t>(); std::memcpy(p + 4 * i, &v, 4); } break;
+    case 8: for (size_t i = 0; i < n; ++i) { uint64_t v = b.Read<uint64_t>(); std::memcpy(p + 8 * i, &v, 8); } break;
+    default: break;
+  }
+}
+
+Int_t TStringSize(const char* s) {
+  const Int_t n = Int_t(std::strlen(s));
+  return (n < 255 ? 1 : 5) + n;
+}
+
+}  // namespace
+
+TBranch::TBranch() = default;
+
+TBranch::TBranch(TTree* tree, const char* name, void* address, const char* leaflist, Int_t bufsize)
+    : TNamed(name, leaflist), TAttFill(0, 1001), fTree(tree), fAddress(static_cast<char*>(address)) {
+  fBasketSize = bufsize > 100 ? bufsize : 100;
+  fCompress = tree && tree->GetDirectory() && tree->GetDirectory()->GetFile()
+                  ? tree->GetDirectory()->GetFile()->GetCompressionSettings()
+                  : 101;
+  // Parse "name[dims]/T:name2/T ...".
+  std::string list(leaflist ? leaflist : "");
+  char type = 'F';
+  Int_t offset = 0;
+  bool variable = false;
+  size_t pos = 0;
+  while (pos <= list.size()) {
+    size_t colon = list.find(':', pos);
+    std::string spec = list.substr(pos, colon == std::string::npos ? std::string::npos : colon - pos);
+    pos = colon == std::string::npos ? list.size() + 1 : colon + 1;
+    if (spec.empty()) continue;
+    const size_t slash = spec.rfind('/');
+    if (slash != std::string::npos && slash + 1 < spec.size()) type = spec[slash + 1];
+    std::string title = spec.substr(0, slash);
+    const size_t bracket = title.find('[');
+    std::string leafName = title.substr(0, bracket);
+    if (TLeaf::SizeOfType(type) == 0) {
+      Error("TBranch", "branch %s: unknown leaf type '%c' in \"%s\"", name, type, leaflist);
+      continue;
+    }
+    if (variable) {
+      Error("TBranch", "branch %s: a variable-size leaf must be the last one of its leaf list", name);
+      break;
+    }
+    Int_t len = 1;
+    TLeaf* counter = nullptr;
+    for (size_t b = bracket; b != std::string::npos && b < title.size(); b = title.find('[', b + 1)) {
+      const size_t close = title.find(']', b);
+      if (close == std::string::npos) break;
+      std::string dim = title.substr(b + 1, close - b - 1);
+      if (!dim.empty() && std::all_of(dim.begin(), dim.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+        len *= std::max(1, std::atoi(dim.c_str()));
+      } else {
+        for (TLeaf* l : fLeaves) {
+          if (dim == l->GetName()) counter = l;
+        }
+        if (!counter && tree) counter = tree->FindLeafAnywhere(dim);
+        if (!counter) {
+          Error("TBranch", "branch %s: counter leaf %s of %s is not defined before it", name, dim.c_str(), title.c_str());
+        }
+      }
+    }
+    auto* leaf = new TLeaf(this, leafName.c_str(), title.c_str(), type, len);
+    leaf->SetOffset(offset);
+    if (counter) {
+      leaf->SetLeafCount(counter);
+      variable = true;
+    }
+    if (type == 'C') variable = true;
+    offset += leaf->GetLenType() * len;
+    AddLeaf(leaf);
+  }
+  if (variable) {
+    fEntryOffsetLen = tree ? tree->GetDefaultEntryOffsetLen() : 1000;
+    fEntrySize = 0;
+  } else {
+    fEntrySize = offset;
+  }
+  InitBasket();
+}
+
+TBranch::~TBranch() {
+  for (TLeaf* l : fLeaves) delete l;
+  for (TBranch* b : fBranches) delete b;
+}
+
+void TBranch::SetTree(TTree* tree) {
+  fTree = tree;
+  for (TBranch* b : fBranches) b->SetTree(tree);
+}
+
+void TBranch::AddLeaf(TLeaf* leaf) {
+  leaf->SetBranch(this);
+  fLeaves.push_back(leaf);
+}
+
+TLeaf* TBranch::GetLeaf(const char* name) const {
+  for (TLeaf* l : fLeaves) {
+    if (std::strcmp(l->GetName(), name) == 0) return l;
+  }
+  return nullptr;
+}
+
+void TBranch::SetAddress(void* address) { fAddress = static_cast<char*>(address); }
+
+void TBranch::InitBasket() {
+  // Basket key: 64-bit header form, class "TBasket", branch and tree names, then the basket's
+  // own fields (version, buffer size, entry size, entries, end of data, flag): 19 bytes.
+  fBasketKeylen = 4 + 2 + 4 + 4 + 2 + 2 + 16 + TStringSize("TBasket") + TStringSize(GetName()) +
+                  TStringSize(fTree ? fTree->GetName() : "") + 19;
+  if (!fBasket) fBasket = std::make_unique<TBufferFile>(fBasketKeylen);
+  fBasket->ResetForWrite(fBasketKeylen);
+  fEntryOffsets.clear();
+  if (fBasketEntry.empty()) GrowBasketTable();
+}
+
+void TBranch::GrowBasketTable() {
+  const size_t n = fBasketEntry.empty() ? size_t(kMaxBaskets0) : fBasketEntry.size() * 3 / 2 + 1;
+  fBasketBytes.resize(n, 0);
+  fBasketEntry.resize(n, 0);
+  fBasketSeek.resize(n, 0);
+}
+
+void TBranch::PackLeaves(TBufferFile& b) const {
+  for (TLeaf* leaf : fLeaves) {
+    const char* p = fAddress + leaf->GetOffset();
+    size_t n = size_t(leaf->GetLen());
+    if (TLeaf* counter = leaf->GetLeafCount()) {
+      const TBranch* cb = counter->GetBranch();
+      Long64_t count = cb && cb->GetAddress() ? counter->ReadCounter(cb->GetAddress() + counter->GetOffset()) : 0;
+      n *= size_t(std::max<Long64_t>(count, 0));
+    }
+    if (leaf->GetTypeCode() == 'C') {
+      b.WriteTString(p);
+      continue;
+    }
+    WriteElements(b, p, leaf->GetLenType(), n);
+    if (leaf->GetLen() == 1 && !leaf->GetLeafCount()) leaf->UpdateRange(leaf->ReadCounter(p));
+  }
+}
+
+Int_t TBranch::Fill() {
+  if (!fAddress) return 0;
+  if (!fBasket) InitBasket();
+  const size_t start = fBasket->Length();
+  if (fEntryOffsetLen > 0) fEntryOffsets.push_back(Int_t(start) + fBasketKeylen);
+  PackLeaves(*fBasket);
+  const Int_t nbytes = Int_t(fBasket->Length() - start);
+  ++fEntries;
+  ++fEntryNumber;
+  fTotBytes += nbytes;
+  if (Int_t(fBasket->Length()) >= fBasketSize) WriteBasket();
+  return nbytes;
+}
+
+void TBranch::FlushBaskets() {
+  for (TBranch* b : fBranches) b->FlushBaskets();
+  if (fBasket && fEntries > fBasketEntry[size_t(fWriteBasket)]) WriteBasket();
+}
+
+void TBranch::WriteBasket() {
+  const Long64_t first = fBasketEntry[size_t(fWriteBasket)];
+  const Int_t nev = Int_t(fEntries - first);
+  if (nev <= 0) return;
+  TBufferFile& b = *fBasket;
+  const Int_t last = fBasketKeylen + Int_t(b.Length());
+  if (fEntryOffsetLen > 0) {
+    b.Write<Int_t>(nev + 1);
+    for (Int_t off : fEntryOffsets) b.Write<Int_t>(off);
+    b.Write<Int_t>(0);
+  }
+  TBufferFile tail(0);
+  tail.Write<Version_t>(3);
+  tail.Write<Int_t>(fBasketSize);
+  tail.Write<Int_t>(fEntryOffsetLen > 0 ? fEntryOffsetLen : fEntrySize);
+  tail.Write<Int_t>(nev);
+  tail.Write<Int_t>(last);
+  tail.Write<Char_t>(0);
+
+  TDirectory* dir = fTree ? fTree->GetDirectory() : nullptr;
+  TFile* file = dir ? dir->GetFile() : nullptr;
+  auto* dirFile = dynamic_cast<TDirectoryFile*>(dir);
+  Int_t nbytes = 0;
+  Long64_t seek = 0;
+  if (file && file->IsWritable() && dirFile) {
+    TKey key(GetName(), fTree->GetName(), "TBasket", Short_t(fWriteBasket), dirFile);
+    key.SetPosition(file->NextRecordPosition(), dirFile->GetSeekDir(), kTRUE);
+    nbytes = file->WriteKeyRecord(&key, b.Buffer(), b.Length(), file->GetCompressionLevel(), tail.Buffer(), tail.Length());
+    seek = key.GetSeekKey();
+  } else {
+    // A tree without a file keeps its baskets in memory (header + data, uncompressed).
+    std::vector<char> mem(tail.Buffer(), tail.Buffer() + tail.Length());
+    mem.insert(mem.end(), b.Buffer(), b.Buffer() + b.Length());
+    nbytes = Int_t(mem.size());
+    fMemoryBaskets.push_back(std::move(mem));
+    seek = -Long64_t(fMemoryBaskets.size());
+  }
+  fZipBytes += nbytes;
+  if (fTree) fTree->fZipBytes += nbytes;
+  fBasketBytes[size_t(fWriteBasket)] = nbytes;
+  fBasketSeek[size_t(fWriteBasket)] = seek;
+  ++fWriteBasket;
+  if (size_t(fWriteBasket) + 1 >= fBasketEntry.size()) GrowBasketTable();
+  fBasketEntry[size_t(fWriteBasket)] = fEntries;
+  fLoadedBasket = -1;
+  fBasket->ResetForWrite(fBasketKeylen);
+  fEntryOffsets.clear();
+}
+
+// ---- reading --------------------------------------------------------------------------------
+
+Int_t TBranch::FindBasket(Long64_t entry) const {
+  // fBasketEntry[0..fWriteBasket] is ascending; basket i holds [entry[i], entry[i+1]).
+  auto begin = fBasketEntry.begin(), end = fBasketEntry.begin() + fWriteBasket + 1;
+  auto it = std::upper_bound(begin, end, entry);
+  Int_t index = Int_t(it - begin) - 1;
+  return index >= 0 && index < fWriteBasket ? index : -1;
+}
+
+void TBranch::LoadBasket(Int_t index) {
+  if (index == fLoadedBasket) return;
+  fLoadedBasket = -1;
+  const Long64_t seek = fBasketSeek[size_t(index)];
+  const Int_t nbytes = fBasketBytes[size_t(index)];
+  std::string what = std::string("basket ") + std::to_string(index) + " of branch " + GetName();
+  if (seek < 0) {
+    const auto& mem = fMemoryBaskets.at(size_t(-seek - 1));
+    TBufferFile h(mem.data(), mem.size(), 0, what);
+    h.Read<Version_t>();
+    h.Read<Int_t>();
+    fReadNevBufSize = h.Read<Int_t>();
+    h.Read<Int_t>();
+    fReadLast = h.Read<Int_t>();
+    h.Read<Char_t>();
+    fReadKeylen = fBasketKeylen;
+    fReadBytes.assign(mem.begin() + 19, mem.end());
+  } else {
+    TFile* file = fTree && fTree->GetDirectory() ? fTree->GetDirectory()->GetFile() : nullptr;
+    if (!file) throw ROOT::IO::FormatError(what + ": the tree has no file");
+    if (nbytes <= 0) throw ROOT::IO::FormatError(what + ": bad basket size " + std::to_string(nbytes));
+    std::vector<char> raw(static_cast<size_t>(nbytes));
+    file->ReadAt(seek, raw.data(), raw.size(), what);
+    const std::string context = std::string("file ") + file->GetName() + ", " + what;
+    TBufferFile h(raw.data(), raw.size(), 0, context);
+    TKey key;
+    key.ReadHeader(h);
+    h.Read<Version_t>();
+    h.Read<Int_t>();  // buffer size
+    fReadNevBufSize = h.Read<Int_t>();
+    h.Read<Int_t>();  // entries
+    fReadLast = h.Read<Int_t>();
+    h.Read<Char_t>();
+    fReadKeylen = key.GetKeylen();
+    if (Long64_t(h.Length()) != fReadKeylen || key.GetNbytes() != nbytes || key.GetObjlen() < 0) {
+      h.Fail("basket header does not match the branch's basket table");
+    }
+    const Int_t stored = nbytes - fReadKeylen;
+    fReadBytes.resize(static_cast<size_t>(key.GetObjlen()));
+    if (key.GetObjlen() > stored) {
+      if (Long64_t(key.GetObjlen()) > Long64_t(stored) * 1100 + 64) h.Fail("implausible basket length");
+      ROOT::IO::DecompressBlocks(raw.data() + fReadKeylen, size_t(stored), fReadBytes.data(), fReadBytes.size(), context);
+    } else {
+      std::memcpy(fReadBytes.data(), raw.data() + fReadKeylen, fReadBytes.size());
+    }
+  }
+  fReadOffsets.clear();
+  if (fEntryOffsetLen > 0) {
+    const Long64_t at = Long64_t(fReadLast) - fReadKeylen;
+    if (at < 0 || at > Long64_t(fReadBytes.size())) throw ROOT::IO::FormatError(what + ": entry offsets lie outside the basket");
+    TBufferFile b(fReadBytes.data(), fReadBytes.size(), fReadKeylen, what);
+    b.SetBufferOffset(size_t(at));
+    Int_t n = b.Read<Int_t>();
+    if (n < 0 || size_t(n) > b.Remaining() / 4) b.Fail("bad entry offset count");
+    fReadOffsets.resize(size_t(n));
+    b.ReadFastArray(fReadOffsets.data(), size_t(n));
+  }
+  fLoadedBasket = index;
+}
+
+Int_t TBranch::GetEntry(Long64_t entry, Int_t) {
+  if (entry < 0 || entry >= fEntries) return 0;
+  if (!fAddress && fKind == kLeafList) return 0;
+  const Int_t index = FindBasket(entry);
+  if (index < 0) {
+    // Still in the basket being filled (a tree read while it is written): not readable.
+    return 0;
+  }
+  LoadBasket(index);
+  const Long64_t local = entry - fBasketEntry[size_t(index)];
+  size_t begin, end;
+  const Long64_t dataEnd = Long64_t(fReadLast) - fReadKeylen;
+  if (fEntryOffsetLen > 0) {
+    if (local + 1 > Long64_t(fReadOffsets.size())) throw ROOT::IO::FormatError(std::string("branch ") + GetName() + ": entry offset table too short");
+    const Long64_t nev = fBasketEntry[size_t(index) + 1] - fBasketEntry[size_t(index)];
+    const Long64_t first = Long64_t(fReadOffsets[size_t(local)]) - fReadKeylen;
+    const Long64_t next = local + 1 < nev ? Long64_t(fReadOffsets[size_t(local + 1)]) - fReadKeylen : dataEnd;
+    if (first < 0 || next < first) throw ROOT::IO::FormatError(std::string("branch ") + GetName() + ": bad entry offsets");
+    begin = size_t(first);
+    end = size_t(next);
+  } else {
+    begin = size_t(local * fReadNevBufSize);
+    end = begin + size_t(fReadNevBufSize);
+  }
+  if (begin > end || Long64_t(end) > dataEnd) throw ROOT::IO::FormatError(std::string("branch ") + GetName() + ": entry lies outside its basket");
+  TBufferFile b(fReadBytes.data(), end, fReadKeylen, std::string("branch ") + GetName());
+  b.SetBufferOffset(begin);
+  UnpackLeaves(b, end - begin);
+  return Int_t(end - begin);
+}
+
+void TBranch::UnpackLeaves(TBufferFile& b, size_t entryBytes) {
+  size_t fixed = 0;
+  for (TLeaf* leaf : fLeaves) {
+    if (!leaf->GetLeafCount() && leaf->GetTypeCode() != 'C') fixed += size_t(leaf->GetLenType() * leaf->GetLen());
+  }
+  for (TLeaf* leaf : fLeaves) {
+    char* p = fAddress + leaf->GetOffset();
+    if (leaf->GetTypeCode() == 'C') {
+      std::string s = b.ReadTString();
+      std::memcpy(p, s.c_str(), s.size() + 1);
+      continue;
+    }
+    size_t n = size_t(leaf->GetLen());
+    if (leaf->GetLeafCount()) {
+      const size_t per = size_t(leaf->GetLenType() * leaf->GetLen());
+      n = entryBytes > fixed ? (entryBytes - fixed) / per * size_t(leaf->GetLen()) : 0;
+    }
+    ReadElements(b, p, leaf->GetLenType(), n);
+  }
+}
+
+// ---- element branches -------------------------------------------------------------------------
+
+TBranchElement::TBranchElement(TTree* tree, const char* name, const ROOT::IO::ClassCodec& codec, void* address,
+                               Bool_t addressIsPointer, Int_t bufsize)
+    : fCodec(&codec), fAddressIsPointer(addressIsPointer) {
+  fKind = kElement;
+  SetName(name);
+  SetTitle(name);
+  SetFillColor(0);
+  SetFillStyle(1001);
+  fTree = tree;
+  fAddress = static_cast<char*>(address);
+  fBasketSize = bufsize > 100 ? bufsize : 100;
+  fCompress = tree && tree->GetDirectory() && tree->GetDirectory()->GetFile()
+                  ? tree->GetDirectory()->GetFile()->GetCompressionSettings()
+                  : 101;
+  fEntryOffsetLen = tree ? tree->GetDefaultEntryOffsetLen() : 1000;
+  fSplitLevel = 0;
+  fClassName = codec.fName;
+  fCheckSum = codec.fCheckSum;
+  fClassVersion = codec.fVersion;
+  auto* leaf = new TLeaf(this, name, name, 'I', 1);
+  leaf->fID = -1;
+  leaf->fType = -1;
+  leaf->MakeElement();
+  AddLeaf(leaf);
+  InitBasket();
+}
+
+TBranchElement::~TBranchElement() {
+  if (fOwnedObject && fCodec) fCodec->fDelete(fOwnedObject);
+}
+
+void* TBranchElement::Object() const {
+  if (!fAddress) return nullptr;
+  return fAddressIsPointer ? *reinterpret_cast<void**>(fAddress) : fAddress;
+}
+
+void TBranchElement::SetObjectAddress(void* address, Bool_t addressIsPointer) {
+  fAddress = static_cast<char*>(address);
+  fAddressIsPointer = addressIsPointer;
+  if (address && addressIsPointer && !*static_cast<void**>(address) && fCodec && fCodec->fNew) {
+    if (!fOwnedObject) fOwnedObject = fCodec->fNew();
+    *static_cast<void**>(address) = fOwnedObject;
+  }
+}
+
+Int_t TBranchElement::Fill() {
+  if (!fCodec || !fCodec->fWrite) return 0;
+  void* obj = Object();
+  if (!obj) {
+    if (!fOwnedObject) fOwnedObject = fCodec->fNew ? fCodec->fNew() : nullptr;
+    Error("Fill", "branch %s: the object pointer is null; a default %s is written", GetName(), GetClassName());
+    obj = fOwnedObject;
+    if (!obj) return 0;
+  }
+  if (!fBasket) InitBasket();
+  const size_t start = fBasket->Length();
+  fEntryOffsets.push_back(Int_t(start) + fBasketKeylen);
+  fBasket->ClearObjectMaps();
+  fCodec->fWrite(*fBasket, obj);
+  const Int_t nbytes = Int_t(fBasket->Length() - start);
+  ++fEntries;
+  ++fEntryNumber;
+  fTotBytes += nbytes;
+  if (Int_t(fBasket->Length()) >= fBasketSize) WriteBasket();
+  return nbytes;
+}
+
+Int_t TBranchElement::GetEntry(Long64_t entry, Int_t) {
+  void* obj = Object();
+  if (!obj || !fCodec || !fCodec->fRead || entry < 0 || entry >= fEntries) return 0;
+  const Int_t index = FindBasket(entry);
+  if (index < 0) return 0;
+  LoadBasket(index);
+  const Long64_t local = entry - fBasketEntry[size_t(index)];
+  if (local + 1 > Long64_t(fReadOffsets.size())) throw ROOT::IO::FormatError(std::string("branch ") + GetName() + ": entry offset table too short");
+  const Long64_t dataEnd = Long64_t(fReadLast) - fReadKeylen;
+  const Long64_t begin = fReadOffsets[size_t(local)] - fReadKeylen;
+  Long64_t end = local + 1 < fBasketEntry[size_t(index) + 1] - fBasketEntry[size_t(index)]
+                     ? fReadOffsets[size_t(local + 1)] - fReadKeylen
+                     : dataEnd;
+  if (begin < 0 || begin > end || end > dataEnd) throw ROOT::IO::FormatError(std::string("branch ") + GetName() + ": entry lies outside its basket");
+  TBufferFile b(fReadBytes.data(), size_t(end), fReadKeylen, std::string("branch ") + GetName() + " (" + GetClassName() + ")");
+  b.SetBufferOffset(size_t(begin));
+  fCodec->fRead(b, obj);
+  return Int_t(end - begin);
+}

@@ -1,0 +1,232 @@
+// Trees: every branch style written and read back bit-exact, baskets over several keys,
+// type checks of SetBranchAddress, and ROOT's own trees read with the values JSROOT reads.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "TFile.h"
+#include "TNtuple.h"
+#include "TROOT.h"
+#include "TTree.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string FixtureDir() {
+  const char* d = std::getenv("ROOT_FIXTURES");
+  return d ? d : "../shared/fixtures/root";
+}
+
+std::string TempPath(const char* name) {
+  return (fs::temp_directory_path() / (std::string("root_tree_test_") + std::to_string(::getpid()) + "_" + name)).string();
+}
+
+#pragma pack(push, 1)
+struct Header {
+  Int_t run;
+  Int_t subrun;
+  Double_t x;
+  Bool_t flag;
+};
+#pragma pack(pop)
+
+uint32_t Bits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, 4);
+  return u;
+}
+
+TEST(TreeTest, EveryBranchStyleRoundTripsBitExact) {
+  const std::string path = TempPath("styles.root");
+  const int n = 3000;  // several baskets at buffer 1600
+  float snan;
+  const uint32_t snanBits = 0x7FA00000u;
+  std::memcpy(&snan, &snanBits, 4);
+  {
+    TFile f(path.c_str(), "RECREATE");
+    auto* t = new TTree("t", "all styles");  // owned by the file
+    Header h{};
+    UChar_t offset = 0;
+    Bool_t good = false;
+    Double_t pair[2] = {};
+    Int_t nhits = 0;
+    Float_t pecorr[16] = {};
+    ULong64_t big = 0;
+    std::vector<float> vf;
+    std::vector<std::vector<int>> vvi;
+    std::vector<double>* vdp = new std::vector<double>;
+    t->Branch("hdr", &h, "run/I:subrun/I:x/D:flag/O", 1600);
+    t->Branch("offset", &offset, 1600);
+    t->Branch("good", &good, 1600);
+    t->Branch("pair[2]", pair, 1600);
+    t->Branch("nhits", &nhits, "nhits/I", 1600);
+    t->Branch("pecorr", pecorr, "pecorr[nhits]/F", 1600);
+    t->Branch("spilltimesec", &big, "spillsimtesec/l", 1600);
+    t->Branch("vf", &vf, 1600);
+    t->Branch("vvi", &vvi, 1600);
+    t->Branch("vdp", &vdp, 1600);
+    for (int i = 0; i < n; ++i) {
+      h = {i, i % 7, i * 0.5, i % 2 == 0};
+      offset = UChar_t(i % 256);
+      good = i % 3 == 0;
+      pair[0] = i;
+      pair[1] = -i;
+      nhits = i % 17 == 16 ? 0 : i % 16;
+      for (int k = 0; k < nhits; ++k) pecorr[k] = k == 0 ? snan : float(i + k);
+      big = 0xFFFFFFFF00000000ull + ULong64_t(i);
+      vf.assign(size_t(i % 5), float(i));
+      vvi.assign(size_t(i % 3), std::vector<int>(size_t(i % 4), i));
+      vdp->assign(size_t(i % 2), -1.0 * i);
+      t->Fill();
+    }
+    EXPECT_EQ(t->GetEntries(), n);
+    t->Write();
+    delete vdp;
+    f.Close();
+  }
+  TFile f(path.c_str());
+  ASSERT_FALSE(f.IsZombie());
+  auto* t = f.Get<TTree>("t");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->GetEntries(), n);
+  EXPECT_GT(t->GetBranch("offset")->GetWriteBasket(), 1);
+  EXPECT_EQ(t->GetLeaf("nhits")->GetMaximum(), 15);
+  EXPECT_STREQ(t->GetBranch("spilltimesec")->GetLeaves().front()->GetName(), "spillsimtesec");
+  Header h{};
+  UChar_t offset = 0;
+  Bool_t good = false;
+  Double_t pair[2] = {};
+  Int_t nhits = 0;
+  Float_t pecorr[16] = {};
+  ULong64_t big = 0;
+  std::vector<float>* vf = nullptr;
+  std::vector<std::vector<int>>* vvi = nullptr;
+  std::vector<double>* vdp = nullptr;
+  EXPECT_EQ(t->SetBranchAddress("hdr", &h), 0);
+  EXPECT_EQ(t->SetBranchAddress("offset", &offset), 0);
+  EXPECT_EQ(t->SetBranchAddress("good", &good), 0);
+  EXPECT_EQ(t->SetBranchAddress("pair", pair), 0);
+  EXPECT_EQ(t->SetBranchAddress("nhits", &nhits), 0);
+  EXPECT_EQ(t->SetBranchAddress("pecorr", pecorr), 0);
+  EXPECT_EQ(t->SetBranchAddress("spilltimesec", &big), 0);
+  EXPECT_EQ(t->SetBranchAddress("vf", &vf), 0);
+  EXPECT_EQ(t->SetBranchAddress("vvi", &vvi), 0);
+  EXPECT_EQ(t->SetBranchAddress("vdp", &vdp), 0);
+  for (int i = 0; i < n; ++i) {
+    ASSERT_GT(t->GetEntry(i), 0) << i;
+    ASSERT_EQ(h.run, i);
+    ASSERT_EQ(h.subrun, i % 7);
+    ASSERT_EQ(h.x, i * 0.5);
+    ASSERT_EQ(h.flag, i % 2 == 0);
+    ASSERT_EQ(offset, UChar_t(i % 256));
+    ASSERT_EQ(good, i % 3 == 0);
+    ASSERT_EQ(pair[1], -i);
+    const int expectHits = i % 17 == 16 ? 0 : i % 16;
+    ASSERT_EQ(nhits, expectHits);
+    for (int k = 0; k < nhits; ++k) {
+      ASSERT_EQ(Bits(pecorr[k]), k == 0 ? snanBits : Bits(float(i + k))) << i << " " << k;
+    }
+    ASSERT_EQ(big, 0xFFFFFFFF00000000ull + ULong64_t(i));
+    ASSERT_EQ(*vf, std::vector<float>(size_t(i % 5), float(i)));
+    ASSERT_EQ(*vvi, std::vector<std::vector<int>>(size_t(i % 3), std::vector<int>(size_t(i % 4), i)));
+    ASSERT_EQ(*vdp, std::vector<double>(size_t(i % 2), -1.0 * i));
+  }
+  // Out of range: nothing read, buffers unchanged.
+  h.run = -42;
+  EXPECT_EQ(t->GetEntry(n), 0);
+  EXPECT_EQ(h.run, -42);
+}
+
+TEST(TreeTest, SetBranchAddressRefusesWrongTypesAndUnknownBranches) {
+  TTree t("mem", "in memory");
+  Float_t x = 1;
+  t.Branch("x", &x);
+  Int_t wrong = 0;
+  EXPECT_EQ(t.SetBranchAddress("x", &wrong), TTree::kMismatch);
+  EXPECT_EQ(t.SetBranchAddress("nope", &x), TTree::kMissingBranch);
+  std::vector<float>* v = nullptr;
+  EXPECT_EQ(t.SetBranchAddress("x", &v), TTree::kMismatch);
+  EXPECT_EQ(t.SetBranchAddress("x", &x), TTree::kMatch);
+}
+
+TEST(TreeTest, TreeUnderRootStaysInMemoryAndReadsBack) {
+  gROOT->cd();
+  TTree t("scratch", "");
+  EXPECT_EQ(t.GetDirectory(), gROOT);
+  Int_t v = 0;
+  t.Branch("v", &v, 200);
+  for (v = 0; v < 500; ++v) t.Fill();
+  t.FlushBaskets();
+  Int_t r = -1;
+  t.SetBranchAddress("v", &r);
+  t.GetEntry(321);
+  EXPECT_EQ(r, 321);
+}
+
+TEST(TreeTest, NtupleHasOneFloatColumnPerVariable) {
+  const std::string path = TempPath("nt.root");
+  {
+    TFile f(path.c_str(), "RECREATE");
+    auto* nt = new TNtuple("cellnt", "cells", "ipl:icell:iview:x:y:z");
+    for (int i = 0; i < 10; ++i) nt->Fill(i, 2 * i, 1, 0.5, 1.5, 2.5);
+    nt->Write();
+    f.Write();  // a second cycle, as the file service does after a module's own Write
+  }
+  TFile f(path.c_str());
+  auto* nt = dynamic_cast<TNtuple*>(f.Get("cellnt"));
+  ASSERT_NE(nt, nullptr);
+  EXPECT_EQ(f.FindKeys("cellnt").size(), 2u);
+  EXPECT_EQ(nt->GetNvar(), 6);
+  nt->GetEntry(7);
+  EXPECT_EQ(nt->GetArgs()[1], 14.f);
+  EXPECT_EQ(nt->GetArgs()[5], 2.5f);
+}
+
+// Values as JSROOT reads them from the files ROOT wrote.
+TEST(FixtureTreeTest, ReadsRootsLeafListAndTypedTrees) {
+  {
+    TFile f((FixtureDir() + "/leaflist.root").c_str());
+    auto* t = f.Get<TTree>("tree");
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->GetEntries(), 5);
+#pragma pack(push, 1)
+    struct {
+      Double_t x;
+      Int_t y;
+      Char_t z;
+    } s{};
+#pragma pack(pop)
+    ASSERT_EQ(t->SetBranchAddress("leaflist", &s), 0);
+    const double xs[] = {1.1, 2.2, 3.3, 4.0, 5.5};
+    for (int i = 0; i < 5; ++i) {
+      t->GetEntry(i);
+      EXPECT_DOUBLE_EQ(s.x, xs[i]);
+      EXPECT_EQ(s.y, i + 1);
+      EXPECT_EQ(s.z, "abcde"[i]);
+    }
+  }
+  {
+    TFile f((FixtureDir() + "/small-flat-tree.root").c_str());
+    auto* t = f.Get<TTree>("tree");
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->GetEntries(), 100);
+    Int_t i32 = 0;
+    Double_t f64 = 0;
+    Int_t arr[10] = {};
+    char str[32] = {};
+    ASSERT_EQ(t->SetBranchAddress("Int32", &i32), 0);
+    ASSERT_EQ(t->SetBranchAddress("Float64", &f64), 0);
+    ASSERT_EQ(t->SetBranchAddress("ArrayInt32", arr), 0);
+    ASSERT_EQ(t->SetBranchAddress("Str", str), 0);
+    t->GetEntry(42);
+    EXPECT_EQ(i32, 42);
+    EXPECT_EQ(f64, 42.0);
+    EXPECT_EQ(arr[9], 42);
+    EXPECT_STREQ(str, "evt-042");
+  }
+}
+
+}  // namespace
