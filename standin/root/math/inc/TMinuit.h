@@ -111,8 +111,15 @@ class TMinuit : public TNamed {
   Double_t ToInternal(Int_t i, Double_t external) const;
   /// External errors of the variable parameters from the current covariance.
   void ComputeErrors() const;
-  /// The FCN at internal point `x` (counts calls, fills the external array in place).
+  /// Fills the external array from internal point `x`.
+  void SetExternal(const Double_t* x) const;
+  /// The FCN at the external array as it stands (counts calls; flag 1 on the first call).
+  Double_t CallFCN(Int_t flag = 4) const;
+  /// The FCN at internal point `x` (fills the external array in place).
   Double_t Eval(const Double_t* x, Int_t flag = 4) const;
+  /// The FCN with internal coordinate i (and j ≥ 0) moved to xi (xj) from the point the
+  /// external array holds, which is restored afterwards.
+  Double_t EvalMoved(Int_t i, Double_t xi, Int_t j = -1, Double_t xj = 0) const;
   /// Central-difference gradient (and diagonal second derivatives) at x with value f.
   void Gradient(const Double_t* x, Double_t f, Double_t* g) const;
   /// Full numerical second-derivative matrix at the current point; true when positive definite
@@ -137,7 +144,6 @@ class TMinuit : public TNamed {
   mutable std::vector<Double_t> fH;   // gradient steps (internal)
   mutable std::vector<Double_t> fV;   // covariance estimate (inverse second derivatives), n×n
   mutable std::vector<Double_t> fErr;  // external errors by external index
-  mutable std::vector<Double_t> fScratch;  // perturbed internal point for derivatives
   mutable Bool_t fHaveV = kFALSE;
   mutable Bool_t fHaveHessian = kFALSE;
   mutable Bool_t fErrorsValid = kFALSE;

@@ -178,9 +178,12 @@ void TMinuit::PrepareInternal() {
   fInternalValid = kTRUE;
 }
 
-Double_t TMinuit::Eval(const Double_t* x, Int_t flag) const {
+void TMinuit::SetExternal(const Double_t* x) const {
   for (size_t i = 0; i < fExtOfInt.size(); ++i)
     fU[static_cast<size_t>(fExtOfInt[i])] = ToExternal(static_cast<Int_t>(i), x[i]);
+}
+
+Double_t TMinuit::CallFCN(Int_t flag) const {
   Int_t npar = static_cast<Int_t>(fExtOfInt.size());
   Double_t f = 0;
   if (fFirstCall) {
@@ -192,16 +195,36 @@ Double_t TMinuit::Eval(const Double_t* x, Int_t flag) const {
   return f;
 }
 
+Double_t TMinuit::Eval(const Double_t* x, Int_t flag) const {
+  SetExternal(x);
+  return CallFCN(flag);
+}
+
+Double_t TMinuit::EvalMoved(Int_t i, Double_t xi, Int_t j, Double_t xj) const {
+  const size_t ki = static_cast<size_t>(fExtOfInt[static_cast<size_t>(i)]);
+  const Double_t oldI = fU[ki];
+  fU[ki] = ToExternal(i, xi);
+  Double_t oldJ = 0;
+  size_t kj = 0;
+  if (j >= 0) {
+    kj = static_cast<size_t>(fExtOfInt[static_cast<size_t>(j)]);
+    oldJ = fU[kj];
+    fU[kj] = ToExternal(j, xj);
+  }
+  const Double_t f = CallFCN();
+  fU[ki] = oldI;
+  if (j >= 0) fU[kj] = oldJ;
+  return f;
+}
+
 void TMinuit::Gradient(const Double_t* x, Double_t f, Double_t* g) const {
-  const size_t n = fExtOfInt.size();
-  fScratch.assign(x, x + n);
-  for (size_t i = 0; i < n; ++i) {
+  // Each evaluation moves one coordinate away from x: only that external value is recomputed.
+  SetExternal(x);
+  for (size_t i = 0; i < fExtOfInt.size(); ++i) {
+    const Int_t ii = static_cast<Int_t>(i);
     const Double_t h = std::max(fH[i], 1e-9 * (1.0 + std::abs(x[i])));
-    fScratch[i] = x[i] + h;
-    const Double_t fp = Eval(fScratch.data());
-    fScratch[i] = x[i] - h;
-    const Double_t fm = Eval(fScratch.data());
-    fScratch[i] = x[i];
+    const Double_t fp = EvalMoved(ii, x[i] + h);
+    const Double_t fm = EvalMoved(ii, x[i] - h);
     g[i] = (fp - fm) / (2 * h);
     fG2[i] = (fp + fm - 2 * f) / (h * h);
   }
@@ -369,8 +392,7 @@ Int_t TMinuit::Migrad() {
 Bool_t TMinuit::ComputeHessian() const {
   const Int_t n = static_cast<Int_t>(fExtOfInt.size());
   if (n == 0) return kFALSE;
-  fScratch = fX;
-  std::vector<Double_t>& xs = fScratch;
+  const std::vector<Double_t>& xs = fX;
   const Double_t f0 = Eval(xs.data());
   Eigen::MatrixXd H(n, n);
   Eigen::VectorXd fPlus(n), fMinus(n), h(n);
@@ -382,12 +404,8 @@ Bool_t TMinuit::ComputeHessian() const {
     // (about fraction² · UP) must stay far above the rounding of |f|.
     const Double_t fraction = std::max(0.002, 1e-4 * std::sqrt((std::abs(f0) + fUp) / fUp));
     h[i] = std::clamp(sigma > 0 ? fraction * sigma : 10 * fH[ui], 1e-8 * (1 + std::abs(xs[ui])), 0.5);
-    const Double_t xi = xs[ui];
-    xs[ui] = xi + h[i];
-    fPlus[i] = Eval(xs.data());
-    xs[ui] = xi - h[i];
-    fMinus[i] = Eval(xs.data());
-    xs[ui] = xi;
+    fPlus[i] = EvalMoved(i, xs[ui] + h[i]);
+    fMinus[i] = EvalMoved(i, xs[ui] - h[i]);
     H(i, i) = (fPlus[i] + fMinus[i] - 2 * f0) / (h[i] * h[i]);
     fG2[ui] = H(i, i);
   }
@@ -396,19 +414,12 @@ Bool_t TMinuit::ComputeHessian() const {
   for (Int_t i = 0; i < n; ++i) {
     for (Int_t j = i + 1; j < n; ++j) {
       const size_t ui = static_cast<size_t>(i), uj = static_cast<size_t>(j);
-      const Double_t xi = xs[ui], xj = xs[uj];
-      xs[ui] = xi + h[i];
-      xs[uj] = xj + h[j];
-      const Double_t fpp = Eval(xs.data());
-      xs[ui] = xi - h[i];
-      xs[uj] = xj - h[j];
-      const Double_t fmm = Eval(xs.data());
-      xs[ui] = xi;
-      xs[uj] = xj;
+      const Double_t fpp = EvalMoved(i, xs[ui] + h[i], j, xs[uj] + h[j]);
+      const Double_t fmm = EvalMoved(i, xs[ui] - h[i], j, xs[uj] - h[j]);
       H(i, j) = H(j, i) = (fpp + fmm - fPlus[i] - fMinus[i] - fPlus[j] - fMinus[j] + 2 * f0) / (2 * h[i] * h[j]);
     }
   }
-  Eval(xs.data());  // leave a stateful FCN at the point
+  CallFCN();  // leave a stateful FCN at the point
   Eigen::LLT<Eigen::MatrixXd> llt(H);
   if (llt.info() != Eigen::Success) return kFALSE;
   Matrix V(fV.data(), n, n);
