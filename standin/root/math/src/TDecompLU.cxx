@@ -1,5 +1,6 @@
 #include "TDecompLU.h"
 
+#include <Eigen/Core>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -175,13 +176,18 @@ Bool_t TDecompLU::Invert(TMatrixD& inv) {
     inv.Invalidate();
     return kFALSE;
   }
-  std::vector<Double_t> column(static_cast<size_t>(n));
-  for (Int_t j = 0; j < n; ++j) {
-    std::fill(column.begin(), column.end(), 0.0);
-    column[static_cast<size_t>(j)] = 1;
-    ForwardBack(column.data());
-    for (Int_t i = 0; i < n; ++i) inv(i, j) = column[static_cast<size_t>(i)];
+  // A⁻¹ = U⁻¹ L⁻¹ P: apply the row interchanges to the identity, then the two triangular
+  // solves on all columns at once.
+  using RowMajor = Eigen::Matrix<Double_t, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+  Eigen::Map<RowMajor> b(inv.GetMatrixArray(), n, n);
+  b.setIdentity();
+  for (Int_t i = 0; i < n; ++i) {
+    const Int_t ip = fIndex[static_cast<size_t>(i)];
+    if (ip != i) b.row(i).swap(b.row(ip));
   }
+  Eigen::Map<const RowMajor> lu(fLU.GetMatrixArray(), n, n);
+  lu.triangularView<Eigen::UnitLower>().solveInPlace(b);
+  lu.triangularView<Eigen::Upper>().solveInPlace(b);
   inv.MakeValid();
   return kTRUE;
 }
