@@ -154,3 +154,43 @@ TEST(DbiUtil, TimeTextsAreUtc)
   }
   EXPECT_EQ(onyx::dbi::Util::TimeToString(1382108400), "2013-10-18 15:00:00");
 }
+
+TEST(DbiTableCSV, HeaderSubsetBooleansAndSelection)
+{
+  const std::string dir = testing::TempDir();
+  const std::string def = dir + "/csvflags.xml";
+  std::ofstream(def) << "<table name='csvflags' type='validity'><column name='ok' type='bool'/>"
+                        "<column name='label' type='text'/><column name='channel' type='bigint' null='false'/>"
+                        "<column name='tv' type='bigint' null='false'/></table>";
+  const std::string csv = dir + "/csvflags.csv";
+  std::ofstream(csv) << "#channel,tv,ok\r\n7,100,yes\n\n7,50,f\n8,60,\n9,70,TRUE\n";
+  Table t(def.c_str());
+  t.SetChannelRange(7, 8);
+  ASSERT_TRUE(t.LoadFromCSV(csv));
+  ASSERT_EQ(t.NRow(), 3);
+  EXPECT_EQ(t.GetRow(0)->VldTime(), 50);  // ascending validity time
+  EXPECT_EQ(t.GetRow(0)->Col(0).Value(), "0");
+  EXPECT_EQ(t.GetRow(2)->Col(0).Value(), "1");
+  EXPECT_TRUE(t.GetRow(1)->Col(0).IsNull());  // empty field
+  EXPECT_TRUE(t.GetRow(0)->Col(1).IsNull());  // column the header does not name
+  EXPECT_EQ(t.GetRow(1)->Channel(), 8u);
+
+  Table good(def.c_str());
+  good.SetValidityRange("ok", 1);
+  ASSERT_TRUE(good.LoadFromCSV(csv));
+  EXPECT_EQ(good.NRow(), 2);
+
+  std::ofstream(csv) << "7,100,yes\n";  // no header: all four fields expected
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(t.LoadFromCSV(csv));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find(csv + ":1: 3 fields, expected 4"), std::string::npos);
+  std::ofstream(csv) << "#channel,nosuch\n";
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(t.LoadFromCSV(csv));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("nosuch"), std::string::npos);
+  std::ofstream(csv) << "#channel,tv\n,5\n";
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(t.LoadFromCSV(csv));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("may not be empty"), std::string::npos);
+  EXPECT_FALSE(t.LoadFromCSV(dir + "/missing.csv"));
+}

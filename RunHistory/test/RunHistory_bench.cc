@@ -64,4 +64,16 @@ void BM_GetDiBlockFarDetector(benchmark::State& state)
 }
 BENCHMARK(BM_GetDiBlockFarDetector)->Unit(benchmark::kMillisecond);
 
+// What a per-call copy of a diblock entry (768 boards with their lists) would cost, for comparison.
+void BM_CopyOneDiBlock(benchmark::State& state)
+{
+  FilledHistory rh;
+  const auto& db = rh.GetDiBlock(0, true);
+  for (auto _ : state) {
+    onyx::dbi::RunHistory::DiBlock copy = db;
+    benchmark::DoNotOptimize(copy);
+  }
+}
+BENCHMARK(BM_CopyOneDiBlock)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
