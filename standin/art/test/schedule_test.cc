@@ -9,6 +9,7 @@
 #include "art/Framework/Services/Registry/ServiceMacros.h"
 #include "art/Testing/TestJob.h"
 #include "cetlib_except/exception.h"
+#include "messagefacility/MessageLogger/MessageLogger.h"
 
 #include <gtest/gtest.h>
 
@@ -244,4 +245,37 @@ TEST(Schedule, ConfigurationErrorsBeforeBeginJob)
     for (auto const& l : arttest::Recorder::log())
       EXPECT_EQ(l.find("beginJob"), std::string::npos) << c.what;
   }
+}
+
+namespace arttest {
+  class Chatty : public art::EDAnalyzer {
+  public:
+    explicit Chatty(fhicl::ParameterSet const&) {}
+    void analyze(art::Event const& e) override { LOG_DEBUG("Chatty") << "event " << e.event(); }
+  };
+} // namespace arttest
+DEFINE_ART_MODULE(arttest::Chatty)
+
+TEST(Logging, DebugMessagesFollowDebugModules)
+{
+  struct Case {
+    char const* message;
+    std::size_t expected;
+  } const cases[] = {{"", 0}, {"message: { debugModules: [\"*\"] }", 2}, {"message: { debugModules: [\"c\"] }", 2},
+                     {"message: { debugModules: [\"other\"] }", 0}};
+  for (auto const& c : cases) {
+    mf::MessageCapture capture(mf::ELdebug);
+    art::test::TestJob job(std::string("process_name: T services: { ") + c.message +
+                           " } physics: { analyzers: { c: { module_type: Chatty } } e: [c] }");
+    job.addEvent({1, 1, 1});
+    job.addEvent({1, 1, 2});
+    job.run();
+    std::size_t n = 0;
+    for (auto const& m : capture.messages())
+      n += m.category == "Chatty";
+    EXPECT_EQ(n, c.expected) << c.message;
+    if (n)
+      EXPECT_EQ(capture.messages().front().module, "c");
+  }
+  mf::StartMessageFacility(fhicl::ParameterSet{});
 }
