@@ -5,6 +5,9 @@
 #include "TError.h"
 #include "TLorentzVector.h"
 
+ClassImp(TVector3)
+ClassImp(TLorentzVector)
+
 namespace ROOT {
 namespace Internal {
 void ReportBadVectorIndex(const char* cls, Int_t i, const char* returning) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "TAttLine.h"
 #include "TDirectory.h"
 #include "TError.h"
 #include "TList.h"
@@ -46,6 +47,13 @@ class Tracked : public TNamed {
   TDirectory* fDir = nullptr;
   int* fDeleted;
   ClassDefOverride(Tracked, 1)
+};
+
+// A named object with line attributes, as histograms and graphs are.
+class Styled : public TNamed, public TAttLine {
+ public:
+  Styled() : TNamed("styled", "") {}
+  ClassDefOverride(Styled, 1)
 };
 
 }  // namespace
@@ -171,6 +179,19 @@ TEST(TObject, BitsNamesAndClassDescriptions) {
   EXPECT_STREQ(made->ClassName(), "TObjString");
   delete made;
   EXPECT_EQ(TClass::GetClass(typeid(TNamed)), TNamed::Class());
+  // Secondary bases count, and a found object casts to its attribute base.
+  Styled styled;
+  TObject* asObject = &styled;
+  EXPECT_STREQ(asObject->ClassName(), "Styled");
+  EXPECT_TRUE(asObject->InheritsFrom("TAttLine"));
+  EXPECT_TRUE(asObject->InheritsFrom("TNamed"));
+  EXPECT_FALSE(TClass::GetClass("TAttLine")->InheritsFrom("TObject"));
+  ASSERT_NE(dynamic_cast<TAttLine*>(asObject), nullptr);
+  dynamic_cast<TAttLine*>(asObject)->SetLineColor(632);
+  EXPECT_EQ(styled.GetLineColor(), 632);
+  // Header-only classes are registered when the library loads.
+  for (const char* name : {"TAttLine", "TAttFill", "TAttMarker", "TAttAxis", "TVector3", "TLorentzVector", "TList"})
+    EXPECT_NE(TClass::GetClass(name), nullptr) << name;
 }
 
 TEST(TObject, CloneIsDeepAndRenames) {

@@ -12,7 +12,9 @@
 #include "TDecompLU.h"
 #include "TVectorT.h"
 
-templateClassImp(TMatrixT)
+ClassImp(TMatrixTBase<Double_t>)
+ClassImp(TMatrixT<Double_t>)
+ClassImp(TVectorT<Double_t>)
 
 namespace {
 
