@@ -15,7 +15,8 @@ if [ -z "$bindir" ]; then
 fi
 [ -x "$bindir/pg_ctl" ] || { echo "pg_server.sh: no PostgreSQL server binaries (set ONYX_PG_BINDIR)" >&2; exit 1; }
 as_server() {
-  if [ "$(id -u)" = 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
+  # From "/": the server account may not be allowed into the caller's working directory.
+  if [ "$(id -u)" = 0 ]; then (cd / && runuser -u postgres -- "$@"); else "$@"; fi
 }
 case $cmd in
 start)
