@@ -172,7 +172,7 @@ TEST_F(RunHistoryData, HardwarePixelAndAPDSettings)
 {
   RunHistory rh(12345, "FarDet");
   ASSERT_TRUE(rh.LoadHardwareInfo());
-  EXPECT_EQ(rh.NAPDInstalled(), 2);  // two cables on one FEB count once; a removed APD not at all
+  EXPECT_EQ(rh.NAPDInstalled(), 3);  // two cables on one FEB count once; a removed APD not at all
   EXPECT_TRUE(rh.HasAPD(Chan(2, 1, 1, 5, 0)));
   EXPECT_FALSE(rh.HasAPD(Chan(2, 1, 2, 0, 0)));
   EXPECT_TRUE(rh.HasAPD(Chan(2, 3, 5, 63, 0)));
@@ -202,7 +202,20 @@ TEST_F(RunHistoryData, HardwarePixelAndAPDSettings)
   EXPECT_FLOAT_EQ(rh.GetPixelGain(Chan(2, 1, 1, 5, 31), ok), 70.f);
   rh.GetFEB(Chan(2, 1, 1, 3, 0), ok);
   EXPECT_FALSE(ok);  // enabled but without an APD
-  EXPECT_EQ(onyx::dbi::gLocToFA.size(), 1u);
+  EXPECT_EQ(onyx::dbi::gLocToFA.size(), 2u);
+  EXPECT_EQ(rh.NAPDInstalled(), 2);  // now the number of located FEBs with their APDs
+
+  // An APD whose gains average 89.9 is set to 100 with a warning.
+  testing::internal::CaptureStderr();
+  RunHistory again(12345, "FarDet");
+  ASSERT_TRUE(again.LoadAPDSettings());
+  const std::string warnings = testing::internal::GetCapturedStderr();
+  EXPECT_NE(warnings.find("average gain for APD 0000008 connected to dcm-2-3-5-62 is 89.9 : 100 expected so default to that"),
+            std::string::npos)
+      << warnings;
+  const auto& odd = again.GetDiBlock(1, false).dcm[4].feb[62];
+  EXPECT_FLOAT_EQ(odd.gain, 100.f);
+  EXPECT_EQ(odd.pixelGain, std::vector<float>(32, 100.f));
 }
 
 TEST_F(RunHistoryData, NearDetectorInstallationDates)
@@ -276,7 +289,7 @@ TEST_F(RunHistoryData, InstallationRecordsOfTheFarDetector)
   EXPECT_FLOAT_EQ(apds.at(1004)._pixelGain[0], 5.f);
 
   const auto located = rh.PullFEBInfoFromDB(apds);
-  ASSERT_EQ(located.size(), 1u);  // only module 1001 has an installed FEB
+  ASSERT_EQ(located.size(), 2u);  // modules 1001 and 1007 have installed FEBs
   const auto& [loc, pair] = *located.begin();
   EXPECT_EQ(loc._diblock, 1u);
   EXPECT_EQ(loc._dcm, 1u);
@@ -284,6 +297,7 @@ TEST_F(RunHistoryData, InstallationRecordsOfTheFarDetector)
   EXPECT_FLOAT_EQ(pair.first._slope, 0.02586f);  // a slope of 0 from the test stand
   EXPECT_FLOAT_EQ(pair.first._intercept, 1.25f);
   EXPECT_EQ(pair.second._sn, "0000001");
+  EXPECT_FLOAT_EQ(located.rbegin()->second.first._slope, 0.0001f);  // a small slope stays
   std::ostringstream os;
   os << loc;
   EXPECT_EQ(os.str(), "dcm-2-1-1-5\n");
