@@ -235,8 +235,8 @@ void TMinuit::ResetCovarianceToDiagonal() const {
   std::fill(fV.begin(), fV.end(), 0.0);
   for (size_t i = 0; i < n; ++i) {
     const Double_t g2 = std::abs(fG2[i]);
-    // Without curvature information fall back to the squared gradient step times 100, i.e.
-    // the declared step.
+    // Without curvature information fall back to (10 gradient steps)², which right after a
+    // declaration is the declared step squared.
     fV[i * n + i] = g2 > 1e-30 ? 1.0 / g2 : std::max(100.0 * fH[i] * fH[i], 1e-20);
   }
   fHaveV = kTRUE;
