@@ -310,3 +310,36 @@ TEST(TSystem, ExpandsEnvironmentAndChecksAccess) {
   EXPECT_STREQ(gSystem->DirName("c.root"), ".");
   EXPECT_EQ(gSystem->Getenv("ROOTCORE_UNSET_VARIABLE"), nullptr);
 }
+
+TEST(TDirectory, ReplaceDeleteByNameAndClose) {
+  int deleted = 0;
+  TDirectory dir("d", "");
+  auto* first = new Tracked("h", &deleted);
+  first->fDir = &dir;
+  dir.Append(first);
+  dir.Append(first);  // appending twice keeps one entry (no double delete later)
+  EXPECT_EQ(dir.GetList()->GetSize(), 1);
+  auto* second = new Tracked("h", &deleted);
+  second->fDir = &dir;
+  {
+    CapturedMessages capture;
+    dir.Append(second, kTRUE);  // replaces: the first is detached, not deleted
+    ASSERT_EQ(CapturedMessages::Lines().size(), 1u);
+    EXPECT_EQ(CapturedMessages::Lines()[0], "Warning in <TDirectory::Append>: Replacing existing Tracked: h (Potential memory leak).");
+  }
+  EXPECT_EQ(dir.Get("h"), second);
+  EXPECT_EQ(deleted, 0);
+  first->fDir = nullptr;
+  delete first;
+  EXPECT_EQ(deleted, 1);
+  auto* other = new Tracked("other", &deleted);
+  other->fDir = &dir;
+  dir.Append(other);
+  dir.Delete("h");
+  EXPECT_EQ(deleted, 2);
+  EXPECT_EQ(dir.Get("h"), nullptr);
+  EXPECT_EQ(dir.Get("other"), other);
+  dir.Close();
+  EXPECT_EQ(deleted, 3);
+  EXPECT_EQ(dir.GetList()->GetSize(), 0);
+}
