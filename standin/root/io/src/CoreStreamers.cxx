@@ -312,12 +312,6 @@ const bool kRegistered = [] {
   RegisterCodec(MakeCodec<TNamed>("TNamed", 1, &WriteNamed, &ReadNamed));
   RegisterCodec(MakeCodec<TObjString>("TObjString", 1, &WriteObjString, &ReadObjString));
   RegisterCodec(MakeCodec<TList>("TList", 5, &WriteList, &ReadList));
-  {
-    // THashList has the TList layout; it reads into a TList.
-    ClassCodec c = MakeCodec<TList>("THashList", 0, &WriteList, &ReadList);
-    c.fType = nullptr;
-    RegisterCodec(c);
-  }
   RegisterCodec(MakeCodec<TVector3>("TVector3", 3, &WriteVector3, &ReadVector3));
   RegisterCodec(MakeCodec<TLorentzVector>("TLorentzVector", 4, &WriteLorentz, &ReadLorentz));
   return true;

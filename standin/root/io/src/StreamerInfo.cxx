@@ -224,7 +224,9 @@ void StreamerInfoSet::Describe(const std::string& name) {
   fInfos.push_back(*info);
   for (const StreamerElement& e : info->fElements) {
     // Every class name mentioned by the element's type ("vector<rb::Hit>", "TList*").
-    const std::string& t = e.fClass == "TStreamerBase" ? e.fName : e.fTypeName;
+    std::string t = e.fClass == "TStreamerBase" ? e.fName : e.fTypeName;
+    while (!t.empty() && (t.back() == '*' || t.back() == ' ')) t.pop_back();
+    if (t != name) Describe(t);  // the whole name ("TMatrixTBase<double>"), then its parts
     size_t i = 0;
     while (i < t.size()) {
       if (std::isalpha(static_cast<unsigned char>(t[i])) || t[i] == '_') {

@@ -8,7 +8,13 @@
 
 #include "JsrootExpect.h"
 #include "TFile.h"
+#include "TGraphErrors.h"
+#include "TH1.h"
+#include "TH2.h"
+#include "TH3.h"
+#include "TMatrixD.h"
 #include "TNtuple.h"
+#include "TProfile.h"
 #include "TObjString.h"
 #include "TTree.h"
 
@@ -127,9 +133,66 @@ void WriteTrees() {
   e.Save("trees.expect.json");
 }
 
+// Histograms, a graph with errors and a matrix, as the file service and tools write them.
+void WriteHists() {
+  Expectation e;
+  {
+    TFile f("hists.root", "RECREATE", "", 1);
+    TH1::SetDefaultSumw2(kTRUE);
+    auto* h1 = new TH1F("h1", "one;x;entries", 5, 0, 5);
+    h1->Fill(-2);
+    h1->Fill(1.5, 3);
+    h1->Fill(9);
+    h1->GetXaxis()->SetBinLabel(2, "two");
+    auto* h2 = new TH2D("h2", "two", 2, 0, 2, 2, 0, 2);
+    h2->Fill(0.5, 1.5, 2);
+    auto* h3 = new TH3F("h3", "three", 1, 0, 1, 1, 0, 1, 1, 0, 1);
+    h3->Fill(0.5, 0.5, 0.5);
+    h3->Fill(5, 5, 5);
+    auto* p = new TProfile("prof", "profile", 2, 0, 2);
+    p->Fill(0.5, 3);
+    p->Fill(0.5, 5);
+    TGraphErrors g(2);
+    g.SetName("mu");
+    g.SetTitle("curve");
+    g.SetPoint(0, 1, 2);
+    g.SetPoint(1, 3, 4);
+    g.SetPointError(0, 0.5, 0.25);
+    g.SetPointError(1, 0.5, 0.75);
+    g.Write();
+    TMatrixD m(2, 2);
+    m(0, 0) = 1;
+    m(0, 1) = 2;
+    m(1, 0) = 3;
+    m(1, 1) = 4;
+    m.Write("mat_0");
+    f.Write();
+    TH1::SetDefaultSumw2(kFALSE);
+  }
+  for (const char* k : {"mu", "mat_0", "h1", "h2", "h3", "prof"}) {
+    const char* cls = std::string(k) == "mu" ? "TGraphErrors" : std::string(k) == "mat_0" ? "TMatrixT<double>"
+                      : std::string(k) == "h1" ? "TH1F" : std::string(k) == "h2" ? "TH2D" : std::string(k) == "h3" ? "TH3F" : "TProfile";
+    e.Key("", k, 1, cls);
+  }
+  e.Object("h1", "TH1F")
+      .Num("fEntries", 3).Num("fTsumw", 3).Num("fTsumwx", 4.5)
+      .Arr("fArray", std::vector<double>{1, 0, 3, 0, 0, 0, 1})
+      .Arr("fSumw2", std::vector<double>{1, 0, 9, 0, 0, 0, 1})
+      .Num("fXaxis.fNbins", 5).Str("fXaxis.fTitle", "x").Str("fXaxis.fLabels.arr.0.fString", "two")
+      .Num("fXaxis.fLabels.arr.0.fUniqueID", 2);
+  e.Object("h2", "TH2D").Num("fEntries", 1).Num("fArray.9", 2).Num("fTsumwy", 3);
+  e.Object("h3", "TH3F").Num("fEntries", 2).Num("fArray.13", 1).Num("fArray.26", 1);
+  e.Object("prof", "TProfile").Num("fBinEntries.1", 2).Num("fArray.1", 8);
+  e.Object("mu", "TGraphErrors").Num("fNpoints", 2).Arr("fX", std::vector<double>{1, 3})
+      .Arr("fY", std::vector<double>{2, 4}).Arr("fEY", std::vector<double>{0.25, 0.75}).Str("fTitle", "curve");
+  e.Object("mat_0", "TMatrixT<double>").Num("fNrows", 2).Arr("fElements", std::vector<double>{1, 2, 3, 4});
+  e.Save("hists.expect.json");
+}
+
 }  // namespace
 
 int main() {
+  WriteHists();
   WriteStrings();
   WriteTrees();
   std::printf("test files written\n");
