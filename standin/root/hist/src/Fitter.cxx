@@ -102,6 +102,11 @@ bool Covariance(const Eigen::MatrixXd& jac, Eigen::MatrixXd& cov) {
   return true;
 }
 
+// Sets a start value unless the parameter is fixed (fixed parameters never move).
+void SetStart(TF1& f1, Int_t i, Double_t value) {
+  if (!f1.IsFixed(i)) f1.SetParameter(i, value);
+}
+
 // Start values of the predefined functions from the data (ROOT's estimates for gaus; the
 // others from the peak and a straight line through log y).
 void EstimateStart(TF1& f1, const std::vector<FitPoint>& data, Double_t spacing) {
@@ -131,16 +136,16 @@ void EstimateStart(TF1& f1, const std::vector<FitPoint>& data, Double_t spacing)
       rms = 0.5 * (xmax - xmin);
     }
     if (kind == "gaus") {
-      f1.SetParameter(0, 0.5 * (valmax + spacing * allcha / (2.50662827463100024 * rms)));
-      f1.SetParameter(1, mean);
-      f1.SetParameter(2, rms);
+      SetStart(f1, 0, 0.5 * (valmax + spacing * allcha / (2.50662827463100024 * rms)));
+      SetStart(f1, 1, mean);
+      SetStart(f1, 2, rms);
     } else {
       // The Landau density peaks at about 0.18 near its most probable value; its width
       // parameter is a fraction of the (tail-dominated) spread.
       const double sigma = std::max(rms / 4, spacing);
-      f1.SetParameter(0, valmax / 0.1805);
-      f1.SetParameter(1, xpeak + 0.22 * sigma);
-      f1.SetParameter(2, sigma);
+      SetStart(f1, 0, valmax / 0.1805);
+      SetStart(f1, 1, xpeak + 0.22 * sigma);
+      SetStart(f1, 2, sigma);
     }
   } else if (kind == "expo") {
     double s = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
@@ -155,8 +160,8 @@ void EstimateStart(TF1& f1, const std::vector<FitPoint>& data, Double_t spacing)
     }
     const double det = s * sxx - sx * sx;
     if (s < 2 || det == 0) return;
-    f1.SetParameter(1, (s * sxy - sx * sy) / det);
-    f1.SetParameter(0, (sy * sxx - sx * sxy) / det);
+    SetStart(f1, 1, (s * sxy - sx * sy) / det);
+    SetStart(f1, 0, (sy * sxx - sx * sxy) / det);
   }
 }
 
@@ -300,6 +305,10 @@ Int_t FitFunction(TF1& f1, const std::vector<FitPoint>& data, const FitOptions& 
     }
   }
   gsl_set_error_handler(previous);
+  // gaus depends on its width only through its square: report the positive one, as ROOT's
+  // bounded width does.
+  if (formula && TString(formula->GetPredefinedName()) == "gaus" && problem.fParams.size() > 2 && !f1.IsFixed(2))
+    problem.fParams[2] = std::fabs(problem.fParams[2]);
   for (double v : problem.fParams)
     if (!std::isfinite(v)) status = 4;
 

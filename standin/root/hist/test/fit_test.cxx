@@ -120,6 +120,29 @@ TEST_F(FitTest, LandauOverTheFullHistogramRange) {
   EXPECT_EQ(f1.GetNDF(), f1.GetNumberFitPoints() - 3);
 }
 
+TEST_F(FitTest, PredefinedGaussianStartsFromTheDataUnlessB) {
+  TH1D h("h", "h", 100, -5, 5);
+  std::mt19937 rng(9);
+  std::normal_distribution<double> gauss(0.7, 1.1);
+  for (int i = 0; i < 5000; ++i) h.Fill(gauss(rng));
+  TF1 g("g", "gaus", -5, 5);
+  g.SetParameters(1, 100, -50);  // far off: replaced by the estimates
+  ASSERT_EQ(static_cast<int>(h.Fit(&g, "Q")), 0);
+  EXPECT_NEAR(g.GetParameter(1), 0.7, 0.05);
+  EXPECT_NEAR(g.GetParameter(2), 1.1, 0.05);
+  EXPECT_NEAR(g.GetParameter(0), 5000 * 0.1 / (std::sqrt(2 * M_PI) * 1.1), 10);
+  TF1 fixedWidth("fixedWidth", "gaus", -5, 5);
+  fixedWidth.FixParameter(2, 1.5);
+  ASSERT_EQ(static_cast<int>(h.Fit(&fixedWidth, "Q")), 0);
+  EXPECT_EQ(fixedWidth.GetParameter(2), 1.5);  // estimates leave fixed parameters alone
+  TF1 kept("kept", "gaus", -5, 5);
+  kept.SetParameters(200, 0.5, 1);
+  kept.FixParameter(1, 0.5);
+  ASSERT_EQ(static_cast<int>(h.Fit(&kept, "BQ")), 0);
+  EXPECT_EQ(kept.GetParameter(1), 0.5);  // fixed and kept
+  EXPECT_EQ(kept.GetNDF(), kept.GetNumberFitPoints() - 2);
+}
+
 TEST_F(FitTest, FixedSlopeLineOnAGraphWithErrors) {
   const double slope = 2.5;
   std::vector<double> x, y, ey;

@@ -26,7 +26,7 @@ TEST_P(FormulaEval, Value) {
   const EvalCase& c = GetParam();
   TFormula f("f", c.expr);
   ASSERT_TRUE(f.IsValid()) << c.expr;
-  const double params[3] = {c.p0, c.p1, c.p2};
+  const double params[4] = {c.p0, c.p1, c.p2, 0};  // [3] is 0
   const double x[4] = {c.x, 0, 0, 0};
   const double v = f.EvalPar(x, params);
   if (std::isnan(c.expected)) EXPECT_TRUE(std::isnan(v)) << c.expr << " = " << v;
