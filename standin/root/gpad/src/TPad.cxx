@@ -45,9 +45,10 @@ struct InstallPadHooks {
   }
 } gInstallPadHooks;
 
+// Never destroyed: pads that are static objects unregister during exit.
 std::vector<TPad*>& AllPads() {
-  static std::vector<TPad*> pads;
-  return pads;
+  static auto* pads = new std::vector<TPad*>;
+  return *pads;
 }
 
 }  // namespace

@@ -142,6 +142,13 @@ int PolynomialDegree(const std::string& name) {
   return -1;
 }
 
+// The text for messages: long texts are cut after 200 characters.
+std::string Quoted(const TString& text) {
+  std::string s = text.Data();
+  if (s.size() > 200) s = s.substr(0, 200) + "...";
+  return s;
+}
+
 }  // namespace
 
 // The compiler: parses one text and appends instructions to the formula's program.
@@ -189,7 +196,16 @@ class TFormulaCompiler {
     if (fDepth > fMaxDepth) fMaxDepth = fDepth;
   }
 
+  // Bounds the recursion of the parser on deeply nested (or hostile) texts.
+  struct NestGuard {
+    explicit NestGuard(TFormulaCompiler& c) : fC(c) { ++fC.fNest; }
+    ~NestGuard() { --fC.fNest; }
+    TFormulaCompiler& fC;
+  };
+
   bool ParseOr() {
+    NestGuard guard(*this);
+    if (fNest > kMaxNesting) return Fail("expression too deeply nested");
     if (!ParseAnd()) return false;
     while (Accept("||")) {
       if (!ParseAnd()) return false;
@@ -254,6 +270,8 @@ class TFormulaCompiler {
     }
   }
   bool ParseUnary() {
+    NestGuard guard(*this);
+    if (fNest > kMaxNesting) return Fail("expression too deeply nested");
     if (Accept("+")) return ParseUnary();
     if (Accept("-")) {
       if (!ParseUnary()) return false;
@@ -435,6 +453,7 @@ class TFormulaCompiler {
     TFormulaCompiler sub(expansion, fProgram, first, fMaxParam, fNdim);
     sub.fDepth = fDepth;
     sub.fMaxDepth = fMaxDepth;
+    sub.fNest = fNest;
     if (!sub.CompileAll()) return Fail("internal error in \"" + name + "\"");
     fDepth = sub.fDepth;
     fMaxDepth = sub.fMaxDepth;
@@ -462,7 +481,9 @@ class TFormulaCompiler {
   int fParamOffset;
   int& fMaxParam;
   int& fNdim;
+  static constexpr int kMaxNesting = 500;
   size_t fPos = 0;
+  int fNest = 0;
   int fDepth = 0;
   int fMaxDepth = 0;
   std::string fError;
@@ -500,10 +521,10 @@ Int_t TFormula::Compile(const char* expression) {
     ok = false;
   } else if (!compiler.CompileAll()) {
     ::Error("TFormula::Compile", "%s at position %zu in \"%s\"", compiler.ErrorText().c_str(),
-            compiler.ErrorPos() + lead + 1, fFormula.Data());
+            compiler.ErrorPos() + lead + 1, Quoted(fFormula).c_str());
     ok = false;
   } else if (compiler.MaxDepth() > kMaxStack) {
-    ::Error("TFormula::Compile", "expression too deeply nested in \"%s\"", fFormula.Data());
+    ::Error("TFormula::Compile", "expression too deeply nested in \"%s\"", Quoted(fFormula).c_str());
     ok = false;
   }
   if (!ok) {
@@ -581,11 +602,11 @@ Double_t TFormula::Run(const Double_t* x, const Double_t* p) const {
 
 Double_t TFormula::EvalPar(const Double_t* x, const Double_t* params) const {
   if (!fValid) {
-    ::Error("TFormula::EvalPar", "formula \"%s\" is invalid and cannot be evaluated", fFormula.Data());
+    ::Error("TFormula::EvalPar", "formula \"%s\" is invalid and cannot be evaluated", Quoted(fFormula).c_str());
     return 0;
   }
   if (fNdim > 0 && !x) {
-    ::Error("TFormula::EvalPar", "formula \"%s\" uses variables but no values were given", fFormula.Data());
+    ::Error("TFormula::EvalPar", "formula \"%s\" uses variables but no values were given", Quoted(fFormula).c_str());
     return 0;
   }
   return Run(x, params ? params : fParams.data());

@@ -124,6 +124,26 @@ INSTANTIATE_TEST_SUITE_P(
                       InvalidCase{"pow(2)", "wrong number of arguments"}, InvalidCase{"3 $ 4", "unexpected"},
                       InvalidCase{"", "empty expression"}, InvalidCase{"2x", "bad number"}));
 
+TEST(FormulaTest, DeepNestingIsAnErrorNotACrash) {
+  const std::string deep = std::string(100000, '(') + "1" + std::string(100000, ')');
+  const std::string minus = std::string(100000, '-') + "1";
+  const std::string power = [] {
+    std::string p = "2";
+    for (int i = 0; i < 50000; ++i) p += "^2";
+    return p;
+  }();
+  for (const std::string& text : {deep, minus, power}) {
+    testing::internal::CaptureStderr();
+    TFormula f("f", text.c_str());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(f.IsValid());
+    EXPECT_NE(err.find("too deeply nested"), std::string::npos);
+  }
+  TFormula ok("ok", (std::string(100, '(') + "1" + std::string(100, ')')).c_str());
+  EXPECT_TRUE(ok.IsValid());
+  EXPECT_EQ(ok.Eval(0), 1);
+}
+
 TEST(FormulaTest, VariablesWithoutValuesGiveZeroAndOneMessage) {
   TFormula f("f", "x+1");
   testing::internal::CaptureStderr();
