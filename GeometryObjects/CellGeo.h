@@ -1,0 +1,60 @@
+// One scintillator cell: its node in the ROOT geometry, its unique identifier and its
+// local-to-world transformation (current and as loaded, for alignment).
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "OnyxDAQConventions/CellUniqueId.h"
+
+class TGeoNode;
+class TGeoHMatrix;
+class TGeoCombiTrans;
+class TVector3;
+
+namespace geo {
+
+class CellGeo {
+public:
+  /// The cell is the node at position `depth` of `nodes` (the chain from the top node down to it).
+  CellGeo(std::vector<const TGeoNode*>& nodes, int depth);
+  ~CellGeo();
+  CellGeo(const CellGeo&) = delete;
+  CellGeo& operator=(const CellGeo&) = delete;
+
+  /// World position (cm) of the point `localz` along the cell's long axis from its centre.
+  void GetCenter(double* xyz, double localz = 0.0) const;
+  void GetCenter(TVector3& xyz, double localz = 0.0) const;
+  /// Distance along the cell from the point at `localz` to the readout end: HalfL() - localz.
+  double DistToReadOut(double localz) const { return fHalfL - localz; }
+
+  /// Half-lengths of the cell box along local x (across), y (thickness) and z (length).
+  double HalfW() const { return fHalfW; }
+  double HalfD() const { return fHalfD; }
+  double HalfL() const { return fHalfL; }
+
+  void LocalToWorld(const double* local, double* world) const;
+  void LocalToWorldVect(const double* local, double* world) const;
+  void WorldToLocal(const double* world, double* local) const;
+  void WorldToLocalVect(const double* world, double* local) const;
+
+  /// Displaces the cell by (dx, dy, dz) from its loaded position (displacements do not add up).
+  void TranslateCell(double dx, double dy, double dz);
+  /// Current matrix = t * loaded matrix.
+  void TranslateCell(TGeoCombiTrans* t);
+  void RestoreOriginal();
+  bool IsOriginal() const { return fIsOriginal; }
+
+  const TGeoNode* Node() const { return fCellNode; }
+  const CellUniqueId& Id() const { return fId; }
+
+private:
+  CellUniqueId fId;
+  const TGeoNode* fCellNode;  // owned by the ROOT geometry
+  std::unique_ptr<TGeoHMatrix> fGeoMatrix;
+  std::unique_ptr<TGeoHMatrix> fGeoMatrixOriginal;
+  bool fIsOriginal;
+  double fHalfW, fHalfD, fHalfL;  // read once from the cell's box
+};
+
+}  // namespace geo
