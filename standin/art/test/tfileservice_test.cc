@@ -66,6 +66,8 @@ TEST(TFileService, WritesModuleDirectoriesWithCycles)
   } // the service writes and closes its file when destroyed
   TFile in(file.c_str());
   ASSERT_FALSE(in.IsZombie());
+  // Asked first: once a cycle has been read, a name without cycle finds that object in memory.
+  EXPECT_STREQ(in.Get<TH1>("lbl/h")->GetTitle(), "booked per event"); // the highest cycle
   auto* h1 = in.Get<TH1>("lbl/h;1");
   auto* h3 = in.Get<TH1>("lbl/h;3");
   ASSERT_NE(h1, nullptr);
@@ -73,7 +75,6 @@ TEST(TFileService, WritesModuleDirectoriesWithCycles)
   EXPECT_STREQ(h1->GetTitle(), "booked in the constructor");
   EXPECT_STREQ(h3->GetTitle(), "booked per event");
   EXPECT_EQ(in.Get<TH1>("lbl/h;4"), nullptr);
-  EXPECT_STREQ(in.Get<TH1>("lbl/h")->GetTitle(), "booked per event"); // the highest cycle
   auto* tree = in.Get<TTree>("lbl/tree");
   ASSERT_NE(tree, nullptr);
   EXPECT_EQ(tree->GetEntries(), 2);
