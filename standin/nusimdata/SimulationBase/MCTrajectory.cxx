@@ -1,0 +1,86 @@
+#include "nusimdata/SimulationBase/MCTrajectory.h"
+
+#include <cmath>
+#include <ostream>
+
+#include "cetlib_except/exception.h"
+
+namespace simb {
+
+MCTrajectory::MCTrajectory(const TLorentzVector& position, const TLorentzVector& momentum)
+  : ftrajectory{value_type(position, momentum)}
+{
+}
+
+const TLorentzVector& MCTrajectory::Position(size_type i) const
+{
+  if (i >= ftrajectory.size())
+    throw cet::exception("MCTrajectory") << "trajectory point " << i << " requested, the trajectory has "
+                                         << ftrajectory.size() << " points";
+  return ftrajectory[i].first;
+}
+
+const TLorentzVector& MCTrajectory::Momentum(size_type i) const
+{
+  if (i >= ftrajectory.size())
+    throw cet::exception("MCTrajectory") << "trajectory point " << i << " requested, the trajectory has "
+                                         << ftrajectory.size() << " points";
+  return ftrajectory[i].second;
+}
+
+double MCTrajectory::TotalLength() const
+{
+  double length = 0;
+  for (size_type i = 1; i < ftrajectory.size(); ++i)
+    length += (ftrajectory[i].first.Vect() - ftrajectory[i - 1].first.Vect()).Mag();
+  return length;
+}
+
+namespace {
+/// Distance of p from the segment a-b (from a when the segment has no length).
+double DistanceToSegment(const TVector3& p, const TVector3& a, const TVector3& b)
+{
+  const TVector3 ab = b - a;
+  const double len2 = ab.Mag2();
+  if (len2 == 0) return (p - a).Mag();
+  double t = (p - a).Dot(ab) / len2;
+  t = t < 0 ? 0 : (t > 1 ? 1 : t);
+  return (p - (a + t * ab)).Mag();
+}
+}  // namespace
+
+void MCTrajectory::Sparsify(double margin, bool keep_second_to_last)
+{
+  const size_type n = ftrajectory.size();
+  if (n <= 2) return;
+  // The last point that must stay before the end.
+  const size_type lastFixed = keep_second_to_last ? n - 2 : n - 1;
+  list_type kept{ftrajectory[0]};
+  size_type anchor = 0;
+  // Extend the segment from the anchor as long as every point skipped lies within the margin.
+  size_type next = anchor + 1;
+  while (next < lastFixed) {
+    const size_type candidate = next + 1;
+    bool fits = true;
+    for (size_type k = anchor + 1; k < candidate && fits; ++k)
+      fits = DistanceToSegment(ftrajectory[k].first.Vect(), ftrajectory[anchor].first.Vect(),
+                               ftrajectory[candidate].first.Vect()) <= margin;
+    if (!fits) {
+      kept.push_back(ftrajectory[next]);
+      anchor = next;
+    }
+    next = candidate;
+  }
+  for (size_type k = lastFixed; k < n; ++k) kept.push_back(ftrajectory[k]);
+  ftrajectory.swap(kept);
+}
+
+std::ostream& operator<<(std::ostream& o, const MCTrajectory& t)
+{
+  for (const auto& [p, m] : t)
+    o << "(" << p.X() << "," << p.Y() << "," << p.Z() << "," << p.T() << ") (" << m.Px() << "," << m.Py() << ","
+      << m.Pz() << "," << m.E() << ")\n";
+  return o;
+}
+
+}  // namespace simb
