@@ -1,0 +1,86 @@
+// The raw event, its trigger block and the trigger's range record: the accessors the system's
+// modules call (read an event from a buffer, its partition, its trigger length). Each object
+// carries the reader functions of the format version it was set up for. The buffer layout is
+// described in docs/geometry-model.md ("DAQ raw event buffer").
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "DAQDataFormats/DataFormatException.h"
+
+namespace daqdataformats {
+
+/// First word of a raw event buffer: this marker in the upper 16 bits, the version in the lower.
+constexpr uint32_t kRawEventMarker = 0x0E7E0000u;
+constexpr uint32_t kRawEventWords = 5;
+
+class RawTriggerRange {
+public:
+  RawTriggerRange() : fGetTriggerLength(&RawTriggerRange::getTriggerLengthV0) {}
+  /// Trigger length (in 500 ns ticks) of the event the range was read from.
+  uint32_t getTriggerLength() const { return (this->*fGetTriggerLength)(); }
+  void setV0(uint32_t start, uint32_t length)
+  {
+    fStart = start;
+    fLength = length;
+  }
+  uint32_t getTriggerStart() const { return fStart; }
+
+private:
+  uint32_t getTriggerLengthV0() const { return fLength; }
+  uint32_t (RawTriggerRange::*fGetTriggerLength)() const;
+  uint32_t fStart = 0;
+  uint32_t fLength = 0;
+};
+
+namespace version0 {
+class RawTrigger {
+public:
+  /// The range record of this trigger block.
+  RawTriggerRange* getTriggerRange() const { return const_cast<RawTriggerRange*>(&fRange); }
+  RawTriggerRange& range() { return fRange; }
+
+private:
+  RawTriggerRange fRange;
+};
+}  // namespace version0
+
+typedef version0::RawTrigger RawTrigger;
+
+class RawEvent {
+public:
+  RawEvent()
+    : fReadData(&RawEvent::readDataV0), fGetTrigger(&RawEvent::getTriggerV0), fGetPartition(&RawEvent::getPartitionV0)
+  {}
+
+  /// Reads an event from `buffer` (kRawEventWords 32-bit words); returns the first byte after it.
+  /// Throws DataFormatException for a buffer that is no version-0 raw event.
+  void* readData(const void* buffer) { return (this->*fReadData)(buffer); }
+  RawTrigger* getTrigger() { return (this->*fGetTrigger)(); }
+  uint32_t getPartition() const { return (this->*fGetPartition)(); }
+
+private:
+  void* readDataV0(const void* buffer)
+  {
+    uint32_t w[kRawEventWords];
+    std::memcpy(w, buffer, sizeof w);
+    if ((w[0] & 0xFFFF0000u) != kRawEventMarker || (w[0] & 0xFFFFu) != 0)
+      throw DataFormatException(__PRETTY_FUNCTION__, __FILE__, __LINE__, "buffer does not start a version-0 raw event",
+                                "RawEvent", "");
+    fPartition = w[1];
+    fTrigger.range().setV0(w[2], w[3]);
+    return static_cast<char*>(const_cast<void*>(buffer)) + sizeof w;
+  }
+  RawTrigger* getTriggerV0() { return &fTrigger; }
+  uint32_t getPartitionV0() const { return fPartition; }
+
+  void* (RawEvent::*fReadData)(const void*);
+  RawTrigger* (RawEvent::*fGetTrigger)();
+  uint32_t (RawEvent::*fGetPartition)() const;
+  uint32_t fPartition = 0;
+  RawTrigger fTrigger;
+};
+
+}  // namespace daqdataformats
