@@ -263,46 +263,62 @@ void ReadObjectOnly(TBufferFile& b, void* p) { ReadTObjectBase(b, *static_cast<T
 
 // TVector3 and TLorentzVector are plain value classes here; their file layout still carries
 // ROOT's TObject part (unique id 0, no bits).
-void WriteVector3(TBufferFile& b, const void* p) {
+void WriteVector3Body(TBufferFile& b, const void* p) {
   auto& v = *static_cast<const TVector3*>(p);
-  UInt_t c = b.WriteVersion(3);
   b.WriteTObjectPart();
   b.Write<Double_t>(v.X());
   b.Write<Double_t>(v.Y());
   b.Write<Double_t>(v.Z());
+}
+
+void ReadVector3Body(TBufferFile& b, void* p) {
+  auto& v = *static_cast<TVector3*>(p);
+  b.ReadTObjectPart();
+  Double_t x = b.Read<Double_t>(), y = b.Read<Double_t>(), z = b.Read<Double_t>();
+  v.SetXYZ(x, y, z);
+}
+
+void WriteVector3(TBufferFile& b, const void* p) {
+  UInt_t c = b.WriteVersion(3);
+  WriteVector3Body(b, p);
   b.SetByteCount(c);
 }
 
 void ReadVector3(TBufferFile& b, void* p) {
-  auto& v = *static_cast<TVector3*>(p);
   UInt_t s, c;
   ReadClassVersion(b, "TVector3", 3, 3, s, c);
-  b.ReadTObjectPart();
-  Double_t x = b.Read<Double_t>(), y = b.Read<Double_t>(), z = b.Read<Double_t>();
-  v.SetXYZ(x, y, z);
+  ReadVector3Body(b, p);
   b.CheckByteCount(s, c, "TVector3");
 }
 
-void WriteLorentz(TBufferFile& b, const void* p) {
+void WriteLorentzBody(TBufferFile& b, const void* p) {
   auto& v = *static_cast<const TLorentzVector*>(p);
-  UInt_t c = b.WriteVersion(4);
   b.WriteTObjectPart();
   TVector3 vec = v.Vect();
   WriteVector3(b, &vec);
   b.Write<Double_t>(v.T());
-  b.SetByteCount(c);
 }
 
-void ReadLorentz(TBufferFile& b, void* p) {
+void ReadLorentzBody(TBufferFile& b, void* p) {
   auto& v = *static_cast<TLorentzVector*>(p);
-  UInt_t s, c;
-  ReadClassVersion(b, "TLorentzVector", 4, 4, s, c);
   b.ReadTObjectPart();
   TVector3 vec;
   ReadVector3(b, &vec);
   Double_t t = b.Read<Double_t>();
   v.SetVect(vec);
   v.SetT(t);
+}
+
+void WriteLorentz(TBufferFile& b, const void* p) {
+  UInt_t c = b.WriteVersion(4);
+  WriteLorentzBody(b, p);
+  b.SetByteCount(c);
+}
+
+void ReadLorentz(TBufferFile& b, void* p) {
+  UInt_t s, c;
+  ReadClassVersion(b, "TLorentzVector", 4, 4, s, c);
+  ReadLorentzBody(b, p);
   b.CheckByteCount(s, c, "TLorentzVector");
 }
 
@@ -312,8 +328,14 @@ const bool kRegistered = [] {
   RegisterCodec(MakeCodec<TNamed>("TNamed", 1, &WriteNamed, &ReadNamed));
   RegisterCodec(MakeCodec<TObjString>("TObjString", 1, &WriteObjString, &ReadObjString));
   RegisterCodec(MakeCodec<TList>("TList", 5, &WriteList, &ReadList));
-  RegisterCodec(MakeCodec<TVector3>("TVector3", 3, &WriteVector3, &ReadVector3));
-  RegisterCodec(MakeCodec<TLorentzVector>("TLorentzVector", 4, &WriteLorentz, &ReadLorentz));
+  ClassCodec v3 = MakeCodec<TVector3>("TVector3", 3, &WriteVector3, &ReadVector3);
+  v3.fWriteBody = &WriteVector3Body;
+  v3.fReadBody = &ReadVector3Body;
+  RegisterCodec(v3);
+  ClassCodec v4 = MakeCodec<TLorentzVector>("TLorentzVector", 4, &WriteLorentz, &ReadLorentz);
+  v4.fWriteBody = &WriteLorentzBody;
+  v4.fReadBody = &ReadLorentzBody;
+  RegisterCodec(v4);
   return true;
 }();
 

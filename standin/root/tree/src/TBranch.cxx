@@ -425,7 +425,11 @@ Int_t TBranchElement::Fill() {
   const size_t start = fBasket->Length();
   fEntryOffsets.push_back(Int_t(start) + fBasketKeylen);
   fBasket->ClearObjectMaps();
-  fCodec->fWrite(*fBasket, obj);
+  if (fCodec->fWriteBody) {
+    fCodec->fWriteBody(*fBasket, obj);
+  } else {
+    fCodec->fWrite(*fBasket, obj);
+  }
   const Int_t nbytes = Int_t(fBasket->Length() - start);
   ++fEntries;
   ++fEntryNumber;
@@ -450,6 +454,14 @@ Int_t TBranchElement::GetEntry(Long64_t entry, Int_t) {
   if (begin < 0 || begin > end || end > dataEnd) throw ROOT::IO::FormatError(std::string("branch ") + GetName() + ": entry lies outside its basket");
   TBufferFile b(fReadBytes.data(), size_t(end), fReadKeylen, std::string("branch ") + GetName() + " (" + GetClassName() + ")");
   b.SetBufferOffset(size_t(begin));
-  fCodec->fRead(b, obj);
+  if (fCodec->fReadBody) {
+    if (fClassVersion != fCodec->fVersion) {
+      b.Fail("branch of class " + std::string(GetClassName()) + " version " + std::to_string(fClassVersion) +
+             " cannot be read (the dictionary has version " + std::to_string(fCodec->fVersion) + ")");
+    }
+    fCodec->fReadBody(b, obj);
+  } else {
+    fCodec->fRead(b, obj);
+  }
   return Int_t(end - begin);
 }

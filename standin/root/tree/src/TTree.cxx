@@ -94,7 +94,13 @@ TBranch* TTree::Branch(const char* name, const char* classname, void* addobj, In
 
 Int_t TTree::Fill() {
   Int_t nbytes = 0;
-  for (TBranch* b : fBranches) nbytes += b->Fill();
+  try {
+    for (TBranch* b : fBranches) nbytes += b->Fill();
+  } catch (const std::exception& e) {
+    // A branch that cannot stream its object: report it; the entry is incomplete.
+    Error("Fill", "tree %s: %s", GetName(), e.what());
+    return -1;
+  }
   ++fEntries;
   fTotBytes += nbytes;
   return nbytes;

@@ -34,6 +34,11 @@ struct ClassCodec {
   void (*fWrite)(TBufferFile& b, const void* obj) = nullptr;
   /// Reads a whole object into an existing default-constructed object.
   void (*fRead)(TBufferFile& b, void* obj) = nullptr;
+  /// The members alone, without the version word and byte count: how an unsplit object is
+  /// stored in a top-level tree branch (the branch records the class version). Null for
+  /// containers, whose branch entries keep their header.
+  void (*fWriteBody)(TBufferFile& b, const void* obj) = nullptr;
+  void (*fReadBody)(TBufferFile& b, void* obj) = nullptr;
   void* (*fNew)() = nullptr;
   void (*fDelete)(void* obj) = nullptr;
   /// The object as a TObject (null for classes that do not derive from TObject).

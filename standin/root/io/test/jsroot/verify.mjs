@@ -74,12 +74,19 @@ for (const t of expect.trees ?? []) {
    const sel = new TSelector();
    names.forEach(n => sel.addBranch(n, n));
    const rows = Object.fromEntries(names.map(n => [n, []]));
-   sel.Process = function() {
-      for (const n of names) {
-         const v = this.tgtobj[n];
-         rows[n].push(ArrayBuffer.isView(v) ? Array.from(v) : Array.isArray(v) ? structuredClone(v) :
-                      (v && typeof v === 'object') ? structuredClone(v) : v);
+   // Entries are copied as plain data (objects read by JSROOT carry methods).
+   const copy = v => {
+      if (ArrayBuffer.isView(v)) return Array.from(v);
+      if (Array.isArray(v)) return v.map(copy);
+      if (v && typeof v === 'object') {
+         const o = {};
+         for (const [k, x] of Object.entries(v)) if (typeof x !== 'function') o[k] = copy(x);
+         return o;
       }
+      return v;
+   };
+   sel.Process = function() {
+      for (const n of names) rows[n].push(copy(this.tgtobj[n]));
    };
    try {
       await treeProcess(tree, sel);

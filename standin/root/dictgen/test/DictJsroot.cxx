@@ -1,0 +1,33 @@
+// Writes dict.root (objects of a generated dictionary as a key and as tree branches) and the
+// expectations that JSROOT checks.
+#include "../../io/test/JsrootExpect.h"
+#include "DictTestClasses.h"
+#include "TFile.h"
+#include "TTree.h"
+
+int main() {
+  Expectation e;
+  {
+    TFile f("dict.root", "RECREATE");
+    dictest::Record r;
+    r.Fill(5);
+    f.WriteObjectAny(&r, "dictest::Record", "rec");
+    auto* t = new TTree("t", "records");
+    dictest::Record* rp = new dictest::Record;
+    t->Branch("rec", "dictest::Record", &rp, 32000, 99);
+    for (int i = 1; i <= 3; ++i) {
+      rp->Fill(i);
+      t->Fill();
+    }
+    t->Write();
+    delete rp;
+  }
+  e.Object("rec", "dictest::Record")
+      .Num("fId", 5).Num("fE", 2.5).Num("fView", 1).Str("fLabel", "fffff")
+      .Num("fHits.0.fX", 5).Num("fHits.0.fPlane", 5).Arr("fGrid.1", std::vector<double>{})
+      .Num("fPos.fX", 5).Num("fPos.fZ", 10).Num("fN", 5).Arr("fCounted", std::vector<double>{50, 51, 52, 53, 54})
+      .Arr("fArr", std::vector<double>{5, 6, 7}).Num("fBig", double(0xFFFFFFFFFFull * 5));
+  e.TreeAt("t", 3).Raw("rec", "[{\"fE\":0.5,\"fLabel\":\"b\"},{\"fE\":1,\"fLabel\":\"cc\"},{\"fE\":1.5,\"fLabel\":\"ddd\"}]");
+  e.Save("dict.expect.json");
+  return 0;
+}

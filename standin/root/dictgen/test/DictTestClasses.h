@@ -1,0 +1,57 @@
+// Classes exercising every member kind the dictionary generator supports (test only).
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "TVector3.h"
+
+namespace dictest {
+
+enum View_t { kX = 0, kY = 1, kXorY = 2 };
+
+struct Hit {
+  float fX = 0;
+  int fPlane = 0;
+  bool fGood = false;
+};
+
+class Base {
+ public:
+  virtual ~Base() = default;
+  int Id() const { return fId; }
+  void SetId(int id) { fId = id; }
+
+ protected:
+  int fId = 0;  ///< identifier
+};
+
+class Record : public Base {
+ public:
+  Record() = default;
+  Record(const Record& o) : Base(o) { *this = o; }
+  Record& operator=(const Record& o);
+  ~Record() override { delete[] fCounted; }
+
+  void Fill(int seed);
+  bool operator==(const Record& o) const;
+
+ private:
+  double fE = 0;
+  View_t fView = kX;
+  std::string fLabel;
+  std::vector<Hit> fHits;
+  std::vector<std::vector<float>> fGrid;
+  std::map<int, float> fMap;
+  std::set<int> fSet;
+  TVector3 fPos;
+  unsigned short fN = 0;
+  int* fCounted = nullptr;  //[fN] owned
+  double fScratch = 0;      //! not stored
+  short fArr[3] = {0, 0, 0};
+  unsigned long long fBig = 0;
+};
+
+}  // namespace dictest

@@ -1,0 +1,284 @@
+// Support code for generated I/O dictionaries (see docs/root-io.md, "Dictionaries"): streaming
+// of members by C++ type and codecs of STL containers. (Generated code reaches private
+// members through member pointers published by explicit instantiations.)
+//
+// Member layout on file follows ROOT: basic types big-endian, enums as 32-bit ints,
+// std::string and TString with a length prefix, classes through their own codec (version and
+// byte count first), containers as byte count, version, element count and elements (nested
+// containers without their own header).
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <type_traits>
+#include <typeinfo>
+#include <vector>
+
+#include "RootIO/Codec.h"
+#include "RootIO/StreamerInfo.h"
+#include "RootIO/Streamers.h"
+#include "TBufferFile.h"
+#include "TString.h"
+
+namespace ROOT {
+namespace IO {
+namespace Dict {
+
+template <class T>
+struct IsVector : std::false_type {};
+template <class T, class A>
+struct IsVector<std::vector<T, A>> : std::true_type {};
+template <class T>
+struct IsSet : std::false_type {};
+template <class T, class C, class A>
+struct IsSet<std::set<T, C, A>> : std::true_type {};
+template <class T>
+struct IsMap : std::false_type {};
+template <class K, class V, class C, class A>
+struct IsMap<std::map<K, V, C, A>> : std::true_type {};
+template <class T>
+constexpr bool kIsContainer = IsVector<T>::value || IsSet<T>::value || IsMap<T>::value;
+
+/// The codec of class T (registered by some dictionary); throws naming the type otherwise.
+template <class T>
+const ClassCodec& CodecFor() {
+  static const ClassCodec* codec = nullptr;
+  if (!codec) {
+    codec = FindCodec(typeid(T));
+    if (!codec || !codec->fWrite) {
+      throw FormatError(std::string("no I/O dictionary for class ") + typeid(T).name() +
+                        " (add it to a selection file)");
+    }
+  }
+  return *codec;
+}
+
+template <class T>
+void WriteMember(TBufferFile& b, const T& v);
+template <class T>
+void ReadMember(TBufferFile& b, T& v);
+template <class T, size_t N>
+void WriteMember(TBufferFile& b, const T (&v)[N]);
+template <class T, size_t N>
+void ReadMember(TBufferFile& b, T (&v)[N]);
+
+/// A std::string that is a class member (or a pair member): ROOT frames it like a
+/// collection (byte count and version), unlike strings inside containers.
+inline void WriteStringMember(TBufferFile& b, const std::string& s) {
+  UInt_t c = b.WriteVersion(9);
+  b.WriteTString(s);
+  b.SetByteCount(c);
+}
+inline void ReadStringMember(TBufferFile& b, std::string& s) {
+  UInt_t st, c;
+  b.ReadVersion(&st, &c);
+  s = b.ReadTString();
+  b.CheckByteCount(st, c, "string");
+}
+/// A member of a class or of a map's pair.
+template <class T>
+void WriteField(TBufferFile& b, const T& v) {
+  if constexpr (std::is_same_v<T, std::string>) {
+    WriteStringMember(b, v);
+  } else {
+    WriteMember(b, v);
+  }
+}
+template <class T>
+void ReadField(TBufferFile& b, T& v) {
+  if constexpr (std::is_same_v<T, std::string>) {
+    ReadStringMember(b, v);
+  } else {
+    ReadMember(b, v);
+  }
+}
+
+/// Element count and elements of a container (no header).
+template <class C>
+void WriteItems(TBufferFile& b, const C& c) {
+  b.Write<Int_t>(static_cast<Int_t>(c.size()));
+  if constexpr (IsMap<C>::value) {
+    for (const auto& [k, v] : c) {
+      WriteField(b, k);
+      WriteField(b, v);
+    }
+  } else if constexpr (IsVector<C>::value && std::is_arithmetic_v<typename C::value_type> &&
+                       !std::is_same_v<typename C::value_type, bool>) {
+    b.WriteFastArray(c.data(), c.size());
+  } else {
+    for (const auto& e : c) {
+      if constexpr (kIsContainer<std::decay_t<decltype(e)>>) {
+        WriteItems(b, e);
+      } else {
+        WriteMember(b, e);
+      }
+    }
+  }
+}
+
+template <class C>
+void ReadItems(TBufferFile& b, C& c) {
+  const Int_t n = b.Read<Int_t>();
+  if (n < 0 || size_t(n) > b.Remaining()) b.Fail("bad container size " + std::to_string(n));
+  c.clear();
+  if constexpr (IsMap<C>::value) {
+    for (Int_t i = 0; i < n; ++i) {
+      typename C::key_type k{};
+      typename C::mapped_type v{};
+      ReadField(b, k);
+      ReadField(b, v);
+      c.emplace(std::move(k), std::move(v));
+    }
+  } else if constexpr (IsSet<C>::value) {
+    for (Int_t i = 0; i < n; ++i) {
+      typename C::value_type v{};
+      ReadMember(b, v);
+      c.insert(std::move(v));
+    }
+  } else {
+    using E = typename C::value_type;
+    if constexpr (std::is_arithmetic_v<E> && !std::is_same_v<E, bool>) {
+      c.resize(size_t(n));
+      b.ReadFastArray(c.data(), size_t(n));
+    } else {
+      c.resize(size_t(n));
+      for (auto&& e : c) {
+        if constexpr (kIsContainer<E>) {
+          ReadItems(b, e);
+        } else {
+          E tmp{};
+          ReadMember(b, tmp);
+          e = std::move(tmp);
+        }
+      }
+    }
+  }
+}
+
+/// A whole container as a member or a branch: byte count, version, items.
+template <class C>
+void WriteContainer(TBufferFile& b, const void* p) {
+  UInt_t c = b.WriteVersion(9);
+  WriteItems(b, *static_cast<const C*>(p));
+  b.SetByteCount(c);
+}
+
+template <class C>
+void ReadContainer(TBufferFile& b, void* p) {
+  UInt_t s, c;
+  b.ReadVersion(&s, &c);
+  ReadItems(b, *static_cast<C*>(p));
+  b.CheckByteCount(s, c, "STL container");
+}
+
+template <class T>
+void WriteMember(TBufferFile& b, const T& v) {
+  if constexpr (std::is_same_v<T, bool>) {
+    b.Write<UChar_t>(v ? 1 : 0);
+  } else if constexpr (std::is_arithmetic_v<T>) {
+    b.Write<T>(v);
+  } else if constexpr (std::is_enum_v<T>) {
+    b.Write<Int_t>(static_cast<Int_t>(v));
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    b.WriteTString(v);
+  } else if constexpr (std::is_same_v<T, TString>) {
+    b.WriteTString(v.GetStdString());
+  } else if constexpr (kIsContainer<T>) {
+    WriteContainer<T>(b, &v);
+  } else {
+    CodecFor<T>().fWrite(b, &v);
+  }
+}
+
+template <class T>
+void ReadMember(TBufferFile& b, T& v) {
+  if constexpr (std::is_same_v<T, bool>) {
+    v = b.Read<UChar_t>() != 0;
+  } else if constexpr (std::is_arithmetic_v<T>) {
+    v = b.Read<T>();
+  } else if constexpr (std::is_enum_v<T>) {
+    v = static_cast<T>(b.Read<Int_t>());
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    v = b.ReadTString();
+  } else if constexpr (std::is_same_v<T, TString>) {
+    v = b.ReadTString();
+  } else if constexpr (kIsContainer<T>) {
+    ReadContainer<T>(b, &v);
+  } else {
+    CodecFor<T>().fRead(b, &v);
+  }
+}
+
+/// A fixed array member.
+template <class T, size_t N>
+void WriteMember(TBufferFile& b, const T (&v)[N]) {
+  for (size_t i = 0; i < N; ++i) WriteMember(b, v[i]);
+}
+template <class T, size_t N>
+void ReadMember(TBufferFile& b, T (&v)[N]) {
+  for (size_t i = 0; i < N; ++i) ReadMember(b, v[i]);
+}
+
+/// An owned array counted by another member (ROOT's counted pointer / loop element): a
+/// presence byte for basic types, then `n` elements.
+template <class T>
+void WriteCounted(TBufferFile& b, const T* p, Long64_t n) {
+  if (n < 0) n = 0;
+  if constexpr (std::is_arithmetic_v<T>) {
+    b.Write<Char_t>(p ? 1 : 0);
+    if (p) b.WriteFastArray(p, size_t(n));
+  } else {
+    UInt_t c = b.WriteVersion(9);  // the loop element is framed
+    for (Long64_t i = 0; p && i < n; ++i) WriteMember(b, p[i]);
+    b.SetByteCount(c);
+  }
+}
+template <class T>
+void ReadCounted(TBufferFile& b, T*& p, Long64_t n) {
+  delete[] p;
+  p = nullptr;
+  if (n < 0 || size_t(n) > b.Remaining()) b.Fail("bad counted array size " + std::to_string(n));
+  if constexpr (std::is_arithmetic_v<T>) {
+    if (b.Read<Char_t>() == 0) return;
+    p = new T[size_t(n)];
+    b.ReadFastArray(p, size_t(n));
+  } else {
+    UInt_t st, c;
+    b.ReadVersion(&st, &c);
+    if (n > 0) {
+      p = new T[size_t(n)];
+      for (Long64_t i = 0; i < n; ++i) ReadMember(b, p[i]);
+    }
+    b.CheckByteCount(st, c, "counted array");
+  }
+}
+
+/// Registers the codec (and StreamerInfo record) of container type C under ROOT's `name`.
+template <class C>
+void RegisterContainer(const char* name, Int_t stlType, Int_t ctype) {
+  if (FindCodec(name)) return;
+  RegisterStreamerInfo(MakeInfo(name, 6, {STL("This", name, stlType, ctype, "Used to call the proper TStreamerInfo case")}));
+  RegisterCodec(MakeCodec<C>(name, 6, &WriteContainer<C>, &ReadContainer<C>));
+}
+
+/// A new default-constructed T, or nullptr for abstract classes and classes without a default
+/// constructor (such objects can be written but not read back on their own).
+template <class T>
+void* NewIfPossible() {
+  if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {
+    return new T();
+  } else {
+    return nullptr;
+  }
+}
+
+/// Fails a read of an unsupported version of `cls`, naming it.
+[[noreturn]] inline void BadVersion(TBufferFile& b, const char* cls, Version_t got, Version_t want) {
+  b.Fail(std::string("class ") + cls + " version " + std::to_string(got) + " cannot be read (the dictionary has version " +
+         std::to_string(want) + ")");
+}
+
+}  // namespace Dict
+}  // namespace IO
+}  // namespace ROOT
