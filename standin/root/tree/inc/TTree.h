@@ -152,12 +152,14 @@ class TTree : public TNamed, public TAttLine, public TAttFill, public TAttMarker
  protected:
   friend struct TreeIO;
   friend class TBranch;
+  friend class TChain;
   TBranch* BranchTyped(const char* name, void* address, char type, Int_t bufsize);
+  // Binding entry points (TChain records the bindings and replays them on each file).
   TBranch* BranchObject(const char* name, const ROOT::IO::ClassCodec* codec, const char* typeName, void* address,
                         Bool_t addressIsPointer, Int_t bufsize);
-  Int_t SetBranchAddressTyped(const char* bname, void* add, char type, TBranch** ptr);
-  Int_t SetBranchAddressObject(const char* bname, void* add, const ROOT::IO::ClassCodec* codec, Bool_t isPointer,
-                               TBranch** ptr);
+  virtual Int_t SetBranchAddressTyped(const char* bname, void* add, char type, TBranch** ptr);
+  virtual Int_t SetBranchAddressObject(const char* bname, void* add, const ROOT::IO::ClassCodec* codec,
+                                       Bool_t isPointer, TBranch** ptr);
   void AddBranch(TBranch* branch);
   /// The leaf called `name` in any branch, or nullptr (counters of variable arrays).
   TLeaf* FindLeafAnywhere(const std::string& name) const;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TFile.h"
+#include "TChain.h"
 #include "TNtuple.h"
 #include "TROOT.h"
 #include "TTree.h"
@@ -227,6 +228,51 @@ TEST(FixtureTreeTest, ReadsRootsLeafListAndTypedTrees) {
     EXPECT_EQ(arr[9], 42);
     EXPECT_STREQ(str, "evt-042");
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ChainTest, ReadsTreesOfSeveralFilesAsOne) {
+  const int counts[] = {5, 0, 7, 4};
+  std::vector<std::string> paths;
+  int value = 0;
+  for (int f = 0; f < 4; ++f) {
+    paths.push_back(TempPath(("chain" + std::to_string(f) + ".root").c_str()));
+    TFile file(paths.back().c_str(), "RECREATE");
+    file.mkdir("makelib")->cd();
+    auto* t = new TTree("tree", "");
+    Int_t nhits = 0;
+    Float_t pe[64];
+    t->Branch("nhits", &nhits, "nhits/I");
+    t->Branch("pecorr", pe, "pecorr[nhits]/F");
+    for (int i = 0; i < counts[f]; ++i, ++value) {
+      nhits = value % 5;
+      for (int k = 0; k < nhits; ++k) pe[k] = float(value);
+      t->Fill();
+    }
+    t->Write();
+  }
+  TChain chain("makelib/tree");
+  chain.Add(paths[0].c_str());
+  chain.Add(paths[1].c_str());
+  EXPECT_EQ(chain.GetEntries(), 5);
+  chain.Add(paths[2].c_str());
+  chain.Add(paths[3].c_str());
+  EXPECT_EQ(chain.GetEntries(), 16);
+  EXPECT_EQ(chain.Add(TempPath("missing.root").c_str()), 0);
+  Int_t nhits = 0;
+  Float_t pe[65536];
+  ASSERT_EQ(chain.SetBranchAddress("nhits", &nhits), 0);
+  ASSERT_EQ(chain.SetBranchAddress("pecorr", pe), 0);
+  for (int e = 0; e < 16; ++e) {
+    ASSERT_GT(chain.GetEntry(e), 0) << e;
+    ASSERT_EQ(nhits, e % 5) << e;
+    if (nhits) ASSERT_EQ(pe[nhits - 1], float(e)) << e;
+  }
+  EXPECT_EQ(chain.GetTreeNumber(), 3);
+  EXPECT_EQ(chain.GetEntry(16), 0);
 }
 
 }  // namespace
