@@ -82,10 +82,23 @@ void DecompressBlocks(const char* in, size_t n, char* out, size_t outLen, const 
       }
       throw FormatError(context + ": unsupported compression '" + alg + "' (only zlib is read)");
     }
-    uLongf got = static_cast<uLongf>(ulen);
-    int rc = uncompress(reinterpret_cast<Bytef*>(out + opos), &got, reinterpret_cast<const Bytef*>(h + kHeader),
-                        static_cast<uLong>(clen));
-    if (rc != Z_OK || got != ulen) throw FormatError(context + ": corrupt compressed data (zlib error " + std::to_string(rc) + ")");
+    // One inflate state per thread, reset per block (uncompress() would allocate it each time).
+    thread_local struct Inflater {
+      z_stream fZ{};
+      bool fReady = inflateInit(&fZ) == Z_OK;
+      ~Inflater() { inflateEnd(&fZ); }
+    } inflater;
+    if (!inflater.fReady) throw FormatError(context + ": zlib initialisation failed");
+    z_stream& zs = inflater.fZ;
+    inflateReset(&zs);
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(h + kHeader));
+    zs.avail_in = static_cast<uInt>(clen);
+    zs.next_out = reinterpret_cast<Bytef*>(out + opos);
+    zs.avail_out = static_cast<uInt>(ulen);
+    int rc = inflate(&zs, Z_FINISH);
+    if (rc != Z_STREAM_END || zs.avail_out != 0) {
+      throw FormatError(context + ": corrupt compressed data (zlib error " + std::to_string(rc) + ")");
+    }
     ipos += kHeader + clen;
     opos += ulen;
   }

@@ -76,7 +76,7 @@ class TBranch : public TNamed, public TAttFill {
   void LoadBasket(Int_t index);
   Int_t FindBasket(Long64_t entry) const;
   void PackLeaves(TBufferFile& b) const;
-  void UnpackLeaves(TBufferFile& b, size_t entryBytes);
+  void UnpackLeaves(const char* data, size_t entryBytes);
   void GrowBasketTable();
 
   EKind fKind = kLeafList;
@@ -116,6 +116,11 @@ class TBranch : public TNamed, public TAttFill {
   Int_t fReadKeylen = 0;
   Int_t fReadNevBufSize = 0;
   Int_t fReadLast = 0;
+  Long64_t fFixedBytes = -1;  // bytes of the fixed-size leaves (computed on first read)
+  Int_t fFastSize = 0;        // element size of the one-scalar fast path (0: off)
+  Int_t fFastOffset = 0;
+  Long64_t fFastFirst = 0;    // entries of the loaded basket: [first, end)
+  Long64_t fFastEnd = 0;
 
   ClassDefOverride(TBranch, 13)
 };

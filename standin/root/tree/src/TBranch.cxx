@@ -29,16 +29,6 @@ void WriteElements(TBufferFile& b, const char* p, Int_t size, size_t n) {
   }
 }
 
-void ReadElements(TBufferFile& b, char* p, Int_t size, size_t n) {
-  switch (size) {
-    case 1: b.ReadRaw(p, n); break;
-    case 2: for (size_t i = 0; i < n; ++i) { uint16_t v = b.Read<uint16_t>(); std::memcpy(p + 2 * i, &v, 2); } break;
-    case 4: for (size_t i = 0; i < n; ++i) { uint32_t v = b.Read<uint32_t>(); std::memcpy(p + 4 * i, &v, 4); } break;
-    case 8: for (size_t i = 0; i < n; ++i) { uint64_t v = b.Read<uint64_t>(); std::memcpy(p + 8 * i, &v, 8); } break;
-    default: break;
-  }
-}
-
 Int_t TStringSize(const char* s) {
   const Int_t n = Int_t(std::strlen(s));
   return (n < 255 ? 1 : 5) + n;
@@ -239,6 +229,7 @@ void TBranch::WriteBasket() {
   if (size_t(fWriteBasket) + 1 >= fBasketEntry.size()) GrowBasketTable();
   fBasketEntry[size_t(fWriteBasket)] = fEntries;
   fLoadedBasket = -1;
+  fFastSize = 0;
   fBasket->ResetForWrite(fBasketKeylen);
   fEntryOffsets.clear();
 }
@@ -256,6 +247,7 @@ Int_t TBranch::FindBasket(Long64_t entry) const {
 void TBranch::LoadBasket(Int_t index) {
   if (index == fLoadedBasket) return;
   fLoadedBasket = -1;
+  fFastSize = 0;
   const Long64_t seek = fBasketSeek[size_t(index)];
   const Int_t nbytes = fBasketBytes[size_t(index)];
   std::string what = std::string("basket ") + std::to_string(index) + " of branch " + GetName();
@@ -311,57 +303,138 @@ void TBranch::LoadBasket(Int_t index) {
     b.ReadFastArray(fReadOffsets.data(), size_t(n));
   }
   fLoadedBasket = index;
+  // Enable the fast path for one scalar leaf whose basket entries are exactly that leaf.
+  fFastSize = 0;
+  if (fKind == kLeafList && fEntryOffsetLen == 0 && fLeaves.size() == 1 && !fLeaves[0]->GetLeafCount() &&
+      fLeaves[0]->GetLen() == 1 && fLeaves[0]->GetTypeCode() != 'C' && fLeaves[0]->GetLenType() == fReadNevBufSize &&
+      (fReadNevBufSize == 1 || fReadNevBufSize == 2 || fReadNevBufSize == 4 || fReadNevBufSize == 8)) {
+    const Long64_t first = fBasketEntry[size_t(index)];
+    const Long64_t end = fBasketEntry[size_t(index) + 1];
+    const Long64_t dataEnd = Long64_t(fReadLast) - fReadKeylen;
+    if (dataEnd >= 0 && dataEnd <= Long64_t(fReadBytes.size()) && (end - first) * fReadNevBufSize <= dataEnd) {
+      fFastSize = fReadNevBufSize;
+      fFastFirst = first;
+      fFastEnd = end;
+      fFastOffset = fLeaves[0]->GetOffset();
+    }
+  }
 }
 
 Int_t TBranch::GetEntry(Long64_t entry, Int_t) {
+  // Fast path: a one-leaf fixed-size branch reading inside its loaded basket.
+  if (fFastSize && fLoadedBasket >= 0 && fAddress && entry >= fFastFirst && entry < fFastEnd) {
+    const char* src = fReadBytes.data() + (entry - fFastFirst) * fReadNevBufSize;
+    char* p = fAddress + fFastOffset;
+    switch (fFastSize) {
+      case 1: *p = *src; break;
+      case 2: { uint16_t v; std::memcpy(&v, src, 2); v = __builtin_bswap16(v); std::memcpy(p, &v, 2); break; }
+      case 4: { uint32_t v; std::memcpy(&v, src, 4); v = __builtin_bswap32(v); std::memcpy(p, &v, 4); break; }
+      default: { uint64_t v; std::memcpy(&v, src, 8); v = __builtin_bswap64(v); std::memcpy(p, &v, 8); break; }
+    }
+    return fFastSize;
+  }
   if (entry < 0 || entry >= fEntries) return 0;
   if (!fAddress && fKind == kLeafList) return 0;
-  const Int_t index = FindBasket(entry);
-  if (index < 0) {
-    // Still in the basket being filled (a tree read while it is written): not readable.
-    return 0;
+  // Sequential reads stay in the loaded basket: no search.
+  Int_t index = fLoadedBasket;
+  if (index < 0 || entry < fBasketEntry[size_t(index)] || entry >= fBasketEntry[size_t(index) + 1]) {
+    index = FindBasket(entry);
+    if (index < 0) return 0;  // still in the basket being filled: not readable yet
+    LoadBasket(index);
   }
-  LoadBasket(index);
   const Long64_t local = entry - fBasketEntry[size_t(index)];
-  size_t begin, end;
   const Long64_t dataEnd = Long64_t(fReadLast) - fReadKeylen;
+  Long64_t begin, end;
   if (fEntryOffsetLen > 0) {
-    if (local + 1 > Long64_t(fReadOffsets.size())) throw ROOT::IO::FormatError(std::string("branch ") + GetName() + ": entry offset table too short");
     const Long64_t nev = fBasketEntry[size_t(index) + 1] - fBasketEntry[size_t(index)];
-    const Long64_t first = Long64_t(fReadOffsets[size_t(local)]) - fReadKeylen;
-    const Long64_t next = local + 1 < nev ? Long64_t(fReadOffsets[size_t(local + 1)]) - fReadKeylen : dataEnd;
-    if (first < 0 || next < first) throw ROOT::IO::FormatError(std::string("branch ") + GetName() + ": bad entry offsets");
-    begin = size_t(first);
-    end = size_t(next);
+    if (local + 1 > Long64_t(fReadOffsets.size())) {
+      throw ROOT::IO::FormatError(std::string("branch ") + GetName() + ": entry offset table too short");
+    }
+    begin = Long64_t(fReadOffsets[size_t(local)]) - fReadKeylen;
+    end = local + 1 < nev ? Long64_t(fReadOffsets[size_t(local + 1)]) - fReadKeylen : dataEnd;
   } else {
-    begin = size_t(local * fReadNevBufSize);
-    end = begin + size_t(fReadNevBufSize);
+    begin = local * fReadNevBufSize;
+    end = begin + fReadNevBufSize;
   }
-  if (begin > end || Long64_t(end) > dataEnd) throw ROOT::IO::FormatError(std::string("branch ") + GetName() + ": entry lies outside its basket");
-  TBufferFile b(fReadBytes.data(), end, fReadKeylen, std::string("branch ") + GetName());
-  b.SetBufferOffset(begin);
-  UnpackLeaves(b, end - begin);
+  if (begin < 0 || begin > end || end > dataEnd) {
+    throw ROOT::IO::FormatError(std::string("branch ") + GetName() + ": entry lies outside its basket");
+  }
+  UnpackLeaves(fReadBytes.data() + begin, size_t(end - begin));
   return Int_t(end - begin);
 }
 
-void TBranch::UnpackLeaves(TBufferFile& b, size_t entryBytes) {
-  size_t fixed = 0;
-  for (TLeaf* leaf : fLeaves) {
-    if (!leaf->GetLeafCount() && leaf->GetTypeCode() != 'C') fixed += size_t(leaf->GetLenType() * leaf->GetLen());
+namespace {
+[[noreturn]] void EntryTooShort(const char* branch) {
+  throw ROOT::IO::FormatError(std::string("branch ") + branch + ": entry shorter than its leaves");
+}
+}  // namespace
+
+void TBranch::UnpackLeaves(const char* data, size_t entryBytes) {
+  // Hot path of every tree read: unpack straight from the basket bytes, bounds checked.
+  if (fFixedBytes < 0) {
+    Long64_t fixed = 0;
+    for (TLeaf* leaf : fLeaves) {
+      if (!leaf->GetLeafCount() && leaf->GetTypeCode() != 'C') fixed += Long64_t(leaf->GetLenType()) * leaf->GetLen();
+    }
+    fFixedBytes = fixed;
   }
+  const size_t fixed = size_t(fFixedBytes);
+  if (fLeaves.size() == 1 && entryBytes == fixed && !fLeaves[0]->GetLeafCount()) {
+    // One fixed leaf (typed scalars and arrays): the common case.
+    TLeaf* leaf = fLeaves[0];
+    char* p = fAddress + leaf->GetOffset();
+    const size_t n = size_t(leaf->GetLen());
+    switch (leaf->GetLenType()) {
+      case 1: std::memcpy(p, data, n); return;
+      case 2: for (size_t i = 0; i < n; ++i) { uint16_t v; std::memcpy(&v, data + 2 * i, 2); v = __builtin_bswap16(v); std::memcpy(p + 2 * i, &v, 2); } return;
+      case 4: for (size_t i = 0; i < n; ++i) { uint32_t v; std::memcpy(&v, data + 4 * i, 4); v = __builtin_bswap32(v); std::memcpy(p + 4 * i, &v, 4); } return;
+      case 8: for (size_t i = 0; i < n; ++i) { uint64_t v; std::memcpy(&v, data + 8 * i, 8); v = __builtin_bswap64(v); std::memcpy(p + 8 * i, &v, 8); } return;
+      default: break;
+    }
+  }
+  size_t pos = 0;
   for (TLeaf* leaf : fLeaves) {
     char* p = fAddress + leaf->GetOffset();
     if (leaf->GetTypeCode() == 'C') {
-      std::string s = b.ReadTString();
-      std::memcpy(p, s.c_str(), s.size() + 1);
+      if (pos >= entryBytes) EntryTooShort(GetName());
+      size_t n = static_cast<unsigned char>(data[pos++]);
+      if (n == 255) {
+        if (pos + 4 > entryBytes) EntryTooShort(GetName());
+        uint32_t big;
+        std::memcpy(&big, data + pos, 4);
+        n = __builtin_bswap32(big);
+        pos += 4;
+      }
+      if (n > entryBytes - pos) EntryTooShort(GetName());
+      std::memcpy(p, data + pos, n);
+      p[n] = 0;
+      pos += n;
       continue;
     }
     size_t n = size_t(leaf->GetLen());
-    if (leaf->GetLeafCount()) {
+    if (TLeaf* counter = leaf->GetLeafCount()) {
       const size_t per = size_t(leaf->GetLenType() * leaf->GetLen());
-      n = entryBytes > fixed ? (entryBytes - fixed) / per * size_t(leaf->GetLen()) : 0;
+      const size_t count = entryBytes > fixed && per ? (entryBytes - fixed) / per : 0;
+      // Readers size their buffers by the counter's recorded maximum: an entry beyond it is a
+      // corrupt file, not something to copy past the end of the caller's buffer.
+      if (counter->GetMaximum() > 0 && Long64_t(count) > counter->GetMaximum()) {
+        throw ROOT::IO::FormatError("branch " + std::string(GetName()) + ": entry of " + leaf->GetName() + " holds " +
+                                    std::to_string(count) + " elements, more than the maximum " +
+                                    std::to_string(counter->GetMaximum()) + " of counter " + counter->GetName());
+      }
+      n = count * size_t(leaf->GetLen());
     }
-    ReadElements(b, p, leaf->GetLenType(), n);
+    const size_t size = size_t(leaf->GetLenType());
+    if (n * size > entryBytes - pos) EntryTooShort(GetName());
+    const char* src = data + pos;
+    switch (size) {
+      case 1: std::memcpy(p, src, n); break;
+      case 2: for (size_t i = 0; i < n; ++i) { uint16_t v; std::memcpy(&v, src + 2 * i, 2); v = __builtin_bswap16(v); std::memcpy(p + 2 * i, &v, 2); } break;
+      case 4: for (size_t i = 0; i < n; ++i) { uint32_t v; std::memcpy(&v, src + 4 * i, 4); v = __builtin_bswap32(v); std::memcpy(p + 4 * i, &v, 4); } break;
+      case 8: for (size_t i = 0; i < n; ++i) { uint64_t v; std::memcpy(&v, src + 8 * i, 8); v = __builtin_bswap64(v); std::memcpy(p + 8 * i, &v, 8); } break;
+      default: break;
+    }
+    pos += n * size;
   }
 }
 
