@@ -91,6 +91,7 @@ void GeometryBase::DeletePlanes()
   fPlanes.clear();
   fPlanesInMuonCatcher.clear();
   fIdMap.clear();
+  fIdIndex.clear();
 }
 
 TGeoManager* GeometryBase::ROOTGeoManager() const { return gGeoManager; }
@@ -235,6 +236,8 @@ void GeometryBase::BuildMaps()
                                                    << GEO_HERE;
     }
   }
+  fIdIndex.reserve(fIdMap.size());
+  for (const auto& [id, chan] : fIdMap) fIdIndex.emplace(id, chan);
 }
 
 void GeometryBase::setDetectorID(onyxdaq::cnv::DetId det)

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "GeometryObjects/CoordinateTransformation.h"
@@ -222,8 +223,12 @@ protected:
   /// The temporary file this object created and has not yet removed ("" when none): the only file
   /// the object ever deletes.
   std::string fOwnTmpFile;
+  /// The same entries as fIdMap, hashed: identifier lookups are made per hit, and a search of the
+  /// ordered map of the far detector's 344,064 cells misses the cache at most of its 19 levels.
+  std::unordered_map<CellUniqueId, OfflineChan> fIdIndex;
 
 private:
+  const OfflineChan& ChanOf(const CellUniqueId& id) const;
   void DeletePlanes();
   void CheckStart(const double* p, const char* what) const;
 };

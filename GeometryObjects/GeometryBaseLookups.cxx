@@ -152,9 +152,16 @@ const UIDMap::const_iterator GeometryBase::getPlaneCellMap(const CellUniqueId& i
   return it;
 }
 
+const OfflineChan& GeometryBase::ChanOf(const CellUniqueId& id) const
+{
+  const auto it = fIdIndex.find(id);
+  if (it == fIdIndex.end()) return getPlaneCellMap(id)->second;  // throws for an unknown identifier
+  return it->second;
+}
+
 const CellGeo* GeometryBase::IdToCell(const CellUniqueId& id, int* iplane, int* icell) const
 {
-  const OfflineChan& c = getPlaneCellMap(id)->second;
+  const OfflineChan& c = ChanOf(id);
   *iplane = c.Plane();
   *icell = c.Cell();
   return fPlanes[c.Plane()]->Cell(c.Cell());
@@ -162,17 +169,17 @@ const CellGeo* GeometryBase::IdToCell(const CellUniqueId& id, int* iplane, int* 
 
 const PlaneGeo* GeometryBase::IdToPlane(const CellUniqueId& id, int* iplane) const
 {
-  *iplane = getPlaneCellMap(id)->second.Plane();
+  *iplane = ChanOf(id).Plane();
   return fPlanes[*iplane];
 }
 
-int GeometryBase::getPlaneID(const CellUniqueId& id) const { return getPlaneCellMap(id)->second.Plane(); }
+int GeometryBase::getPlaneID(const CellUniqueId& id) const { return ChanOf(id).Plane(); }
 
-int GeometryBase::getCellID(const CellUniqueId& id) const { return getPlaneCellMap(id)->second.Cell(); }
+int GeometryBase::getCellID(const CellUniqueId& id) const { return ChanOf(id).Cell(); }
 
 bool GeometryBase::getPlaneAndCellID(const CellUniqueId& id, int& plane, int& cell) const
 {
-  const OfflineChan& c = getPlaneCellMap(id)->second;
+  const OfflineChan& c = ChanOf(id);
   plane = c.Plane();
   cell = c.Cell();
   return true;

@@ -2,6 +2,7 @@
 // the cell at a point, and the per-hit calls of the reconstruction.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -101,26 +102,81 @@ void BM_CountCellsOnLine(benchmark::State& state)
 }
 BENCHMARK(BM_CountCellsOnLine)->Unit(benchmark::kMicrosecond);
 
-// The per-hit calls of the reconstruction: cell position and size, neighbouring planes, pigtail,
-// closest approach of a cell to a track and the mean path through a cell.
-void BM_PerHitCalls(benchmark::State& state)
+// The per-hit calls of the reconstruction, one benchmark each over random cells of the far
+// detector.
+struct Hit {
+  unsigned int plane, cell;
+};
+std::vector<Hit> RandomHits()
+{
+  std::mt19937 rng(2);
+  std::vector<Hit> hits(4096);
+  for (auto& h : hits) h = {static_cast<unsigned int>(rng() % 896), static_cast<unsigned int>(rng() % 384)};
+  return hits;
+}
+
+template <class F>
+void PerHit(benchmark::State& state, F call)
 {
   const auto& g = Far();
-  std::mt19937 rng(2);
-  unsigned int p = 0, c = 0;
+  static const std::vector<Hit> hits = RandomHits();
+  std::size_t i = 0;
   for (auto _ : state) {
-    p = rng() % g.NPlanes();
-    c = rng() % 384;
-    geo::View_t v;
-    double pos[3], dpos[3];
-    g.CellInfo(p, c, &v, pos, dpos);
-    benchmark::DoNotOptimize(g.NextPlaneOtherView(p, +1));
-    benchmark::DoNotOptimize(g.GetPigtail(g.Plane(p)->Cell(c)->Id()));
-    benchmark::DoNotOptimize(g.ClosestApproach(p, c, TVector3(0, 0, 0), TVector3(0.1, 0.2, 0.97)));
-    benchmark::DoNotOptimize(geo::AverageCellPathLength(v, 0.6, 0.0, 0.8));
+    const Hit& h = hits[i++ % hits.size()];
+    call(g, h);
   }
 }
-BENCHMARK(BM_PerHitCalls);
+
+void BM_CellInfo(benchmark::State& state)
+{
+  PerHit(state, [](const geo::GeometryBase& g, const Hit& h) {
+    geo::View_t v;
+    double pos[3], dpos[3];
+    g.CellInfo(h.plane, h.cell, &v, pos, dpos);
+    benchmark::DoNotOptimize(pos[0]);
+  });
+}
+BENCHMARK(BM_CellInfo);
+
+void BM_NextPlaneOtherView(benchmark::State& state)
+{
+  PerHit(state, [](const geo::GeometryBase& g, const Hit& h) { benchmark::DoNotOptimize(g.NextPlaneOtherView(h.plane, +1)); });
+}
+BENCHMARK(BM_NextPlaneOtherView);
+
+void BM_GetPigtail(benchmark::State& state)
+{
+  PerHit(state, [](const geo::GeometryBase& g, const Hit& h) {
+    benchmark::DoNotOptimize(g.GetPigtail(g.Plane(h.plane)->Cell(h.cell)->Id()));
+  });
+}
+BENCHMARK(BM_GetPigtail);
+
+void BM_CellClosestApproach(benchmark::State& state)
+{
+  PerHit(state, [](const geo::GeometryBase& g, const Hit& h) {
+    benchmark::DoNotOptimize(g.ClosestApproach(h.plane, h.cell, TVector3(0, 0, 0), TVector3(0.1, 0.2, 0.97)));
+  });
+}
+BENCHMARK(BM_CellClosestApproach);
+
+void BM_AverageCellPathLength(benchmark::State& state)
+{
+  PerHit(state, [](const geo::GeometryBase&, const Hit& h) {
+    const double a = 0.001 * h.cell;
+    benchmark::DoNotOptimize(geo::AverageCellPathLength(h.plane % 2 ? geo::kX : geo::kY, std::sin(a) * 0.6,
+                                                        std::cos(a) * 0.6, 0.8));
+  });
+}
+BENCHMARK(BM_AverageCellPathLength);
+
+void BM_IsInsideFiducialVolume(benchmark::State& state)
+{
+  PerHit(state, [](const geo::GeometryBase& g, const Hit& h) {
+    benchmark::DoNotOptimize(g.isInsideFiducialVolume(h.cell * 2.0 - 384, 10.0, h.plane * 6.6));
+  });
+}
+BENCHMARK(BM_IsInsideFiducialVolume);
 
 void BM_CellTpos(benchmark::State& state)
 {
