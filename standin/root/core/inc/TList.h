@@ -1,35 +1,60 @@
-// TList: an ordered list of TObject pointers, each with an option string; owns (deletes) its
-// objects only after SetOwner(). TIter walks it ROOT-style: `while ((obj = next()))`.
+// TList: a doubly linked list of TObject pointers, each with an option string, kept in insertion
+// order; owns (deletes) its objects only after SetOwner(). Adding and removing at either end are
+// O(1); Remove(obj), FindObject and IndexOf scan from the front (THashList indexes them).
+// At(i) walks from the nearest of front, back and the last position asked for, so a loop over
+// At(0), At(1), ... costs O(1) a step.
+//
+// TIter walks it ROOT-style, `while ((obj = next()))`, and stays valid whatever the loop body
+// removes (the current object included) or appends: the list tells its live iterators.
+// The range-for iterator is plain; use TIter when the loop body changes the list.
 #pragma once
-
-#include <vector>
 
 #include "TObject.h"
 #include "TString.h"
 
+class TIter;
+
+constexpr Bool_t kIterForward = kTRUE;
+constexpr Bool_t kIterBackward = !kIterForward;
+
 class TList : public TObject {
  public:
+  /// What an entry holds: the object and the option it was added with.
   struct Entry {
     TObject* fObject;
     TString fOption;
   };
+
+ protected:
+  /// One node of the list. Derived lists extend it (see NewLink) to keep indexes.
+  struct Link : Entry {
+    Link(TObject* obj, Option_t* opt) : Entry{obj, opt ? opt : ""} {}
+    virtual ~Link() = default;
+    Link* fPrev = nullptr;
+    Link* fNext = nullptr;
+  };
+
+ public:
   class const_iterator {
    public:
-    explicit const_iterator(std::vector<Entry>::const_iterator it) : fIt(it) {}
-    TObject* operator*() const { return fIt->fObject; }
-    const_iterator& operator++() { ++fIt; return *this; }
-    bool operator==(const const_iterator& o) const { return fIt == o.fIt; }
-    bool operator!=(const const_iterator& o) const { return fIt != o.fIt; }
+    explicit const_iterator(const Link* link) : fLink(link) {}
+    TObject* operator*() const { return fLink->fObject; }
+    const_iterator& operator++() {
+      fLink = fLink->fNext;
+      return *this;
+    }
+    bool operator==(const const_iterator& o) const { return fLink == o.fLink; }
+    bool operator!=(const const_iterator& o) const { return fLink != o.fLink; }
 
    private:
-    std::vector<Entry>::const_iterator fIt;
+    const Link* fLink;
   };
 
   TList() = default;
   /// Copies the pointers (shallow) and the options; the copy does not own the objects.
   TList(const TList& other);
   TList& operator=(const TList& other);
-  /// Deletes the objects when the list owns them.
+  /// Deletes the objects when the list owns them; iterators still walking it see its end.
   ~TList() override;
 
   const char* GetName() const override { return fName.Data(); }
@@ -40,32 +65,42 @@ class TList : public TObject {
   virtual void Add(TObject* obj, Option_t* opt) { AddLast(obj, opt); }
   virtual void AddLast(TObject* obj, Option_t* opt = "");
   virtual void AddFirst(TObject* obj, Option_t* opt = "");
-  /// Inserts at `idx` (appends when idx is beyond the end).
+  /// Inserts at `idx` (appends when idx is beyond the end, prepends when negative).
   virtual void AddAt(TObject* obj, Int_t idx);
-  /// Removes (without deleting) and returns `obj`, or nullptr when absent.
+  /// Removes (without deleting) the first entry holding this very object; returns `obj`, or
+  /// nullptr when absent.
   virtual TObject* Remove(TObject* obj);
+  /// Removes (without deleting) the entry at `idx`; returns its object, or nullptr out of range.
   TObject* RemoveAt(Int_t idx);
 
   /// The object at `idx`, or nullptr out of range.
   TObject* At(Int_t idx) const;
-  TObject* First() const { return fEntries.empty() ? nullptr : fEntries.front().fObject; }
-  TObject* Last() const { return fEntries.empty() ? nullptr : fEntries.back().fObject; }
-  /// The object after `obj`, or nullptr.
+  TObject* First() const { return fFirst ? fFirst->fObject : nullptr; }
+  TObject* Last() const { return fLast ? fLast->fObject : nullptr; }
+  /// The object after `obj`, or nullptr (also when `obj` is absent).
   TObject* After(const TObject* obj) const;
+  /// The object before `obj`, or nullptr (also when `obj` is absent).
+  TObject* Before(const TObject* obj) const;
+  /// Position of the first entry holding this very object, -1 when absent (a scan).
   Int_t IndexOf(const TObject* obj) const;
-  Int_t GetSize() const { return static_cast<Int_t>(fEntries.size()); }
-  Int_t GetEntries() const { return GetSize(); }
-  Bool_t IsEmpty() const { return fEntries.empty(); }
+  /// Whether this very object (not merely an equal one) is in the list.
+  Bool_t Holds(const TObject* obj) const { return FindLink(obj) != nullptr; }
+  Int_t GetSize() const { return fSize; }
+  Int_t GetEntries() const { return fSize; }
+  Bool_t IsEmpty() const { return fSize == 0; }
   /// The option string stored with the object at `idx` ("" out of range).
   Option_t* GetOptionAt(Int_t idx) const;
+  /// The first object (in list order) called `name`, or nullptr.
   TObject* FindObject(const char* name) const override;
+  /// The first object (in list order) equal to `obj` (TObject::IsEqual), or nullptr.
   TObject* FindObject(const TObject* obj) const override;
   Bool_t Contains(const char* name) const { return FindObject(name) != nullptr; }
   Bool_t Contains(const TObject* obj) const { return FindObject(obj) != nullptr; }
 
   /// Removes all entries; deletes the objects too when the list owns them.
   void Clear(Option_t* option = "") override;
-  /// Removes and deletes all objects.
+  /// Removes and deletes all objects, last first; each is out of the list before its
+  /// destructor runs.
   void Delete(Option_t* option = "") override;
   void SetOwner(Bool_t enable = kTRUE) { fOwner = enable; }
   Bool_t IsOwner() const { return fOwner; }
@@ -76,29 +111,79 @@ class TList : public TObject {
   void Print(Option_t* option = "") const override;
   void ls(Option_t* option = "") const override;
 
-  const_iterator begin() const { return const_iterator(fEntries.begin()); }
-  const_iterator end() const { return const_iterator(fEntries.end()); }
+  const_iterator begin() const { return const_iterator(fFirst); }
+  const_iterator end() const { return const_iterator(nullptr); }
+
+ protected:
+  /// A new node for `obj`; derived lists return their own node type.
+  virtual Link* NewLink(TObject* obj, Option_t* opt) const { return new Link(obj, opt); }
+  /// Called once `link` is in the chain (fPrev/fNext set).
+  virtual void Linked(Link* /*link*/) {}
+  /// Called while `link` is still in the chain, just before it is taken out.
+  virtual void Unlinking(Link* /*link*/) {}
+  /// The first node holding this very object, or nullptr (a scan here).
+  virtual Link* FindLink(const TObject* obj) const;
+  /// The first node whose object is called `name`, or nullptr (a scan here).
+  virtual Link* FindLinkByName(const char* name) const;
+  Link* FirstLink() const { return fFirst; }
+  /// Empties the list without deleting any object; derived destructors call it while their
+  /// indexes still exist.
+  void UnlinkAll();
+  /// Fills `copy` (empty) with clones of the objects and makes it their owner; returns it.
+  TList* CloneInto(TList* copy, const char* newname) const;
 
  private:
+  friend class TIter;
+
+  /// Links a new node for `obj` before `next` (nullptr: at the end).
+  void InsertBefore(Link* next, TObject* obj, Option_t* opt);
+  /// Takes `link` out of the chain, moves iterators standing on it, and frees it.
+  void Erase(Link* link);
+  Link* LinkAt(Int_t idx) const;
+
   TString fName;
-  std::vector<Entry> fEntries;
+  Link* fFirst = nullptr;
+  Link* fLast = nullptr;
+  Int_t fSize = 0;
   Bool_t fOwner = kFALSE;
+  mutable Link* fCursor = nullptr;  // last node At() reached, with its index
+  mutable Int_t fCursorIndex = 0;
+  mutable TIter* fIters = nullptr;  // live iterators over this list
 
   ClassDefOverride(TList, 5)
 };
 
-/// ROOT-style iterator: `TIter next(list); while (TObject* obj = next()) ...`.
+/// ROOT-style iterator: `TIter next(list); while (TObject* obj = next()) ...`. The loop body may
+/// remove any object (the current one included) or add objects; added objects not yet passed
+/// are visited.
 class TIter {
  public:
-  explicit TIter(const TList* list) : fList(list) {}
+  explicit TIter(const TList* list, Bool_t dir = kIterForward);
+  TIter(const TIter& other);
+  TIter& operator=(const TIter& other);
+  ~TIter();
+
   /// The next object, or nullptr at the end.
-  TObject* Next() { return (fList && fIndex < fList->GetSize()) ? fList->At(fIndex++) : nullptr; }
+  TObject* Next();
   TObject* operator()() { return Next(); }
-  /// The option of the object last returned.
-  Option_t* GetOption() const { return fList && fIndex > 0 ? fList->GetOptionAt(fIndex - 1) : ""; }
-  void Reset() { fIndex = 0; }
+  /// The option of the object last returned ("" when it has been removed since).
+  Option_t* GetOption() const;
+  /// Starts again from the first (backward: last) object.
+  void Reset();
+  const TList* GetCollection() const { return fList; }
 
  private:
-  const TList* fList;
-  Int_t fIndex = 0;
+  friend class TList;
+  void Attach(const TList* list);
+  void Detach();
+  /// The list is about to free `link`.
+  void Unlinking(const TList::Link* link);
+
+  const TList* fList = nullptr;
+  const TList::Link* fCurrent = nullptr;  // node last returned (or the one before it, if removed)
+  Bool_t fStarted = kFALSE;
+  Bool_t fCurrentRemoved = kFALSE;
+  Bool_t fForward = kIterForward;
+  TIter* fPrevIter = nullptr;  // the list's chain of live iterators
+  TIter* fNextIter = nullptr;
 };

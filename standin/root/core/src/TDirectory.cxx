@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "THashList.h"
 #include "TROOT.h"
 
 ClassImp(TDirectory)
@@ -36,10 +37,10 @@ void TDirectory::Unregister(TContext* ctx) {
   fContexts.erase(std::remove(fContexts.begin(), fContexts.end(), ctx), fContexts.end());
 }
 
-TDirectory::TDirectory() : fList(new TList) {}
+TDirectory::TDirectory() : fList(new THashList) {}
 
 TDirectory::TDirectory(const char* name, const char* title, Option_t*, TDirectory* mother)
-    : TNamed(name, title), fMother(mother), fList(new TList) {
+    : TNamed(name, title), fMother(mother), fList(new THashList) {
   if (fMother) fMother->Append(this);
 }
 
@@ -55,7 +56,8 @@ TDirectory::~TDirectory() {
 
 void TDirectory::DeleteAttached() {
   if (!fList) return;
-  // Detach before deleting: the object's destructor calls Remove(this) on us.
+  // Detach before deleting: the object's destructor calls Remove(this) on us. Last first, so
+  // that each removal is at the end of the list.
   while (TObject* obj = fList->Last()) {
     fList->Remove(obj);
     delete obj;
@@ -81,7 +83,7 @@ void TDirectory::Append(TObject* obj, Bool_t replace) {
       fList->Remove(old);
     }
   }
-  if (fList->IndexOf(obj) < 0) fList->Add(obj);
+  if (!fList->Holds(obj)) fList->Add(obj);
 }
 
 TObject* TDirectory::Remove(TObject* obj) { return fList ? fList->Remove(obj) : nullptr; }

@@ -1,122 +1,265 @@
 #include "TList.h"
 
-#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <typeinfo>
 
 ClassImp(TList)
 
-TList::TList(const TList& other) : TObject(other), fName(other.fName), fEntries(other.fEntries) {}
+TList::TList(const TList& other) : TObject(other), fName(other.fName) {
+  for (const Link* l = other.fFirst; l; l = l->fNext) InsertBefore(nullptr, l->fObject, l->fOption.Data());
+}
 
 TList& TList::operator=(const TList& other) {
   if (this != &other) {
     Clear();
     TObject::operator=(other);
     fName = other.fName;
-    fEntries = other.fEntries;
     fOwner = kFALSE;
+    for (const Link* l = other.fFirst; l; l = l->fNext) AddLast(l->fObject, l->fOption.Data());
   }
   return *this;
 }
 
-TList::~TList() { Clear(); }
+TList::~TList() {
+  if (fOwner)
+    Delete();
+  else
+    UnlinkAll();
+  while (fIters) fIters->Detach();
+}
+
+void TList::InsertBefore(Link* next, TObject* obj, Option_t* opt) {
+  Link* link = NewLink(obj, opt);
+  Link* prev = next ? next->fPrev : fLast;
+  link->fPrev = prev;
+  link->fNext = next;
+  (prev ? prev->fNext : fFirst) = link;
+  (next ? next->fPrev : fLast) = link;
+  ++fSize;
+  fCursor = nullptr;  // indexes after the insertion point have moved
+  Linked(link);
+}
+
+void TList::Erase(Link* link) {
+  for (TIter* it = fIters; it; it = it->fNextIter) it->Unlinking(link);
+  Unlinking(link);
+  (link->fPrev ? link->fPrev->fNext : fFirst) = link->fNext;
+  (link->fNext ? link->fNext->fPrev : fLast) = link->fPrev;
+  --fSize;
+  fCursor = nullptr;
+  delete link;
+}
+
+void TList::UnlinkAll() {
+  while (fLast) Erase(fLast);
+}
 
 void TList::AddLast(TObject* obj, Option_t* opt) {
-  if (obj) fEntries.push_back({obj, opt});
+  if (obj) InsertBefore(nullptr, obj, opt);
 }
 
 void TList::AddFirst(TObject* obj, Option_t* opt) {
-  if (obj) fEntries.insert(fEntries.begin(), {obj, opt});
+  if (obj) InsertBefore(fFirst, obj, opt);
 }
 
 void TList::AddAt(TObject* obj, Int_t idx) {
   if (!obj) return;
-  if (idx < 0 || idx >= GetSize()) {
-    AddLast(obj);
-    return;
-  }
-  fEntries.insert(fEntries.begin() + idx, {obj, ""});
+  InsertBefore(idx <= 0 ? fFirst : LinkAt(idx), obj, "");
 }
 
 TObject* TList::Remove(TObject* obj) {
-  auto it = std::find_if(fEntries.begin(), fEntries.end(), [obj](const Entry& e) { return e.fObject == obj; });
-  if (it == fEntries.end()) return nullptr;
-  fEntries.erase(it);
+  Link* link = obj ? FindLink(obj) : nullptr;
+  if (!link) return nullptr;
+  Erase(link);
   return obj;
 }
 
 TObject* TList::RemoveAt(Int_t idx) {
-  if (idx < 0 || idx >= GetSize()) return nullptr;
-  TObject* obj = fEntries[static_cast<size_t>(idx)].fObject;
-  fEntries.erase(fEntries.begin() + idx);
+  Link* link = LinkAt(idx);
+  if (!link) return nullptr;
+  TObject* obj = link->fObject;
+  Erase(link);
   return obj;
 }
 
+TList::Link* TList::LinkAt(Int_t idx) const {
+  if (idx < 0 || idx >= fSize) return nullptr;
+  // Start from whichever known position is nearest: front, back or the last one asked for.
+  Link* link = fFirst;
+  Int_t at = 0;
+  if (fSize - 1 - idx < idx) {
+    link = fLast;
+    at = fSize - 1;
+  }
+  if (fCursor && std::abs(fCursorIndex - idx) < std::abs(at - idx)) {
+    link = fCursor;
+    at = fCursorIndex;
+  }
+  for (; at < idx; ++at) link = link->fNext;
+  for (; at > idx; --at) link = link->fPrev;
+  fCursor = link;
+  fCursorIndex = idx;
+  return link;
+}
+
 TObject* TList::At(Int_t idx) const {
-  return (idx < 0 || idx >= GetSize()) ? nullptr : fEntries[static_cast<size_t>(idx)].fObject;
+  const Link* link = LinkAt(idx);
+  return link ? link->fObject : nullptr;
 }
 
 TObject* TList::After(const TObject* obj) const {
-  Int_t i = IndexOf(obj);
-  return i < 0 ? nullptr : At(i + 1);
+  const Link* link = FindLink(obj);
+  return link && link->fNext ? link->fNext->fObject : nullptr;
+}
+
+TObject* TList::Before(const TObject* obj) const {
+  const Link* link = FindLink(obj);
+  return link && link->fPrev ? link->fPrev->fObject : nullptr;
 }
 
 Int_t TList::IndexOf(const TObject* obj) const {
-  for (size_t i = 0; i < fEntries.size(); ++i)
-    if (fEntries[i].fObject == obj) return static_cast<Int_t>(i);
+  Int_t i = 0;
+  for (const Link* l = fFirst; l; l = l->fNext, ++i)
+    if (l->fObject == obj) return i;
   return -1;
 }
 
 Option_t* TList::GetOptionAt(Int_t idx) const {
-  return (idx < 0 || idx >= GetSize()) ? "" : fEntries[static_cast<size_t>(idx)].fOption.Data();
+  const Link* link = LinkAt(idx);
+  return link ? link->fOption.Data() : "";
 }
 
-TObject* TList::FindObject(const char* name) const {
-  if (!name) return nullptr;
-  for (const Entry& e : fEntries)
-    if (std::strcmp(e.fObject->GetName(), name) == 0) return e.fObject;
+TList::Link* TList::FindLink(const TObject* obj) const {
+  for (Link* l = fFirst; l; l = l->fNext)
+    if (l->fObject == obj) return l;
   return nullptr;
 }
 
+TList::Link* TList::FindLinkByName(const char* name) const {
+  for (Link* l = fFirst; l; l = l->fNext)
+    if (std::strcmp(l->fObject->GetName(), name) == 0) return l;
+  return nullptr;
+}
+
+TObject* TList::FindObject(const char* name) const {
+  const Link* link = name ? FindLinkByName(name) : nullptr;
+  return link ? link->fObject : nullptr;
+}
+
 TObject* TList::FindObject(const TObject* obj) const {
-  for (const Entry& e : fEntries)
-    if (e.fObject->IsEqual(obj)) return e.fObject;
+  for (const Link* l = fFirst; l; l = l->fNext)
+    if (l->fObject->IsEqual(obj)) return l->fObject;
   return nullptr;
 }
 
 void TList::Clear(Option_t*) {
-  if (fOwner) {
+  if (fOwner)
     Delete();
-    return;
-  }
-  fEntries.clear();
+  else
+    UnlinkAll();
 }
 
 void TList::Delete(Option_t*) {
-  // Detach each object before deleting it: its destructor may look for itself in the list.
-  while (!fEntries.empty()) {
-    TObject* obj = fEntries.back().fObject;
-    fEntries.pop_back();
+  // Out of the list first: the object's destructor may look for itself in it.
+  while (fLast) {
+    TObject* obj = fLast->fObject;
+    Erase(fLast);
     delete obj;
   }
 }
 
-TObject* TList::Clone(const char* newname) const {
-  if (typeid(*this) != typeid(TList)) return TObject::Clone(newname);
-  auto* copy = new TList;
+TList* TList::CloneInto(TList* copy, const char* newname) const {
   copy->fName = (newname && *newname) ? TString(newname) : fName;
   copy->SetOwner();
-  for (const Entry& e : fEntries)
-    if (TObject* c = e.fObject->Clone()) copy->AddLast(c, e.fOption.Data());
+  for (const Link* l = fFirst; l; l = l->fNext)
+    if (TObject* c = l->fObject->Clone()) copy->AddLast(c, l->fOption.Data());
   return copy;
 }
 
+TObject* TList::Clone(const char* newname) const {
+  if (typeid(*this) != typeid(TList)) return TObject::Clone(newname);
+  return CloneInto(new TList, newname);
+}
+
 void TList::Print(Option_t* option) const {
-  for (const Entry& e : fEntries) e.fObject->Print(option);
+  for (const Link* l = fFirst; l; l = l->fNext) l->fObject->Print(option);
 }
 
 void TList::ls(Option_t* option) const {
-  std::printf("OBJ: TList\t%s\t%s : %d entries\n", GetName(), GetTitle(), GetSize());
-  for (const Entry& e : fEntries) e.fObject->ls(option);
+  std::printf("OBJ: %s\t%s\t%s : %d entries\n", ClassName(), GetName(), GetTitle(), GetSize());
+  for (const Link* l = fFirst; l; l = l->fNext) l->fObject->ls(option);
+}
+
+// ---- TIter ----
+
+TIter::TIter(const TList* list, Bool_t dir) : fForward(dir) { Attach(list); }
+
+TIter::TIter(const TIter& other)
+    : fCurrent(other.fCurrent),
+      fStarted(other.fStarted),
+      fCurrentRemoved(other.fCurrentRemoved),
+      fForward(other.fForward) {
+  Attach(other.fList);
+}
+
+TIter& TIter::operator=(const TIter& other) {
+  if (this != &other) {
+    Detach();
+    Attach(other.fList);
+    fCurrent = other.fCurrent;
+    fStarted = other.fStarted;
+    fCurrentRemoved = other.fCurrentRemoved;
+    fForward = other.fForward;
+  }
+  return *this;
+}
+
+TIter::~TIter() { Detach(); }
+
+void TIter::Attach(const TList* list) {
+  fList = list;
+  if (!list) return;
+  fNextIter = list->fIters;
+  if (fNextIter) fNextIter->fPrevIter = this;
+  list->fIters = this;
+}
+
+void TIter::Detach() {
+  if (!fList) return;
+  (fPrevIter ? fPrevIter->fNextIter : fList->fIters) = fNextIter;
+  if (fNextIter) fNextIter->fPrevIter = fPrevIter;
+  fPrevIter = fNextIter = nullptr;
+  fList = nullptr;
+  fCurrent = nullptr;
+  fStarted = kTRUE;  // a detached iterator is at its end
+}
+
+void TIter::Unlinking(const TList::Link* link) {
+  if (fCurrent != link) return;
+  // Step back so that the next call returns what followed the removed node.
+  fCurrent = fForward ? link->fPrev : link->fNext;
+  fStarted = fCurrent != nullptr;
+  fCurrentRemoved = kTRUE;
+}
+
+TObject* TIter::Next() {
+  fCurrentRemoved = kFALSE;
+  if (!fList) return nullptr;
+  if (!fStarted) {
+    fCurrent = fForward ? fList->fFirst : fList->fLast;
+    fStarted = kTRUE;
+  } else if (fCurrent) {
+    fCurrent = fForward ? fCurrent->fNext : fCurrent->fPrev;
+  }
+  return fCurrent ? fCurrent->fObject : nullptr;
+}
+
+Option_t* TIter::GetOption() const { return fCurrent && !fCurrentRemoved ? fCurrent->fOption.Data() : ""; }
+
+void TIter::Reset() {
+  fCurrent = nullptr;
+  fStarted = kFALSE;
+  fCurrentRemoved = kFALSE;
 }

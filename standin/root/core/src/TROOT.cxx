@@ -1,5 +1,7 @@
 #include "TROOT.h"
 
+#include "THashList.h"
+
 ClassImp(TROOT)
 
 TROOT* TROOT::Instance() {
@@ -9,7 +11,7 @@ TROOT* TROOT::Instance() {
 }
 
 TROOT::TROOT()
-    : TDirectory("Rint", "The ROOT of EVERYTHING"), fFiles(new TList), fFunctions(new TList), fCanvases(new TList) {
+    : TDirectory("Rint", "The ROOT of EVERYTHING"), fFiles(new THashList), fFunctions(new THashList), fCanvases(new THashList) {
   fFiles->SetName("Files");
   fFunctions->SetName("Functions");
   fCanvases->SetName("Canvases");
