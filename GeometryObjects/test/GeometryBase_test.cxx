@@ -300,6 +300,50 @@ TEST_F(Tiny, PointLookups)
   EXPECT_EQ(Category([&] { g.VellBeamDirection(); }), "BadGeoConfig");
 }
 
+TEST(Alignment, DisplacementsReplaceEachOtherAndRestore)
+{
+  Model g(Config(Gdml("far-tiny16")));
+  geo::PlaneGeo* plane = g.MutablePlane(3);
+  const geo::CellGeo* cell = plane->Cell(5);
+  double loaded[3], moved[3], again[3], o[3] = {0, 0, 0}, planeAt[3];
+  cell->GetCenter(loaded);
+  plane->TranslatePlane(1, 2, 3, 0, 0, 0);
+  plane->TranslatePlane(1, 2, 3, 0, 0, 0);  // not accumulated
+  cell->GetCenter(moved);
+  EXPECT_NEAR(moved[0], loaded[0] + 1, 1e-9);
+  EXPECT_NEAR(moved[1], loaded[1] + 2, 1e-9);
+  EXPECT_NEAR(moved[2], loaded[2] + 3, 1e-9);
+  EXPECT_FALSE(plane->IsOriginal());
+  EXPECT_FALSE(cell->IsOriginal());
+  plane->RestoreOriginal();  // the plane only: its cells stay displaced
+  plane->LocalToWorld(o, planeAt);
+  EXPECT_NEAR(planeAt[2], 4.57 + 3 * 6.654, 1e-9);
+  cell->GetCenter(again);
+  EXPECT_NEAR(again[0], loaded[0] + 1, 1e-9);
+  const_cast<geo::CellGeo*>(cell)->RestoreOriginal();
+  cell->GetCenter(again);
+  EXPECT_NEAR(again[0], loaded[0], 1e-12);
+  const_cast<geo::CellGeo*>(cell)->TranslateCell(0, 0, -1);
+  cell->GetCenter(again);
+  EXPECT_NEAR(again[2], loaded[2] - 1, 1e-9);
+  // A rotation by 90 degrees about z turns the cell's centre about the world origin.
+  plane->TranslatePlane(0, 0, 0, 90, 0, 0);
+  cell->GetCenter(again);
+  EXPECT_NEAR(again[0], -loaded[1], 1e-9);
+  EXPECT_NEAR(again[1], loaded[0], 1e-9);
+}
+
+TEST(Loading, DownwardPlaneMessage)
+{
+  try {
+    Model g(Config(Gdml("bad-downward-plane")));
+    FAIL();
+  }
+  catch (const cet::exception& e) {
+    EXPECT_EQ(e.message().rfind("Could not determine view for plane\n (at ", 0), 0u) << e.message();
+  }
+}
+
 TEST(MuonCatcher, NearDetectorCatcherPlanes)
 {
   Model g(Config(Gdml("neardet-2013")));

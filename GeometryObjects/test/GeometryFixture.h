@@ -32,6 +32,8 @@ public:
   using GeometryBase::LoadGeometryFile;
   using GeometryBase::MakeTmpFile;
   using GeometryBase::RemoveTmpFile;
+  /// Plane i for alignment (the public lookups lend planes read-only).
+  geo::PlaneGeo* MutablePlane(unsigned int i) { return fPlanes.at(i); }
 };
 
 inline std::string Gdml(const std::string& name) { return "Geometry/gdml/" + name + ".gdml"; }
