@@ -348,9 +348,36 @@ class Generator:
         if ver != 0:
             w(f"  codec.fWriteBody = &WriteBody_{ci_};")
             w(f"  codec.fReadBody = &ReadBody_{ci_};")
+        if not info["bases"] and all(m["kind"] != "counted" for m in info["members"]):
+            for mi, m in enumerate(info["members"]):
+                w("  " + self.member_codec(ci_, mi, m, info))
         w("  RegisterCodec(codec);")
         w("}")
         w("")
+
+    def member_codec(self, ci_, mi, m, info):
+        """A MemberCodec for split branches (generated classes without bases)."""
+        cxx, tag, k, i = info["cxx"], f"Tag_{ci_}_{mi}", m["kind"], m["info"]
+        mtype = f"std::remove_reference_t<decltype(std::declval<{cxx}&>().*Get({tag}{{}}))>"
+        index = len(info["bases"]) + mi
+        array, cls, fixed = 0, "", 0
+        if k == "basic":
+            stype, fixed = i[0], m["size"]
+        elif k == "enum":
+            stype, fixed = 3, 4
+        elif k == "array":
+            (code, _), array = i
+            stype, fixed = 20 + code, m["size"]
+        elif k == "tstring":
+            stype = 65
+        elif k in ("string", "container"):
+            stype = 300
+        else:
+            stype, cls = (61 if i in TOBJECT_CLASSES else 62), i
+        return ("codec.fMembers.push_back({" + f'"{m["name"]}", {index}, {stype}, {array}, "{cls}", '
+                + f"[](void* o) -> void* {{ return &(static_cast<{cxx}*>(o)->*Get({tag}{{}})); }}, "
+                + f"[](TBufferFile& b, const void* v) {{ Dict::WriteField(b, *static_cast<const {mtype}*>(v)); }}, "
+                + f"[](TBufferFile& b, void* v) {{ Dict::ReadField(b, *static_cast<{mtype}*>(v)); }}, {fixed}}});")
 
     def element(self, m, info):
         n, k, i = m["name"], m["kind"], m["info"]

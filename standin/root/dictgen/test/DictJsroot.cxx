@@ -21,7 +21,29 @@ int main() {
     }
     t->Write();
     delete rp;
+    auto* st = new TTree("sum", "split records");
+    auto* sp = new dictest::Summary;
+    st->Branch("s", "dictest::Summary", &sp, 32000, 99);
+    for (int i = 0; i < 3; ++i) {
+      sp->run = 10 + i;
+      sp->xy[0] = 0.5f * i;
+      sp->xy[1] = 1.5f;
+      sp->tag = std::string(size_t(i), 'q');
+      sp->vals.assign(size_t(i), 2.0f);
+      sp->best.fPlane = 100 + i;
+      sp->view = dictest::kY;
+      st->Fill();
+    }
+    st->Write();
+    delete sp;
   }
+  e.TreeAt("sum", 3)
+      .Branch("s.run", std::vector<double>{10, 11, 12})
+      .Raw("s.xy", "[[0,1.5],[0.5,1.5],[1,1.5]]")
+      .Raw("s.tag", "[\"\",\"q\",\"qq\"]")
+      .Raw("s.vals", "[[],[2],[2,2]]")
+      .Branch("s.best.fPlane", std::vector<double>{100, 101, 102})
+      .Branch("s.view", std::vector<double>{1, 1, 1});
   e.Object("rec", "dictest::Record")
       .Num("fId", 5).Num("fE", 2.5).Num("fView", 1).Str("fLabel", "fffff")
       .Num("fHits.0.fX", 5).Num("fHits.0.fPlane", 5).Arr("fGrid.1", std::vector<double>{})

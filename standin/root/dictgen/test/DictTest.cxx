@@ -81,4 +81,53 @@ TEST(DictTest, ObjectsRoundTripAsKeysAndBranches) {
   ASSERT_NE(f.FindStreamerInfo("dictest::Hit"), nullptr);
 }
 
+TEST(DictTest, SplitBranchesRoundTrip) {
+  const std::string path = TempPath("split.root");
+  auto fill = [](dictest::Summary& s, int i) {
+    s.run = i;
+    s.xy[0] = 0.5f * i;
+    s.xy[1] = -1.0f * i;
+    s.tag = std::string(size_t(i % 4), 't');
+    s.vals.assign(size_t(i % 3), float(i));
+    s.best.fX = float(i) + 0.25f;
+    s.best.fPlane = 2 * i;
+    s.best.fGood = i % 2 == 0;
+    s.view = i % 2 ? dictest::kY : dictest::kX;
+    s.big = 0xFFFFFFFFFFFFull + unsigned(i);
+  };
+  {
+    TFile f(path.c_str(), "RECREATE");
+    auto* t = new TTree("sum", "split");
+    auto* s = new dictest::Summary;
+    t->Branch("s", "dictest::Summary", &s, 1600, 99);
+    ASSERT_NE(t->GetBranch("s.best.fPlane"), nullptr);
+    ASSERT_NE(t->GetBranch("s.xy[2]"), nullptr);
+    for (int i = 0; i < 500; ++i) {
+      fill(*s, i);
+      t->Fill();
+    }
+    t->Write();
+    delete s;
+  }
+  TFile f(path.c_str());
+  auto* t = f.Get<TTree>("sum");
+  ASSERT_NE(t, nullptr);
+  dictest::Summary* s = nullptr;
+  ASSERT_EQ(t->SetBranchAddress("s", &s), 0);
+  dictest::Summary e;
+  for (int i = 0; i < 500; ++i) {
+    ASSERT_GT(t->GetEntry(i), 0);
+    fill(e, i);
+    ASSERT_EQ(s->run, e.run);
+    ASSERT_EQ(s->xy[1], e.xy[1]);
+    ASSERT_EQ(s->tag, e.tag);
+    ASSERT_EQ(s->vals, e.vals);
+    ASSERT_EQ(s->best.fX, e.best.fX);
+    ASSERT_EQ(s->best.fPlane, e.best.fPlane);
+    ASSERT_EQ(s->best.fGood, e.best.fGood);
+    ASSERT_EQ(s->view, e.view);
+    ASSERT_EQ(s->big, e.big);
+  }
+}
+
 }  // namespace

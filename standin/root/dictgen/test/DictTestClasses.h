@@ -54,4 +54,15 @@ class Record : public Base {
   unsigned long long fBig = 0;
 };
 
+/// A flat record written as a split tree branch (one branch per member).
+struct Summary {
+  int run = 0;
+  float xy[2] = {0, 0};
+  std::string tag;
+  std::vector<float> vals;
+  Hit best;
+  View_t view = kX;
+  unsigned long long big = 0;
+};
+
 }  // namespace dictest

@@ -21,6 +21,7 @@ class TDirectory;
 namespace ROOT {
 namespace IO {
 struct ClassCodec;
+struct MemberCodec;
 }
 }  // namespace ROOT
 
@@ -72,6 +73,9 @@ class TBranch : public TNamed, public TAttFill {
  protected:
   friend struct TreeIO;
   void InitBasket();
+  /// Finds entry `entry` in its basket (loading it): its bytes and size. False when the entry
+  /// is not on file yet. Throws FormatError on inconsistent tables.
+  Bool_t LocateEntry(Long64_t entry, const char*& data, size_t& size);
   void WriteBasket();
   void LoadBasket(Int_t index);
   Int_t FindBasket(Long64_t entry) const;
@@ -140,6 +144,11 @@ class TBranchElement : public TBranch {
   const ROOT::IO::ClassCodec* GetCodec() const { return fCodec; }
   /// Binds an object (or a pointer to the object pointer: the object is created when null).
   void SetObjectAddress(void* address, Bool_t addressIsPointer);
+  /// Splits the object of this (top-level) branch into one branch per member, recursively
+  /// for member objects whose class can be split (names "<branch>.<member>...").
+  void Split();
+  /// True for the top branch of a split object and for member-object nodes (no data).
+  Bool_t IsSplitNode() const { return fID == -2 || fType == 2; }
   void SetAddress(void* address) override { SetObjectAddress(address, kFALSE); }
   Int_t Fill() override;
   Int_t GetEntry(Long64_t entry, Int_t getall = 0) override;
@@ -147,6 +156,13 @@ class TBranchElement : public TBranch {
  protected:
   friend struct TreeIO;
   void* Object() const;
+  void* MemberAddress() const;
+  void SplitMembers(const ROOT::IO::ClassCodec& codec, const std::string& prefix,
+                    std::vector<const ROOT::IO::MemberCodec*> path);
+  void LinkSplit(const ROOT::IO::ClassCodec& codec, const std::string& prefix,
+                 std::vector<const ROOT::IO::MemberCodec*> path);
+  TBranchElement* fTop = nullptr;                    // top branch of the split object
+  std::vector<const ROOT::IO::MemberCodec*> fPath;   // members from the top object to this one
 
   const ROOT::IO::ClassCodec* fCodec = nullptr;
   Bool_t fAddressIsPointer = kFALSE;

@@ -181,6 +181,8 @@ Int_t TBranch::Fill() {
 
 void TBranch::FlushBaskets() {
   for (TBranch* b : fBranches) b->FlushBaskets();
+  auto* be = dynamic_cast<TBranchElement*>(this);
+  if (be && be->IsSplitNode()) return;  // nodes hold no data
   if (fBasket && fEntries > fBasketEntry[size_t(fWriteBasket)]) WriteBasket();
 }
 
@@ -335,11 +337,19 @@ Int_t TBranch::GetEntry(Long64_t entry, Int_t) {
   }
   if (entry < 0 || entry >= fEntries) return 0;
   if (!fAddress && fKind == kLeafList) return 0;
+  const char* data;
+  size_t size;
+  if (!LocateEntry(entry, data, size)) return 0;
+  UnpackLeaves(data, size);
+  return Int_t(size);
+}
+
+Bool_t TBranch::LocateEntry(Long64_t entry, const char*& data, size_t& size) {
   // Sequential reads stay in the loaded basket: no search.
   Int_t index = fLoadedBasket;
   if (index < 0 || entry < fBasketEntry[size_t(index)] || entry >= fBasketEntry[size_t(index) + 1]) {
     index = FindBasket(entry);
-    if (index < 0) return 0;  // still in the basket being filled: not readable yet
+    if (index < 0) return kFALSE;  // still in the basket being filled: not readable yet
     LoadBasket(index);
   }
   const Long64_t local = entry - fBasketEntry[size_t(index)];
@@ -356,11 +366,12 @@ Int_t TBranch::GetEntry(Long64_t entry, Int_t) {
     begin = local * fReadNevBufSize;
     end = begin + fReadNevBufSize;
   }
-  if (begin < 0 || begin > end || end > dataEnd) {
+  if (begin < 0 || begin > end || end > dataEnd || dataEnd > Long64_t(fReadBytes.size())) {
     throw ROOT::IO::FormatError(std::string("branch ") + GetName() + ": entry lies outside its basket");
   }
-  UnpackLeaves(fReadBytes.data() + begin, size_t(end - begin));
-  return Int_t(end - begin);
+  data = fReadBytes.data() + begin;
+  size = size_t(end - begin);
+  return kTRUE;
 }
 
 namespace {
@@ -483,9 +494,37 @@ void TBranchElement::SetObjectAddress(void* address, Bool_t addressIsPointer) {
     if (!fOwnedObject) fOwnedObject = fCodec->fNew();
     *static_cast<void**>(address) = fOwnedObject;
   }
+  // A split object read from a file: connect each member branch to its member.
+  if (fID == -2 && fCodec && !fBranches.empty()) LinkSplit(*fCodec, std::string(GetName()) + ".", {});
 }
 
 Int_t TBranchElement::Fill() {
+  if (IsSplitNode()) {
+    if (fID == -2 && !Object()) {
+      if (!fOwnedObject && fCodec && fCodec->fNew) fOwnedObject = fCodec->fNew();
+      Error("Fill", "branch %s: the object pointer is null; a default %s is written", GetName(), GetClassName());
+      if (fAddressIsPointer && fAddress) *reinterpret_cast<void**>(fAddress) = fOwnedObject;
+    }
+    Int_t n = 0;
+    for (TBranch* sub : fBranches) n += sub->Fill();
+    ++fEntries;
+    ++fEntryNumber;
+    return n;
+  }
+  if (fTop) {
+    const void* member = MemberAddress();
+    if (!member) return 0;
+    if (!fBasket) InitBasket();
+    const size_t start = fBasket->Length();
+    if (fEntryOffsetLen > 0) fEntryOffsets.push_back(Int_t(start) + fBasketKeylen);
+    fPath.back()->fWrite(*fBasket, member);
+    const Int_t nbytes = Int_t(fBasket->Length() - start);
+    ++fEntries;
+    ++fEntryNumber;
+    fTotBytes += nbytes;
+    if (Int_t(fBasket->Length()) >= fBasketSize) WriteBasket();
+    return nbytes;
+  }
   if (!fCodec || !fCodec->fWrite) return 0;
   void* obj = Object();
   if (!obj) {
@@ -511,30 +550,120 @@ Int_t TBranchElement::Fill() {
   return nbytes;
 }
 
-Int_t TBranchElement::GetEntry(Long64_t entry, Int_t) {
-  void* obj = Object();
-  if (!obj || !fCodec || !fCodec->fRead || entry < 0 || entry >= fEntries) return 0;
-  const Int_t index = FindBasket(entry);
-  if (index < 0) return 0;
-  LoadBasket(index);
-  const Long64_t local = entry - fBasketEntry[size_t(index)];
-  if (local + 1 > Long64_t(fReadOffsets.size())) throw ROOT::IO::FormatError(std::string("branch ") + GetName() + ": entry offset table too short");
-  const Long64_t dataEnd = Long64_t(fReadLast) - fReadKeylen;
-  const Long64_t begin = fReadOffsets[size_t(local)] - fReadKeylen;
-  Long64_t end = local + 1 < fBasketEntry[size_t(index) + 1] - fBasketEntry[size_t(index)]
-                     ? fReadOffsets[size_t(local + 1)] - fReadKeylen
-                     : dataEnd;
-  if (begin < 0 || begin > end || end > dataEnd) throw ROOT::IO::FormatError(std::string("branch ") + GetName() + ": entry lies outside its basket");
-  TBufferFile b(fReadBytes.data(), size_t(end), fReadKeylen, std::string("branch ") + GetName() + " (" + GetClassName() + ")");
-  b.SetBufferOffset(size_t(begin));
-  if (fCodec->fReadBody) {
+Int_t TBranchElement::GetEntry(Long64_t entry, Int_t getall) {
+  if (entry < 0 || entry >= fEntries) return 0;
+  if (IsSplitNode()) {
+    if (fID == -2 && !Object()) return 0;
+    Int_t n = 0;
+    for (TBranch* sub : fBranches) n += sub->GetEntry(entry, getall);
+    return n;
+  }
+  void* target = fTop ? MemberAddress() : Object();
+  if (!target || (!fTop && (!fCodec || !fCodec->fRead))) return 0;
+  const char* data;
+  size_t size;
+  if (!LocateEntry(entry, data, size)) return 0;
+  const size_t begin = size_t(data - fReadBytes.data());
+  TBufferFile b(fReadBytes.data(), begin + size, fReadKeylen, std::string("branch ") + GetName() + " (" + GetClassName() + ")");
+  b.SetBufferOffset(begin);
+  if (fTop) {
+    fPath.back()->fRead(b, target);
+  } else if (fCodec->fReadBody) {
     if (fClassVersion != fCodec->fVersion) {
       b.Fail("branch of class " + std::string(GetClassName()) + " version " + std::to_string(fClassVersion) +
              " cannot be read (the dictionary has version " + std::to_string(fCodec->fVersion) + ")");
     }
-    fCodec->fReadBody(b, obj);
+    fCodec->fReadBody(b, target);
   } else {
-    fCodec->fRead(b, obj);
+    fCodec->fRead(b, target);
   }
-  return Int_t(end - begin);
+  return Int_t(size);
+}
+
+void* TBranchElement::MemberAddress() const {
+  void* obj = fTop ? fTop->Object() : nullptr;
+  for (const ROOT::IO::MemberCodec* m : fPath) {
+    if (!obj) return nullptr;
+    obj = m->fAddress(obj);
+  }
+  return obj;
+}
+
+namespace {
+std::string ArraySuffix(const ROOT::IO::MemberCodec& m) {
+  return m.fArrayLength > 0 ? "[" + std::to_string(m.fArrayLength) + "]" : std::string();
+}
+}  // namespace
+
+void TBranchElement::Split() {
+  if (!fCodec || fCodec->fMembers.empty()) return;
+  fID = -2;
+  fType = 0;
+  fSplitLevel = 99;
+  SplitMembers(*fCodec, std::string(GetName()) + ".", {});
+}
+
+void TBranchElement::SplitMembers(const ROOT::IO::ClassCodec& codec, const std::string& prefix,
+                                  std::vector<const ROOT::IO::MemberCodec*> path) {
+  TBranchElement* top = fTop ? fTop : this;
+  for (const ROOT::IO::MemberCodec& m : codec.fMembers) {
+    const ROOT::IO::ClassCodec* mc = m.fClassName.empty() ? nullptr : ROOT::IO::FindCodec(m.fClassName);
+    const bool node = mc && !mc->fMembers.empty();
+    auto* b = new TBranchElement;
+    const std::string name = prefix + m.fName;
+    b->SetName((name + ArraySuffix(m)).c_str());
+    b->SetTitle((name + ArraySuffix(m)).c_str());
+    b->SetFillColor(0);
+    b->SetFillStyle(1001);
+    b->fTree = fTree;
+    b->fCompress = fCompress;
+    b->fBasketSize = fBasketSize;
+    b->fClassName = codec.fName;
+    b->fParentName = codec.fName;
+    b->fCheckSum = codec.fCheckSum;
+    b->fClassVersion = codec.fVersion;
+    b->fID = m.fElementIndex;
+    b->fType = node ? 2 : 0;
+    b->fStreamerType = m.fType;
+    b->fSplitLevel = node ? 98 : 0;
+    b->fTop = top;
+    b->fPath = path;
+    b->fPath.push_back(&m);
+    if (node) {
+      b->fEntryOffsetLen = 1000;
+      b->SplitMembers(*mc, name + ".", b->fPath);
+    } else {
+      b->fEntryOffsetLen = m.fFixedSize ? 0 : 1000;
+      b->fEntrySize = m.fFixedSize;
+      auto* leaf = new TLeaf(b, name.c_str(), (name + ArraySuffix(m)).c_str(), 'I', m.fArrayLength > 0 ? m.fArrayLength : 1);
+      leaf->MakeElement();
+      leaf->fID = m.fElementIndex;
+      leaf->fType = m.fType;
+      b->AddLeaf(leaf);
+    }
+    b->InitBasket();
+    fBranches.push_back(b);
+  }
+}
+
+void TBranchElement::LinkSplit(const ROOT::IO::ClassCodec& codec, const std::string& prefix,
+                               std::vector<const ROOT::IO::MemberCodec*> path) {
+  TBranchElement* top = fTop ? fTop : this;
+  for (TBranch* sub : fBranches) {
+    auto* b = dynamic_cast<TBranchElement*>(sub);
+    if (!b) continue;
+    std::string name = b->GetName();
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    std::string member = name.substr(prefix.size());
+    member = member.substr(0, member.find('['));
+    for (const ROOT::IO::MemberCodec& m : codec.fMembers) {
+      if (m.fName != member) continue;
+      b->fTop = top;
+      b->fPath = path;
+      b->fPath.push_back(&m);
+      if (b->fType == 2) {
+        if (const ROOT::IO::ClassCodec* mc = ROOT::IO::FindCodec(m.fClassName)) b->LinkSplit(*mc, name + ".", b->fPath);
+      }
+    }
+  }
 }

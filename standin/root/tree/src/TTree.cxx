@@ -87,9 +87,20 @@ TBranch* TTree::BranchObject(const char* name, const ROOT::IO::ClassCodec* codec
   return b;
 }
 
-TBranch* TTree::Branch(const char* name, const char* classname, void* addobj, Int_t bufsize, Int_t) {
+TBranch* TTree::Branch(const char* name, const char* classname, void* addobj, Int_t bufsize, Int_t splitlevel) {
   const ROOT::IO::ClassCodec* codec = ROOT::IO::FindCodec(classname ? classname : "");
-  return BranchObject(name, codec, classname, addobj, kTRUE, bufsize);
+  TBranch* b = BranchObject(name, codec, classname, addobj, kTRUE, bufsize);
+  if (auto* be = dynamic_cast<TBranchElement*>(b); be && splitlevel > 0 && !codec->fMembers.empty()) {
+    be->Split();
+    std::vector<TBranch*> todo(be->GetSubBranches().begin(), be->GetSubBranches().end());
+    while (!todo.empty()) {
+      TBranch* sub = todo.back();
+      todo.pop_back();
+      for (TLeaf* l : sub->GetLeaves()) fLeafList.Add(l);
+      for (TBranch* s2 : sub->GetSubBranches()) todo.push_back(s2);
+    }
+  }
+  return b;
 }
 
 Int_t TTree::Fill() {
@@ -135,11 +146,13 @@ Long64_t TTree::AutoSave(Option_t*) {
 
 TBranch* TTree::GetBranch(const char* name) {
   if (!name) return nullptr;
-  for (TBranch* b : fBranches) {
+  std::vector<TBranch*> todo(fBranches.rbegin(), fBranches.rend());
+  while (!todo.empty()) {
+    TBranch* b = todo.back();
+    todo.pop_back();
     if (std::strcmp(b->GetName(), name) == 0) return b;
-    for (TBranch* s : b->GetSubBranches()) {
-      if (std::strcmp(s->GetName(), name) == 0) return s;
-    }
+    const auto& subs = b->GetSubBranches();
+    todo.insert(todo.end(), subs.rbegin(), subs.rend());
   }
   return nullptr;
 }

@@ -258,6 +258,9 @@ struct TreeIO {
         }
         b.CheckByteCount(se, ce, "TBranchElement");
         if (be->fID < 0) be->fCodec = FindCodec(be->fClassName.Data());
+        for (TBranch* sub : be->fBranches) {
+          if (auto* s2 = dynamic_cast<TBranchElement*>(sub)) s2->fTree = tree;
+        }
       }
       if (bcnt) b.CheckByteCount(start, bcnt, cls.c_str());
     } catch (...) {
@@ -299,8 +302,12 @@ struct TreeIO {
     for (const TBranch* br : t.fBranches) WriteBranch(b, br);
     b.SetByteCount(ca);
     std::vector<const TLeaf*> leaves;
-    for (const TBranch* br : t.fBranches) {
+    std::vector<const TBranch*> todo(t.fBranches.rbegin(), t.fBranches.rend());
+    while (!todo.empty()) {
+      const TBranch* br = todo.back();
+      todo.pop_back();
       for (const TLeaf* l : br->fLeaves) leaves.push_back(l);
+      todo.insert(todo.end(), br->fBranches.rbegin(), br->fBranches.rend());
     }
     WriteArrayHeader(b, ca, Int_t(leaves.size()));
     for (const TLeaf* l : leaves) WriteLeaf(b, l);

@@ -25,6 +25,20 @@ namespace IO {
 
 class StreamerInfoSet;
 
+/// One data member of a class with a generated dictionary, for split tree branches: how to
+/// find it in an object and how its value is stored in its own branch.
+struct MemberCodec {
+  std::string fName;
+  Int_t fElementIndex = 0;  ///< index of the member's element in the class's StreamerInfo
+  Int_t fType = 0;          ///< streamer type of its branch (basic code, 20+code arrays, 65, 300 STL, 61/62 objects)
+  Int_t fArrayLength = 0;   ///< fixed array length, 0 for scalars
+  std::string fClassName;   ///< class of an object member ("" otherwise)
+  void* (*fAddress)(void* obj) = nullptr;
+  void (*fWrite)(TBufferFile& b, const void* member) = nullptr;
+  void (*fRead)(TBufferFile& b, void* member) = nullptr;
+  Int_t fFixedSize = 0;     ///< bytes per entry when fixed, else 0
+};
+
 struct ClassCodec {
   std::string fName;                      ///< class name as written in files
   Version_t fVersion = 1;                 ///< class version written
@@ -48,6 +62,10 @@ struct ClassCodec {
   /// For classes that belong to the directory they are read from (histograms, trees):
   /// attaches a freshly read object to `dir`. Null for objects the caller owns.
   void (*fAttach)(void* obj, TDirectory* dir) = nullptr;
+
+  /// The members in declaration order, when the class can be split into branches (generated
+  /// classes without base classes); empty otherwise.
+  std::vector<MemberCodec> fMembers;
 
   bool IsTObject() const { return fAsTObject != nullptr; }
 };
