@@ -19,9 +19,10 @@ namespace cmap {
 
 class CMap {
 public:
-  /// Keys (all optional): "Detector" (detector name such as "FarDet", default "": unknown until
-  /// TestDetID names the run's detector) and "XMLFile" (string, default empty; kept, not read).
-  /// An unknown detector name throws cet::exception of category "CMap".
+  /// Keys (all optional): "Detector" (detector name such as "FarDet", default "": unknown; used
+  /// only in jobs without the geometry service) and "XMLFile" (string, default empty; kept, not
+  /// read). An unknown detector name throws cet::exception of category "CMap". In a job with the
+  /// geometry service, the detector of each run is the geometry's (after it has loaded the run).
   CMap(fhicl::ParameterSet const& pset, art::ActivityRegistry& reg);
 
   void reconfigure(fhicl::ParameterSet const& pset);
@@ -59,6 +60,7 @@ private:
   int fRun;
   std::string fXMLFile;
   int fDetID;
+  bool fFollowGeometry = false;  ///< take the detector from the geometry service at each run
 };
 
 }  // namespace cmap

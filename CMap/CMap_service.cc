@@ -1,5 +1,7 @@
 #include "CMap/CMap.h"
 
+#include "CMap/ConfiguredGeometry.h"
+
 #include "art/Framework/Principal/Run.h"
 #include "art/Framework/Services/Registry/ActivityRegistry.h"
 #include "cetlib_except/exception.h"
@@ -10,6 +12,7 @@ namespace cmap {
 CMap::CMap(fhicl::ParameterSet const& pset, art::ActivityRegistry& reg) : fRun(0), fDetID(0)
 {
   reconfigure(pset);
+  fFollowGeometry = ConfiguredGeometry() != nullptr;
   reg.sPreBeginRun.watch(this, &CMap::preBeginRun);
 }
 
@@ -32,6 +35,7 @@ bool CMap::TestDetID(int det, bool update)
 void CMap::preBeginRun(art::Run const& run)
 {
   fRun = static_cast<int>(run.run());
+  if (fFollowGeometry) fDetID = art::ServiceHandle<geo::Geometry>()->DetId();
 }
 
 }  // namespace cmap

@@ -20,8 +20,9 @@ namespace onyx::dbi {
 
 class RunHistoryService : public RunHistory {
 public:
-  /// Keys, all optional (defaults in brackets): "Detector" (detector name used for every run
-  /// [""]: unknown), "UseMasking" [false], "AnalysisDiBlockMasking" [false], "CustomMasking"
+  /// Keys, all optional (defaults in brackets): "Detector" (detector name used for every run in
+  /// jobs without the geometry service [""]: unknown; with it, each run takes the geometry's),
+  /// "UseMasking" [false], "AnalysisDiBlockMasking" [false], "CustomMasking"
   /// [false], "CustomMask" (one bool per diblock, diblock 1 first [empty]), "BadChanVersion" [""],
   /// "DBName", "DBHost", "DBUser", "DBPort" ["": the tables' own settings], "TimeQueries" [false],
   /// "TimeParsing" [false]. A bad key or detector name throws cet::exception of category
@@ -30,14 +31,18 @@ public:
 
   void reconfigure(fhicl::ParameterSet const& pset);
 
-  /// Moves to run `run` of the configured detector: SetRunNumber, SetDetector, SetDataType
-  /// (kDataOnly for runs 10000 ... 999999, kMCOnly otherwise). What the pre-begin-run hook does.
-  void BeginRun(int run);
+  /// Moves to run `run` of detector `det`: SetRunNumber, SetDetector, SetDataType (kDataOnly for
+  /// runs 10000 ... 999999, kMCOnly otherwise). What the pre-begin-run hook does, with the
+  /// geometry's detector or the configured one.
+  void BeginRun(int run, onyxdaq::cnv::DetId det);
+  /// The same with the configured detector.
+  void BeginRun(int run) { BeginRun(run, fDetector); }
 
 private:
   void preBeginRun(art::Run const& run);
 
   onyxdaq::cnv::DetId fDetector = onyxdaq::cnv::kUNKNOWN_DET;
+  bool fFollowGeometry = false;  ///< take the detector from the geometry service at each run
 };
 
 }  // namespace onyx::dbi

@@ -1,7 +1,10 @@
 #include "RunHistoryService/RunHistoryService.h"
 
+#include "CMap/ConfiguredGeometry.h"
+
 #include "art/Framework/Principal/Run.h"
 #include "art/Framework/Services/Registry/ActivityRegistry.h"
+#include "art/Framework/Services/Registry/ServiceHandle.h"
 #include "cetlib_except/exception.h"
 
 namespace onyx::dbi {
@@ -9,6 +12,7 @@ namespace onyx::dbi {
 RunHistoryService::RunHistoryService(fhicl::ParameterSet const& pset, art::ActivityRegistry& reg)
 {
   reconfigure(pset);
+  fFollowGeometry = cmap::ConfiguredGeometry() != nullptr;
   reg.sPreBeginRun.watch(this, &RunHistoryService::preBeginRun);
 }
 
@@ -32,16 +36,17 @@ void RunHistoryService::reconfigure(fhicl::ParameterSet const& pset)
   SetTimeParsing(pset.get<bool>("TimeParsing", false));
 }
 
-void RunHistoryService::BeginRun(int run)
+void RunHistoryService::BeginRun(int run, onyxdaq::cnv::DetId det)
 {
   SetRunNumber(run);
-  SetDetector(fDetector);
+  SetDetector(det);
   SetDataType(run >= 10000 && run <= 999999 ? kDataOnly : kMCOnly);
 }
 
 void RunHistoryService::preBeginRun(art::Run const& run)
 {
-  BeginRun(static_cast<int>(run.run()));
+  const auto det = fFollowGeometry ? art::ServiceHandle<geo::Geometry>()->DetId() : fDetector;
+  BeginRun(static_cast<int>(run.run()), det);
 }
 
 }  // namespace onyx::dbi

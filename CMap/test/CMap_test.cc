@@ -1,6 +1,8 @@
 #include "CMap/CMap.h"
 
 #include "art/Framework/Services/Registry/ActivityRegistry.h"
+#include "art/Framework/Services/Registry/ServiceHandle.h"
+#include "art/Testing/TestJob.h"
 #include "cetlib_except/exception.h"
 #include "fhiclcpp/ParameterSet.h"
 
@@ -42,6 +44,24 @@ TEST(CMap, TestDetIDSwitchesTheMap)
   EXPECT_EQ(fresh.DetId(), 0);
   EXPECT_NO_THROW(fresh.Map()->encodeLChan(0, 3, 4));
   EXPECT_THROW(cmap::CMap(fhicl::ParameterSet::make("Detector: \"neardet\""), reg), cet::exception);
+}
+
+// In a job with the geometry service the map follows the geometry's detector, whatever the
+// configuration says, from the start of each run.
+TEST(CMap, FollowsTheGeometryOfTheRun)
+{
+  art::test::TestJob job(R"(#include "Geometry/geometry.fcl"
+      process_name: T
+      services: { Geometry: @local::standard_geometry_tiny
+                  CMap: { Detector: "NearDet" } })");
+  job.addEvent({1, 1, 1});
+  std::vector<std::pair<int, int>> seen;  // run, detector
+  job.onEvent([&](art::Event const&) {
+    art::ServiceHandle<cmap::CMap> map;
+    seen.emplace_back(map->RunNumber(), map->DetId());
+  });
+  job.run();
+  EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, 2}}));
 }
 
 }  // namespace

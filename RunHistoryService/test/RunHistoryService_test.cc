@@ -46,4 +46,21 @@ TEST(RunHistoryService, DataRunsAndConfiguration)
                cet::exception);
 }
 
+// With the geometry service the run history takes the geometry's detector.
+TEST(RunHistoryService, FollowsTheGeometryOfTheRun)
+{
+  art::test::TestJob job(R"(#include "Geometry/geometry.fcl"
+      process_name: T
+      services: { Geometry: @local::standard_geometry_tiny
+                  RunHistoryService: { Detector: "NearDet" } })");
+  job.addEvent({7, 1, 1});
+  std::vector<std::pair<int, int>> seen;  // detector, diblocks of the simulated detector
+  job.onEvent([&](art::Event const&) {
+    art::ServiceHandle<RunHistoryService> rh;
+    seen.emplace_back(rh->DetId(), rh->NDiBlocks());
+  });
+  job.run();
+  EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{onyxdaq::cnv::kFARDET, 14}}));
+}
+
 }  // namespace
