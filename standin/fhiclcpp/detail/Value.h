@@ -45,6 +45,8 @@ public:
 struct Table {
   std::map<std::string, Value, std::less<>> members;
   mutable std::optional<ParameterSetID> id;  // cached; storage is immutable once shared
+  mutable std::uint64_t expandedSize{0};     // cached count of values below, shared tables counted
+                                             // at each use (0 = not known); see the parser
 };
 
 /// The key being read, built up without allocation while decoding nested values; rendered to

@@ -124,6 +124,7 @@ Table& Access::mutableTable(ParameterSet& ps)
   if (!ps.fTable) ps.fTable = std::make_shared<Table>();
   else if (ps.fTable.use_count() > 1) ps.fTable = std::make_shared<Table>(*ps.fTable);
   ps.fTable->id.reset();
+  ps.fTable->expandedSize = 0;
   return *ps.fTable;
 }
 

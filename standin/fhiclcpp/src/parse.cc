@@ -28,6 +28,35 @@ using detail::Value;
 
 constexpr int kMaxNesting = 400;      // tables and sequences inside each other
 constexpr std::size_t kMaxIncludeDepth = 64;
+// References copy values (tables by sharing), so a few lines can describe a configuration that
+// doubles at every step; the values brought in by references are counted, as printed, and the
+// parse stops beyond this many rather than exhausting memory or time.
+constexpr std::uint64_t kMaxReferencedValues = std::uint64_t(1) << 22;
+
+// Number of values `v` stands for when printed: shared tables count at every place they appear.
+// Saturates above kMaxReferencedValues; cached per table.
+std::uint64_t expandedSize(Value const& v)
+{
+  std::uint64_t n = 1;
+  if (v.kind == Kind::kSequence)
+    for (auto const& e : v.sequence) {
+      n += expandedSize(e);
+      if (n > kMaxReferencedValues) return n;
+    }
+  if (v.kind == Kind::kTable)
+    if (auto const* t = detail::Access::table(v.table)) {
+      if (t->expandedSize == 0) {
+        std::uint64_t members = 0;
+        for (auto const& member : t->members) {
+          members += expandedSize(member.second);
+          if (members > kMaxReferencedValues) break;
+        }
+        t->expandedSize = members;
+      }
+      n += t->expandedSize;
+    }
+  return n;
+}
 
 bool isNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 bool isNameChar(char c) { return isNameStart(c) || (c >= '0' && c <= '9'); }
@@ -336,6 +365,14 @@ private:
     return *v;
   }
 
+  // Counts the values a reference at `at` brings in; fails beyond kMaxReferencedValues.
+  void charge(Value const& v, SourcePos const& at)
+  {
+    fReferencedValues += expandedSize(v);
+    if (fReferencedValues > kMaxReferencedValues)
+      fail(at, "references expand the configuration beyond " + std::to_string(kMaxReferencedValues) + " values");
+  }
+
   // ------------------------------------------------------------ values
 
   // Parses a value. Sets `erase` (when not null) for @erase, which only a definition may use.
@@ -363,6 +400,7 @@ private:
       if (lookingAt("@local::")) {
         src().pos += 8;
         Value copy = resolve(at, "@local::");
+        charge(copy, at);
         copy.pos = at;
         copy.protection = Protection::kNone;
         copy.inProlog = false;
@@ -496,6 +534,7 @@ private:
         src().pos += 11;
         Value const& spliced = resolve(at, "@sequence::");
         if (spliced.kind != Kind::kSequence) fail(at, "@sequence:: needs a sequence");
+        charge(spliced, at);
         v.sequence.insert(v.sequence.end(), spliced.sequence.begin(), spliced.sequence.end());
       }
       else {
@@ -524,6 +563,7 @@ private:
       src().pos += 8;
       Value const& spliced = resolve(at, "@table::");
       if (spliced.kind != Kind::kTable) fail(at, "@table:: needs a table");
+      charge(spliced, at);
       // Copy first: the members may come from `target` itself.
       ParameterSet const members = spliced.table;
       if (auto const* t = detail::Access::table(members))
@@ -613,6 +653,7 @@ private:
   bool fSeenDefinition{false};  // outside a prolog
   SourcePos fPrologStart;
   int fNesting{0};
+  std::uint64_t fReferencedValues{0};
 };
 
 } // namespace

@@ -147,6 +147,27 @@ TEST(FhiclLanguage, DeepNestingIsAnErrorNotACrash)
   }
 }
 
+TEST(FhiclLanguage, ExponentialReferencesAreAnErrorNotAHang)
+{
+  // Each table holds the previous one twice: 2^60 values when printed, a few lines of text.
+  for (char const* kind : {"{x: @local::t%d y: @local::t%d}", "[@sequence::t%d, @sequence::t%d]"}) {
+    std::string text = kind[0] == '{' ? "t0: {a: 1}\n" : "t0: [1]\n";
+    for (int i = 1; i <= 60; ++i) {
+      char line[128];
+      std::snprintf(line, sizeof line, kind, i - 1, i - 1);
+      text += "t" + std::to_string(i) + ": " + line + "\n";
+    }
+    try {
+      ParameterSet::make(text);
+      FAIL() << kind;
+    }
+    catch (fhicl::exception const& e) {
+      EXPECT_NE(std::string(e.what()).find("references expand the configuration beyond"), std::string::npos)
+        << e.what();
+    }
+  }
+}
+
 // ---------------------------------------------------------------- includes
 
 // Writes files into a fresh directory and points FHICL_FILE_PATH at it.
