@@ -123,6 +123,10 @@ class TBufferFile {
   template <class T>
   T Read() {
     static_assert(std::is_arithmetic_v<T> || std::is_enum_v<T>);
+    if constexpr (std::is_same_v<T, bool>) {
+      // Any non-zero byte is true (a corrupt byte must not become an invalid bool).
+      return Read<UChar_t>() != 0;
+    }
     Need(sizeof(T));
     T v = GetBig<T>(fRead + fPos);
     fPos += sizeof(T);
@@ -134,7 +138,9 @@ class TBufferFile {
     if (n > fSize / sizeof(T)) Fail("array of " + std::to_string(n) + " elements runs past the end");
     Need(sizeof(T) * n);
     const char* p = fRead + fPos;
-    if constexpr (sizeof(T) == 1) {
+    if constexpr (std::is_same_v<T, bool>) {
+      for (size_t i = 0; i < n; ++i) v[i] = p[i] != 0;
+    } else if constexpr (sizeof(T) == 1) {
       std::memcpy(v, p, n);
     } else {
       for (size_t i = 0; i < n; ++i, p += sizeof(T)) v[i] = GetBig<T>(p);

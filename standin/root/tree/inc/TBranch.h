@@ -123,6 +123,7 @@ class TBranch : public TNamed, public TAttFill {
   Long64_t fFixedBytes = -1;  // bytes of the fixed-size leaves (computed on first read)
   Int_t fFastSize = 0;        // element size of the one-scalar fast path (0: off)
   Int_t fFastOffset = 0;
+  Bool_t fFastBool = kFALSE;
   Long64_t fFastFirst = 0;    // entries of the loaded basket: [first, end)
   Long64_t fFastEnd = 0;
 

@@ -318,6 +318,7 @@ void TBranch::LoadBasket(Int_t index) {
       fFastFirst = first;
       fFastEnd = end;
       fFastOffset = fLeaves[0]->GetOffset();
+      fFastBool = fLeaves[0]->GetTypeCode() == 'O';
     }
   }
 }
@@ -328,7 +329,7 @@ Int_t TBranch::GetEntry(Long64_t entry, Int_t) {
     const char* src = fReadBytes.data() + (entry - fFastFirst) * fReadNevBufSize;
     char* p = fAddress + fFastOffset;
     switch (fFastSize) {
-      case 1: *p = *src; break;
+      case 1: *p = fFastBool ? char(*src != 0) : *src; break;
       case 2: { uint16_t v; std::memcpy(&v, src, 2); v = __builtin_bswap16(v); std::memcpy(p, &v, 2); break; }
       case 4: { uint32_t v; std::memcpy(&v, src, 4); v = __builtin_bswap32(v); std::memcpy(p, &v, 4); break; }
       default: { uint64_t v; std::memcpy(&v, src, 8); v = __builtin_bswap64(v); std::memcpy(p, &v, 8); break; }
@@ -396,7 +397,13 @@ void TBranch::UnpackLeaves(const char* data, size_t entryBytes) {
     char* p = fAddress + leaf->GetOffset();
     const size_t n = size_t(leaf->GetLen());
     switch (leaf->GetLenType()) {
-      case 1: std::memcpy(p, data, n); return;
+      case 1:
+        if (leaf->GetTypeCode() == 'O') {
+          for (size_t i = 0; i < n; ++i) p[i] = data[i] != 0;
+        } else {
+          std::memcpy(p, data, n);
+        }
+        return;
       case 2: for (size_t i = 0; i < n; ++i) { uint16_t v; std::memcpy(&v, data + 2 * i, 2); v = __builtin_bswap16(v); std::memcpy(p + 2 * i, &v, 2); } return;
       case 4: for (size_t i = 0; i < n; ++i) { uint32_t v; std::memcpy(&v, data + 4 * i, 4); v = __builtin_bswap32(v); std::memcpy(p + 4 * i, &v, 4); } return;
       case 8: for (size_t i = 0; i < n; ++i) { uint64_t v; std::memcpy(&v, data + 8 * i, 8); v = __builtin_bswap64(v); std::memcpy(p + 8 * i, &v, 8); } return;
@@ -438,6 +445,11 @@ void TBranch::UnpackLeaves(const char* data, size_t entryBytes) {
     const size_t size = size_t(leaf->GetLenType());
     if (n * size > entryBytes - pos) EntryTooShort(GetName());
     const char* src = data + pos;
+    if (leaf->GetTypeCode() == 'O') {
+      for (size_t i = 0; i < n; ++i) p[i] = src[i] != 0;  // only 0 or 1 in a bool
+      pos += n;
+      continue;
+    }
     switch (size) {
       case 1: std::memcpy(p, src, n); break;
       case 2: for (size_t i = 0; i < n; ++i) { uint16_t v; std::memcpy(&v, src + 2 * i, 2); v = __builtin_bswap16(v); std::memcpy(p + 2 * i, &v, 2); } break;
