@@ -148,6 +148,11 @@ class TBranchElement : public TBranch {
   /// Splits the object of this (top-level) branch into one branch per member, recursively
   /// for member objects whose class can be split (names "<branch>.<member>...").
   void Split();
+  /// The leaf type code of a member branch of basic type written by ROOT for a class without
+  /// dictionary here (fixed arrays and counted arrays included), or 0.
+  char BasicCode() const;
+  /// Binds a buffer for such a member branch (values are copied, no object is built).
+  void SetRawAddress(void* address) { fAddress = static_cast<char*>(address); fRaw = kTRUE; }
   /// True for the top branch of a split object and for member-object nodes (no data).
   Bool_t IsSplitNode() const { return fID == -2 || fType == 2; }
   void SetAddress(void* address) override { SetObjectAddress(address, kFALSE); }
@@ -162,6 +167,7 @@ class TBranchElement : public TBranch {
                     std::vector<const ROOT::IO::MemberCodec*> path);
   void LinkSplit(const ROOT::IO::ClassCodec& codec, const std::string& prefix,
                  std::vector<const ROOT::IO::MemberCodec*> path);
+  Bool_t fRaw = kFALSE;                              // member branch bound to a plain buffer
   TBranchElement* fTop = nullptr;                    // top branch of the split object
   std::vector<const ROOT::IO::MemberCodec*> fPath;   // members from the top object to this one
 

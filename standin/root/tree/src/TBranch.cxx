@@ -562,10 +562,58 @@ Int_t TBranchElement::Fill() {
   return nbytes;
 }
 
+char TBranchElement::BasicCode() const {
+  if (fID < 0 || fType != 0) return 0;
+  Int_t t = fStreamerType;
+  if (t > 40 && t < 60) t -= 40;  // counted arrays
+  if (t > 20 && t < 40) t -= 20;  // fixed arrays
+  switch (t) {
+    case 1: return 'B';
+    case 2: return 'S';
+    case 3: case 6: return 'I';
+    case 4: case 16: return 'L';
+    case 5: return 'F';
+    case 8: return 'D';
+    case 11: return 'b';
+    case 12: return 's';
+    case 13: return 'i';
+    case 14: case 17: return 'l';
+    case 18: return 'O';
+    default: return fStreamerType == 65 ? 'C' : 0;
+  }
+}
+
 Int_t TBranchElement::GetEntry(Long64_t entry, Int_t getall) {
   if (entry < 0 || entry >= fEntries) return 0;
+  if (fRaw) {
+    if (!fAddress) return 0;
+    const char* data;
+    size_t size;
+    if (!LocateEntry(entry, data, size)) return 0;
+    const char code = BasicCode();
+    size_t skip = 0;
+    if (code == 'C') {
+      TBufferFile b(data, size, 0, std::string("branch ") + GetName());
+      std::string str = b.ReadTString();
+      std::memcpy(fAddress, str.c_str(), str.size() + 1);
+      return Int_t(size);
+    }
+    if (fStreamerType > 40 && fStreamerType < 60) skip = size ? 1 : 0;  // presence byte of counted arrays
+    const Int_t elem = TLeaf::SizeOfType(code);
+    const size_t n = elem ? (size - skip) / size_t(elem) : 0;
+    const char* src = data + skip;
+    for (size_t i = 0; i < n; ++i) {
+      char* dst = fAddress + i * size_t(elem);
+      switch (elem) {
+        case 1: *dst = code == 'O' ? char(src[i] != 0) : src[i]; break;
+        case 2: { uint16_t v; std::memcpy(&v, src + 2 * i, 2); v = __builtin_bswap16(v); std::memcpy(dst, &v, 2); break; }
+        case 4: { uint32_t v; std::memcpy(&v, src + 4 * i, 4); v = __builtin_bswap32(v); std::memcpy(dst, &v, 4); break; }
+        default: { uint64_t v; std::memcpy(&v, src + 8 * i, 8); v = __builtin_bswap64(v); std::memcpy(dst, &v, 8); break; }
+      }
+    }
+    return Int_t(size);
+  }
   if (IsSplitNode()) {
-    if (fID == -2 && !Object()) return 0;
     Int_t n = 0;
     for (TBranch* sub : fBranches) n += sub->GetEntry(entry, getall);
     return n;

@@ -211,6 +211,19 @@ Int_t TTree::SetBranchAddressTyped(const char* bname, void* add, char type, TBra
     Error("SetBranchAddress", "unknown branch -> %s", bname);
     return kMissingBranch;
   }
+  if (auto* be = dynamic_cast<TBranchElement*>(b); be && be->BasicCode()) {
+    // A member branch of a split class written elsewhere: plain values.
+    const char need = be->BasicCode();
+    if (need != type && !(need == 'C' && (type == 'B' || type == 'b'))) {
+      Error("SetBranchAddress",
+            "The pointer type given \"%s\" (%c) does not correspond to the type needed \"%s\" (%c) by the branch: %s",
+            TypeNameOfCode(type), type, TypeNameOfCode(need), need, bname);
+      return kMismatch;
+    }
+    be->SetRawAddress(add);
+    if (ptr) *ptr = b;
+    return kMatch;
+  }
   if (b->GetKind() != TBranch::kLeafList || b->GetLeaves().empty()) {
     Error("SetBranchAddress", "The pointer type given (%s) does not correspond to the class needed (%s) by the branch: %s",
           TypeNameOfCode(type), static_cast<TBranchElement*>(b)->GetClassName(), bname);

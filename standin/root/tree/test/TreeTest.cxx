@@ -230,6 +230,35 @@ TEST(FixtureTreeTest, ReadsRootsLeafListAndTypedTrees) {
   }
 }
 
+// A class split by ROOT (no dictionary here): member branches read into plain buffers.
+TEST(FixtureTreeTest, ReadsMembersOfASplitClassWrittenByRoot) {
+  TFile f((FixtureDir() + "/small-evnt-tree-fullsplit.root").c_str());
+  auto* t = f.Get<TTree>("tree");
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(t->GetEntries(), 100);
+  Int_t i32 = 0, n = 0;
+  Double_t f64 = 0;
+  Short_t arr[10] = {};
+  Short_t slice[16] = {};
+  char str[32] = {};
+  ASSERT_EQ(t->SetBranchAddress("I32", &i32), 0);
+  ASSERT_EQ(t->SetBranchAddress("F64", &f64), 0);
+  ASSERT_EQ(t->SetBranchAddress("ArrayI16[10]", arr), 0);
+  ASSERT_EQ(t->SetBranchAddress("N", &n), 0);
+  ASSERT_EQ(t->SetBranchAddress("SliceI16", slice), 0);
+  ASSERT_EQ(t->SetBranchAddress("Str", str), 0);
+  Float_t wrong = 0;
+  EXPECT_EQ(t->SetBranchAddress("I32", &wrong), TTree::kMismatch);
+  ASSERT_GT(t->GetEntry(42), 0);
+  EXPECT_EQ(i32, 42);
+  EXPECT_EQ(f64, 42.0);
+  EXPECT_EQ(arr[9], 42);
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(slice[0], 42);
+  EXPECT_EQ(slice[1], 42);
+  EXPECT_STREQ(str, "evt-042");
+}
+
 }  // namespace
 
 namespace {
