@@ -58,9 +58,10 @@ public:
     GEORUNCHECK(sr.getValidHandle<sumdata::CosmicExposure>(fWriter)->totlivetime == 12.5);
     GEORUNCHECK(sr.getValidHandle<sumdata::DataRunNumInMC>(fWriter)->run == 13579);
     GEORUNCHECK(sr.getValidHandle<sumdata::SubRunData>(fWriter)->DetId() == 2);
-    if (!fPrinted) {
+    if (!fPrintedSubRun) {
       pot->Print(std::cout);
       std::cout << std::endl;
+      fPrintedSubRun = true;
     }
   }
   void analyze(const art::Event& e) override
@@ -78,6 +79,7 @@ private:
   unsigned int fBaseNameFromRun;
   std::string fExpectBaseName;
   bool fPrinted = false;
+  bool fPrintedSubRun = false;
 };
 
 }  // namespace geotest
