@@ -8,6 +8,9 @@
 #include <fstream>
 #include <string>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "RootIO/StreamerInfo.h"
 #include "TFile.h"
 #include "TKey.h"
@@ -150,6 +153,25 @@ TEST_F(FileTest, CorruptRecordGivesNullAndAnErrorNotACrash) {
   TFile f(path.c_str());
   ASSERT_FALSE(f.IsZombie());
   EXPECT_EQ(f.Get("s"), nullptr);
+}
+
+// A file the program never closes is closed by the exit hook, complete and readable.
+TEST_F(FileTest, FileLeftOpenIsClosedAtExit) {
+  const std::string path = Path("left_open.root");
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    auto* f = new TFile(path.c_str(), "RECREATE");
+    f->mkdir("metadata")->cd();
+    TObjString("written after Write").Write("late");
+    std::exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  TFile f(path.c_str());
+  ASSERT_FALSE(f.IsZombie());
+  EXPECT_EQ(StringAt(&f, "metadata/late"), "written after Write");
 }
 
 TEST(FixtureTest, ReadsEveryFileWrittenByRoot) {
