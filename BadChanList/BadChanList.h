@@ -7,6 +7,9 @@
 
 #include "BadChanList/ChannelStates.h"
 #include "DAQChannelMap/DAQChannelMap.h"
+#include "RawData/RawDigit.h"
+
+#include "canvas/Persistency/Common/Ptr.h"
 
 #include "art/Framework/Services/Registry/ServiceMacros.h"
 #include "fhiclcpp/ParameterSet.h"
@@ -40,23 +43,10 @@ public:
   bool IsBad(int plane, int cell) const { return fStates.IsBad(plane, cell); }
   bool IsLowEfficiency(int plane, int cell) const { return fStates.IsLowEfficiency(plane, cell); }
 
-  /// Removes the digits of bad channels from `digits`, keeping the order of the rest. `DigitPtr`
-  /// is a pointer or art::Ptr to a raw digit; plane and cell come from its logical channel, as
-  /// cmap::CMap::GetPlane and GetCell decode it.
-  template <class DigitPtr>
-  void Apply(std::vector<DigitPtr>& digits) const
-  {
-    digits.erase(std::remove_if(digits.begin(), digits.end(),
-                                [this](const DigitPtr& d) {
-                                  const auto channel = (*d).Channel();
-                                  return IsBad(static_cast<int>(
-                                                   daqchannelmap::DAQChannelMap::getPlane(channel)),
-                                               static_cast<int>(
-                                                   daqchannelmap::DAQChannelMap::getCell(channel)));
-                                })
-                     ,
-                 digits.end());
-  }
+  /// Removes the digits of bad channels from `digits`, keeping the order of the rest; plane and
+  /// cell come from each digit's logical channel, as cmap::CMap::GetPlane and GetCell decode it.
+  void Apply(std::vector<const rawdata::RawDigit*>& digits) const { removeBad(digits); }
+  void Apply(std::vector<art::Ptr<rawdata::RawDigit>>& digits) const { removeBad(digits); }
 
   /// Bad and low-efficiency channels of the current run.
   std::size_t NBadChannels() const { return fStates.NBad(); }
@@ -68,6 +58,17 @@ public:
   void LoadRun(int run);
 
 private:
+  template <class DigitPtr>
+  void removeBad(std::vector<DigitPtr>& digits) const
+  {
+    const auto bad = [this](const DigitPtr& d) {
+      const auto channel = d->Channel();
+      return IsBad(static_cast<int>(daqchannelmap::DAQChannelMap::getPlane(channel)),
+                   static_cast<int>(daqchannelmap::DAQChannelMap::getCell(channel)));
+    };
+    digits.erase(std::remove_if(digits.begin(), digits.end(), bad), digits.end());
+  }
+
   void preBeginRun(art::Run const& run);
   /// Marks the channels whose rate state is not 0 during the run of the run-history service.
   void markFromConditions();

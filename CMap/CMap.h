@@ -3,6 +3,7 @@
 #pragma once
 
 #include "DAQChannelMap/DAQChannelMap.h"
+#include "RawData/RawDigit.h"
 
 #include "art/Framework/Services/Registry/ServiceMacros.h"
 #include "fhiclcpp/ParameterSet.h"
@@ -35,14 +36,12 @@ public:
 
   /// Plane of a raw digit, decoded from its logical channel (`Channel()`), never from its
   /// electronics channel word, which simulated and converted digits may leave at 0.
-  template <class Digit>
-  uint16_t GetPlane(const Digit* digit) const
+  uint16_t GetPlane(const rawdata::RawDigit* digit) const
   {
     return static_cast<uint16_t>(daqchannelmap::DAQChannelMap::getPlane(digit->Channel()));
   }
   /// Cell of a raw digit, decoded from its logical channel.
-  template <class Digit>
-  uint16_t GetCell(const Digit* digit) const
+  uint16_t GetCell(const rawdata::RawDigit* digit) const
   {
     return static_cast<uint16_t>(daqchannelmap::DAQChannelMap::getCell(digit->Channel()));
   }

@@ -12,14 +12,11 @@
 
 namespace {
 
-// The service only needs Channel() of a digit.
-struct FakeDigit {
-  uint32_t fChannel;
-  uint32_t Channel() const { return fChannel; }
-};
-FakeDigit digit(unsigned plane, unsigned cell)
+rawdata::RawDigit digit(unsigned plane, unsigned cell)
 {
-  return {daqchannelmap::DAQChannelMap::encodeLChan(2, plane, cell)};
+  rawdata::RawDigit d;
+  d.SetChannel(daqchannelmap::DAQChannelMap::encodeLChan(2, plane, cell));
+  return d;
 }
 
 class BadChanListTest : public ::testing::Test {
@@ -78,18 +75,27 @@ TEST_F(BadChanListTest, ConfigurationListsAndFileFollowTheRun)
 TEST_F(BadChanListTest, ApplyRemovesBadDigitsAndKeepsTheOrder)
 {
   auto list = make("BadChannels: [1002, 5000]");
-  const std::vector<FakeDigit> digits = {digit(0, 1), digit(1, 2), digit(5, 0), digit(1, 3),
-                                         digit(1, 2), digit(7, 7)};
-  std::vector<const FakeDigit*> ptrs;
+  const std::vector<rawdata::RawDigit> digits = {digit(0, 1), digit(1, 2), digit(5, 0),
+                                                 digit(1, 3), digit(1, 2), digit(7, 7)};
+  std::vector<const rawdata::RawDigit*> ptrs;
   for (const auto& d : digits) ptrs.push_back(&d);
   list.Apply(ptrs);
   ASSERT_EQ(ptrs.size(), 3u);
   EXPECT_EQ(ptrs[0], &digits[0]);
   EXPECT_EQ(ptrs[1], &digits[3]);
   EXPECT_EQ(ptrs[2], &digits[5]);
-  std::vector<const FakeDigit*> empty;
+  std::vector<const rawdata::RawDigit*> empty;
   list.Apply(empty);
   EXPECT_TRUE(empty.empty());
+
+  std::vector<art::Ptr<rawdata::RawDigit>> refs;
+  for (std::size_t i = 0; i < digits.size(); ++i)
+    refs.emplace_back(art::ProductID(), &digits[i], i);
+  list.Apply(refs);
+  ASSERT_EQ(refs.size(), 3u);
+  EXPECT_EQ(refs[0].key(), 0u);
+  EXPECT_EQ(refs[1].key(), 3u);
+  EXPECT_EQ(refs[2].key(), 5u);
 }
 
 TEST_F(BadChanListTest, BadConfigurationEndsTheJobWithItsText)

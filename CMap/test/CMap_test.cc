@@ -10,19 +10,14 @@
 
 namespace {
 
-// A digit whose electronics word was never set, as simulated and converted digits have.
-struct FakeDigit {
-  uint32_t fChannel;
-  uint32_t fDaqChannel = 0;
-  uint32_t Channel() const { return fChannel; }
-  uint32_t DaqChannel() const { return fDaqChannel; }
-};
-
 TEST(CMap, PlaneAndCellComeFromTheLogicalChannel)
 {
   art::ActivityRegistry reg;
   cmap::CMap map(fhicl::ParameterSet::make(""), reg);
-  const FakeDigit d{daqchannelmap::DAQChannelMap::encodeLChan(2, 895, 383)};
+  // A digit whose electronics word was never set, as simulated and converted digits have.
+  rawdata::RawDigit d;
+  d.SetChannel(daqchannelmap::DAQChannelMap::encodeLChan(2, 895, 383));
+  ASSERT_EQ(d.DaqChannel(), 0u);
   EXPECT_EQ(map.GetPlane(&d), 895);
   EXPECT_EQ(map.GetCell(&d), 383);
 }
