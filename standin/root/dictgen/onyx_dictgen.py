@@ -326,11 +326,25 @@ class Generator:
                 w(f"  Dict::ReadField(b, o.*Get(Tag_{ci_}_{mi}{{}}));")
         w("  (void)o;")
         w("}")
+        # Readers by member name, for records written with another version of the class.
+        w(f"const Dict::FieldReader kFields_{ci_}[] = {{")
+        for bcxx, broot in info["bases"]:
+            btype = 66 if broot == "TObject" else 67 if broot == "TNamed" else 0
+            w(f'  {{"{broot}", {btype}, [](TBufferFile& b, void* p) {{ Dict::CodecFor<{bcxx}>().fRead(b, static_cast<{bcxx}*>(static_cast<{cxx}*>(p))); }}}},')
+        for mi, m in enumerate(info["members"]):
+            etype = self.element_type(m)
+            if etype is None:
+                continue
+            w(f'  {{"{m["name"]}", {etype}, [](TBufferFile& b, void* p) {{ Dict::ReadField(b, static_cast<{cxx}*>(p)->*Get(Tag_{ci_}_{mi}{{}})); }}}},')
+        w('  {"", -1, nullptr}};')
         w(f"void Read_{ci_}(TBufferFile& b, void* p) {{")
         w("  UInt_t s, c;")
         w("  Version_t v = b.ReadVersion(&s, &c);")
-        w(f'  if (v != {ver}) Dict::BadVersion(b, "{root}", v, {ver});')
-        w(f"  ReadBody_{ci_}(b, p);")
+        w(f"  if (v == {ver}) {{")
+        w(f"    ReadBody_{ci_}(b, p);")
+        w("  } else {")
+        w(f'    Dict::ReadByName(b, p, "{root}", v, kFields_{ci_}, sizeof(kFields_{ci_}) / sizeof(kFields_{ci_}[0]) - 1);')
+        w("  }")
         w(f'  b.CheckByteCount(s, c, "{root}");')
         w("}")
         w(f"void Register_{ci_}() {{")
@@ -354,6 +368,23 @@ class Generator:
         w("  RegisterCodec(codec);")
         w("}")
         w("")
+
+    def element_type(self, m):
+        """The StreamerInfo type code of a member's element (None: not readable by name)."""
+        k, i = m["kind"], m["info"]
+        if k == "basic":
+            return i[0]
+        if k == "enum":
+            return 3
+        if k == "array":
+            return 20 + i[0][0]
+        if k == "tstring":
+            return 65
+        if k in ("string", "container"):
+            return 500
+        if k == "object":
+            return 61 if i in TOBJECT_CLASSES else 62
+        return None
 
     def member_codec(self, ci_, mi, m, info):
         """A MemberCodec for split branches (generated classes without bases)."""

@@ -81,6 +81,39 @@ TEST(DictTest, ObjectsRoundTripAsKeysAndBranches) {
   ASSERT_NE(f.FindStreamerInfo("dictest::Hit"), nullptr);
 }
 
+// A record of an older class version is read by member name: kept members are read, the
+// removed one is skipped, the new one keeps its default.
+TEST(DictTest, OlderClassVersionIsReadByMemberName) {
+  using namespace ROOT::IO;
+  const std::string path = TempPath("evolve.root");
+  {
+    TFile f(path.c_str(), "RECREATE");
+    ClassCodec v1;
+    v1.fName = "dictest::Evolving";
+    v1.fVersion = 1;
+    v1.fWrite = [](TBufferFile& b, const void*) {
+      UInt_t c = b.WriteVersion(1);
+      b.Write<Int_t>(7);        // fA
+      b.Write<Double_t>(2.5);   // fOld, gone in version 2
+      b.Write<Float_t>(1.25f);  // fB
+      b.SetByteCount(c);
+    };
+    v1.fDescribe = [](StreamerInfoSet& set) {
+      set.Add(MakeInfo("dictest::Evolving", 1,
+                       {Basic("fA", kInt, "int"), Basic("fOld", kDouble, "double"), Basic("fB", kFloat, "float")}));
+    };
+    int dummy = 0;
+    ASSERT_NE(f.WriteRecord(v1, &dummy, "old", "", ""), nullptr);
+  }
+  TFile f(path.c_str());
+  auto* e = static_cast<dictest::Evolving*>(f.GetObjectChecked("old", "dictest::Evolving"));
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->A(), 7);
+  EXPECT_EQ(e->B(), 1.25f);
+  EXPECT_EQ(e->Name(), "default");
+  delete e;
+}
+
 TEST(DictTest, SplitBranchesRoundTrip) {
   const std::string path = TempPath("split.root");
   auto fill = [](dictest::Summary& s, int i) {

@@ -65,4 +65,17 @@ struct Summary {
   unsigned long long big = 0;
 };
 
+/// Version 2 of a class whose version 1 had `double fOld` between fA and fB and no fName.
+class Evolving {
+ public:
+  int A() const { return fA; }
+  float B() const { return fB; }
+  const std::string& Name() const { return fName; }
+
+ private:
+  int fA = -1;
+  std::string fName = "default";
+  float fB = -1;
+};
+
 }  // namespace dictest

@@ -24,6 +24,7 @@ class TObject;
 namespace ROOT {
 namespace IO {
 struct ClassCodec;
+struct StreamerInfo;
 }
 }  // namespace ROOT
 
@@ -184,6 +185,11 @@ class TBufferFile {
   /// Reads a TObject base part; returns its bits (with `uniqueID` when asked).
   UInt_t ReadTObjectPart(UInt_t* uniqueID = nullptr);
 
+  /// The StreamerInfo records of the file being read (for reading older class versions by
+  /// member name); null when unknown.
+  const std::vector<ROOT::IO::StreamerInfo>* GetFileInfos() const { return fFileInfos; }
+  void SetFileInfos(const std::vector<ROOT::IO::StreamerInfo>* infos) { fFileInfos = infos; }
+
   /// Throws FormatError naming the record and the current offset.
   [[noreturn]] void Fail(const std::string& what) const;
 
@@ -236,6 +242,7 @@ class TBufferFile {
   const char* fRead = nullptr;   // reading
   size_t fSize = 0;              // reading
   std::string fContext;
+  const std::vector<ROOT::IO::StreamerInfo>* fFileInfos = nullptr;
   std::unordered_map<const void*, UInt_t> fWrittenObjects;  // object -> tag
   std::unordered_map<std::string, UInt_t> fWrittenClasses;  // class name -> tag
   struct ReadObjectEntry {

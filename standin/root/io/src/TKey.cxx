@@ -113,6 +113,7 @@ void* TKey::ReadObjectAny(const ROOT::IO::ClassCodec** codecOut) {
   }
   std::vector<char> bytes = ReadObjectBytes();
   TBufferFile b(bytes.data(), bytes.size(), fKeylen, Describe());
+  if (TFile* file = fMotherDir ? fMotherDir->GetFile() : nullptr) b.SetFileInfos(&file->GetStreamerInfoList());
   void* obj = codec->fNew();
   try {
     codec->fRead(b, obj);

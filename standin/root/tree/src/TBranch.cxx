@@ -626,6 +626,9 @@ Int_t TBranchElement::GetEntry(Long64_t entry, Int_t getall) {
   const size_t begin = size_t(data - fReadBytes.data());
   TBufferFile b(fReadBytes.data(), begin + size, fReadKeylen, std::string("branch ") + GetName() + " (" + GetClassName() + ")");
   b.SetBufferOffset(begin);
+  if (TFile* file = fTree && fTree->GetDirectory() ? fTree->GetDirectory()->GetFile() : nullptr) {
+    b.SetFileInfos(&file->GetStreamerInfoList());
+  }
   if (fTop) {
     fPath.back()->fRead(b, target);
   } else if (fCodec->fReadBody) {

@@ -8,6 +8,7 @@
 // containers without their own header).
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -271,6 +272,91 @@ void* NewIfPossible() {
     return new T();
   } else {
     return nullptr;
+  }
+}
+
+/// A member reader for reading older class versions by member name.
+struct FieldReader {
+  const char* fName;
+  Int_t fType;  ///< element type code it accepts
+  void (*fRead)(TBufferFile& b, void* obj);
+};
+
+/// Skips one element of a record described by `e` (a member the current class no longer has,
+/// or whose type changed). `counts` holds the integer members read so far, for counted arrays.
+inline void SkipElement(TBufferFile& b, const StreamerElement& e, const std::map<std::string, Long64_t>& counts) {
+  const Int_t t = e.fType;
+  if ((t >= 1 && t <= 19) || (t >= 21 && t <= 39)) {
+    const Int_t n = t > 20 ? std::max(e.fArrayLength, 0) : 1;
+    b.Skip(size_t(BasicTypeSize(t)) * size_t(n));
+  } else if (t > 40 && t < 60) {
+    auto it = counts.find(e.fCountName);
+    const Long64_t n = it == counts.end() ? 0 : it->second;
+    if (b.Read<Char_t>() != 0) {
+      if (n < 0 || size_t(n) > b.Remaining()) b.Fail("bad counted array size");
+      b.Skip(size_t(n) * size_t(BasicTypeSize(t - 40)));
+    }
+  } else if (t == kTString) {
+    b.ReadTString();
+  } else if (t == kTObject) {
+    b.ReadTObjectPart();
+  } else if (t == kObjectP || t == kAnyP) {
+    UInt_t start, bcnt;
+    void* ref;
+    if (!b.ReadObjectBegin(start, bcnt, ref).empty()) {
+      if (!bcnt) b.Fail("cannot skip member " + e.fName);
+      b.SetBufferOffset(start + 4 + bcnt);
+    }
+  } else {
+    // Objects, bases, strings and containers are framed by a byte count.
+    UInt_t start, bcnt;
+    b.ReadVersion(&start, &bcnt);
+    if (!bcnt) b.Fail("cannot skip member " + e.fName + " (no byte count)");
+    b.SetBufferOffset(start + 4 + bcnt);
+  }
+}
+
+/// Reads an object written with another version of its class: the file's record of that
+/// version gives the members in order; members still present with the same type are read,
+/// the others skipped (new members keep their default values).
+inline void ReadByName(TBufferFile& b, void* obj, const char* cls, Version_t version, const FieldReader* fields,
+                       size_t nfields) {
+  const StreamerInfo* info = nullptr;
+  if (const auto* infos = b.GetFileInfos()) {
+    for (const StreamerInfo& i : *infos) {
+      if (i.fName == cls && i.fClassVersion == version) info = &i;
+    }
+  }
+  if (!info) {
+    b.Fail(std::string("class ") + cls + " version " + std::to_string(version) +
+           " cannot be read: the file has no description of that version");
+  }
+  std::map<std::string, Long64_t> counts;
+  for (const StreamerElement& e : info->fElements) {
+    const FieldReader* f = nullptr;
+    for (size_t i = 0; i < nfields; ++i) {
+      if (e.fName == fields[i].fName && e.fType == fields[i].fType) f = &fields[i];
+    }
+    if (f) {
+      const size_t before = b.Length();
+      f->fRead(b, obj);
+      if ((e.fType >= 1 && e.fType <= 18) && e.fType != kFloat && e.fType != kDouble) {
+        // Remember integer values: counters of later counted arrays.
+        TBufferFile again(b.Buffer(), b.Length(), 0, "counter");
+        again.SetBufferOffset(before);
+        switch (e.fType) {
+          case kChar: counts[e.fName] = again.Read<Char_t>(); break;
+          case kUChar: case kBool: counts[e.fName] = again.Read<UChar_t>(); break;
+          case kShort: counts[e.fName] = again.Read<Short_t>(); break;
+          case kUShort: counts[e.fName] = again.Read<UShort_t>(); break;
+          case kInt: case kCounter: counts[e.fName] = again.Read<Int_t>(); break;
+          case kUInt: case kBits: counts[e.fName] = again.Read<UInt_t>(); break;
+          default: counts[e.fName] = again.Read<Long64_t>(); break;
+        }
+      }
+    } else {
+      SkipElement(b, e, counts);
+    }
   }
 }
 
