@@ -4,6 +4,7 @@
 
 #include "art/Framework/Principal/ProductDeclarations.h"
 #include "art/Framework/Principal/ProductRegistry.h"
+#include "canvas/Persistency/Common/ProductTypes.h"
 #include "canvas/Utilities/TypeID.h"
 
 #include <string>
@@ -17,6 +18,7 @@ namespace art {
     void
     reconstitutes(std::string const& moduleLabel, std::string const& instance = {})
     {
+      registerProduct<P>();
       fDecls.push_back(Decl{B, &typeid(P), friendlyTypeName<P>(), classTypeName<P>(), moduleLabel, instance});
     }
     /// Framework: registers the declarations as branches of the current process.

@@ -11,6 +11,8 @@ namespace art {
   public:
     virtual ~EDProduct();
 
+    /// The wrapped object (nullptr when absent), for writers.
+    virtual void const* productAddress() const = 0;
     /// The type T of the wrapped product.
     virtual std::type_info const& productType() const = 0;
     /// The element type when the product is a std::vector, else typeid(void).

@@ -41,14 +41,17 @@ namespace art {
     T const* product() const { return fObj.get(); }
     T const* operator->() const { return fObj.get(); }
     bool isPresent() const { return fObj != nullptr; }
-    /// For readers of event files: the object to fill (made on first call).
+    /// For readers of event files: the object to fill (made on first call), and dropping it
+    /// again for a product that was declared but not put.
     T& mutableProduct()
     {
       if (!fObj)
         fObj = std::make_unique<T>();
       return *fObj;
     }
+    void clearProduct() { fObj.reset(); }
 
+    void const* productAddress() const override { return fObj.get(); }
     std::type_info const& productType() const override { return typeid(T); }
     std::type_info const& elementType() const override { return typeid(element_type); }
     std::size_t elementCount() const override

@@ -4,6 +4,7 @@
 // the worker, never the user's hooks directly.
 
 #include "art/Framework/Principal/ProductDeclarations.h"
+#include "canvas/Persistency/Common/ProductTypes.h"
 #include "canvas/Persistency/Provenance/ModuleDescription.h"
 #include "canvas/Utilities/TypeID.h"
 
@@ -35,6 +36,7 @@ namespace art::detail {
     declareProduct(std::string const& instance)
     {
       requireConstructing("produces");
+      registerProduct<T>();
       fDeclarations.declare(B, typeid(T), friendlyTypeName<T>(), classTypeName<T>(), instance,
                             fDescription.moduleLabel(), fDescription.processName());
     }
