@@ -16,5 +16,6 @@ run_suite() {
 run_suite "$here/build"
 if [ "${ONYX_SKIP_SANITIZE:-0}" != 1 ]; then
   ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1} \
+    LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/scripts/lsan.supp} \
     run_suite "$here/build-sanitize" -DONYX_SANITIZE=ON -DONYX_BENCHMARKS=OFF
 fi
