@@ -405,10 +405,17 @@ class Generator:
             stype = 300
         else:
             stype, cls = (61 if i in TOBJECT_CLASSES else 62), i
+        elem_cls, access = "", "nullptr, nullptr, nullptr"
+        if k == "container" and i.startswith("vector<") and self.containers[i][2] == K_OBJECT:
+            inner = i[len("vector<"):-1].strip()
+            if not inner.startswith(("vector<", "map<", "set<", "string")):
+                elem_cls = inner
+                access = f"&Dict::VectorSize<{mtype}>, &Dict::VectorResize<{mtype}>, &Dict::VectorElement<{mtype}>"
         return ("codec.fMembers.push_back({" + f'"{m["name"]}", {index}, {stype}, {array}, "{cls}", '
                 + f"[](void* o) -> void* {{ return &(static_cast<{cxx}*>(o)->*Get({tag}{{}})); }}, "
                 + f"[](TBufferFile& b, const void* v) {{ Dict::WriteField(b, *static_cast<const {mtype}*>(v)); }}, "
-                + f"[](TBufferFile& b, void* v) {{ Dict::ReadField(b, *static_cast<{mtype}*>(v)); }}, {fixed}}});")
+                + f"[](TBufferFile& b, void* v) {{ Dict::ReadField(b, *static_cast<{mtype}*>(v)); }}, {fixed}, "
+                + f'"{elem_cls}", {access}}});')
 
     def element(self, m, info):
         n, k, i = m["name"], m["kind"], m["info"]

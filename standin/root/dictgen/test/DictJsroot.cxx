@@ -32,6 +32,7 @@ int main() {
       sp->vals.assign(size_t(i), 2.0f);
       sp->best.fPlane = 100 + i;
       sp->view = dictest::kY;
+      sp->hits.assign(size_t(i), dictest::Hit{1.5f, 7 + i, true});
       st->Fill();
     }
     st->Write();
@@ -43,7 +44,9 @@ int main() {
       .Raw("s.tag", "[\"\",\"q\",\"qq\"]")
       .Raw("s.vals", "[[],[2],[2,2]]")
       .Branch("s.best.fPlane", std::vector<double>{100, 101, 102})
-      .Branch("s.view", std::vector<double>{1, 1, 1});
+      .Branch("s.view", std::vector<double>{1, 1, 1})
+      .Raw("s.hits.fPlane", "[[],[8],[9,9]]")
+      .Raw("s", "[{\"run\":10,\"hits\":[]},{\"run\":11,\"hits\":[{\"fX\":1.5,\"fPlane\":8,\"fGood\":true}]},{\"run\":12}]");
   e.Object("rec", "dictest::Record")
       .Num("fId", 5).Num("fE", 2.5).Num("fView", 1).Str("fLabel", "fffff")
       .Num("fHits.0.fX", 5).Num("fHits.0.fPlane", 5).Arr("fGrid.1", std::vector<double>{})

@@ -127,6 +127,8 @@ TEST(DictTest, SplitBranchesRoundTrip) {
     s.best.fGood = i % 2 == 0;
     s.view = i % 2 ? dictest::kY : dictest::kX;
     s.big = 0xFFFFFFFFFFFFull + unsigned(i);
+    s.hits.clear();
+    for (int k = 0; k < i % 4; ++k) s.hits.push_back(dictest::Hit{float(k) + 0.5f, i * 10 + k, k % 2 == 1});
   };
   {
     TFile f(path.c_str(), "RECREATE");
@@ -135,6 +137,7 @@ TEST(DictTest, SplitBranchesRoundTrip) {
     t->Branch("s", "dictest::Summary", &s, 1600, 99);
     ASSERT_NE(t->GetBranch("s.best.fPlane"), nullptr);
     ASSERT_NE(t->GetBranch("s.xy[2]"), nullptr);
+    ASSERT_NE(t->GetBranch("s.hits.fPlane"), nullptr);
     for (int i = 0; i < 500; ++i) {
       fill(*s, i);
       t->Fill();
@@ -160,6 +163,12 @@ TEST(DictTest, SplitBranchesRoundTrip) {
     ASSERT_EQ(s->best.fGood, e.best.fGood);
     ASSERT_EQ(s->view, e.view);
     ASSERT_EQ(s->big, e.big);
+    ASSERT_EQ(s->hits.size(), e.hits.size());
+    for (size_t k = 0; k < e.hits.size(); ++k) {
+      ASSERT_EQ(s->hits[k].fX, e.hits[k].fX);
+      ASSERT_EQ(s->hits[k].fPlane, e.hits[k].fPlane);
+      ASSERT_EQ(s->hits[k].fGood, e.hits[k].fGood);
+    }
   }
 }
 

@@ -63,6 +63,7 @@ struct Summary {
   Hit best;
   View_t view = kX;
   unsigned long long big = 0;
+  std::vector<Hit> hits;  ///< split into s.hits (count) and s.hits.fX, ...
 };
 
 /// Version 2 of a class whose version 1 had `double fOld` between fA and fB and no fName.

@@ -155,6 +155,9 @@ class TBranchElement : public TBranch {
   void SetRawAddress(void* address) { fAddress = static_cast<char*>(address); fRaw = kTRUE; }
   /// True for the top branch of a split object and for member-object nodes (no data).
   Bool_t IsSplitNode() const { return fID == -2 || fType == 2; }
+  /// Branch types of split collections: the count branch and its element-member branches.
+  static constexpr Int_t kSTLNode = 4;
+  static constexpr Int_t kSTLMemberNode = 41;
   void SetAddress(void* address) override { SetObjectAddress(address, kFALSE); }
   Int_t Fill() override;
   Int_t GetEntry(Long64_t entry, Int_t getall = 0) override;
@@ -167,8 +170,17 @@ class TBranchElement : public TBranch {
                     std::vector<const ROOT::IO::MemberCodec*> path);
   void LinkSplit(const ROOT::IO::ClassCodec& codec, const std::string& prefix,
                  std::vector<const ROOT::IO::MemberCodec*> path);
+  void SplitCollection(const ROOT::IO::ClassCodec& owner, const ROOT::IO::MemberCodec& m,
+                       const ROOT::IO::ClassCodec& elements, const std::string& prefix,
+                       std::vector<const ROOT::IO::MemberCodec*> path);
+  void InitMember(const ROOT::IO::ClassCodec& owner, const std::string& name, Int_t id, Int_t type, Int_t streamerType);
+  static const ROOT::IO::ClassCodec* SplittableElements(const ROOT::IO::MemberCodec& m);
+  Int_t FillCollection();
+  Int_t GetCollectionEntry(Long64_t entry);
   Bool_t fRaw = kFALSE;                              // member branch bound to a plain buffer
   TBranchElement* fTop = nullptr;                    // top branch of the split object
+  TBranchElement* fCount = nullptr;                  // count branch of a split collection member
+  const ROOT::IO::MemberCodec* fElementMember = nullptr;  // member of the collection's elements
   std::vector<const ROOT::IO::MemberCodec*> fPath;   // members from the top object to this one
 
   const ROOT::IO::ClassCodec* fCodec = nullptr;

@@ -523,6 +523,7 @@ Int_t TBranchElement::Fill() {
     ++fEntryNumber;
     return n;
   }
+  if (fType == kSTLNode || fType == kSTLMemberNode) return FillCollection();
   if (fTop) {
     const void* member = MemberAddress();
     if (!member) return 0;
@@ -618,6 +619,7 @@ Int_t TBranchElement::GetEntry(Long64_t entry, Int_t getall) {
     for (TBranch* sub : fBranches) n += sub->GetEntry(entry, getall);
     return n;
   }
+  if (fType == kSTLNode || fType == kSTLMemberNode) return fElementMember || fType == kSTLNode ? GetCollectionEntry(entry) : 0;
   void* target = fTop ? MemberAddress() : Object();
   if (!target || (!fTop && (!fCodec || !fCodec->fRead))) return 0;
   const char* data;
@@ -643,6 +645,54 @@ Int_t TBranchElement::GetEntry(Long64_t entry, Int_t getall) {
   return Int_t(size);
 }
 
+Int_t TBranchElement::FillCollection() {
+  void* vec = (fType == kSTLNode ? this : fCount)->MemberAddress();
+  const ROOT::IO::MemberCodec* m = (fType == kSTLNode ? this : fCount)->fPath.back();
+  const Long64_t n = vec ? m->fSize(vec) : 0;
+  if (!fBasket) InitBasket();
+  const size_t start = fBasket->Length();
+  if (fEntryOffsetLen > 0) fEntryOffsets.push_back(Int_t(start) + fBasketKeylen);
+  if (fType == kSTLNode) {
+    fBasket->Write<Int_t>(Int_t(n));
+    if (n > fMaximum) fMaximum = Int_t(n);
+    if (!fLeaves.empty()) fLeaves[0]->UpdateRange(n);
+  } else {
+    for (Long64_t i = 0; i < n; ++i) fElementMember->fWrite(*fBasket, fElementMember->fAddress(m->fElement(vec, i)));
+  }
+  const Int_t nbytes = Int_t(fBasket->Length() - start);
+  ++fEntries;
+  ++fEntryNumber;
+  fTotBytes += nbytes;
+  if (Int_t(fBasket->Length()) >= fBasketSize) WriteBasket();
+  if (fType == kSTLNode) {
+    for (TBranch* sub : fBranches) sub->Fill();
+  }
+  return nbytes;
+}
+
+Int_t TBranchElement::GetCollectionEntry(Long64_t entry) {
+  TBranchElement* node = fType == kSTLNode ? this : fCount;
+  void* vec = node ? node->MemberAddress() : nullptr;
+  if (!vec) return 0;
+  const ROOT::IO::MemberCodec* m = node->fPath.back();
+  const char* data;
+  size_t size;
+  if (!LocateEntry(entry, data, size)) return 0;
+  TBufferFile b(data, size, 0, std::string("branch ") + GetName());
+  if (fType == kSTLNode) {
+    const Int_t n = b.Read<Int_t>();
+    if (n < 0 || (fMaximum > 0 && n > fMaximum)) b.Fail("collection size " + std::to_string(n) + " out of range");
+    m->fResize(vec, n);
+    Int_t total = Int_t(size);
+    for (TBranch* sub : fBranches) total += sub->GetEntry(entry);
+    return total;
+  }
+  const Long64_t n = m->fSize(vec);
+  if (size_t(n) * size_t(fElementMember->fFixedSize) != size) b.Fail("entry does not hold one value per element");
+  for (Long64_t i = 0; i < n; ++i) fElementMember->fRead(b, fElementMember->fAddress(m->fElement(vec, i)));
+  return Int_t(size);
+}
+
 void* TBranchElement::MemberAddress() const {
   void* obj = fTop ? fTop->Object() : nullptr;
   for (const ROOT::IO::MemberCodec* m : fPath) {
@@ -658,6 +708,78 @@ std::string ArraySuffix(const ROOT::IO::MemberCodec& m) {
 }
 }  // namespace
 
+const ROOT::IO::ClassCodec* TBranchElement::SplittableElements(const ROOT::IO::MemberCodec& m) {
+  // A vector of records whose members are all scalars splits into one branch per member.
+  if (m.fElementClass.empty() || !m.fSize) return nullptr;
+  const ROOT::IO::ClassCodec* ec = ROOT::IO::FindCodec(m.fElementClass);
+  if (!ec || ec->fMembers.empty()) return nullptr;
+  for (const ROOT::IO::MemberCodec& e : ec->fMembers) {
+    if (e.fType <= 0 || e.fType >= 20 || e.fFixedSize <= 0 || !e.fClassName.empty() || e.fArrayLength) return nullptr;
+  }
+  return ec;
+}
+
+void TBranchElement::InitMember(const ROOT::IO::ClassCodec& owner, const std::string& name, Int_t id, Int_t type,
+                                Int_t streamerType) {
+  SetName(name.c_str());
+  SetTitle(name.c_str());
+  SetFillColor(0);
+  SetFillStyle(1001);
+  fClassName = owner.fName;
+  fParentName = owner.fName;
+  fCheckSum = owner.fCheckSum;
+  fClassVersion = owner.fVersion;
+  fID = id;
+  fType = type;
+  fStreamerType = streamerType;
+}
+
+void TBranchElement::SplitCollection(const ROOT::IO::ClassCodec& owner, const ROOT::IO::MemberCodec& m,
+                                     const ROOT::IO::ClassCodec& elements, const std::string& prefix,
+                                     std::vector<const ROOT::IO::MemberCodec*> path) {
+  TBranchElement* top = fTop ? fTop : this;
+  auto* node = new TBranchElement;
+  const std::string name = prefix + m.fName;
+  node->InitMember(owner, name, m.fElementIndex, kSTLNode, m.fType);
+  node->fTree = fTree;
+  node->fCompress = fCompress;
+  node->fBasketSize = fBasketSize;
+  node->fClonesName = elements.fName;
+  node->fSplitLevel = 98;
+  node->fTop = top;
+  node->fPath = path;
+  node->fPath.push_back(&m);
+  node->fEntrySize = 4;
+  auto* count = new TLeaf(node, name.c_str(), name.c_str(), 'I', 1);
+  count->MakeElement();
+  count->fID = m.fElementIndex;
+  count->fType = 3;
+  node->AddLeaf(count);
+  node->InitBasket();
+  for (const ROOT::IO::MemberCodec& e : elements.fMembers) {
+    auto* b = new TBranchElement;
+    b->InitMember(elements, name + "." + e.fName, e.fElementIndex, kSTLMemberNode, e.fType);
+    b->fParentName = owner.fName;
+    b->fTree = fTree;
+    b->fCompress = fCompress;
+    b->fBasketSize = fBasketSize;
+    b->fTop = top;
+    b->fPath = node->fPath;
+    b->fCount = node;
+    b->fElementMember = &e;
+    b->fEntryOffsetLen = 1000;
+    auto* leaf = new TLeaf(b, b->GetName(), b->GetName(), 'I', 1);
+    leaf->MakeElement();
+    leaf->fID = e.fElementIndex;
+    leaf->fType = e.fType;
+    leaf->SetLeafCount(count);
+    b->AddLeaf(leaf);
+    b->InitBasket();
+    node->fBranches.push_back(b);
+  }
+  fBranches.push_back(node);
+}
+
 void TBranchElement::Split() {
   if (!fCodec || fCodec->fMembers.empty()) return;
   fID = -2;
@@ -670,6 +792,10 @@ void TBranchElement::SplitMembers(const ROOT::IO::ClassCodec& codec, const std::
                                   std::vector<const ROOT::IO::MemberCodec*> path) {
   TBranchElement* top = fTop ? fTop : this;
   for (const ROOT::IO::MemberCodec& m : codec.fMembers) {
+    if (const ROOT::IO::ClassCodec* ec = SplittableElements(m)) {
+      SplitCollection(codec, m, *ec, prefix, path);
+      continue;
+    }
     const ROOT::IO::ClassCodec* mc = m.fClassName.empty() ? nullptr : ROOT::IO::FindCodec(m.fClassName);
     const bool node = mc && !mc->fMembers.empty();
     auto* b = new TBranchElement;
@@ -726,6 +852,20 @@ void TBranchElement::LinkSplit(const ROOT::IO::ClassCodec& codec, const std::str
       b->fPath.push_back(&m);
       if (b->fType == 2) {
         if (const ROOT::IO::ClassCodec* mc = ROOT::IO::FindCodec(m.fClassName)) b->LinkSplit(*mc, name + ".", b->fPath);
+      } else if (b->fType == kSTLNode) {
+        const ROOT::IO::ClassCodec* ec = SplittableElements(m);
+        for (TBranch* s2 : b->fBranches) {
+          auto* e = dynamic_cast<TBranchElement*>(s2);
+          if (!e || !ec) continue;
+          const std::string ename = std::string(e->GetName()).substr(name.size() + 1);
+          for (const ROOT::IO::MemberCodec& em : ec->fMembers) {
+            if (em.fName != ename) continue;
+            e->fTop = top;
+            e->fPath = b->fPath;
+            e->fCount = b;
+            e->fElementMember = &em;
+          }
+        }
       }
     }
   }

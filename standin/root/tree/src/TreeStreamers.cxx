@@ -169,7 +169,11 @@ struct TreeIO {
       b.Write<Int_t>(be->fType);
       b.Write<Int_t>(be->fStreamerType);
       b.Write<Int_t>(be->fMaximum);
-      b.Write<UInt_t>(0);
+      if (be->fCount) {
+        WriteBranch(b, be->fCount);  // a back-reference: the count branch is written first
+      } else {
+        b.Write<UInt_t>(0);
+      }
       b.Write<UInt_t>(0);
       b.SetByteCount(ce);
     }

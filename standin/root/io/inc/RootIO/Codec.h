@@ -37,6 +37,12 @@ struct MemberCodec {
   void (*fWrite)(TBufferFile& b, const void* member) = nullptr;
   void (*fRead)(TBufferFile& b, void* member) = nullptr;
   Int_t fFixedSize = 0;     ///< bytes per entry when fixed, else 0
+  /// For std::vector<Class> members: the element class and access to the elements, so that
+  /// the collection can be split (a count branch and one branch per element member).
+  std::string fElementClass;
+  Long64_t (*fSize)(const void* member) = nullptr;
+  void (*fResize)(void* member, Long64_t n) = nullptr;
+  void* (*fElement)(void* member, Long64_t i) = nullptr;
 };
 
 struct ClassCodec {

@@ -275,6 +275,14 @@ void* NewIfPossible() {
   }
 }
 
+/// Element access of a std::vector member, for split collections.
+template <class V>
+Long64_t VectorSize(const void* v) { return Long64_t(static_cast<const V*>(v)->size()); }
+template <class V>
+void VectorResize(void* v, Long64_t n) { static_cast<V*>(v)->resize(size_t(n)); }
+template <class V>
+void* VectorElement(void* v, Long64_t i) { return &(*static_cast<V*>(v))[size_t(i)]; }
+
 /// A member reader for reading older class versions by member name.
 struct FieldReader {
   const char* fName;

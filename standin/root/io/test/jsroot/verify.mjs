@@ -71,9 +71,6 @@ for (const t of expect.trees ?? []) {
    if (Number(tree.fEntries) !== t.entries) fail(`tree ${t.path}: ${tree.fEntries} entries, expected ${t.entries}`);
    const names = Object.keys(t.branches ?? {});
    if (!names.length) continue;
-   const sel = new TSelector();
-   names.forEach(n => sel.addBranch(n, n));
-   const rows = Object.fromEntries(names.map(n => [n, []]));
    // Entries are copied as plain data (objects read by JSROOT carry methods).
    const copy = v => {
       if (ArrayBuffer.isView(v)) return Array.from(v);
@@ -85,12 +82,17 @@ for (const t of expect.trees ?? []) {
       }
       return v;
    };
-   sel.Process = function() {
-      for (const n of names) rows[n].push(copy(this.tgtobj[n]));
-   };
-   try {
-      await treeProcess(tree, sel);
-   } catch (e) { fail(`tree ${t.path}: ${e}`); continue; }
+   // One pass per branch: a split object and its member branches cannot share a selector.
+   const rows = {};
+   for (const n of names) {
+      const sel = new TSelector();
+      sel.addBranch(n, 'value');
+      rows[n] = [];
+      sel.Process = function() { rows[n].push(copy(this.tgtobj.value)); };
+      try {
+         await treeProcess(tree, sel);
+      } catch (e) { fail(`tree ${t.path} branch ${n}: ${e}`); }
+   }
    for (const n of names) {
       if (!same(rows[n], t.branches[n])) fail(`tree ${t.path} branch ${n}: got ${show(rows[n])}, expected ${show(t.branches[n])}`);
    }
