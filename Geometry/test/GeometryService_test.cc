@@ -13,12 +13,24 @@
 #include "SummaryData/RunData.h"
 #include "TDirectory.h"
 #include "TNtuple.h"
+#include "art/Framework/Core/EDAnalyzer.h"
+#include "art/Framework/Core/ModuleMacros.h"
 #include "art/Framework/Services/Optional/TFileService.h"
 #include "art/Framework/Services/Registry/ServiceHandle.h"
 #include "art/Testing/TestJob.h"
 #include "cetlib/search_path.h"
 #include "cetlib_except/exception.h"
 #include "messagefacility/MessageLogger/MessageLogger.h"
+
+namespace geotest {
+// Weighs the detector with its own engine through the service, as a module would.
+class MassCensus : public art::EDAnalyzer {
+public:
+  explicit MassCensus(const fhicl::ParameterSet& p) : art::EDAnalyzer(p) { createEngine(12345); }
+  void analyze(const art::Event&) override { art::ServiceHandle<geo::Geometry>()->calculateMassesLong(500); }
+};
+}  // namespace geotest
+DEFINE_ART_MODULE(geotest::MassCensus)
 
 namespace {
 
@@ -262,6 +274,29 @@ TEST(GeometryTestModule, PassesOnTheTinyDetectorAndFillsOneEntryPerCell)
   EXPECT_NE(err.find("testCellIdFromPos...complete.\n"), std::string::npos) << err.substr(err.size() - 2000);
   EXPECT_NE(out.find("\tPathToUniqueId : OK\n"), std::string::npos);
   EXPECT_NE(out.find("11 :  X  DS,same v=13 US,same v=9 DS,opos v=12 US,opos v=10\n"), std::string::npos) << out.substr(0, 800);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Geometry, MassCensusWithTheModulesEngine)
+{
+  const std::string job = std::string("process_name: G\nservices: { RandomNumberGenerator: { } Geometry: { GDML: "
+                                      "\"Geometry/gdml/far-tiny16.gdml\" StoreTempGeo: \"/tmp\"") +
+                          kDetectors + " } }\nphysics: { analyzers: { w: { module_type: MassCensus } } e: [w] }\n";
+  std::string first;
+  for (int pass = 0; pass < 2; ++pass) {
+    art::test::TestJob t(job);
+    t.addEvent({1, 1, 1});
+    testing::internal::CaptureStdout();
+    t.run();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.rfind("Calculated masses, volumes etc.:\n", 0), 0u) << out;
+    EXPECT_NE(out.find("Material=        Scintillator"), std::string::npos);
+    if (pass == 0) first = out;
+    else EXPECT_EQ(out, first) << "the same seed gives the same census";
+  }
 }
 
 }  // namespace

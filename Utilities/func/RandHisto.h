@@ -4,8 +4,6 @@
 
 #include "CLHEP/Random/RandFlat.h"
 
-namespace util {
-
 class RandHisto {
 public:
   explicit RandHisto(CLHEP::HepRandomEngine& engine) : fFlat(engine) {}
@@ -34,5 +32,3 @@ public:
 private:
   CLHEP::RandFlat fFlat;
 };
-
-}  // namespace util

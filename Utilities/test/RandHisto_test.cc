@@ -18,7 +18,7 @@ struct FourBins {
 TEST(RandHisto, DrawsFollowTheContents)
 {
   CLHEP::HepJamesRandom engine(11);
-  util::RandHisto r(engine);
+  RandHisto r(engine);
   int counts[4] = {0, 0, 0, 0};
   const int n = 40000;
   for (int i = 0; i < n; ++i) {
