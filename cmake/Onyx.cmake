@@ -15,7 +15,8 @@
 #       Any command run by ctest with the project's run-time environment.
 #   onyx_job_test(<name> CONFIG <file.fcl> [ARGS ...] [same options as onyx_command_test])
 #       A framework job: `art -c <file.fcl> ARGS...`.
-#   onyx_benchmark(<name> SOURCES ... [LIBRARIES ...])   Google Benchmark, not run by ctest.
+#   onyx_benchmark(<name> SOURCES ... [LIBRARIES ...])   Google Benchmark, not run by ctest
+#       (built by default only with ONYX_BENCHMARKS=ON).
 #   onyx_fuzzer(<name> SOURCES ... [LIBRARIES ...])      libFuzzer target (ONYX_FUZZ=ON, clang).
 
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/lib")
@@ -182,12 +183,15 @@ function(onyx_job_test name)
   _onyx_test_properties(${name} ${_props})
 endfunction()
 
+# With ONYX_BENCHMARKS=OFF the benchmark targets still exist (so packages may add dependencies
+# to them) but are left out of the default build.
 function(onyx_benchmark name)
-  if(NOT ONYX_BENCHMARKS)
-    return()
-  endif()
   cmake_parse_arguments(A "" "" "SOURCES;LIBRARIES" ${ARGN})
-  add_executable(${name} ${A_SOURCES})
+  if(ONYX_BENCHMARKS)
+    add_executable(${name} ${A_SOURCES})
+  else()
+    add_executable(${name} EXCLUDE_FROM_ALL ${A_SOURCES})
+  endif()
   target_link_libraries(${name} PRIVATE ${A_LIBRARIES} benchmark::benchmark benchmark::benchmark_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
   _onyx_warnings(${name})
