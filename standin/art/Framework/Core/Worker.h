@@ -40,7 +40,7 @@ namespace art {
     bool processEvent(EventPrincipal& ep);
 
     /// Output modules only: write an entry.
-    void writeEvent(EventPrincipal const& ep) { call([&] { implWriteEvent(ep); }); }
+    void writeEvent(EventPrincipal const& ep);
     void writeSubRun(SubRunPrincipal const& sp) { call([&] { implWriteSubRun(sp); }); }
     void writeRun(RunPrincipal const& rp) { call([&] { implWriteRun(rp); }); }
     void closeAfterFailure() { call([&] { implCloseAfterFailure(); }); }
