@@ -21,6 +21,19 @@ struct ROOT::IO::Access<TObject> {
   static UInt_t& UniqueID(TObject& o) { return o.fUniqueID; }
 };
 
+template <>
+struct ROOT::IO::Access<TVector3> {
+  static void* X(void* v) { return &static_cast<TVector3*>(v)->fX; }
+  static void* Y(void* v) { return &static_cast<TVector3*>(v)->fY; }
+  static void* Z(void* v) { return &static_cast<TVector3*>(v)->fZ; }
+};
+
+template <>
+struct ROOT::IO::Access<TLorentzVector> {
+  static void* P(void* v) { return &static_cast<TLorentzVector*>(v)->fP; }
+  static void* E(void* v) { return &static_cast<TLorentzVector*>(v)->fE; }
+};
+
 namespace ROOT {
 namespace IO {
 
@@ -328,13 +341,21 @@ const bool kRegistered = [] {
   RegisterCodec(MakeCodec<TNamed>("TNamed", 1, &WriteNamed, &ReadNamed));
   RegisterCodec(MakeCodec<TObjString>("TObjString", 1, &WriteObjString, &ReadObjString));
   RegisterCodec(MakeCodec<TList>("TList", 5, &WriteList, &ReadList));
+  // Split branches of vectors hold their coordinates (".fX", ".fP.fX"), as analysts expect.
+  auto writeDouble = [](TBufferFile& b, const void* v) { b.Write<Double_t>(*static_cast<const Double_t*>(v)); };
+  auto readDouble = [](TBufferFile& b, void* v) { *static_cast<Double_t*>(v) = b.Read<Double_t>(); };
   ClassCodec v3 = MakeCodec<TVector3>("TVector3", 3, &WriteVector3, &ReadVector3);
   v3.fWriteBody = &WriteVector3Body;
   v3.fReadBody = &ReadVector3Body;
+  v3.fMembers = {{"fX", 1, kDouble, 0, "", &Access<TVector3>::X, writeDouble, readDouble, 8},
+                 {"fY", 2, kDouble, 0, "", &Access<TVector3>::Y, writeDouble, readDouble, 8},
+                 {"fZ", 3, kDouble, 0, "", &Access<TVector3>::Z, writeDouble, readDouble, 8}};
   RegisterCodec(v3);
   ClassCodec v4 = MakeCodec<TLorentzVector>("TLorentzVector", 4, &WriteLorentz, &ReadLorentz);
   v4.fWriteBody = &WriteLorentzBody;
   v4.fReadBody = &ReadLorentzBody;
+  v4.fMembers = {{"fP", 1, kObject, 0, "TVector3", &Access<TLorentzVector>::P, &WriteVector3, &ReadVector3, 0},
+                 {"fE", 2, kDouble, 0, "", &Access<TLorentzVector>::E, writeDouble, readDouble, 8}};
   RegisterCodec(v4);
   return true;
 }();

@@ -17,6 +17,7 @@
 #include "TProfile.h"
 #include "TObjString.h"
 #include "TTree.h"
+#include "TVector3.h"
 
 namespace {
 
@@ -85,7 +86,9 @@ void WriteTrees() {
     t->Branch("deltaspilltimensec", &delta, "deltaspilltimensec/L", 1600);
     t->Branch("vf", &vf, 1600);
     t->Branch("vvi", &vvi, 1600);
-    std::vector<double> offs, goods, nh, pd, secs, deltas;
+    TVector3 start;
+    t->Branch("trackStartPos", &start, 1600, 99);
+    std::vector<double> xs, zs, offs, goods, nh, pd, secs, deltas;
     std::vector<std::string> cells, vfs, vvis, hdrs;
     for (int i = 0; i < n; ++i) {
       s = {i, 0.25f * float(i % 4), 1.5 * i, i % 2 == 1};
@@ -100,7 +103,10 @@ void WriteTrees() {
       delta = -Long64_t(i) * 1000;
       vf.assign(size_t(i % 4), 0.5f * float(i));
       vvi.assign(size_t(i % 3), std::vector<int>(size_t(i % 2 + 1), -i));
+      start.SetXYZ(i, 2.0 * i, -0.5 * i);
       t->Fill();
+      xs.push_back(i);
+      zs.push_back(-0.5 * i);
       hdrs.push_back("{\"run\":" + JsonNumber(i) + ",\"eff\":" + JsonNumber(0.25 * (i % 4)) + ",\"len\":" +
                      JsonNumber(1.5 * i) + ",\"ok\":" + (i % 2 == 1 ? "true" : "false") + "}");
       offs.push_back(offset); goods.push_back(good); nh.push_back(nhits);
@@ -118,7 +124,8 @@ void WriteTrees() {
         .Raw("hdr", JsonArray(hdrs))
         .Branch("offset", offs).Branch("good", goods).Branch("nhits", nh).Raw("cellIdx", JsonArray(cells))
         .Branch("spilltimesec", secs).Branch("deltaspilltimensec", deltas)
-        .Raw("vf", JsonArray(vfs)).Raw("vvi", JsonArray(vvis));
+        .Raw("vf", JsonArray(vfs)).Raw("vvi", JsonArray(vvis))
+        .Branch("trackStartPos.fX", xs).Branch("trackStartPos.fZ", zs);
     f.cd();
     auto* nt = new TNtuple("occ", "occupancy", "plane:cell:adc");
     std::vector<double> adc;

@@ -72,20 +72,20 @@ class TTree : public TNamed, public TAttLine, public TAttFill, public TAttMarker
   /// an object of a registered class T.
   template <class T>
   TBranch* Branch(const char* name, T* obj, Int_t bufsize = 32000, Int_t splitlevel = 99) {
-    (void)splitlevel;
     if constexpr (ROOT::Internal::LeafTypeCode<T>() != 0) {
       return BranchTyped(name, obj, ROOT::Internal::LeafTypeCode<T>(), bufsize);
     } else {
-      return BranchObject(name, ROOT::IO::FindCodec(typeid(T)), typeid(T).name(), obj, kFALSE, bufsize);
+      return BranchObject(name, ROOT::IO::FindCodec(typeid(T)), typeid(T).name(), obj, kFALSE, bufsize, splitlevel);
     }
   }
   /// Pointer form: the pointer is dereferenced at every Fill.
   template <class T>
   TBranch* Branch(const char* name, T** obj, Int_t bufsize = 32000, Int_t splitlevel = 99) {
-    (void)splitlevel;
-    return BranchObject(name, ROOT::IO::FindCodec(typeid(T)), typeid(T).name(), obj, kTRUE, bufsize);
+    return BranchObject(name, ROOT::IO::FindCodec(typeid(T)), typeid(T).name(), obj, kTRUE, bufsize, splitlevel);
   }
-  /// Object branch by class name; `addobj` is the address of the object pointer (T**).
+  /// Object branch by class name; `addobj` is the address of the object pointer (T**). With
+  /// `splitlevel` > 0, a class with a generated dictionary (and TVector3/TLorentzVector) is
+  /// split into one branch per member ("name.member"); otherwise it is streamed whole.
   TBranch* Branch(const char* name, const char* classname, void* addobj, Int_t bufsize = 32000,
                   Int_t splitlevel = 99);
 
@@ -156,7 +156,7 @@ class TTree : public TNamed, public TAttLine, public TAttFill, public TAttMarker
   TBranch* BranchTyped(const char* name, void* address, char type, Int_t bufsize);
   // Binding entry points (TChain records the bindings and replays them on each file).
   TBranch* BranchObject(const char* name, const ROOT::IO::ClassCodec* codec, const char* typeName, void* address,
-                        Bool_t addressIsPointer, Int_t bufsize);
+                        Bool_t addressIsPointer, Int_t bufsize, Int_t splitlevel = 0);
   virtual Int_t SetBranchAddressTyped(const char* bname, void* add, char type, TBranch** ptr);
   virtual Int_t SetBranchAddressObject(const char* bname, void* add, const ROOT::IO::ClassCodec* codec,
                                        Bool_t isPointer, TBranch** ptr);

@@ -73,7 +73,7 @@ TBranch* TTree::BranchTyped(const char* name, void* address, char type, Int_t bu
 }
 
 TBranch* TTree::BranchObject(const char* name, const ROOT::IO::ClassCodec* codec, const char* typeName, void* address,
-                             Bool_t addressIsPointer, Int_t bufsize) {
+                             Bool_t addressIsPointer, Int_t bufsize, Int_t splitlevel) {
   if (!codec || !codec->fWrite) {
     Error("Branch", "branch %s: class %s has no dictionary; the branch is not created", name, typeName);
     return nullptr;
@@ -84,15 +84,9 @@ TBranch* TTree::BranchObject(const char* name, const ROOT::IO::ClassCodec* codec
   }
   auto* b = new TBranchElement(this, name, *codec, address, addressIsPointer, bufsize);
   AddBranch(b);
-  return b;
-}
-
-TBranch* TTree::Branch(const char* name, const char* classname, void* addobj, Int_t bufsize, Int_t splitlevel) {
-  const ROOT::IO::ClassCodec* codec = ROOT::IO::FindCodec(classname ? classname : "");
-  TBranch* b = BranchObject(name, codec, classname, addobj, kTRUE, bufsize);
-  if (auto* be = dynamic_cast<TBranchElement*>(b); be && splitlevel > 0 && !codec->fMembers.empty()) {
-    be->Split();
-    std::vector<TBranch*> todo(be->GetSubBranches().begin(), be->GetSubBranches().end());
+  if (splitlevel > 0 && !codec->fMembers.empty()) {
+    b->Split();
+    std::vector<TBranch*> todo(b->GetSubBranches().begin(), b->GetSubBranches().end());
     while (!todo.empty()) {
       TBranch* sub = todo.back();
       todo.pop_back();
@@ -101,6 +95,11 @@ TBranch* TTree::Branch(const char* name, const char* classname, void* addobj, In
     }
   }
   return b;
+}
+
+TBranch* TTree::Branch(const char* name, const char* classname, void* addobj, Int_t bufsize, Int_t splitlevel) {
+  const ROOT::IO::ClassCodec* codec = ROOT::IO::FindCodec(classname ? classname : "");
+  return BranchObject(name, codec, classname, addobj, kTRUE, bufsize, splitlevel);
 }
 
 Int_t TTree::Fill() {

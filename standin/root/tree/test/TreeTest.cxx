@@ -10,7 +10,9 @@
 #include "TChain.h"
 #include "TNtuple.h"
 #include "TROOT.h"
+#include "TLorentzVector.h"
 #include "TTree.h"
+#include "TVector3.h"
 
 namespace fs = std::filesystem;
 
@@ -139,6 +141,39 @@ TEST(TreeTest, EveryBranchStyleRoundTripsBitExact) {
   h.run = -42;
   EXPECT_EQ(t->GetEntry(n), 0);
   EXPECT_EQ(h.run, -42);
+}
+
+TEST(TreeTest, VectorBranchesSplitIntoCoordinates) {
+  const std::string path = TempPath("v3.root");
+  {
+    TFile f(path.c_str(), "RECREATE");
+    auto* t = new TTree("t", "");
+    TVector3 v;
+    TLorentzVector* p4 = new TLorentzVector;
+    t->Branch("vtx", &v);
+    t->Branch("p4", &p4);
+    for (int i = 0; i < 20; ++i) {
+      v.SetXYZ(i, -i, 0.5 * i);
+      p4->SetPxPyPzE(i, 1, 2, 10.0 + i);
+      t->Fill();
+    }
+    t->Write();
+    delete p4;
+  }
+  TFile f(path.c_str());
+  auto* t = f.Get<TTree>("t");
+  ASSERT_NE(t, nullptr);
+  EXPECT_NE(t->GetBranch("vtx.fX"), nullptr);
+  EXPECT_NE(t->GetBranch("p4.fP.fZ"), nullptr);
+  TVector3* v = nullptr;
+  TLorentzVector* p4 = nullptr;
+  ASSERT_EQ(t->SetBranchAddress("vtx", &v), 0);
+  ASSERT_EQ(t->SetBranchAddress("p4", &p4), 0);
+  t->GetEntry(13);
+  EXPECT_EQ(v->X(), 13);
+  EXPECT_EQ(v->Z(), 6.5);
+  EXPECT_EQ(p4->T(), 23);
+  EXPECT_EQ(p4->Vect().X(), 13);
 }
 
 TEST(TreeTest, SetBranchAddressRefusesWrongTypesAndUnknownBranches) {
