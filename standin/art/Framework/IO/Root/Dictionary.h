@@ -95,42 +95,43 @@ namespace art::io {
   } // namespace detail
 
   /// The codec of art::Wrapper<T>: version 1 and byte count, `present` (bool), then `obj` (T,
-  /// with T's own codec; a default T when absent). T's codec must exist when the first wrapper
-  /// is streamed.
+  /// with T's own codec, or the number itself for an arithmetic T; a default T when absent).
+  /// T's codec must exist when the first wrapper is streamed.
   template <class T>
   void
   registerWrapper()
   {
     registerProduct<T>();
-    auto codecOfT = []() -> ROOT::IO::ClassCodec const& {
-      static ROOT::IO::ClassCodec const* c = ROOT::IO::FindCodec(typeid(T));
-      if (!c)
-        throw art::Exception(art::errors::DictionaryNotFound)
-          << "no I/O dictionary for class " << classTypeName<T>() << '\n';
-      return *c;
-    };
-    (void)codecOfT;
     detail::registerCodec<Wrapper<T>>(
       [](TBufferFile& b, void const* p) {
-        static ROOT::IO::ClassCodec const* c = ROOT::IO::FindCodec(typeid(T));
-        if (!c)
-          b.Fail("no I/O dictionary for class " + classTypeName<T>());
         auto const& w = *static_cast<Wrapper<T> const*>(p);
         UInt_t const start = b.WriteVersion(1);
         b.Write<Bool_t>(w.isPresent());
         static T const empty{};
-        c->fWrite(b, w.isPresent() ? w.product() : &empty);
+        T const* obj = w.isPresent() ? w.product() : &empty;
+        if constexpr (std::is_arithmetic_v<T>)
+          b.Write<T>(*obj); // a plain number as a product (an int run product)
+        else {
+          static ROOT::IO::ClassCodec const* c = ROOT::IO::FindCodec(typeid(T));
+          if (!c)
+            b.Fail("no I/O dictionary for class " + classTypeName<T>());
+          c->fWrite(b, obj);
+        }
         b.SetByteCount(start);
       },
       [](TBufferFile& b, void* p) {
-        static ROOT::IO::ClassCodec const* c = ROOT::IO::FindCodec(typeid(T));
-        if (!c)
-          b.Fail("no I/O dictionary for class " + classTypeName<T>());
         auto& w = *static_cast<Wrapper<T>*>(p);
         UInt_t s, n;
         b.ReadVersion(&s, &n);
         bool const present = b.Read<Bool_t>();
-        c->fRead(b, &w.mutableProduct());
+        if constexpr (std::is_arithmetic_v<T>)
+          w.mutableProduct() = b.Read<T>();
+        else {
+          static ROOT::IO::ClassCodec const* c = ROOT::IO::FindCodec(typeid(T));
+          if (!c)
+            b.Fail("no I/O dictionary for class " + classTypeName<T>());
+          c->fRead(b, &w.mutableProduct());
+        }
         if (!present)
           w.clearProduct();
         b.CheckByteCount(s, n, "art::Wrapper");

@@ -7,6 +7,9 @@ namespace art::io {
   registerBuiltinProducts()
   {
     static bool const done = [] {
+      registerWrapper<int>();
+      registerWrapper<unsigned int>();
+      registerWrapper<double>();
       registerWrapper<std::vector<int>>();
       registerWrapper<std::vector<float>>();
       registerWrapper<std::vector<double>>();

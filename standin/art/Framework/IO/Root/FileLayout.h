@@ -20,7 +20,8 @@ namespace art::io {
   {
     return bt == InEvent ? "Events" : bt == InSubRun ? "SubRuns" : "Runs";
   }
-  /// Pre-registers the product types of the framework's own tests (vectors of int and float,
+  /// Pre-registers the plain-number products (int, unsigned int, double) and the product types
+  /// of the framework's own tests (vectors of int and float,
   /// Ptrs of those, Assns<int,float>, Assns<int,int>, Assns<float,int>).
   void registerBuiltinProducts();
 } // namespace art::io
