@@ -415,7 +415,9 @@ class Generator:
                 + f"[](void* o) -> void* {{ return &(static_cast<{cxx}*>(o)->*Get({tag}{{}})); }}, "
                 + f"[](TBufferFile& b, const void* v) {{ Dict::WriteField(b, *static_cast<const {mtype}*>(v)); }}, "
                 + f"[](TBufferFile& b, void* v) {{ Dict::ReadField(b, *static_cast<{mtype}*>(v)); }}, {fixed}, "
-                + f'"{elem_cls}", {access}}});')
+                + f'"{elem_cls}", {access}, '
+                + (f"&Dict::WriteBare<{mtype}>, &Dict::ReadBare<{mtype}>" if k in ("string", "container") else "nullptr, nullptr")
+                + "});")
 
     def element(self, m, info):
         n, k, i = m["name"], m["kind"], m["info"]

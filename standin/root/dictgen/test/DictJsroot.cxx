@@ -33,6 +33,15 @@ int main() {
       sp->best.fPlane = 100 + i;
       sp->view = dictest::kY;
       sp->hits.assign(size_t(i), dictest::Hit{1.5f, 7 + i, true});
+      sp->tracks.clear();
+      for (int k = 0; k < i; ++k) {
+        dictest::Track tr;
+        tr.len = 3.0f + k;
+        tr.name = "trk";
+        tr.dedx.assign(size_t(k + 1), 0.5f);
+        tr.start.SetXYZ(k, 2, 3);
+        sp->tracks.push_back(tr);
+      }
       st->Fill();
     }
     st->Write();
@@ -46,6 +55,10 @@ int main() {
       .Branch("s.best.fPlane", std::vector<double>{100, 101, 102})
       .Branch("s.view", std::vector<double>{1, 1, 1})
       .Raw("s.hits.fPlane", "[[],[8],[9,9]]")
+      .Raw("s.tracks.len", "[[],[3],[3,4]]")
+      .Raw("s.tracks.name", "[[],[\"trk\"],[\"trk\",\"trk\"]]")
+      .Raw("s.tracks.dedx", "[[],[[0.5]],[[0.5],[0.5,0.5]]]")
+      .Raw("s.tracks.start", "[[],[{\"fX\":0,\"fY\":2}],[{\"fX\":0},{\"fX\":1,\"fZ\":3}]]")
       .Raw("s", "[{\"run\":10,\"hits\":[]},{\"run\":11,\"hits\":[{\"fX\":1.5,\"fPlane\":8,\"fGood\":true}]},{\"run\":12}]");
   e.Object("rec", "dictest::Record")
       .Num("fId", 5).Num("fE", 2.5).Num("fView", 1).Str("fLabel", "fffff")

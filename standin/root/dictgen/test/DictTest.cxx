@@ -129,6 +129,15 @@ TEST(DictTest, SplitBranchesRoundTrip) {
     s.big = 0xFFFFFFFFFFFFull + unsigned(i);
     s.hits.clear();
     for (int k = 0; k < i % 4; ++k) s.hits.push_back(dictest::Hit{float(k) + 0.5f, i * 10 + k, k % 2 == 1});
+    s.tracks.clear();
+    for (int k = 0; k < i % 3; ++k) {
+      dictest::Track tr;
+      tr.len = float(i + k);
+      tr.name = std::string(size_t(k + 1), 'n');
+      tr.dedx.assign(size_t(i % 5), 0.25f * k);
+      tr.start.SetXYZ(i, k, -1);
+      s.tracks.push_back(tr);
+    }
   };
   {
     TFile f(path.c_str(), "RECREATE");
@@ -138,6 +147,7 @@ TEST(DictTest, SplitBranchesRoundTrip) {
     ASSERT_NE(t->GetBranch("s.best.fPlane"), nullptr);
     ASSERT_NE(t->GetBranch("s.xy[2]"), nullptr);
     ASSERT_NE(t->GetBranch("s.hits.fPlane"), nullptr);
+    ASSERT_NE(t->GetBranch("s.tracks.dedx"), nullptr);
     for (int i = 0; i < 500; ++i) {
       fill(*s, i);
       t->Fill();
@@ -163,6 +173,13 @@ TEST(DictTest, SplitBranchesRoundTrip) {
     ASSERT_EQ(s->best.fGood, e.best.fGood);
     ASSERT_EQ(s->view, e.view);
     ASSERT_EQ(s->big, e.big);
+    ASSERT_EQ(s->tracks.size(), e.tracks.size());
+    for (size_t k = 0; k < e.tracks.size(); ++k) {
+      ASSERT_EQ(s->tracks[k].len, e.tracks[k].len);
+      ASSERT_EQ(s->tracks[k].name, e.tracks[k].name);
+      ASSERT_EQ(s->tracks[k].dedx, e.tracks[k].dedx);
+      ASSERT_EQ(s->tracks[k].start, e.tracks[k].start);
+    }
     ASSERT_EQ(s->hits.size(), e.hits.size());
     for (size_t k = 0; k < e.hits.size(); ++k) {
       ASSERT_EQ(s->hits[k].fX, e.hits[k].fX);

@@ -54,6 +54,14 @@ class Record : public Base {
   unsigned long long fBig = 0;
 };
 
+/// An element of a split collection with a string, a nested vector and a 3-vector.
+struct Track {
+  float len = 0;
+  std::string name;
+  std::vector<float> dedx;
+  TVector3 start;
+};
+
 /// A flat record written as a split tree branch (one branch per member).
 struct Summary {
   int run = 0;
@@ -64,6 +72,7 @@ struct Summary {
   View_t view = kX;
   unsigned long long big = 0;
   std::vector<Hit> hits;  ///< split into s.hits (count) and s.hits.fX, ...
+  std::vector<Track> tracks;
 };
 
 /// Version 2 of a class whose version 1 had `double fOld` between fA and fB and no fName.

@@ -347,15 +347,15 @@ const bool kRegistered = [] {
   ClassCodec v3 = MakeCodec<TVector3>("TVector3", 3, &WriteVector3, &ReadVector3);
   v3.fWriteBody = &WriteVector3Body;
   v3.fReadBody = &ReadVector3Body;
-  v3.fMembers = {{"fX", 1, kDouble, 0, "", &Access<TVector3>::X, writeDouble, readDouble, 8},
-                 {"fY", 2, kDouble, 0, "", &Access<TVector3>::Y, writeDouble, readDouble, 8},
-                 {"fZ", 3, kDouble, 0, "", &Access<TVector3>::Z, writeDouble, readDouble, 8}};
+  v3.fMembers = {{"fX", 1, kDouble, 0, "", &Access<TVector3>::X, writeDouble, readDouble, 8, "", nullptr, nullptr, nullptr, nullptr, nullptr},
+                 {"fY", 2, kDouble, 0, "", &Access<TVector3>::Y, writeDouble, readDouble, 8, "", nullptr, nullptr, nullptr, nullptr, nullptr},
+                 {"fZ", 3, kDouble, 0, "", &Access<TVector3>::Z, writeDouble, readDouble, 8, "", nullptr, nullptr, nullptr, nullptr, nullptr}};
   RegisterCodec(v3);
   ClassCodec v4 = MakeCodec<TLorentzVector>("TLorentzVector", 4, &WriteLorentz, &ReadLorentz);
   v4.fWriteBody = &WriteLorentzBody;
   v4.fReadBody = &ReadLorentzBody;
-  v4.fMembers = {{"fP", 1, kObject, 0, "TVector3", &Access<TLorentzVector>::P, &WriteVector3, &ReadVector3, 0},
-                 {"fE", 2, kDouble, 0, "", &Access<TLorentzVector>::E, writeDouble, readDouble, 8}};
+  v4.fMembers = {{"fP", 1, kObject, 0, "TVector3", &Access<TLorentzVector>::P, &WriteVector3, &ReadVector3, 0, "", nullptr, nullptr, nullptr, nullptr, nullptr},
+                 {"fE", 2, kDouble, 0, "", &Access<TLorentzVector>::E, writeDouble, readDouble, 8, "", nullptr, nullptr, nullptr, nullptr, nullptr}};
   RegisterCodec(v4);
   return true;
 }();

@@ -656,6 +656,13 @@ Int_t TBranchElement::FillCollection() {
     fBasket->Write<Int_t>(Int_t(n));
     if (n > fMaximum) fMaximum = Int_t(n);
     if (!fLeaves.empty()) fLeaves[0]->UpdateRange(n);
+  } else if (fElementMember->fWriteItems) {
+    // Strings and nested containers: one header for the values of all elements.
+    if (n > 0) {
+      const UInt_t c = fBasket->WriteVersion(9);
+      for (Long64_t i = 0; i < n; ++i) fElementMember->fWriteItems(*fBasket, fElementMember->fAddress(m->fElement(vec, i)));
+      fBasket->SetByteCount(c);
+    }
   } else {
     for (Long64_t i = 0; i < n; ++i) fElementMember->fWrite(*fBasket, fElementMember->fAddress(m->fElement(vec, i)));
   }
@@ -688,8 +695,19 @@ Int_t TBranchElement::GetCollectionEntry(Long64_t entry) {
     return total;
   }
   const Long64_t n = m->fSize(vec);
-  if (size_t(n) * size_t(fElementMember->fFixedSize) != size) b.Fail("entry does not hold one value per element");
-  for (Long64_t i = 0; i < n; ++i) fElementMember->fRead(b, fElementMember->fAddress(m->fElement(vec, i)));
+  if (fElementMember->fFixedSize && size_t(n) * size_t(fElementMember->fFixedSize) != size) {
+    b.Fail("entry does not hold one value per element");
+  }
+  if (fElementMember->fReadItems) {
+    if (n > 0) {
+      UInt_t s, c;
+      b.ReadVersion(&s, &c);
+      for (Long64_t i = 0; i < n; ++i) fElementMember->fReadItems(b, fElementMember->fAddress(m->fElement(vec, i)));
+      b.CheckByteCount(s, c, GetName());
+    }
+  } else {
+    for (Long64_t i = 0; i < n; ++i) fElementMember->fRead(b, fElementMember->fAddress(m->fElement(vec, i)));
+  }
   return Int_t(size);
 }
 
@@ -714,7 +732,10 @@ const ROOT::IO::ClassCodec* TBranchElement::SplittableElements(const ROOT::IO::M
   const ROOT::IO::ClassCodec* ec = ROOT::IO::FindCodec(m.fElementClass);
   if (!ec || ec->fMembers.empty()) return nullptr;
   for (const ROOT::IO::MemberCodec& e : ec->fMembers) {
-    if (e.fType <= 0 || e.fType >= 20 || e.fFixedSize <= 0 || !e.fClassName.empty() || e.fArrayLength) return nullptr;
+    const bool scalar = e.fType > 0 && e.fType < 20 && e.fFixedSize > 0;
+    const bool framed = e.fType == 300 && e.fWriteItems;       // strings, nested containers
+    const bool object = (e.fType == 61 || e.fType == 62) && ROOT::IO::FindCodec(e.fClassName);
+    if (!(scalar || framed || object || e.fType == 65) || e.fArrayLength) return nullptr;
   }
   return ec;
 }

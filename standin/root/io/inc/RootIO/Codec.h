@@ -43,6 +43,10 @@ struct MemberCodec {
   Long64_t (*fSize)(const void* member) = nullptr;
   void (*fResize)(void* member, Long64_t n) = nullptr;
   void* (*fElement)(void* member, Long64_t i) = nullptr;
+  /// For string and container members: the value without its own header (inside a split
+  /// collection one header frames the values of all elements of an entry).
+  void (*fWriteItems)(TBufferFile& b, const void* member) = nullptr;
+  void (*fReadItems)(TBufferFile& b, void* member) = nullptr;
 };
 
 struct ClassCodec {

@@ -283,6 +283,24 @@ void VectorResize(void* v, Long64_t n) { static_cast<V*>(v)->resize(size_t(n)); 
 template <class V>
 void* VectorElement(void* v, Long64_t i) { return &(*static_cast<V*>(v))[size_t(i)]; }
 
+/// A string or container value without header (members of elements of split collections).
+template <class T>
+void WriteBare(TBufferFile& b, const void* v) {
+  if constexpr (std::is_same_v<T, std::string>) {
+    b.WriteTString(*static_cast<const T*>(v));
+  } else {
+    WriteItems(b, *static_cast<const T*>(v));
+  }
+}
+template <class T>
+void ReadBare(TBufferFile& b, void* v) {
+  if constexpr (std::is_same_v<T, std::string>) {
+    *static_cast<T*>(v) = b.ReadTString();
+  } else {
+    ReadItems(b, *static_cast<T*>(v));
+  }
+}
+
 /// A member reader for reading older class versions by member name.
 struct FieldReader {
   const char* fName;
