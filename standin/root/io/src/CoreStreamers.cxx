@@ -335,7 +335,34 @@ void ReadLorentz(TBufferFile& b, void* p) {
   b.CheckByteCount(s, c, "TLorentzVector");
 }
 
+// TObject::Clone for classes without their own: a copy made by streaming the object out and
+// back in through its codec (deep, as ROOT's default Clone is).
+TObject* CloneByStreaming(const TObject* obj, const char* newname) {
+  const ClassCodec* codec = FindCodec(typeid(*obj));
+  if (!codec || !codec->fWrite || !codec->fRead || !codec->fNew || !codec->IsTObject()) {
+    obj->Error("Clone", "class %s has no streamer; it cannot be cloned", obj->ClassName());
+    return nullptr;
+  }
+  TBufferFile out(0);
+  codec->fWrite(out, dynamic_cast<const void*>(obj));
+  TBufferFile in(out.Buffer(), out.Length(), 0, std::string("clone of ") + obj->GetName());
+  void* copy = codec->fNew();
+  try {
+    codec->fRead(in, copy);
+  } catch (const std::exception& e) {
+    codec->fDelete(copy);
+    obj->Error("Clone", "%s", e.what());
+    return nullptr;
+  }
+  TObject* result = codec->fAsTObject(copy);
+  if (newname && *newname) {
+    if (auto* named = dynamic_cast<TNamed*>(result)) named->SetName(newname);
+  }
+  return result;
+}
+
 const bool kRegistered = [] {
+  TObject::SetCloneHook(&CloneByStreaming);
   RegisterCoreInfos();
   RegisterCodec(MakeCodec<TObject>("TObject", 1, &WriteObjectOnly, &ReadObjectOnly));
   RegisterCodec(MakeCodec<TNamed>("TNamed", 1, &WriteNamed, &ReadNamed));

@@ -140,6 +140,16 @@ TEST(BufferTest, StreamerInfoListRoundTrips) {
   EXPECT_EQ(back[1].fElements[0].fBaseVersion, 1);
 }
 
+TEST(BufferTest, DefaultCloneStreamsTheObject) {
+  // TObjString and TList rely on TObject's default Clone, which streams through the codec.
+  TObjString s("payload");
+  TObject* c = s.TObject::Clone("");
+  ASSERT_NE(c, nullptr);
+  EXPECT_NE(c, &s);
+  EXPECT_STREQ(static_cast<TObjString*>(c)->GetString().Data(), "payload");
+  delete c;
+}
+
 TEST(BufferTest, ClassNamesAreNormalisedToRootSpelling) {
   EXPECT_EQ(ROOT::IO::NormalizeClassName("std::vector<std::vector<double>>"), "vector<vector<double> >");
   EXPECT_EQ(ROOT::IO::NormalizeClassName("std::map<int, caldp::MeanStruct>"), "map<int,caldp::MeanStruct>");
