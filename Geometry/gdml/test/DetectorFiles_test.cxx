@@ -215,7 +215,9 @@ TEST_P(GeneratedFile, PlanesCellsViewsAndIdentifiers) {
       EXPECT_EQ(cell.module, static_cast<int>(c / 32)) << "module = FEB = cell / 32";
       EXPECT_GT(cell.id, 100000000000000000ull);
       EXPECT_TRUE(ids.insert(cell.id).second) << "duplicate id " << cell.id;
-      if (c > 0) EXPECT_NEAR(cell.measured - p.cells[c - 1].measured, 3.97, 1e-9);
+      if (c > 0) {
+        EXPECT_NEAR(cell.measured - p.cells[c - 1].measured, 3.97, 1e-9);
+      }
     }
   }
   EXPECT_EQ(catcher, fc.catcherPlanes);
@@ -269,7 +271,9 @@ TEST_P(GeneratedFile, VolumesNamesAndMaterials) {
       EXPECT_NE(mat.rfind("Scintillator", 0), 0u) << "only cells are scintillator";
       EXPECT_EQ(name.find("Cell"), std::string::npos);
     }
-    if (name.rfind("vSteel", 0) == 0) EXPECT_EQ(mat, "Steel");
+    if (name.rfind("vSteel", 0) == 0) {
+      EXPECT_EQ(mat, "Steel");
+    }
     bool holdsCells = false;
     for (Int_t i = 0; i < vol->GetNdaughters(); ++i) {
       const TGeoNode* d = vol->GetNode(i);
