@@ -76,7 +76,13 @@ GeometryBase::GeometryBase(const fhicl::ParameterSet& pset)
                                              << GEO_HERE;
   fGDMLFile = found;
   mf::LogWarning("LoadNewGeometry") << "loading new geometry files\n" << fGDMLFile << "\n";
-  LoadGeometryFile(fGDMLFile, onyxdaq::cnv::kUNKNOWN_DET);
+  try {
+    LoadGeometryFile(fGDMLFile, onyxdaq::cnv::kUNKNOWN_DET);
+  }
+  catch (...) {
+    DeletePlanes();  // no destructor runs for an object whose constructor throws
+    throw;
+  }
 }
 
 GeometryBase::~GeometryBase()
