@@ -168,7 +168,19 @@ void ReadTListBody(TBufferFile& b, TList& list) {
   if (n < 0 || size_t(n) > b.Remaining()) b.Fail("bad TList size " + std::to_string(n));
   list.SetOwner(kTRUE);
   for (Int_t i = 0; i < n; ++i) {
-    TObject* obj = b.ReadObject();
+    // Objects of classes this layer does not know (fitted functions in ROOT's files) are
+    // skipped by their byte count rather than failing the whole list.
+    const size_t at = b.Length();
+    UInt_t start, bcnt;
+    void* ref;
+    const std::string cls = b.ReadObjectBegin(start, bcnt, ref);
+    TObject* obj = nullptr;
+    if (!cls.empty() && !FindCodec(cls) && bcnt) {
+      b.SetBufferOffset(start + 4 + bcnt);
+    } else {
+      b.SetBufferOffset(at);
+      obj = b.ReadObject();
+    }
     std::string opt = v > 3 ? b.ReadTString() : std::string();
     if (obj) list.Add(obj, opt.c_str());
   }

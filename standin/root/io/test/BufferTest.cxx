@@ -8,6 +8,8 @@
 
 #include "RootIO/Codec.h"
 #include "RootIO/StreamerInfo.h"
+#include "RootIO/Streamers.h"
+#include "TList.h"
 #include "TBufferFile.h"
 #include "TObjString.h"
 
@@ -138,6 +140,29 @@ TEST(BufferTest, StreamerInfoListRoundTrips) {
   EXPECT_EQ(back[0].fElements[3].fClass, "TStreamerSTLstring");
   EXPECT_EQ(back[0].fElements[4].fCtype, kDouble);
   EXPECT_EQ(back[1].fElements[0].fBaseVersion, 1);
+}
+
+TEST(BufferTest, ListSkipsObjectsOfUnknownClasses) {
+  // A list as ROOT writes it with a fitted function (a class this layer does not stream).
+  TBufferFile w(64);
+  UInt_t c = w.WriteVersion(5);
+  w.WriteTObjectPart();
+  w.WriteTString("");
+  w.Write<Int_t>(2);
+  UInt_t f = w.WriteObjectHeader("TF1");
+  w.Write<Double_t>(3.14);
+  w.SetByteCount(f);
+  w.WriteTString("");
+  TObjString s("kept");
+  w.WriteObject(&s);
+  w.WriteTString("opt");
+  w.SetByteCount(c);
+  TBufferFile r(w.Buffer(), w.Length(), 64, "list");
+  TList list;
+  ROOT::IO::ReadTListBody(r, list);
+  ASSERT_EQ(list.GetSize(), 1);
+  EXPECT_STREQ(static_cast<TObjString*>(list.At(0))->GetString().Data(), "kept");
+  EXPECT_STREQ(list.GetOptionAt(0), "opt");
 }
 
 TEST(BufferTest, DefaultCloneStreamsTheObject) {
