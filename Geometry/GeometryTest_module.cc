@@ -47,6 +47,13 @@ namespace {
     if (!(cond)) throw cet::exception("GeometryTest") << "check failed: " #cond "\n"; \
   } while (0)
 
+// Material of the navigator's current volume; null outside the world.
+const TGeoMaterial* CurrentMaterial(const TGeoManager* geo)
+{
+  const TGeoVolume* vol = geo->GetCurrentVolume();
+  return vol != nullptr ? vol->GetMaterial() : nullptr;
+}
+
 std::string Xyz(const double* p, const char* sep = " ") {
   std::ostringstream os;
   os << p[0] << sep << p[1] << sep << p[2];
@@ -197,7 +204,7 @@ void GeometryTest::testFindCell()
   geom->CurrentCell(&plane, &icell);
   const std::clock_t t0 = std::clock();
   for (int i = 0; i < 10000; ++i) {
-    const TGeoMaterial* m = geo->GetCurrentVolume()->GetMaterial();
+    const TGeoMaterial* m = CurrentMaterial(geo);
     if (m != nullptr && std::strncmp(m->GetName(), "Sci", 3) == 0) {
       geom->CurrentCell(&plane, &icell);
       const double* x = geo->GetCurrentPoint();
@@ -247,12 +254,12 @@ void GeometryTest::testStepping()
   for (int i = 0; i < 10; ++i) {
     std::cerr << "pos=" << "\t" << Xyz(geo->GetCurrentPoint(), "\t") << std::endl;
     std::cerr << "dir=" << "\t" << Xyz(geo->GetCurrentDirection(), "\t") << std::endl;
-    const TGeoMaterial* m = geo->GetCurrentVolume()->GetMaterial();
+    const TGeoMaterial* m = CurrentMaterial(geo);
     std::cerr << "mat = " << (m != nullptr ? m->GetName() : "") << std::endl;
     geo->FindNextBoundary();
     geo->FindNormal();
     geo->Step();
-    const TGeoMaterial* entered = geo->GetCurrentVolume()->GetMaterial();
+    const TGeoMaterial* entered = CurrentMaterial(geo);
     if (entered != nullptr && std::strncmp(entered->GetName(), "PVC", 3) == 0) {
       // Bounce back from the PVC wall.
       const double* d = geo->GetCurrentDirection();
