@@ -231,6 +231,8 @@ TEST(Schedule, ConfigurationErrorsBeforeBeginJob)
     {"unknown SelectEvents path", "process_name: T physics: { analyzers: { c: { module_type: Counter SelectEvents: [nope] } } e: [c] }",
      "not a trigger path"},
     {"unknown service", "process_name: T services: { Nope: {} }", "Unknown service type \"Nope\""},
+    {"type name that is a path", "process_name: T physics: { producers: { x: { module_type: \"../../tmp/x\" } } t: [x] }",
+     "Invalid module type"},
   };
   for (auto const& c : cases) {
     arttest::Recorder::log().clear();

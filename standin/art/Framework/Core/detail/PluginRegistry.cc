@@ -6,6 +6,8 @@
 #include <glob.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -55,6 +57,14 @@ namespace art::detail {
     void*
     loadEntryPoint(std::string const& type, std::string const& kind, char const* symbol)
     {
+      // The type name becomes part of a file name: only plain identifiers may reach the file
+      // system (no "/", "..", blanks or glob characters from a configuration).
+      bool const plain = !type.empty() && std::all_of(type.begin(), type.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+      });
+      if (!plain)
+        throw Exception(errors::Configuration)
+          << "Invalid " << kind << " type \"" << type << "\": a type name holds only letters, digits and '_'\n";
       std::string const manifest = type + "_" + kind + ".plugin";
       std::vector<std::string> searched;
       std::string library;
