@@ -42,6 +42,8 @@ int main() {
         tr.start.SetXYZ(k, 2, 3);
         sp->tracks.push_back(tr);
       }
+      sp->trk.kalman = sp->tracks;
+      sp->trk.nkalman = i;
       st->Fill();
     }
     st->Write();
@@ -56,6 +58,9 @@ int main() {
       .Branch("s.view", std::vector<double>{1, 1, 1})
       .Raw("s.hits.fPlane", "[[],[8],[9,9]]")
       .Raw("s.tracks.len", "[[],[3],[3,4]]")
+      .Branch("s.trk.nkalman", std::vector<double>{0, 1, 2})
+      .Raw("s.trk.kalman.len", "[[],[3],[3,4]]")
+      .Raw("s.trk.kalman.dedx", "[[],[[0.5]],[[0.5],[0.5,0.5]]]")
       .Raw("s.tracks.name", "[[],[\"trk\"],[\"trk\",\"trk\"]]")
       .Raw("s.tracks.dedx", "[[],[[0.5]],[[0.5],[0.5,0.5]]]")
       .Raw("s.tracks.start", "[[],[{\"fX\":0,\"fY\":2}],[{\"fX\":0},{\"fX\":1,\"fZ\":3}]]")

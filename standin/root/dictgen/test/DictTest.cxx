@@ -138,6 +138,8 @@ TEST(DictTest, SplitBranchesRoundTrip) {
       tr.start.SetXYZ(i, k, -1);
       s.tracks.push_back(tr);
     }
+    s.trk.kalman = s.tracks;
+    s.trk.nkalman = int(s.tracks.size());
   };
   {
     TFile f(path.c_str(), "RECREATE");
@@ -148,6 +150,7 @@ TEST(DictTest, SplitBranchesRoundTrip) {
     ASSERT_NE(t->GetBranch("s.xy[2]"), nullptr);
     ASSERT_NE(t->GetBranch("s.hits.fPlane"), nullptr);
     ASSERT_NE(t->GetBranch("s.tracks.dedx"), nullptr);
+    ASSERT_NE(t->GetBranch("s.trk.kalman.len"), nullptr);
     for (int i = 0; i < 500; ++i) {
       fill(*s, i);
       t->Fill();
@@ -180,6 +183,9 @@ TEST(DictTest, SplitBranchesRoundTrip) {
       ASSERT_EQ(s->tracks[k].dedx, e.tracks[k].dedx);
       ASSERT_EQ(s->tracks[k].start, e.tracks[k].start);
     }
+    ASSERT_EQ(s->trk.nkalman, e.trk.nkalman);
+    ASSERT_EQ(s->trk.kalman.size(), e.trk.kalman.size());
+    for (size_t k = 0; k < e.trk.kalman.size(); ++k) ASSERT_EQ(s->trk.kalman[k].dedx, e.trk.kalman[k].dedx);
     ASSERT_EQ(s->hits.size(), e.hits.size());
     for (size_t k = 0; k < e.hits.size(); ++k) {
       ASSERT_EQ(s->hits[k].fX, e.hits[k].fX);

@@ -62,6 +62,12 @@ struct Track {
   TVector3 start;
 };
 
+/// A sub-record holding a collection (split as "<branch>.trk.kalman.*").
+struct Tracks {
+  int nkalman = 0;
+  std::vector<Track> kalman;
+};
+
 /// A flat record written as a split tree branch (one branch per member).
 struct Summary {
   int run = 0;
@@ -73,6 +79,7 @@ struct Summary {
   unsigned long long big = 0;
   std::vector<Hit> hits;  ///< split into s.hits (count) and s.hits.fX, ...
   std::vector<Track> tracks;
+  Tracks trk;
 };
 
 /// Version 2 of a class whose version 1 had `double fOld` between fA and fB and no fName.
