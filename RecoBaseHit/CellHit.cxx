@@ -10,7 +10,10 @@ CellHit::CellHit(const rawdata::RawDigit& rd, int id) : rawdata::RawDigit(rd), f
 
 bool CellHit::operator==(const CellHit& other) const
 {
-  return fPlane == other.fPlane && fCell == other.fCell && ADC() == other.ADC() && TDC() == other.TDC();
+  // Compared directly rather than through TDC(), so that hits without a time stamp compare (equal
+  // when neither has one) instead of stopping the job.
+  const bool sameTDC = fTDC.empty() ? other.fTDC.empty() : !other.fTDC.empty() && fTDC[0] == other.fTDC[0];
+  return fPlane == other.fPlane && fCell == other.fCell && ADC() == other.ADC() && sameTDC;
 }
 
 void CellHit::Print() const { std::cout << *this; }
@@ -21,7 +24,7 @@ std::ostream& operator<<(std::ostream& o, const CellHit& h)
   o << " View = " << std::setw(5) << std::right << int(h.View()) << " ID = " << std::setw(5) << std::right << h.ID()
     << " Plane = " << std::setw(5) << std::right << h.Plane() << " Cell = " << std::setw(5) << std::right << h.Cell()
     << " Channel = " << std::setw(5) << std::right << h.Channel() << " TDC = " << std::setw(5) << std::right
-    << h.TDC() << " TNS = " << std::setw(5) << std::right << h.TNS() << " ADC = " << std::setw(5) << std::right
+    << (h.NTDC() ? h.TDC() : 0) << " TNS = " << std::setw(5) << std::right << h.TNS() << " ADC = " << std::setw(5) << std::right
     << h.ADC() << " PE = " << std::setw(5) << std::right << h.PE();
   return o;
 }

@@ -51,7 +51,8 @@ public:
   {
     return fPlane != other.fPlane ? fPlane < other.fPlane : fCell < other.fCell;
   }
-  /// Same plane, cell, ADC() and first TDC value (other fields are not compared).
+  /// Same plane, cell, ADC() and first TDC value (other fields are not compared; two hits without
+  /// TDC values have equal ones).
   bool operator==(const CellHit& other) const;
 
   /// Writes the hit (operator<<) to standard output, no line end.
@@ -67,7 +68,8 @@ public:
 };
 
 /// Fixed notation, precision 2 (left set on the stream), each value right-aligned in width 5:
-/// " View = " " ID = " " Plane = " " Cell = " " Channel = " " TDC = " " TNS = " " ADC = " " PE = ".
+/// " View = " " ID = " " Plane = " " Cell = " " Channel = " " TDC = " " TNS = " " ADC = " " PE = "
+/// (TDC 0 for a hit without TDC values).
 std::ostream& operator<<(std::ostream& o, const CellHit& h);
 
 bool CompareByPlane(const art::Ptr<CellHit>& a, const art::Ptr<CellHit>& b);

@@ -37,6 +37,12 @@ TEST(CellHit, DefaultsAndTimingFlag)
   h.SetTNS(12, true);
   EXPECT_TRUE(h.GoodTiming());
   EXPECT_EQ(rb::CellHit(rawdata::RawDigit(), 17).ID(), 17);
+  // Hits without a time stamp compare and print instead of stopping the job.
+  EXPECT_TRUE(rb::CellHit() == rb::CellHit());
+  EXPECT_FALSE(rb::CellHit() == Hit(0, 0, 0, 0, 0, 0));
+  std::ostringstream o;
+  o << rb::CellHit();
+  EXPECT_NE(o.str().find(" TDC =     0"), std::string::npos);
 }
 
 TEST(CellHit, OrderAndEquality)
