@@ -186,12 +186,28 @@ void GeometryBase::CountCellsOnLineFast(TVector3 r1, TVector3 r2, std::vector<Of
   if (r2.Z() < r1.Z()) std::swap(r1, r2);
   const double z1 = r1.Z(), z2 = r2.Z();
 
-  for (unsigned int p = 0; p < fPlanes.size(); ++p) {
-    const PlaneGeo* plane = fPlanes[p];
-    const CellGeo* c0 = plane->Cell(0);
+  // Planes are sorted by z and their slabs do not overlap: bisect for the first slab reaching z1.
+  auto slab = [this](unsigned int p, double& zc, double& dz) {
+    const CellGeo* c0 = fPlanes[p]->Cell(0);
     double xyz[3];
     c0->GetCenter(xyz);
-    const double zc = xyz[2], dz = c0->HalfD();
+    zc = xyz[2];
+    dz = c0->HalfD();
+  };
+  unsigned int first = 0, past = static_cast<unsigned int>(fPlanes.size());
+  while (first < past) {
+    const unsigned int mid = (first + past) / 2;
+    double zc, dz;
+    slab(mid, zc, dz);
+    if (z1 > zc + dz)
+      first = mid + 1;
+    else
+      past = mid;
+  }
+  for (unsigned int p = first; p < fPlanes.size(); ++p) {
+    const PlaneGeo* plane = fPlanes[p];
+    double zc, dz;
+    slab(p, zc, dz);
     if (z1 > zc + dz) continue;
     if (zc - dz > z2) break;
 
