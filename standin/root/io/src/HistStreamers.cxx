@@ -293,7 +293,10 @@ void ReadHist(TBufferFile& b, void* p) {
   b.CheckByteCount(s, c, H::Class_Name());
 }
 
-void AttachHist(void* p, TDirectory* dir) { static_cast<TH1*>(p)->SetDirectory(dir); }
+// As ROOT: a histogram read from a file joins that directory unless TH1::AddDirectory(kFALSE).
+void AttachHist(void* p, TDirectory* dir) {
+  if (TH1::AddDirectoryStatus()) static_cast<TH1*>(p)->SetDirectory(dir);
+}
 
 template <class H, class Base, class Array>
 void RegisterHist() {

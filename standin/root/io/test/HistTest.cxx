@@ -92,9 +92,17 @@ TEST(HistIOTest, HistogramsGraphsAndMatricesRoundTrip) {
   EXPECT_EQ(f.Get("mat_1"), nullptr);
   // A detached copy survives Close; attached ones are deleted with the file.
   h1->SetDirectory(nullptr);
+  // With AddDirectory(kFALSE) histograms read are the caller's from the start.
+  TH1::AddDirectory(kFALSE);
+  auto* free = f.Get<TH2D>("h2;1");
+  TH1::AddDirectory(kTRUE);
+  ASSERT_NE(free, nullptr);
+  EXPECT_EQ(free->GetDirectory(), nullptr);
   f.Close();
   EXPECT_EQ(h1->GetBinContent(4), 2);
+  EXPECT_EQ(free->GetBinContent(2, 3), 0.5);
   delete h1;
+  delete free;
 }
 
 // Values as JSROOT reads them from histograms.root (written by ROOT).
