@@ -50,14 +50,17 @@ PlaneGeo::PlaneGeo(std::vector<const TGeoNode*>& nodes, unsigned int depth)
 
   FindCells(nodes, depth);
 
-  // Cell numbers count along the measured coordinate.
+  // Cell numbers count along the measured coordinate (keys computed once, not per comparison).
   const int axis = fView == kX ? 0 : 1;
-  std::sort(fCell.begin(), fCell.end(), [axis](const std::unique_ptr<CellGeo>& a, const std::unique_ptr<CellGeo>& b) {
-    double ca[3], cb[3];
-    a->GetCenter(ca);
-    b->GetCenter(cb);
-    return ca[axis] < cb[axis];
-  });
+  std::vector<std::pair<double, std::unique_ptr<CellGeo>>> keyed;
+  keyed.reserve(fCell.size());
+  for (auto& c : fCell) {
+    double xyz[3];
+    c->GetCenter(xyz);
+    keyed.emplace_back(xyz[axis], std::move(c));
+  }
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (std::size_t i = 0; i < keyed.size(); ++i) fCell[i] = std::move(keyed[i].second);
 }
 
 PlaneGeo::~PlaneGeo() = default;
