@@ -1,7 +1,8 @@
 // TDirectory: an in-memory directory. It owns the objects attached to it (Append) and deletes
 // them when it is destroyed or closed; an attached object that is deleted first detaches itself
-// (Remove). The I/O layer derives file directories from it and overrides Get, WriteTObject,
-// Write, mkdir, GetListOfKeys and Close.
+// (Remove). The list is hashed by address and name, so attaching, detaching and finding by name
+// cost O(1) per object. The I/O layer derives file directories from it and overrides Get,
+// WriteTObject, Write, mkdir, GetListOfKeys and Close.
 //
 // gDirectory is the current directory of the calling thread (gROOT until something cd()s).
 #pragma once
@@ -107,7 +108,7 @@ class TDirectory : public TNamed {
   void DeleteAttached();
 
   TDirectory* fMother = nullptr;  ///< directory holding this one (nullptr at the top)
-  TList* fList = nullptr;         ///< attached objects (owned)
+  TList* fList = nullptr;         ///< attached objects (a THashList, owned)
 
  private:
   void Register(TContext* ctx) { fContexts.push_back(ctx); }

@@ -41,7 +41,9 @@ class THashList : public TList {
 
  private:
   struct HashLink;
-  /// The nodes sharing one key, in list order, chained through HashLink::fSame[slot].
+  /// The nodes sharing one key, in list order, chained through HashLink::fSame[slot]. Chains
+  /// left empty by removals stay in their map until they are half of it (then swept), so that
+  /// a removal needs no look-up.
   struct Chain {
     HashLink* fFirst = nullptr;
     HashLink* fLast = nullptr;
@@ -51,12 +53,16 @@ class THashList : public TList {
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
   };
 
-  /// Indexes `link` under its object's current name (`last`: no later node has that name).
-  void HookName(HashLink* link, bool last);
-  void UnhookName(HashLink* link);
+  /// Puts `link` (already in the list) into the chains of its object and of its object's
+  /// current name (`last`: no later node has that name).
+  void Index(HashLink* link, bool last);
+  /// Takes `link` out of its chains.
+  void Unindex(HashLink* link);
+  void IndexName(HashLink* link, bool last);
 
   std::unordered_map<const TObject*, Chain> fByPointer;
   std::unordered_map<std::string, Chain, NameHash, std::equal_to<>> fByName;
+  size_t fEmptyChains[2] = {0, 0};  // per map (by pointer, by name)
 
   ClassDefOverride(THashList, 0)
 };

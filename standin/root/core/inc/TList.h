@@ -1,13 +1,18 @@
 // TList: a doubly linked list of TObject pointers, each with an option string, kept in insertion
 // order; owns (deletes) its objects only after SetOwner(). Adding and removing at either end are
 // O(1); Remove(obj), FindObject and IndexOf scan from the front (THashList indexes them).
-// At(i) walks from the nearest of front, back and the last position asked for, so a loop over
-// At(0), At(1), ... costs O(1) a step.
+// At(i) walks from the nearest of front, back and the last position the calling thread asked
+// for, so a loop over At(0), At(1), ... costs O(1) a step.
 //
 // TIter walks it ROOT-style, `while ((obj = next()))`, and stays valid whatever the loop body
 // removes (the current object included) or appends: the list tells its live iterators.
-// The range-for iterator is plain; use TIter when the loop body changes the list.
+// The range-for iterator is plain; use TIter when the loop body changes the list. As in ROOT, a
+// list changed by one thread must not be read by another meanwhile; reading it (At, TIter, ...)
+// from several threads at once is safe.
 #pragma once
+
+#include <atomic>
+#include <cstdint>
 
 #include "TObject.h"
 #include "TString.h"
@@ -50,7 +55,7 @@ class TList : public TObject {
     const Link* fLink;
   };
 
-  TList() = default;
+  TList();
   /// Copies the pointers (shallow) and the options; the copy does not own the objects.
   TList(const TList& other);
   TList& operator=(const TList& other);
@@ -140,15 +145,20 @@ class TList : public TObject {
   /// Takes `link` out of the chain, moves iterators standing on it, and frees it.
   void Erase(Link* link);
   Link* LinkAt(Int_t idx) const;
+  /// Gives the contents a new process-wide stamp: positions remembered for older contents
+  /// (or for another list) are no longer trusted.
+  void Touch();
+  void AttachIter(TIter* it) const;
+  void DetachIter(TIter* it) const;
 
   TString fName;
   Link* fFirst = nullptr;
   Link* fLast = nullptr;
   Int_t fSize = 0;
   Bool_t fOwner = kFALSE;
-  mutable Link* fCursor = nullptr;  // last node At() reached, with its index
-  mutable Int_t fCursorIndex = 0;
-  mutable TIter* fIters = nullptr;  // live iterators over this list
+  uint64_t fStamp = 0;                        // identifies the current contents (see Touch)
+  mutable TIter* fIters = nullptr;            // live iterators over this list
+  mutable std::atomic_flag fItersLock;        // guards fIters (iterators of concurrent readers)
 
   ClassDefOverride(TList, 5)
 };

@@ -13,22 +13,30 @@ enum { kPrev = 0, kNext = 1 };
 struct THashList::HashLink : TList::Link {
   using Link::Link;
   HashLink* fSame[2][2] = {{nullptr, nullptr}, {nullptr, nullptr}};  // [slot][kPrev/kNext]
-  const std::string* fName = nullptr;                                // key in fByName
+  Chain* fChain[2] = {nullptr, nullptr};                             // [slot]; map values do not move
 };
 
 namespace {
 
+// The chain of `key` in `map`, made on first use; `empty` counts the map's empty chains.
+template <class Map, class Key>
+auto& ChainFor(Map& map, Key&& key, size_t& empty) {
+  auto [it, inserted] = map.try_emplace(std::forward<Key>(key));
+  if (!inserted && !it->second.fFirst) --empty;
+  return it->second;
+}
+
 // Puts `link`, already in the list, into `chain` at its list position (`last`: it follows every
 // node of the chain). The usual cases (chain empty, link at either end of the list) are O(1); an
-// insertion in the middle next to objects of the same key looks back for the nearest one.
-template <class Chain, class Link, class SameKey>
-void Hook(Chain& chain, Link* link, int slot, SameKey sameKey, bool last) {
+// insertion in the middle next to nodes of the same key looks back for the nearest one.
+template <class Chain, class Link>
+void Hook(Chain& chain, Link* link, int slot, bool last) {
   Link* after = nullptr;  // chain node that precedes `link`; nullptr: `link` goes first
   if (chain.fFirst && (last || !link->fNext)) {
     after = chain.fLast;
   } else if (chain.fFirst) {
     for (auto* l = link->fPrev; l; l = l->fPrev)
-      if (sameKey(static_cast<Link*>(l))) {
+      if (static_cast<Link*>(l)->fChain[slot] == &chain) {
         after = static_cast<Link*>(l);
         break;
       }
@@ -38,17 +46,28 @@ void Hook(Chain& chain, Link* link, int slot, SameKey sameKey, bool last) {
   link->fSame[slot][kNext] = before;
   (after ? after->fSame[slot][kNext] : chain.fFirst) = link;
   (before ? before->fSame[slot][kPrev] : chain.fLast) = link;
+  link->fChain[slot] = &chain;
 }
 
-// Takes `link` out of `chain`; returns whether the chain is now empty.
-template <class Chain, class Link>
-bool Unhook(Chain& chain, Link* link, int slot) {
+// Takes `link` out of its chain; returns whether the chain is now empty.
+template <class Link>
+bool Unhook(Link* link, int slot) {
+  auto& chain = *link->fChain[slot];
   Link* prev = link->fSame[slot][kPrev];
   Link* next = link->fSame[slot][kNext];
   (prev ? prev->fSame[slot][kNext] : chain.fFirst) = next;
   (next ? next->fSame[slot][kPrev] : chain.fLast) = prev;
   link->fSame[slot][kPrev] = link->fSame[slot][kNext] = nullptr;
+  link->fChain[slot] = nullptr;
   return chain.fFirst == nullptr;
+}
+
+// Drops the empty chains once they are half of the map: O(1) amortised per removal.
+template <class Map>
+void SweepIfMostlyEmpty(Map& map, size_t& empty) {
+  if (empty < 64 || 2 * empty < map.size()) return;
+  std::erase_if(map, [](const auto& entry) { return entry.second.fFirst == nullptr; });
+  empty = 0;
 }
 
 const char* NameOf(const TObject* obj) {
@@ -73,33 +92,23 @@ THashList::~THashList() {
 
 TList::Link* THashList::NewLink(TObject* obj, Option_t* opt) const { return new HashLink(obj, opt); }
 
-void THashList::HookName(HashLink* link, bool last) {
-  const std::string_view name = NameOf(link->fObject);
-  auto it = fByName.find(name);
-  if (it == fByName.end()) it = fByName.emplace(std::string(name), Chain()).first;
-  link->fName = &it->first;  // map keys do not move
-  Hook(it->second, link, kByName, [key = link->fName](const HashLink* l) { return l->fName == key; }, last);
+void THashList::IndexName(HashLink* link, bool last) {
+  Hook(ChainFor(fByName, std::string(NameOf(link->fObject)), fEmptyChains[kByName]), link, kByName, last);
 }
 
-void THashList::UnhookName(HashLink* link) {
-  auto it = fByName.find(*link->fName);
-  if (Unhook(it->second, link, kByName)) fByName.erase(it);
-  link->fName = nullptr;
+void THashList::Index(HashLink* link, bool last) {
+  Hook(ChainFor(fByPointer, link->fObject, fEmptyChains[kByPointer]), link, kByPointer, last);
+  IndexName(link, last);
 }
 
-void THashList::Linked(Link* base) {
-  auto* link = static_cast<HashLink*>(base);
-  Hook(fByPointer[link->fObject], link, kByPointer,
-       [obj = link->fObject](const HashLink* l) { return l->fObject == obj; }, false);
-  HookName(link, false);
+void THashList::Unindex(HashLink* link) {
+  if (Unhook(link, kByPointer)) SweepIfMostlyEmpty(fByPointer, ++fEmptyChains[kByPointer]);
+  if (Unhook(link, kByName)) SweepIfMostlyEmpty(fByName, ++fEmptyChains[kByName]);
 }
 
-void THashList::Unlinking(Link* base) {
-  auto* link = static_cast<HashLink*>(base);
-  auto it = fByPointer.find(link->fObject);
-  if (Unhook(it->second, link, kByPointer)) fByPointer.erase(it);
-  UnhookName(link);
-}
+void THashList::Linked(Link* link) { Index(static_cast<HashLink*>(link), false); }
+
+void THashList::Unlinking(Link* link) { Unindex(static_cast<HashLink*>(link)); }
 
 TList::Link* THashList::FindLink(const TObject* obj) const {
   auto it = fByPointer.find(obj);
@@ -128,10 +137,11 @@ TObject* THashList::FindObject(const TObject* obj) const {
 
 void THashList::Rehash(Int_t) {
   fByName.clear();
+  fEmptyChains[kByName] = 0;
   for (Link* l = FirstLink(); l; l = l->fNext) {
     auto* link = static_cast<HashLink*>(l);
     link->fSame[kByName][kPrev] = link->fSame[kByName][kNext] = nullptr;
-    HookName(link, true);
+    IndexName(link, true);
   }
 }
 

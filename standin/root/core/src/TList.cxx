@@ -7,7 +7,43 @@
 
 ClassImp(TList)
 
+namespace {
+
+std::atomic<uint64_t> gLastStamp{0};
+
+// The positions At() reached last on this thread, for the few lists it walks at once (a list
+// of lists being written, say), each valid while its list keeps the stamp it had.
+struct Cursor {
+  uint64_t fStamp = 0;
+  const void* fLink = nullptr;
+  Int_t fIndex = 0;
+};
+constexpr int kCursors = 4;
+thread_local Cursor tCursors[kCursors];
+thread_local int tNextCursor = 0;
+
+class SpinGuard {
+ public:
+  explicit SpinGuard(std::atomic_flag& flag) : fFlag(flag) {
+    while (fFlag.test_and_set(std::memory_order_acquire)) {
+    }
+  }
+  ~SpinGuard() { fFlag.clear(std::memory_order_release); }
+  SpinGuard(const SpinGuard&) = delete;
+  SpinGuard& operator=(const SpinGuard&) = delete;
+
+ private:
+  std::atomic_flag& fFlag;
+};
+
+}  // namespace
+
+TList::TList() { Touch(); }
+
+void TList::Touch() { fStamp = gLastStamp.fetch_add(1, std::memory_order_relaxed) + 1; }
+
 TList::TList(const TList& other) : TObject(other), fName(other.fName) {
+  Touch();
   for (const Link* l = other.fFirst; l; l = l->fNext) InsertBefore(nullptr, l->fObject, l->fOption.Data());
 }
 
@@ -38,17 +74,20 @@ void TList::InsertBefore(Link* next, TObject* obj, Option_t* opt) {
   (prev ? prev->fNext : fFirst) = link;
   (next ? next->fPrev : fLast) = link;
   ++fSize;
-  fCursor = nullptr;  // indexes after the insertion point have moved
+  if (next) Touch();  // indexes after the insertion point have moved (appending moves none)
   Linked(link);
 }
 
 void TList::Erase(Link* link) {
-  for (TIter* it = fIters; it; it = it->fNextIter) it->Unlinking(link);
+  {
+    SpinGuard guard(fItersLock);
+    for (TIter* it = fIters; it; it = it->fNextIter) it->Unlinking(link);
+  }
   Unlinking(link);
   (link->fPrev ? link->fPrev->fNext : fFirst) = link->fNext;
   (link->fNext ? link->fNext->fPrev : fLast) = link->fPrev;
   --fSize;
-  fCursor = nullptr;
+  Touch();
   delete link;
 }
 
@@ -93,14 +132,20 @@ TList::Link* TList::LinkAt(Int_t idx) const {
     link = fLast;
     at = fSize - 1;
   }
-  if (fCursor && std::abs(fCursorIndex - idx) < std::abs(at - idx)) {
-    link = fCursor;
-    at = fCursorIndex;
+  Cursor* cursor = nullptr;
+  for (Cursor& c : tCursors)
+    if (c.fStamp == fStamp) cursor = &c;
+  if (cursor && std::abs(cursor->fIndex - idx) < std::abs(at - idx)) {
+    link = static_cast<Link*>(const_cast<void*>(cursor->fLink));
+    at = cursor->fIndex;
   }
   for (; at < idx; ++at) link = link->fNext;
   for (; at > idx; --at) link = link->fPrev;
-  fCursor = link;
-  fCursorIndex = idx;
+  if (!cursor) {
+    cursor = &tCursors[tNextCursor];
+    tNextCursor = (tNextCursor + 1) % kCursors;
+  }
+  *cursor = {fStamp, link, idx};
   return link;
 }
 
@@ -218,19 +263,29 @@ TIter& TIter::operator=(const TIter& other) {
 
 TIter::~TIter() { Detach(); }
 
+void TList::AttachIter(TIter* it) const {
+  SpinGuard guard(fItersLock);
+  it->fPrevIter = nullptr;
+  it->fNextIter = fIters;
+  if (fIters) fIters->fPrevIter = it;
+  fIters = it;
+}
+
+void TList::DetachIter(TIter* it) const {
+  SpinGuard guard(fItersLock);
+  (it->fPrevIter ? it->fPrevIter->fNextIter : fIters) = it->fNextIter;
+  if (it->fNextIter) it->fNextIter->fPrevIter = it->fPrevIter;
+  it->fPrevIter = it->fNextIter = nullptr;
+}
+
 void TIter::Attach(const TList* list) {
   fList = list;
-  if (!list) return;
-  fNextIter = list->fIters;
-  if (fNextIter) fNextIter->fPrevIter = this;
-  list->fIters = this;
+  if (list) list->AttachIter(this);
 }
 
 void TIter::Detach() {
   if (!fList) return;
-  (fPrevIter ? fPrevIter->fNextIter : fList->fIters) = fNextIter;
-  if (fNextIter) fNextIter->fPrevIter = fPrevIter;
-  fPrevIter = fNextIter = nullptr;
+  fList->DetachIter(this);
   fList = nullptr;
   fCurrent = nullptr;
   fStarted = kTRUE;  // a detached iterator is at its end

@@ -6,6 +6,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TDirectory.h"
@@ -117,6 +118,15 @@ TEST_P(ListTest, PositionsOptionsAndNeighbours) {
   EXPECT_EQ(list->First(), m[0]);
   EXPECT_EQ(list->Last(), m[6]);
   EXPECT_EQ(list->GetSize(), 7);
+  // The last position reached, then the end changes under it.
+  Member y("y"), x("x");
+  EXPECT_EQ(list->At(6), m[6]);
+  list->Add(&y);
+  EXPECT_EQ(list->At(7), &y);
+  EXPECT_EQ(list->RemoveAt(7), &y);
+  list->Add(&x);
+  EXPECT_EQ(list->At(7), &x);
+  EXPECT_EQ(list->At(6), m[6]);
 }
 
 TEST_P(ListTest, SameObjectTwiceIsRemovedFirstOccurrenceFirst) {
@@ -214,6 +224,38 @@ TEST_P(ListTest, CopiesCloneAndOwnership) {
   EXPECT_EQ(deleted, 2);
   EXPECT_TRUE(list->IsEmpty());
   EXPECT_EQ(list->FindObject("a"), nullptr);
+}
+
+// Positions remembered by At() belong to one list's current contents and to one thread: walking
+// several lists in turn (more than are remembered) or from several threads gives exact answers.
+TEST_P(ListTest, PositionsAcrossListsAndThreads) {
+  std::vector<std::unique_ptr<TList>> lists;
+  std::vector<std::vector<Member*>> members;
+  for (int l = 0; l < 6; ++l) {
+    lists.push_back(Make());
+    std::string names;
+    for (int i = 0; i < 300; ++i) names += (i ? " n" : "n") + std::to_string(i);
+    members.push_back(Fill(*lists.back(), names));
+  }
+  for (int i = 0; i < 300; ++i)
+    for (int l = 0; l < 6; ++l) ASSERT_EQ(lists[size_t(l)]->At(i), members[size_t(l)][size_t(i)]);
+  TList& shared = *lists[0];
+  std::vector<int> wrong(4, 0);
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 4; ++t)
+    readers.emplace_back([&, t] {
+      for (int round = 0; round < 20; ++round) {
+        for (int i = 0; i < 300; ++i) {
+          const int idx = (t % 2) ? 299 - i : (i * (t + 1)) % 300;
+          wrong[size_t(t)] += shared.At(idx) != members[0][size_t(idx)];
+        }
+        TIter next(&shared);
+        int i = 0;
+        while (TObject* obj = next()) wrong[size_t(t)] += obj != members[0][size_t(i++)];
+      }
+    });
+  for (auto& r : readers) r.join();
+  EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, ListTest, ::testing::Values(Kind::kPlain, Kind::kHashed),
