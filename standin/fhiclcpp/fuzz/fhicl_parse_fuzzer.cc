@@ -51,8 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
   catch (fhicl::exception const&) {
     return 0;
   }
-  // References may legitimately expand a short input a lot; check the big ones less thoroughly.
-  if (ps.to_string().size() > (1u << 20)) return 0;
+  // References may legitimately expand a short input a lot: check only the small results, and
+  // a bounded number of keys, so that each input stays fast.
+  if (ps.to_string().size() > (1u << 16)) return 0;
   std::string const indented = ps.to_indented_string();
   fhicl::ParameterSet again;
   try {
@@ -63,7 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
   }
   if (!(again == ps) || again.to_string() != ps.to_string() || again.id() != ps.id())
     fault("printed form reads back differently", indented);
-  for (auto const& key : ps.get_all_keys()) {
+  auto keys = ps.get_all_keys();
+  if (keys.size() > 512) keys.resize(512);
+  for (auto const& key : keys) {
     if (!ps.has_key(key)) fault("listed key not found", key);
     tryGet<int>(ps, key);
     tryGet<unsigned long>(ps, key);
