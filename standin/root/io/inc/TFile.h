@@ -71,6 +71,9 @@ class TFile : public TDirectoryFile {
   /// Reads `n` bytes at `pos`; throws FormatError (naming the file and `what`) when the file
   /// is shorter.
   void ReadAt(Long64_t pos, char* out, size_t n, const std::string& what) const;
+  /// Throws FormatError (naming `what`) unless `n` bytes at `pos` lie inside the file: checked
+  /// before buffers are sized from lengths read in the file.
+  void CheckExtent(Long64_t pos, Long64_t n, const std::string& what) const;
   /// Frees the bytes of a replaced record.
   void AddFree(Long64_t first, Long64_t last);
   /// Writes a complete key record (header + object bytes, compressed when worthwhile) for

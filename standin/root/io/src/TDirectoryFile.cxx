@@ -378,6 +378,7 @@ void TDirectoryFile::WriteKeys() {
 
 void TDirectoryFile::ReadKeys() {
   if (fSeekKeys == 0) return;
+  fFile->CheckExtent(fSeekKeys, fNbytesKeys, std::string("key list of directory ") + GetName());
   std::vector<char> data(static_cast<size_t>(fNbytesKeys));
   const std::string what = std::string("key list of directory ") + GetName();
   fFile->ReadAt(fSeekKeys, data.data(), data.size(), what);

@@ -128,6 +128,15 @@ void TFile::ReportError(const char* method, const std::exception& e) const { Err
 
 // ---- raw record I/O -------------------------------------------------------------------------
 
+void TFile::CheckExtent(Long64_t pos, Long64_t n, const std::string& what) const {
+  const Long64_t limit = fWritable ? fEND : fFileSize;
+  if (pos < 0 || n < 0 || pos > limit || n > limit - pos) {
+    throw ROOT::IO::FormatError(std::string("file ") + GetName() + ", " + what + ": record at byte " +
+                                std::to_string(pos) + " of " + std::to_string(n) + " bytes lies beyond the end of the file (" +
+                                std::to_string(limit) + " bytes): the file is truncated or corrupt");
+  }
+}
+
 void TFile::ReadAt(Long64_t pos, char* out, size_t n, const std::string& what) const {
   if (!fFileHandle) throw ROOT::IO::FormatError(std::string("file ") + GetName() + " is not open");
   const Long64_t limit = fWritable ? fEND : fFileSize;

@@ -91,6 +91,7 @@ std::vector<char> TKey::ReadObjectBytes() const {
   TFile* file = fMotherDir ? fMotherDir->GetFile() : nullptr;
   if (!file) throw ROOT::IO::FormatError(Describe() + ": key has no file");
   const Int_t stored = fNbytes - fKeylen;
+  file->CheckExtent(fSeekKey, fNbytes, Describe());
   // zlib cannot expand more than about 1000:1; a larger claim is a corrupt header.
   if (fObjlen > Int_t(TBufferFile::kMaxByteCount) || (fObjlen > stored && Long64_t(fObjlen) > Long64_t(stored) * 1100 + 64)) {
     throw ROOT::IO::FormatError(Describe() + ": implausible object length " + std::to_string(fObjlen));

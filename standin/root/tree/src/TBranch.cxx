@@ -268,6 +268,7 @@ void TBranch::LoadBasket(Int_t index) {
     TFile* file = fTree && fTree->GetDirectory() ? fTree->GetDirectory()->GetFile() : nullptr;
     if (!file) throw ROOT::IO::FormatError(what + ": the tree has no file");
     if (nbytes <= 0) throw ROOT::IO::FormatError(what + ": bad basket size " + std::to_string(nbytes));
+    file->CheckExtent(seek, nbytes, what);
     std::vector<char> raw(static_cast<size_t>(nbytes));
     file->ReadAt(seek, raw.data(), raw.size(), what);
     const std::string context = std::string("file ") + file->GetName() + ", " + what;
