@@ -148,7 +148,7 @@ TEST_P(ListTest, SameObjectTwiceIsRemovedFirstOccurrenceFirst) {
 struct IterCase {
   const char* label;
   Bool_t dir;
-  int (*action)(int index);  // index to remove (-1: none; 5: append "f")
+  int (*action)(int index);  // index to remove (-1: none; 5: append "f"; 6: clear the list)
   const char* visited;
   const char* remaining;
 };
@@ -162,6 +162,7 @@ const IterCase kIterCases[] = {
     {"remove first while at c", kIterForward, [](int i) { return i == 2 ? 0 : -1; }, "a b c d e", "b c d e"},
     {"append while at a", kIterForward, [](int i) { return i == 0 ? 5 : -1; }, "a b c d e f", "a b c d e f"},
     {"append at the last", kIterForward, [](int i) { return i == 4 ? 5 : -1; }, "a b c d e f", "a b c d e f"},
+    {"clear while at c", kIterForward, [](int i) { return i == 2 ? 6 : -1; }, "a b c", ""},
 };
 
 TEST_P(ListTest, IteratorSurvivesChangesMadeByTheLoopBody) {
@@ -177,12 +178,14 @@ TEST_P(ListTest, IteratorSurvivesChangesMadeByTheLoopBody) {
       const int index = int(std::find(m.begin(), m.end(), obj) - m.begin());
       const int target = c.action(index);
       const std::string option = next.GetOption();
-      if (target == 5) {
+      if (target == 6) {
+        list->Clear();
+      } else if (target == 5) {
         list->Add(&f);
       } else if (target >= 0) {
         list->Remove(m[size_t(target)]);
       }
-      EXPECT_EQ(std::string(next.GetOption()), target == index ? "" : option) << c.label;
+      EXPECT_EQ(std::string(next.GetOption()), target == index || target == 6 ? "" : option) << c.label;
     }
     EXPECT_EQ(next(), nullptr) << c.label;  // stays at the end
     EXPECT_EQ(visited, c.visited) << c.label;
