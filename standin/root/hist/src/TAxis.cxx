@@ -169,6 +169,7 @@ void TAxis::SetBinLabel(Int_t bin, const char* label) {
   for (TObject* obj : *fLabels) {
     if (obj->GetUniqueID() == static_cast<UInt_t>(bin)) {
       static_cast<TObjString*>(obj)->SetString(label);
+      fLabels->Rehash();  // the name index still holds the old label
       return;
     }
   }

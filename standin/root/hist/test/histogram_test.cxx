@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "TDirectory.h"
+#include "THashList.h"
 #include "TH1D.h"
 #include "TH1F.h"
 #include "TH1I.h"
@@ -114,6 +115,9 @@ TEST(AxisTest, VariableBinsAndLabels) {
   EXPECT_STREQ(axis.GetBinLabel(2), "deux");
   EXPECT_STREQ(axis.GetBinLabel(1), "");
   EXPECT_EQ(axis.GetNlabels(), 1);
+  // A renamed label is found under its new name, not its old one.
+  EXPECT_NE(axis.GetLabels()->FindObject("deux"), nullptr);
+  EXPECT_EQ(axis.GetLabels()->FindObject("two"), nullptr);
   TAxis copy(axis);
   axis.SetBinLabel(2, "zwei");
   EXPECT_STREQ(copy.GetBinLabel(2), "deux");
