@@ -10,7 +10,7 @@ const int kNoParticleId = -999;
 
 /// Installs a new ROOT TRandom3 (seed argument 0: ROOT picks the seed) as gRandom and returns its
 /// Integer(900000000), a value in [0, 900000000). The generators it replaced stay alive until the
-/// program ends, so a caller that kept a pointer to one still holds a valid generator.
+/// process ends, so a caller that kept a pointer to one still holds a valid generator.
 unsigned int GetRandomNumberSeed();
 
 }  // namespace sim
