@@ -140,7 +140,12 @@ namespace art {
           s->address = s->defaultObject;
         }
       }
-      t.tree->Fill();
+      // A product that cannot be streamed must end the job: a missing entry would otherwise be
+      // reported as a successful write.
+      if (t.tree->Fill() < 0)
+        throw Exception(errors::FileWriteError)
+          << "RootOutput: cannot write the " << io::treeName(bt) << " entry to \"" << fFileName
+          << "\" (see the message above for the product that failed)\n";
     }
 
     void
