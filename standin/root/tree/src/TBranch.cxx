@@ -290,7 +290,7 @@ void TBranch::LoadBasket(Int_t index) {
     if (key.GetObjlen() > stored) {
       if (Long64_t(key.GetObjlen()) > Long64_t(stored) * 1100 + 64) h.Fail("implausible basket length");
       ROOT::IO::DecompressBlocks(raw.data() + fReadKeylen, size_t(stored), fReadBytes.data(), fReadBytes.size(), context);
-    } else {
+    } else if (!fReadBytes.empty()) {
       std::memcpy(fReadBytes.data(), raw.data() + fReadKeylen, fReadBytes.size());
     }
   }
