@@ -1,0 +1,28 @@
+# Event filters: the beam-spill vetoes, the run and event list filter and the subrun merge
+# filter (docs/live-geometry.md, "Filters").
+function(onyx_event_filters)
+  if(NOT TARGET art_framework)
+    return()
+  endif()
+  set(_d "${ONYX_FILTERS_DIR}")
+  onyx_plugin(listed_record_gate KIND module TYPE RunEventFilter SOURCES ${_d}/RunEventFilter_module.cc
+              LIBRARIES event_objects art_framework)
+  onyx_plugin(period_joiner_gate KIND module TYPE MergeSubruns SOURCES ${_d}/MergeSubruns_module.cc
+              LIBRARIES art_framework)
+  if(TARGET tolv_beam_service AND TARGET detector_layout_service)
+    onyx_library(spill_veto_common SOURCES ${_d}/BeamSpillVeto.cxx
+                 LIBRARIES tolv_beam_service detector_layout_service adc_samples clock_toolbox art_framework)
+    onyx_plugin(pulse_window_gate KIND module TYPE RemoveBeamSpills SOURCES ${_d}/RemoveBeamSpills_module.cc
+                LIBRARIES spill_veto_common)
+    onyx_plugin(pulse_window_gate_fine KIND module TYPE RemoveBeamSpillsPrecise
+                SOURCES ${_d}/RemoveBeamSpillsPrecise_module.cc LIBRARIES spill_veto_common)
+  endif()
+  onyx_test(test_event_filters SOURCES ${_d}/test/Filters_test.cc
+            LIBRARIES listed_record_gate period_joiner_gate pulse_window_gate pulse_window_gate_fine
+                      event_objects adc_samples root_hist)
+  target_compile_definitions(test_event_filters PRIVATE ART_NO_PLUGIN_ENTRY_POINTS
+                             FILTERS_TEST_DIR="${_d}/test")
+  add_dependencies(test_event_filters detector_gdml_files)
+endfunction()
+set(ONYX_FILTERS_DIR "${CMAKE_CURRENT_SOURCE_DIR}" CACHE INTERNAL "")
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL onyx_event_filters)
