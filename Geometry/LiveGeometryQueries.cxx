@@ -35,16 +35,21 @@ struct AxisSweep {
   /// Moves the counts to coordinate x (after a step of sign `sign`); true when either changed.
   bool advance(double x, int sign)
   {
+    // Cheap gate first: nothing can change before x reaches the next threshold.
+    if (sign > 0 ? (below == th.size() || x < th[below]) : sign < 0 ? (atOrBelow == 0 || x > th[atOrBelow - 1]) : true)
+      return false;
     const std::size_t b = below, a = atOrBelow;
     if (sign > 0) {
       while (below < th.size() && th[below] < x) ++below;
       while (atOrBelow < th.size() && th[atOrBelow] <= x) ++atOrBelow;
-    } else if (sign < 0) {
+    } else {
       while (below > 0 && th[below - 1] >= x) --below;
       while (atOrBelow > 0 && th[atOrBelow - 1] > x) --atOrBelow;
     }
     return b != below || a != atOrBelow;
   }
+  /// True when no threshold lies ahead: the counts can no longer change.
+  bool done(int sign) const { return sign > 0 ? below == th.size() : sign < 0 ? atOrBelow == 0 : true; }
 };
 
 int signOf(double v) { return (v > 0) - (v < 0); }
@@ -231,6 +236,19 @@ bool LiveGeometry::walk(const TVector3& vertex, const TVector3& dir, float badDi
     if (changed) {
       live = classify(pos, code);
       known = true;
+    }
+    if (!everyStep && known && axis[0].done(sign[0]) && axis[1].done(sign[1]) && axis[2].done(sign[2])) {
+      // The answer is fixed for the remaining steps: finish them without moving.
+      if (live) break;
+      const bool ends = liveYet && (code == 0 || code == 2 || code == 4 || code == 5);
+      if (ends) {
+        if (distToNextBad == 0) distToEdge = static_cast<double>(badDist) + i * kWalkStep;
+        return true;
+      }
+      const double add = liveYet ? (code == 3 ? kWalkStep : code == 1 ? kWalkStep / 2 : 0)
+                                 : (code >= 3 ? kWalkStep : kWalkStep / 2);
+      for (; i < kWalkSteps; ++i) distDead += add;
+      break;
     }
     if (live) {
       liveYet = true;

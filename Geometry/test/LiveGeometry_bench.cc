@@ -57,6 +57,23 @@ void BM_ProjectedDistance_DeadDetector(benchmark::State& state)
   state.counters["boxes"] = far.lg->NumBadBoxesX() + far.lg->NumBadBoxesY();
 }
 BENCHMARK(BM_ProjectedDistance_DeadDetector)->Unit(benchmark::kMicrosecond);
+
+// What the step-by-step walk costs: the live test at each of the 100000 points of the same walk.
+void BM_StepByStepWalkCost(benchmark::State& state)
+{
+  static Far far;
+  geo::LiveGeometryTestAccess::allBad(*far.lg);
+  int code;
+  for (auto _ : state) {
+    TVector3 pos(10, 10, 3000);
+    const TVector3 step = 0.1 * TVector3(0.001, 0.001, 1);
+    for (int i = 0; i < 100000; ++i) {
+      pos += step;
+      benchmark::DoNotOptimize(far.lg->IsPointLiveInfo(pos, code));
+    }
+  }
+}
+BENCHMARK(BM_StepByStepWalkCost)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 BENCHMARK_MAIN();
