@@ -23,6 +23,12 @@ function(onyx_event_filters)
   target_compile_definitions(test_event_filters PRIVATE ART_NO_PLUGIN_ENTRY_POINTS
                              FILTERS_TEST_DIR="${_d}/test")
   add_dependencies(test_event_filters detector_gdml_files)
+  if(TARGET art)
+    onyx_job_test(job_run_event_filter_missing_list CONFIG ${_d}/test/missing_list_job.fcl
+                  PASS_REGULAR_EXPRESSION "Failed to open file no-such-event-list.txt for read.*exit with status [1-9]")
+    onyx_job_test(job_merge_subruns CONFIG ${_d}/test/merge_subruns_job.fcl
+                  PASS_REGULAR_EXPRESSION "First event:run: 1 subRun: 1 event: 1.*Events total = 6 passed = 2 failed = 4.*exit with status 0")
+  endif()
 endfunction()
 set(ONYX_FILTERS_DIR "${CMAKE_CURRENT_SOURCE_DIR}" CACHE INTERNAL "")
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL onyx_event_filters)
