@@ -399,6 +399,31 @@ TEST(LiveGeometryMuonCatcher, NearDetector)
     for (int m = 1; m <= 4; ++m) EXPECT_EQ(lg.DCMStatus(d, m), 1);
 }
 
+// Near-detector boards: positions 0 and 3 need 26, positions 1 and 2 need 57.
+TEST(LiveGeometryNear, RunHistoryThresholds)
+{
+  Detector det(kNear, kQuiet);
+  det.lg->NumBadBoxesX();
+  auto& rh = *art::ServiceHandle<onyx::dbi::RunHistoryService>();
+  auto& db = const_cast<onyx::dbi::RunHistory::DiBlock&>(rh.GetDiBlock(1, false));
+  for (auto& dcm : db.dcm) dcm.nInstrumentedFEBs = 26;
+  Access::rebuildGrid(*det.lg);
+  EXPECT_EQ(det.lg->DCMStatus(2, 1), 1);
+  EXPECT_EQ(det.lg->DCMStatus(2, 2), 2);
+  EXPECT_EQ(det.lg->DCMStatus(2, 3), 2);
+  EXPECT_EQ(det.lg->DCMStatus(2, 4), 1);
+  db.dcm[0].nInstrumentedFEBs = 25;
+  Access::rebuildGrid(*det.lg);
+  EXPECT_EQ(det.lg->DCMStatus(2, 1), 2);
+  // Both x-plane DCMs of the diblock uninstrumented: one region box, no per-DCM boxes; the
+  // y-plane DCM at position 2 gives a per-DCM box (cells 32-95), beside the box above the catcher.
+  Access::fill(*det.lg);
+  EXPECT_EQ(det.lg->NumBadBoxesX(), 1);
+  EXPECT_TRUE(Access::boxes(*det.lg, false)[0].edge);
+  EXPECT_EQ(det.lg->NumBadBoxesY(), 2);
+  EXPECT_GT(Access::boxes(*det.lg, true)[0].XY1, -100);  // the upper part of the y range
+}
+
 TEST(LiveGeometryMuonCatcher, FarDetectorRefuses)
 {
   Detector det(kFar, kQuiet);
