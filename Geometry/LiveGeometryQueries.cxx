@@ -227,6 +227,11 @@ bool LiveGeometry::walk(const TVector3& vertex, const TVector3& dir, float badDi
   axis[1].start(pos.Y());
   axis[2].start(pos.Z());
   bool known = false, live = false;
+  double dead = distDead;  // summed in a local, not through the reference at every step
+  const auto finish = [&](bool result) {
+    distDead = dead;
+    return result;
+  };
   for (int i = 0; i < kWalkSteps; ++i) {
     pos += step;
     bool changed = everyStep || !known;
@@ -243,11 +248,11 @@ bool LiveGeometry::walk(const TVector3& vertex, const TVector3& dir, float badDi
       const bool ends = liveYet && (code == 0 || code == 2 || code == 4 || code == 5);
       if (ends) {
         if (distToNextBad == 0) distToEdge = static_cast<double>(badDist) + i * kWalkStep;
-        return true;
+        return finish(true);
       }
       const double add = liveYet ? (code == 3 ? kWalkStep : code == 1 ? kWalkStep / 2 : 0)
                                  : (code >= 3 ? kWalkStep : kWalkStep / 2);
-      for (; i < kWalkSteps; ++i) distDead += add;
+      for (; i < kWalkSteps; ++i) dead += add;
       break;
     }
     if (live) {
@@ -255,16 +260,16 @@ bool LiveGeometry::walk(const TVector3& vertex, const TVector3& dir, float badDi
     } else if (liveYet) {
       if (code == 0 || code == 2 || code == 4 || code == 5) {
         if (distToNextBad == 0) distToEdge = static_cast<double>(badDist) + i * kWalkStep;
-        return true;
+        return finish(true);
       }
-      if (code == 3) distDead += kWalkStep;
-      else if (code == 1) distDead += kWalkStep / 2;
+      if (code == 3) dead += kWalkStep;
+      else if (code == 1) dead += kWalkStep / 2;
     } else {
-      distDead += (code >= 3) ? kWalkStep : kWalkStep / 2;
+      dead += (code >= 3) ? kWalkStep : kWalkStep / 2;
     }
   }
   distToEdge = -5;
-  return false;
+  return finish(false);
 }
 
 double LiveGeometry::ProjectedDistanceToEdge(TVector3 vertex, TVector3 dir)
