@@ -362,6 +362,7 @@ class Generator:
         if ver != 0:
             w(f"  codec.fWriteBody = &WriteBody_{ci_};")
             w(f"  codec.fReadBody = &ReadBody_{ci_};")
+            w(f'  codec.fReadBodyAs = [](TBufferFile& b, void* p, Version_t v) {{ Dict::ReadByName(b, p, "{root}", v, kFields_{ci_}, sizeof(kFields_{ci_}) / sizeof(kFields_{ci_}[0]) - 1); }};')
         if not info["bases"] and all(m["kind"] != "counted" for m in info["members"]):
             for mi, m in enumerate(info["members"]):
                 w("  " + self.member_codec(ci_, mi, m, info))

@@ -114,6 +114,52 @@ TEST(DictTest, OlderClassVersionIsReadByMemberName) {
   delete e;
 }
 
+// The same for an unsplit branch whose entries were written with version 1.
+class TreeWithCodec : public TTree {
+ public:
+  using TTree::TTree;
+  TBranch* BranchWith(const char* name, const ROOT::IO::ClassCodec* codec, void* obj) {
+    return BranchObject(name, codec, codec->fName.c_str(), obj, kFALSE, 32000, 0);
+  }
+};
+
+TEST(DictTest, OlderClassVersionInABranchIsReadByMemberName) {
+  using namespace ROOT::IO;
+  const std::string path = TempPath("evolve_branch.root");
+  static ClassCodec v1;
+  v1.fName = "dictest::Evolving";
+  v1.fVersion = 1;
+  v1.fWrite = [](TBufferFile&, const void*) {};
+  v1.fWriteBody = [](TBufferFile& b, const void* p) {
+    b.Write<Int_t>(*static_cast<const int*>(p));  // fA
+    b.Write<Double_t>(0.5);                       // fOld, gone in version 2
+    b.Write<Float_t>(2.5f);                       // fB
+  };
+  v1.fDescribe = [](StreamerInfoSet& set) {
+    set.Add(MakeInfo("dictest::Evolving", 1,
+                     {Basic("fA", kInt, "int"), Basic("fOld", kDouble, "double"), Basic("fB", kFloat, "float")}));
+  };
+  {
+    TFile f(path.c_str(), "RECREATE");
+    auto* t = new TreeWithCodec("t", "");
+    int a = 0;
+    ASSERT_NE(t->BranchWith("ev", &v1, &a), nullptr);
+    for (a = 0; a < 3; ++a) t->Fill();
+    t->FlushBaskets();
+    f.UseClass(v1);
+    ASSERT_GT(f.WriteObjectAny(static_cast<TTree*>(t), "TTree", "t"), 0);  // the test class has no dictionary
+  }
+  TFile f(path.c_str());
+  auto* t = f.Get<TTree>("t");
+  ASSERT_NE(t, nullptr);
+  dictest::Evolving* e = nullptr;
+  ASSERT_EQ(t->SetBranchAddress("ev", &e), 0);
+  ASSERT_GT(t->GetEntry(2), 0);
+  EXPECT_EQ(e->A(), 2);
+  EXPECT_EQ(e->B(), 2.5f);
+  EXPECT_EQ(e->Name(), "default");
+}
+
 TEST(DictTest, SplitBranchesRoundTrip) {
   const std::string path = TempPath("split.root");
   auto fill = [](dictest::Summary& s, int i) {

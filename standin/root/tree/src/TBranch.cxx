@@ -635,11 +635,14 @@ Int_t TBranchElement::GetEntry(Long64_t entry, Int_t getall) {
   if (fTop) {
     fPath.back()->fRead(b, target);
   } else if (fCodec->fReadBody) {
-    if (fClassVersion != fCodec->fVersion) {
+    if (fClassVersion == fCodec->fVersion) {
+      fCodec->fReadBody(b, target);
+    } else if (fCodec->fReadBodyAs) {
+      fCodec->fReadBodyAs(b, target, fClassVersion);  // an older (or newer) version, by member name
+    } else {
       b.Fail("branch of class " + std::string(GetClassName()) + " version " + std::to_string(fClassVersion) +
              " cannot be read (the dictionary has version " + std::to_string(fCodec->fVersion) + ")");
     }
-    fCodec->fReadBody(b, target);
   } else {
     fCodec->fRead(b, target);
   }

@@ -63,6 +63,9 @@ struct ClassCodec {
   /// containers, whose branch entries keep their header.
   void (*fWriteBody)(TBufferFile& b, const void* obj) = nullptr;
   void (*fReadBody)(TBufferFile& b, void* obj) = nullptr;
+  /// Reads members written with another class version (by member name, from the file's
+  /// StreamerInfo); null when the class cannot do it.
+  void (*fReadBodyAs)(TBufferFile& b, void* obj, Version_t version) = nullptr;
   void* (*fNew)() = nullptr;
   void (*fDelete)(void* obj) = nullptr;
   /// The object as a TObject (null for classes that do not derive from TObject).
