@@ -5,7 +5,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config git clang
+  build-essential cmake ninja-build ccache pkg-config git clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libclhep-dev libboost-dev libboost-program-options-dev libxerces-c-dev libeigen3-dev libgsl-dev
   libfann-dev libpq-dev postgresql liblog4cpp5-dev zlib1g-dev libzstd-dev liblz4-dev
