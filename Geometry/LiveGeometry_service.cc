@@ -380,7 +380,12 @@ int LiveGeometry::NumBadBoxesY()
 double LiveGeometry::GetBadBoxCorner(bool view, int coord, int i)
 {
   if (!fSetup) SetupLiveGeo();
-  const BadBox& b = view ? fBadBoxYZ[i] : fBadBoxXZ[i];
+  if (coord < 1 || coord > 4) return -999;  // the coordinate decides first, whatever the index
+  const std::vector<BadBox>& boxes = view ? fBadBoxYZ : fBadBoxXZ;
+  if (i < 0 || static_cast<std::size_t>(i) >= boxes.size())
+    throw cet::exception("LiveGeometry") << "GetBadBoxCorner: box " << i << " of view " << (view ? "YZ" : "XZ")
+                                         << " does not exist (" << boxes.size() << " boxes)\n";
+  const BadBox& b = boxes[static_cast<std::size_t>(i)];
   switch (coord) {
   case 1: return b.XY1;
   case 2: return b.XY2;

@@ -142,6 +142,7 @@ TEST_F(FarDetector, SimulatedRunIsLiveEverywhere)
   EXPECT_LT(Access::edge(lg(), 2), Access::edge(lg(), 3));
   EXPECT_LT(Access::edge(lg(), 7), Access::edge(lg(), 6));
   EXPECT_EQ(lg().GetBadBoxCorner(false, 5, 0), -999);  // any index: the coordinate decides first
+  EXPECT_THROW(lg().GetBadBoxCorner(false, 1, 0), cet::exception);  // no boxes in a live detector
 }
 
 TEST_F(FarDetector, RunHistoryThresholds)
