@@ -276,8 +276,9 @@ TEST(Logging, DebugMessagesFollowDebugModules)
     for (auto const& m : capture.messages())
       n += m.category == "Chatty";
     EXPECT_EQ(n, c.expected) << c.message;
-    if (n)
+    if (n) {
       EXPECT_EQ(capture.messages().front().module, "c");
+    }
   }
   mf::StartMessageFacility(fhicl::ParameterSet{});
 }

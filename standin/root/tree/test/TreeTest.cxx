@@ -333,7 +333,9 @@ TEST(ChainTest, ReadsTreesOfSeveralFilesAsOne) {
   for (int e = 0; e < 16; ++e) {
     ASSERT_GT(chain.GetEntry(e), 0) << e;
     ASSERT_EQ(nhits, e % 5) << e;
-    if (nhits) ASSERT_EQ(pe[nhits - 1], float(e)) << e;
+    if (nhits) {
+      ASSERT_EQ(pe[nhits - 1], float(e)) << e;
+    }
   }
   EXPECT_EQ(chain.GetTreeNumber(), 3);
   EXPECT_EQ(chain.GetEntry(16), 0);
