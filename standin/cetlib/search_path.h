@@ -9,10 +9,10 @@ namespace cet {
 
 class search_path {
 public:
-  /// `spec` with neither ':' nor '/' names an environment variable holding the list (an unset or
-  /// empty variable gives an empty list); otherwise `spec` is the ':'-separated list itself.
+  /// `pathList` with neither ':' nor '/' names an environment variable holding the list (an unset or
+  /// empty variable gives an empty list); otherwise `pathList` is the ':'-separated list itself.
   /// Empty entries are dropped.
-  explicit search_path(std::string const& spec);
+  explicit search_path(std::string const& pathList);
 
   /// Number of directories.
   std::size_t size() const noexcept { return fDirs.size(); }

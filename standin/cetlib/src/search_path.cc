@@ -34,15 +34,15 @@ std::vector<std::string> splitList(std::string const& list)
 
 } // namespace
 
-search_path::search_path(std::string const& spec)
+search_path::search_path(std::string const& pathList)
 {
-  if (spec.find_first_of(":/") == std::string::npos) {
-    fEnvName = spec;
-    char const* value = std::getenv(spec.c_str());
+  if (pathList.find_first_of(":/") == std::string::npos) {
+    fEnvName = pathList;
+    char const* value = std::getenv(pathList.c_str());
     if (value) fDirs = splitList(value);
   }
   else {
-    fDirs = splitList(spec);
+    fDirs = splitList(pathList);
   }
 }
 

@@ -52,12 +52,12 @@ TBranch::TBranch(TTree* tree, const char* name, void* address, const char* leafl
   size_t pos = 0;
   while (pos <= list.size()) {
     size_t colon = list.find(':', pos);
-    std::string spec = list.substr(pos, colon == std::string::npos ? std::string::npos : colon - pos);
+    std::string leafSpec = list.substr(pos, colon == std::string::npos ? std::string::npos : colon - pos);
     pos = colon == std::string::npos ? list.size() + 1 : colon + 1;
-    if (spec.empty()) continue;
-    const size_t slash = spec.rfind('/');
-    if (slash != std::string::npos && slash + 1 < spec.size()) type = spec[slash + 1];
-    std::string title = spec.substr(0, slash);
+    if (leafSpec.empty()) continue;
+    const size_t slash = leafSpec.rfind('/');
+    if (slash != std::string::npos && slash + 1 < leafSpec.size()) type = leafSpec[slash + 1];
+    std::string title = leafSpec.substr(0, slash);
     const size_t bracket = title.find('[');
     std::string leafName = title.substr(0, bracket);
     if (TLeaf::SizeOfType(type) == 0) {
