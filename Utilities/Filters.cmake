@@ -49,6 +49,38 @@ function(onyx_event_filters)
                     PASS_REGULAR_EXPRESSION "Events total = 4 passed = 1 failed = 3.*exit with status 0"
                     WORKING_DIRECTORY "${_dir}" FIXTURES_REQUIRED filter_input_file)
     endif()
+    # The spill producer and the beam-spill vetoes as jobs on recorded-data events: a test
+    # source makes them, the producer writes them with their spill records to an event file,
+    # each veto reads it back.
+    if(TARGET art_RootOutput AND TARGET art_RootInput AND TARGET beam_pulse_producer AND TARGET pulse_window_gate)
+      onyx_plugin(filters_test_DataEventSource KIND source TYPE DataEventSource
+                  SOURCES ${_d}/test/plugins/DataEventSource_source.cc LIBRARIES adc_samples exposure_records clock_toolbox art_root_io)
+      # The raw-data library registers its event-file codecs when it loads.
+      target_link_options(filters_test_DataEventSource PRIVATE "LINKER:--no-as-needed")
+      onyx_plugin(filters_test_SpillRecordPrinter KIND module TYPE SpillRecordPrinter
+                  SOURCES ${_d}/test/plugins/SpillRecordPrinter_module.cc LIBRARIES exposure_records art_root_io)
+      set(_sdir "${CMAKE_CURRENT_BINARY_DIR}/spill_files")
+      file(MAKE_DIRECTORY "${_sdir}")
+      onyx_job_test(job_spill_info_on_data CONFIG ${CMAKE_SOURCE_DIR}/TolvDBSpillInfo/test/spill_info_job.fcl
+                    PASS_REGULAR_EXPRESSION "Exception:.*horn readout failed.*Events total = 5 passed = 5.*exit with status 0"
+                    WORKING_DIRECTORY "${_sdir}" FIXTURES_SETUP spill_info_file)
+      file(MAKE_DIRECTORY "${_sdir}/bad")
+      onyx_job_test(job_data_event_source_bad_line CONFIG ${CMAKE_SOURCE_DIR}/TolvDBSpillInfo/test/spill_info_job.fcl
+                    ARGS -s Utilities/test/bad_data_events.txt
+                    PASS_REGULAR_EXPRESSION "DataEventSource: Utilities/test/bad_data_events.txt line 2: expected.*exit with status [1-9]"
+                    WORKING_DIRECTORY "${_sdir}/bad")
+      # Read back: the one in-time beam trigger's record and the subrun exposures; none for the
+      # beam trigger whose horn readout failed, and its spill kept out of the exposure.
+      string(CONCAT _records "event: 2: sec 1420070400 nsec 500000000 dt -2000000[0-9][0-9] pot 3.5 good 1.*"
+             "exposure subrun 1: pot 3.5 good pot 3.5 spills 1 good spills 1.*event: 5: none.*"
+             "exposure subrun 2: pot 0 good pot 0 spills 0 good spills 0")
+      onyx_job_test(job_remove_beam_spills_on_file CONFIG ${_d}/test/RemoveBeamSpills_file_job.fcl
+                    PASS_REGULAR_EXPRESSION "${_records}.*Events total = 5 passed = 3 failed = 2.*RemoveBeamSpills: of 5 triggers, rejected 1 \\(20%\\).*exit with status 0"
+                    WORKING_DIRECTORY "${_sdir}" FIXTURES_REQUIRED spill_info_file)
+      onyx_job_test(job_remove_beam_spills_precise_on_file CONFIG ${_d}/test/RemoveBeamSpillsPrecise_file_job.fcl
+                    PASS_REGULAR_EXPRESSION "Events total = 5 passed = 2 failed = 3.*RemoveBeamSpillsPrecise: of 5 triggers, rejected 2 \\(40%\\).*exit with status 0"
+                    WORKING_DIRECTORY "${_sdir}" FIXTURES_REQUIRED spill_info_file)
+    endif()
   endif()
 endfunction()
 set(ONYX_FILTERS_DIR "${CMAKE_CURRENT_SOURCE_DIR}" CACHE INTERNAL "")
