@@ -5,7 +5,6 @@
 #include <iostream>
 
 #include "Geometry/Geometry.h"
-#include "Geometry/test/plugins/SummaryProducts.h"
 #include "SummaryData/CosmicExposure.h"
 #include "SummaryData/DataRunNumInMC.h"
 #include "SummaryData/POTSum.h"

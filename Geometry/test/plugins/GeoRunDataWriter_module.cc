@@ -2,7 +2,6 @@
 // geometry service) and puts one of each summary record with known values, so that a second job
 // can read them back. From run "EmptyTextFromRun" on, the stored GDML text is left empty.
 #include "Geometry/Geometry.h"
-#include "Geometry/test/plugins/SummaryProducts.h"
 #include "SummaryData/CosmicExposure.h"
 #include "SummaryData/DataRunNumInMC.h"
 #include "SummaryData/POTSum.h"

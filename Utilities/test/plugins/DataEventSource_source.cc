@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "OnyxTimeUtils/OnyxTimeUtils.h"
-#include "Geometry/test/plugins/SummaryProducts.h"  // event-file codecs of the spill and exposure records
 #include "RawData/RawTrigger.h"
 #include "art/Framework/Core/InputSourceMacros.h"
 #include "art/Framework/IO/Sources/Source.h"

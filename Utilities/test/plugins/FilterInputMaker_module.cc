@@ -3,7 +3,6 @@
 #include <memory>
 #include <vector>
 
-#include "Geometry/test/plugins/SummaryProducts.h"
 #include "RawData/RawTrigger.h"
 #include "RecoBase/Cluster.h"
 #include "art/Framework/Core/EDProducer.h"

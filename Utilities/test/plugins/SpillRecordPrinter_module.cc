@@ -2,7 +2,6 @@
 // "SpillLabel" on one line each, so that job tests can check what an event file holds.
 #include <iostream>
 
-#include "Geometry/test/plugins/SummaryProducts.h"  // event-file codecs of the spill and exposure records
 #include "SummaryData/POTSum.h"
 #include "SummaryData/SpillData.h"
 #include "art/Framework/Core/EDAnalyzer.h"

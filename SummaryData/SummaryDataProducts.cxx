@@ -1,7 +1,7 @@
-// Event-file registration of the summary records as framework products (art::Wrapper codecs),
-// made when a test plug-in is loaded.
-#pragma once
-
+// Event-file registration of the summary records as framework products, made when the library
+// loads, so that every job that links the records can write and read them. This file is linked
+// after the generated dictionary (see CMakeLists.txt): the records' own codecs must be registered
+// before their wrappers refer to them.
 #include "SummaryData/CosmicExposure.h"
 #include "SummaryData/DataRunNumInMC.h"
 #include "SummaryData/POTSum.h"
@@ -10,8 +10,8 @@
 #include "SummaryData/SubRunData.h"
 #include "art/Framework/IO/Root/Dictionary.h"
 
-namespace geotest {
-inline const bool kSummaryProductsRegistered = [] {
+namespace {
+const bool kRegistered = [] {
   art::io::registerWrapper<sumdata::RunData>();
   art::io::registerWrapper<sumdata::SubRunData>();
   art::io::registerWrapper<sumdata::POTSum>();
@@ -20,4 +20,4 @@ inline const bool kSummaryProductsRegistered = [] {
   art::io::registerWrapper<sumdata::SpillData>();
   return true;
 }();
-}  // namespace geotest
+}  // namespace
