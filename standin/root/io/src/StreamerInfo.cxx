@@ -179,6 +179,28 @@ InfoTable& TheInfoTable() {
   static InfoTable* t = new InfoTable;  // never destroyed: used from exit-time closes
   return *t;
 }
+
+/// The template arguments of a type name, each whole and trimmed ("vector<pair<A,B> >" gives
+/// "pair<A,B>"; "map<int,vector<X> >" gives "int" and "vector<X>"); empty for a plain name.
+std::vector<std::string> TemplateArguments(const std::string& t) {
+  std::vector<std::string> args;
+  size_t open = t.find('<');
+  if (open == std::string::npos) return args;
+  int depth = 0;
+  size_t start = open + 1;
+  for (size_t i = open; i < t.size(); ++i) {
+    char c = t[i];
+    if (c == '<') {
+      if (++depth == 1) start = i + 1;
+    } else if ((c == ',' && depth == 1) || (c == '>' && depth-- == 1)) {
+      size_t b = t.find_first_not_of(' ', start), e = t.find_last_not_of(' ', i - 1);
+      if (b != std::string::npos && b < i && e >= b) args.push_back(t.substr(b, e - b + 1));
+      start = i + 1;
+      if (depth == 0) break;
+    }
+  }
+  return args;
+}
 }  // namespace
 
 void RegisterStreamerInfo(StreamerInfo info) {
@@ -227,6 +249,14 @@ void StreamerInfoSet::Describe(const std::string& name) {
     std::string t = e.fClass == "TStreamerBase" ? e.fName : e.fTypeName;
     while (!t.empty() && (t.back() == '*' || t.back() == ' ')) t.pop_back();
     if (t != name) Describe(t);  // the whole name ("TMatrixTBase<double>"), then its parts
+    // Template arguments, at any depth, that are classes themselves ("pair<A,B>" of
+    // "vector<vector<pair<A,B> > >").
+    for (std::vector<std::string> args = TemplateArguments(t); !args.empty();) {
+      std::string arg = std::move(args.back());
+      args.pop_back();
+      for (std::string& inner : TemplateArguments(arg)) args.push_back(std::move(inner));
+      if (arg != name) Describe(arg);
+    }
     size_t i = 0;
     while (i < t.size()) {
       if (std::isalpha(static_cast<unsigned char>(t[i])) || t[i] == '_') {

@@ -181,4 +181,27 @@ TEST(BufferTest, ClassNamesAreNormalisedToRootSpelling) {
   EXPECT_EQ(ROOT::IO::NormalizeClassName("vector<unsigned int>"), "vector<unsigned int>");
 }
 
+TEST(BufferTest, FileRecordsIncludeClassesNamedOnlyAsTemplateArguments) {
+  // Classes reached only through a container's element type (the trajectory points of a
+  // particle, "pair<A,B>" inside "vector<pair<A,B> >") need their own record, or other readers
+  // cannot decode the elements.
+  using namespace ROOT::IO;
+  RegisterStreamerInfo(MakeInfo("DescribeTestPoint", 1, {Basic("fX", kDouble, "double")}));
+  RegisterStreamerInfo(MakeInfo("pair<DescribeTestPoint,int>", 1,
+                                {Object("first", "DescribeTestPoint", 8, false), Basic("second", kInt, "int")}));
+  const char* const kMemberTypes[] = {
+      "vector<pair<DescribeTestPoint,int> >",
+      "vector<vector<pair<DescribeTestPoint,int> > >",
+      "map<int,pair<DescribeTestPoint,int> >",
+  };
+  for (const char* type : kMemberTypes) {
+    RegisterStreamerInfo(MakeInfo(std::string("DescribeTestHolder/") + type, 1,
+                                  {STL("fPoints", type, kSTLvector, kObject)}));
+    StreamerInfoSet set;
+    set.Describe(std::string("DescribeTestHolder/") + type);
+    EXPECT_TRUE(set.Has("pair<DescribeTestPoint,int>")) << type;
+    EXPECT_TRUE(set.Has("DescribeTestPoint")) << type;
+  }
+}
+
 }  // namespace
