@@ -13,22 +13,15 @@
 #include "art/Framework/IO/Root/Dictionary.h"
 
 namespace {
-template <class T>
-void Collection()
-{
-  art::io::registerWrapper<std::vector<T>>();
-  art::io::registerPtr<T>();
-}
-
 const bool kRegistered = [] {
-  Collection<rb::Cluster>();
-  Collection<rb::Prong>();
-  Collection<rb::Track>();
-  Collection<rb::Shower>();
-  Collection<rb::Vertex>();
-  Collection<rb::HoughResult>();
-  Collection<rb::PID>();
-  Collection<rb::Energy>();
+  art::io::registerCollection<rb::Cluster>();
+  art::io::registerCollection<rb::Prong>();
+  art::io::registerCollection<rb::Track>();
+  art::io::registerCollection<rb::Shower>();
+  art::io::registerCollection<rb::Vertex>();
+  art::io::registerCollection<rb::HoughResult>();
+  art::io::registerCollection<rb::PID>();
+  art::io::registerCollection<rb::Energy>();
   art::io::registerWrapper<rb::FilterList<rb::Cluster>>();
   art::io::registerAssns<rb::Cluster, rb::Prong>();
   art::io::registerAssns<rb::Cluster, rb::Track>();

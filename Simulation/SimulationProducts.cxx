@@ -9,20 +9,13 @@
 #include "nusimdata/SimulationBase/MCTruth.h"
 
 namespace {
-template <class T>
-void Collection()
-{
-  art::io::registerWrapper<std::vector<T>>();
-  art::io::registerPtr<T>();
-}
-
 const bool kRegistered = [] {
-  Collection<sim::FLSHit>();
-  Collection<sim::FLSHitList>();
-  Collection<sim::PhotonSignal>();
-  Collection<sim::Particle>();
-  Collection<rwgt::GENIEReweightTable>();
-  Collection<sim::FilterFlags>();
+  art::io::registerCollection<sim::FLSHit>();
+  art::io::registerCollection<sim::FLSHitList>();
+  art::io::registerCollection<sim::PhotonSignal>();
+  art::io::registerCollection<sim::Particle>();
+  art::io::registerCollection<rwgt::GENIEReweightTable>();
+  art::io::registerCollection<sim::FilterFlags>();
   art::io::registerAssns<simb::MCTruth, sim::Particle>();
   art::io::registerAssns<simb::MCTruth, sim::FLSHitList>();
   art::io::registerAssns<simb::MCTruth, rwgt::GENIEReweightTable>();

@@ -6,6 +6,7 @@
 //                                       the dictionary's): "art::Wrapper<T>" and the product type
 //   art::io::registerPtr<T>()            art::Ptr<T>, art::PtrVector<T>, vector<art::Ptr<T> >
 //   art::io::registerAssns<L, R, D>()    art::Assns<L,R,D>
+//   art::io::registerCollection<T>()     a product std::vector<T> and pointers into it
 // Persistent members (ROOT's member-wise class layout, each class framed by version 1 and a
 // byte count; a top-level tree branch stores the members alone):
 //   art::Ptr<T>        fID (unsigned int, ProductID value, 0 = null), fKey (ULong64_t)
@@ -226,6 +227,15 @@ namespace art::io {
       {detail::elementOf<std::vector<Ptr<T>>>("ptrs")});
     registerWrapper<PtrVector<T>>();
     registerWrapper<std::vector<Ptr<T>>>();
+  }
+
+  /// A collection product std::vector<T> whose elements other products point to.
+  template <class T>
+  void
+  registerCollection()
+  {
+    registerWrapper<std::vector<T>>();
+    registerPtr<T>();
   }
 
   template <class L, class R, class D = void>
