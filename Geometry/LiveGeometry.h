@@ -142,6 +142,12 @@ private:
   /// The dead-region walk of ProjectedDistance (see docs/live-geometry.md).
   bool walk(const TVector3& vertex, const TVector3& dir, float badDist, double& distToEdge,
             double distToNextBad, double& distDead) const;
+  /// Distance from coordinate `at` to the nearest of `boxes` ahead of it (towards larger values
+  /// when `up`) among the boxes whose extent across holds `across`; `limit` when none is nearer.
+  /// `alongZ`: the distance runs along z and `across` is x or y (a box's XY extent), else the
+  /// distance runs along x or y and `across` is z.
+  static double nearestBoxAhead(const std::vector<BadBox>& boxes, bool alongZ, double at, double across, bool up,
+                                double limit);
   int cellsOnLine(const TVector3& a, const TVector3& b) const;
   void countDropouts();
   double zOfDiblock(int k) const;

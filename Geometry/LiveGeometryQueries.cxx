@@ -53,6 +53,13 @@ struct AxisSweep {
 };
 
 int signOf(double v) { return (v > 0) - (v < 0); }
+
+// Arguments of nearestBoxAhead: the axis of the distance and its sense.
+constexpr bool kAlongZ = true, kAlongXY = false;
+constexpr bool kUp = true, kDown = false;
+
+/// How many of `n` equal slices of `span` fit in `d`, truncated towards zero.
+int slices(int n, double d, double span) { return static_cast<int>(n * d / span); }
 }  // namespace
 
 bool LiveGeometry::insideDetector(const TVector3& v) const
@@ -321,62 +328,58 @@ int LiveGeometry::ProjectedLiveCellsToEdge(TVector3 vertex, TVector3 dir)
   return static_cast<int>(n * (1 - dead / edge) + 1);
 }
 
+double LiveGeometry::nearestBoxAhead(const std::vector<BadBox>& boxes, bool alongZ, double at, double across,
+                                     bool up, double limit)
+{
+  double d = limit;
+  for (const BadBox& b : boxes) {
+    const float lo = alongZ ? b.Z1 : b.XY1, hi = alongZ ? b.Z2 : b.XY2;
+    const float acrossLo = alongZ ? b.XY1 : b.Z1, acrossHi = alongZ ? b.XY2 : b.Z2;
+    if (!(acrossLo <= across && across <= acrossHi)) continue;
+    if (up && at <= lo) d = std::min<double>(d, lo - at);
+    else if (!up && at >= hi) d = std::min<double>(d, at - hi);
+  }
+  return d;
+}
+
 double LiveGeometry::DistToFront(TVector3 v)
 {
   if (!IsPointLive(v)) return 0;
-  double d = v.Z() - std::min(fEdgeFrontXZ, fEdgeFrontYZ);
-  for (const BadBox& b : fBadBoxXZ)
-    if (b.XY1 <= v.X() && v.X() <= b.XY2 && v.Z() >= b.Z2) d = std::min<double>(d, v.Z() - b.Z2);
-  for (const BadBox& b : fBadBoxYZ)
-    if (b.XY1 <= v.Y() && v.Y() <= b.XY2 && v.Z() >= b.Z2) d = std::min<double>(d, v.Z() - b.Z2);
-  return d;
+  const double edge = v.Z() - std::min(fEdgeFrontXZ, fEdgeFrontYZ);
+  const double d = nearestBoxAhead(fBadBoxXZ, kAlongZ, v.Z(), v.X(), kDown, edge);
+  return nearestBoxAhead(fBadBoxYZ, kAlongZ, v.Z(), v.Y(), kDown, d);
 }
 
 double LiveGeometry::DistToBack(TVector3 v)
 {
   if (!IsPointLive(v)) return 0;
-  double d = std::max(fEdgeBackXZ, fEdgeBackYZ) - v.Z();
-  for (const BadBox& b : fBadBoxXZ)
-    if (b.XY1 <= v.X() && v.X() <= b.XY2 && v.Z() <= b.Z1) d = std::min<double>(d, b.Z1 - v.Z());
-  for (const BadBox& b : fBadBoxYZ)
-    if (b.XY1 <= v.Y() && v.Y() <= b.XY2 && v.Z() <= b.Z1) d = std::min<double>(d, b.Z1 - v.Z());
-  return d;
+  const double edge = std::max(fEdgeBackXZ, fEdgeBackYZ) - v.Z();
+  const double d = nearestBoxAhead(fBadBoxXZ, kAlongZ, v.Z(), v.X(), kUp, edge);
+  return nearestBoxAhead(fBadBoxYZ, kAlongZ, v.Z(), v.Y(), kUp, d);
 }
 
 double LiveGeometry::DistToTop(TVector3 v)
 {
   if (!IsPointLive(v)) return 0;
-  double d = fEdgeTopYZ - v.Y();
-  for (const BadBox& b : fBadBoxYZ)
-    if (b.Z1 <= v.Z() && v.Z() <= b.Z2 && v.Y() <= b.XY1) d = std::min<double>(d, b.XY1 - v.Y());
-  return d;
+  return nearestBoxAhead(fBadBoxYZ, kAlongXY, v.Y(), v.Z(), kUp, fEdgeTopYZ - v.Y());
 }
 
 double LiveGeometry::DistToBottom(TVector3 v)
 {
   if (!IsPointLive(v)) return 0;
-  double d = v.Y() - fEdgeBottomYZ;
-  for (const BadBox& b : fBadBoxYZ)
-    if (b.Z1 <= v.Z() && v.Z() <= b.Z2 && v.Y() >= b.XY2) d = std::min<double>(d, v.Y() - b.XY2);
-  return d;
+  return nearestBoxAhead(fBadBoxYZ, kAlongXY, v.Y(), v.Z(), kDown, v.Y() - fEdgeBottomYZ);
 }
 
 double LiveGeometry::DistToEdgeXPlus(TVector3 v)
 {
   if (!IsPointLive(v)) return 0;
-  double d = fEdgeXPlusXZ - v.X();
-  for (const BadBox& b : fBadBoxXZ)
-    if (b.Z1 <= v.Z() && v.Z() <= b.Z2 && v.X() <= b.XY1) d = std::min<double>(d, b.XY1 - v.X());
-  return d;
+  return nearestBoxAhead(fBadBoxXZ, kAlongXY, v.X(), v.Z(), kUp, fEdgeXPlusXZ - v.X());
 }
 
 double LiveGeometry::DistToEdgeXMinus(TVector3 v)
 {
   if (!IsPointLive(v)) return 0;
-  double d = v.X() - fEdgeXMinusXZ;
-  for (const BadBox& b : fBadBoxXZ)
-    if (b.Z1 <= v.Z() && v.Z() <= b.Z2 && v.X() >= b.XY2) d = std::min<double>(d, v.X() - b.XY2);
-  return d;
+  return nearestBoxAhead(fBadBoxXZ, kAlongXY, v.X(), v.Z(), kDown, v.X() - fEdgeXMinusXZ);
 }
 
 double LiveGeometry::DistToEdgeZ(TVector3 v) { return std::min(DistToFront(v), DistToBack(v)); }
@@ -386,38 +389,29 @@ double LiveGeometry::DistToEdgeXY(TVector3 v) { return std::min(DistToEdgeY(v), 
 
 int LiveGeometry::CellsToEdgeXPlus(TVector3 v)
 {
-  const double d = DistToEdgeXPlus(v);
-  return static_cast<int>((fNumCells + 1) * d / (fEdgeXPlusXZ - fEdgeXMinusXZ));
+  return slices(fNumCells + 1, DistToEdgeXPlus(v), fEdgeXPlusXZ - fEdgeXMinusXZ);
 }
 
 int LiveGeometry::CellsToEdgeXMinus(TVector3 v)
 {
-  const double d = DistToEdgeXMinus(v);
-  return static_cast<int>((fNumCells + 1) * d / (fEdgeXPlusXZ - fEdgeXMinusXZ));
+  return slices(fNumCells + 1, DistToEdgeXMinus(v), fEdgeXPlusXZ - fEdgeXMinusXZ);
 }
 
-int LiveGeometry::CellsToTop(TVector3 v)
-{
-  const double d = DistToTop(v);
-  return static_cast<int>((fNumCells + 1) * d / (fEdgeTopYZ - fEdgeBottomYZ));
-}
+int LiveGeometry::CellsToTop(TVector3 v) { return slices(fNumCells + 1, DistToTop(v), fEdgeTopYZ - fEdgeBottomYZ); }
 
 int LiveGeometry::CellsToBottom(TVector3 v)
 {
-  const double d = DistToBottom(v);
-  return static_cast<int>((fNumCells + 1) * d / (fEdgeTopYZ - fEdgeBottomYZ));
+  return slices(fNumCells + 1, DistToBottom(v), fEdgeTopYZ - fEdgeBottomYZ);
 }
 
 int LiveGeometry::PlanesToFront(TVector3 v)
 {
-  const double d = DistToFront(v);
-  return static_cast<int>(64 * fNumDiblocks * d / (fEdgeBackXZ - fEdgeFrontXZ));
+  return slices(64 * fNumDiblocks, DistToFront(v), fEdgeBackXZ - fEdgeFrontXZ);
 }
 
 int LiveGeometry::PlanesToBack(TVector3 v)
 {
-  const double d = DistToBack(v);
-  return static_cast<int>(64 * fNumDiblocks * d / (fEdgeBackXZ - fEdgeFrontXZ));
+  return slices(64 * fNumDiblocks, DistToBack(v), fEdgeBackXZ - fEdgeFrontXZ);
 }
 
 int LiveGeometry::CellsToEdgeX(TVector3 v) { return std::min(CellsToEdgeXPlus(v), CellsToEdgeXMinus(v)); }

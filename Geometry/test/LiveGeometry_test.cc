@@ -251,6 +251,52 @@ TEST_F(FarDetector, LiveCodesAndAxisDistances)
   EXPECT_NEAR(lg().DistToBottom(centre), 10, 1e-9);
 }
 
+// Each axis distance stops at the nearest box ahead of the point in its own view; a box behind
+// the point, and a nearer one ahead that does not span the point's other coordinate, are passed.
+TEST_F(FarDetector, AxisDistancesStopAtTheNearestBoxAhead)
+{
+  const double front = std::min(Access::edge(lg(), 0), Access::edge(lg(), 4));
+  const double back = std::max(Access::edge(lg(), 1), Access::edge(lg(), 5));
+  const TVector3 centre(0, 0, (front + back) / 2);
+  const float zc = centre.Z();
+  struct Case {
+    const char* name;
+    double (LiveGeometry::*query)(TVector3);
+    bool yz;      // the view whose boxes the query reads
+    bool alongZ;  // the distance runs along z (else along x or y)
+    float sense;  // +1 towards larger coordinates
+  } cases[] = {
+      {"front, x view", &LiveGeometry::DistToFront, false, true, -1},
+      {"front, y view", &LiveGeometry::DistToFront, true, true, -1},
+      {"back, x view", &LiveGeometry::DistToBack, false, true, +1},
+      {"back, y view", &LiveGeometry::DistToBack, true, true, +1},
+      {"top", &LiveGeometry::DistToTop, true, false, +1},
+      {"bottom", &LiveGeometry::DistToBottom, true, false, -1},
+      {"+x", &LiveGeometry::DistToEdgeXPlus, false, false, +1},
+      {"-x", &LiveGeometry::DistToEdgeXMinus, false, false, -1},
+  };
+  // A box from a to b along the query's axis (relative to the point) and from c to d across it.
+  const auto box = [&](const Case& k, float a, float b, float c, float d) {
+    Access::Box x;
+    const float lo = std::min(k.sense * a, k.sense * b), hi = std::max(k.sense * a, k.sense * b);
+    if (k.alongZ) {
+      x.Z1 = zc + lo; x.Z2 = zc + hi; x.XY1 = c; x.XY2 = d;
+    } else {
+      x.XY1 = lo; x.XY2 = hi; x.Z1 = zc + c; x.Z2 = zc + d;
+    }
+    x.type = 1;
+    return x;
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto& own = Access::boxes(lg(), k.yz);
+    Access::boxes(lg(), !k.yz).clear();
+    own = {box(k, 40, 60, -10, 10), box(k, -20, -30, -10, 10), box(k, 30, 35, 20, 30)};
+    EXPECT_NEAR((lg().*k.query)(centre), 40, 1e-3);
+    own.clear();
+  }
+}
+
 TEST_F(FarDetector, ProjectedWallAndDistances)
 {
   const double front = std::min(Access::edge(lg(), 0), Access::edge(lg(), 4));
