@@ -35,6 +35,10 @@ void FillRecord(StandardRecord& rec, unsigned seed) {
   h.nslc = (size_t(1) << 33) + seed;  // needs all 64 bits
   if (seed) h.unixtime = 1.0e6f + 0.25f * float(seed);
 
+  rec.slc.nhit = 40 + seed;
+  rec.slc.calE = 1.5f * float(seed);
+  rec.slc.meanpos.SetXYZ(-s, 0.5 * s, 100 + s);
+
   rec.trk.kalman.clear();
   for (unsigned k = 0; k < 1 + seed % 2; ++k) {
     SRTrack t;
@@ -118,7 +122,8 @@ bool SameBits(const StandardRecord& a, const StandardRecord& b) {
   const SRHeader &h = a.hdr, &g = b.hdr;
   return h.run == g.run && h.subrun == g.subrun && h.evt == g.evt && h.subevt == g.subevt && h.ismc == g.ismc &&
          h.det == g.det && h.dibfirst == g.dibfirst && h.deltat == g.deltat && h.nslc == g.nslc &&
-         Bits(h.unixtime) == Bits(g.unixtime) && a.trk.nkalman == b.trk.nkalman && Same(a.trk.kalman, b.trk.kalman) &&
+         Bits(h.unixtime) == Bits(g.unixtime) && a.slc.nhit == b.slc.nhit &&
+         Bits(a.slc.calE) == Bits(b.slc.calE) && Same(a.slc.meanpos, b.slc.meanpos) && a.trk.nkalman == b.trk.nkalman && Same(a.trk.kalman, b.trk.kalman) &&
          a.vtx.nelastic == b.vtx.nelastic && Same(a.vtx.elastic, b.vtx.elastic) &&
          a.parent.slcidx == b.parent.slcidx && Bits(a.parent.eff) == Bits(b.parent.eff) &&
          Bits(a.parent.pur) == Bits(b.parent.pur) && Same(a.energy.mutrkE, b.energy.mutrkE);

@@ -35,6 +35,12 @@ struct SRHeader {
   float unixtime = kFloatStart;
 };
 
+struct SRSlice {
+  unsigned int nhit = 0;
+  float calE = kFloatStart;
+  TVector3 meanpos;
+};
+
 struct SRHit {
   unsigned short plane = 0;
   View_t view = kX;
@@ -112,6 +118,7 @@ struct SREnergyBranch {
 
 struct StandardRecord {
   SRHeader hdr;
+  SRSlice slc;
   SRTrackBranch trk;
   SRVertexBranch vtx;
   SRParent parent;

@@ -86,6 +86,8 @@ const expectRec = {
   'rec.hdr.subevt': [60001, 60002], 'rec.hdr.det': [2, 2], 'rec.hdr.dibfirst': [-2, -3],
   'rec.hdr.deltat': [-(2 ** 40) - 1, -(2 ** 40) - 2], 'rec.hdr.nslc': [2 ** 33 + 1, 2 ** 33 + 2],
   'rec.hdr.unixtime': [1000000.25, 1000000.5],
+  'rec.slc.nhit': [41, 42], 'rec.slc.calE': [1.5, 3],
+  'rec.slc.meanpos.fX': [-1, -2], 'rec.slc.meanpos.fY': [0.5, 1], 'rec.slc.meanpos.fZ': [101, 102],
   'rec.trk.nkalman': [2, 1],
   'rec.trk.kalman.len': [[10, 11], [10]],
   'rec.trk.kalman.chi2': [[NaN_, 0.125], [NaN_]],
