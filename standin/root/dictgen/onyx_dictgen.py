@@ -142,9 +142,10 @@ def framework_registration(name):
 
 
 def split_selection(path, entries):
-    """(classes, registrations): the entries that get a codec, and the distinct framework
-    registrations, in the order the selection first names them."""
-    classes, registrations = [], []
+    """(classes, registrations, held): the entries that get a codec, the distinct framework
+    registrations in the order the selection first names them, and for each type a framework
+    product holds the first entry naming it."""
+    classes, registrations, held = [], [], {}
     for e in entries:
         try:
             reg = framework_registration(e["name"])
@@ -158,7 +159,10 @@ def split_selection(path, entries):
             raise DictError(f"{path}: entry {e['name']}: a framework product takes neither ClassVersion nor <field>")
         if reg not in registrations:
             registrations.append(reg)
-    return classes, registrations
+        for a in reg[1]:
+            if a != "void":
+                held.setdefault(a, e["name"])
+    return classes, registrations, held
 
 
 def strip_std(s):
@@ -551,15 +555,16 @@ class Generator:
 
     # ---- driver ----------------------------------------------------------------------------
     def run(self):
-        sel, registrations = split_selection(self.args.selection, parse_selection(self.args.selection))
+        sel, registrations, held = split_selection(self.args.selection, parse_selection(self.args.selection))
         headers = self.args.headers
         probe = "".join('#include "%s"\n' % h for h in headers)
         for i, c in enumerate(sel):
             probe += f"typedef {c['name']} onyx_dict_probe_{i};\n"
             probe += f"static const unsigned long onyx_dict_size_{i} = sizeof({c['name']});\n"
         # The types framework products hold must be declared by the headers too.
-        held = sorted({a for _, targs in registrations for a in targs if a != "void"})
-        for i, a in enumerate(held):
+        held_at_line = {}
+        for i, (a, entry) in enumerate(held.items()):
+            held_at_line[probe.count("\n") + 1] = entry
             probe += f"typedef {a} onyx_dict_held_{i};\n"
         lib = find_libclang()
         if lib:
@@ -569,6 +574,10 @@ class Generator:
         tu = index.parse("onyx_dict_probe.cxx", args=args, unsaved_files=[("onyx_dict_probe.cxx", probe)],
                          options=ci.TranslationUnit.PARSE_SKIP_FUNCTION_BODIES)
         errors = [d for d in tu.diagnostics if d.severity >= ci.Diagnostic.Error]
+        for d in errors:
+            if d.location.file and d.location.file.name == "onyx_dict_probe.cxx" and d.location.line in held_at_line:
+                raise DictError(f"{self.args.selection}: entry {held_at_line[d.location.line]}: {d.spelling} "
+                                "(the HEADERS must declare the types a framework product holds)")
         if errors:
             msgs = "\n".join(f"  {d.location.file or '<probe>'}:{d.location.line}: {d.spelling}" for d in errors[:10])
             raise DictError(f"the headers do not compile for the dictionary of {self.args.selection}:\n{msgs}")

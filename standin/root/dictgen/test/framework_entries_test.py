@@ -97,7 +97,8 @@ class Generated(unittest.TestCase):
         cases = [
             ("art::Handle<dictest::Hit>", "entry art::Handle<dictest::Hit> is no framework product"),
             ("art::Assns<dictest::Hit>", "entry art::Assns<dictest::Hit> is no framework product"),
-            ("art::Wrapper<dictest::NoSuchRecord>", "NoSuchRecord"),
+            ("art::Wrapper<dictest::NoSuchRecord>", "entry art::Wrapper<dictest::NoSuchRecord>: no type named 'NoSuchRecord'"),
+            ("art::Assns<dictest::Hit,dictest::Gone>", "entry art::Assns<dictest::Hit,dictest::Gone>: no type named 'Gone'"),
         ]
         for entry, message in cases:
             with self.subTest(entry=entry):
