@@ -45,6 +45,29 @@ std::size_t LastIfEnd(const std::vector<T>& a, std::size_t indx)
 {
   return indx == kEndIndex ? a.size() - 1 : indx;
 }
+
+/// Runs `add`, which adds pairs to an Assns. A framework failure is logged; returns false then.
+template <class Add>
+bool Guarded(Add&& add)
+{
+  try {
+    add();
+  }
+  catch (const cet::exception& e) {
+    AssnWarning(e);
+    return false;
+  }
+  return true;
+}
+
+/// Form 1 for any module kind: element `indx` (the sentinel: the last) of `a` with `b`.
+template <class T, class U, class Module>
+bool AssnOne(const Module& prod, art::Event& evt, std::vector<T>& a, art::Ptr<U> b, art::Assns<T, U>& assn,
+             std::size_t indx, const std::string& instance)
+{
+  indx = LastIfEnd(a, indx);
+  return Guarded([&] { assn.addSingle(PtrToNew<T>(prod, evt, indx, instance), b); });
+}
 }  // namespace detail
 
 /// Form 1: pairs element `indx` (default: the last) of the module's vector `a` with `b`.
@@ -53,15 +76,7 @@ static bool CreateAssn(const art::EDProducer& prod, art::Event& evt, std::vector
                        art::Assns<T, U>& assn, std::size_t indx = detail::kEndIndex,
                        const std::string& instance = std::string())
 {
-  indx = detail::LastIfEnd(a, indx);
-  try {
-    assn.addSingle(detail::PtrToNew<T>(prod, evt, indx, instance), b);
-  }
-  catch (const cet::exception& e) {
-    detail::AssnWarning(e);
-    return false;
-  }
-  return true;
+  return detail::AssnOne(prod, evt, a, b, assn, indx, instance);
 }
 
 /// Form 2: pairs every element from `begin_indx` up to (not including) `end_indx` of `a` with `b`;
@@ -73,16 +88,11 @@ static bool CreateAssn(const art::EDProducer& prod, art::Event& evt, std::vector
                        const std::string& instance = std::string())
 {
   if (end_indx == detail::kEndIndex) end_indx = a.size();
-  try {
+  return detail::Guarded([&] {
     const art::ProductID id = prod.template getProductID<std::vector<T>>(evt, instance);
     const art::EDProductGetter* getter = evt.productGetter(id);
     for (std::size_t i = begin_indx; i < end_indx; ++i) assn.addSingle(art::Ptr<T>(id, i, getter), b);
-  }
-  catch (const cet::exception& e) {
-    detail::AssnWarning(e);
-    return false;
-  }
-  return true;
+  });
 }
 
 /// Form 3: pairs element `indx` (default: the last) of `a` with every pointer of `b`, in order.
@@ -92,15 +102,10 @@ static bool CreateAssn(const art::EDProducer& prod, art::Event& evt, std::vector
                        const std::string& instance = std::string())
 {
   indx = detail::LastIfEnd(a, indx);
-  try {
+  return detail::Guarded([&] {
     const art::Ptr<T> aptr = detail::PtrToNew<T>(prod, evt, indx, instance);
     for (const art::Ptr<U>& p : b) assn.addSingle(aptr, p);
-  }
-  catch (const cet::exception& e) {
-    detail::AssnWarning(e);
-    return false;
-  }
-  return true;
+  });
 }
 
 /// Form 4: pairs the existing pointer `a` with every pointer of `b`, in order.
@@ -108,14 +113,9 @@ template <class T, class U>
 static bool CreateAssn(const art::EDProducer& /*prod*/, art::Event& /*evt*/, art::Ptr<T>& a,
                        std::vector<art::Ptr<U>> b, art::Assns<T, U>& assn)
 {
-  try {
+  return detail::Guarded([&] {
     for (const art::Ptr<U>& p : b) assn.addSingle(a, p);
-  }
-  catch (const cet::exception& e) {
-    detail::AssnWarning(e);
-    return false;
-  }
-  return true;
+  });
 }
 
 /// Form 5: pairs element `indx` (default: the last) of the module's vector `a` with elements
@@ -127,15 +127,10 @@ static bool CreateAssn(const art::EDProducer& prod, art::Event& evt, std::vector
                        const std::string& instanceb = std::string())
 {
   indx = detail::LastIfEnd(a, indx);
-  try {
+  return detail::Guarded([&] {
     const art::Ptr<T> aptr = detail::PtrToNew<T>(prod, evt, indx, instancea);
     for (std::size_t j = startU; j < endU; ++j) assn.addSingle(aptr, detail::PtrToNew<U>(prod, evt, j, instanceb));
-  }
-  catch (const cet::exception& e) {
-    detail::AssnWarning(e);
-    return false;
-  }
-  return true;
+  });
 }
 
 /// Form 6: form 1 for a filter module.
@@ -144,15 +139,7 @@ static bool CreateAssn(const art::EDFilter& prod, art::Event& evt, std::vector<T
                        art::Assns<T, U>& assn, std::size_t indx = detail::kEndIndex,
                        const std::string& instance = std::string())
 {
-  indx = detail::LastIfEnd(a, indx);
-  try {
-    assn.addSingle(detail::PtrToNew<T>(prod, evt, indx, instance), b);
-  }
-  catch (const cet::exception& e) {
-    detail::AssnWarning(e);
-    return false;
-  }
-  return true;
+  return detail::AssnOne(prod, evt, a, b, assn, indx, instance);
 }
 
 }  // namespace util
