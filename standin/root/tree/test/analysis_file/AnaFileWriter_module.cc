@@ -9,11 +9,13 @@
 // fileExtension), fileExtension, sourceLabel (the source's int "records" per event), spillLabel
 // (sumdata::SpillData of data events), livetimePerSubrun (seconds added at each end of subrun),
 // dataTier, metadataKeys/metadataValues (the job metadata, in any order), trapInvalid (the FP invalid-operation trap is on while
-// records and spill entries are filled).
+// records and spill entries are filled), killedAfterEndJob (the process ends at once after the
+// end-of-job writing, as if killed: no exit-time close).
 #include <fenv.h>
 #include <unistd.h>
 
 #include <cassert>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -74,7 +76,8 @@ class AnaFileWriter : public art::EDProducer {
         fSpillLabel(ps.get<std::string>("spillLabel", "spill")),
         fLivetimePerSubrun(ps.get<double>("livetimePerSubrun", 0)),
         fDataTier(ps.get<std::string>("dataTier")),
-        fTrapInvalid(ps.get<bool>("trapInvalid", false)) {
+        fTrapInvalid(ps.get<bool>("trapInvalid", false)),
+        fKilledAfterEndJob(ps.get<bool>("killedAfterEndJob", false)) {
     const auto keys = ps.get<std::vector<std::string>>("metadataKeys", {});
     const auto values = ps.get<std::vector<std::string>>("metadataValues", {});
     if (keys.size() != values.size())
@@ -135,6 +138,7 @@ class AnaFileWriter : public art::EDProducer {
     meta["data_tier"] = fDataTier;
     meta["file_type"] = fIsRealData ? "importedDetector" : "importedSimulated";
     AddMetadataToFile(meta);
+    if (fKilledAfterEndJob) std::_Exit(3);
   }
 
  private:
@@ -243,6 +247,7 @@ class AnaFileWriter : public art::EDProducer {
   double fLivetimePerSubrun;
   std::string fDataTier;
   bool fTrapInvalid;
+  bool fKilledAfterEndJob;
   std::map<std::string, std::string> fMetadata;
 
   bool fIsRealData = false;
