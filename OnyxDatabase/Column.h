@@ -2,6 +2,8 @@
 // SQL NULL. Set<T> and Get<T> convert with Boost's lexical_cast.
 #pragma once
 
+#include "Database/cxx/include/Column.h"
+
 #include <boost/lexical_cast.hpp>
 
 #include <iostream>
@@ -29,14 +31,7 @@ public:
   template <class T>
   bool Get(T& value) const
   {
-    if (fIsNull) return false;
-    try {
-      value = boost::lexical_cast<T>(fValue);
-      return true;
-    } catch (const boost::bad_lexical_cast&) {
-      std::cerr << "Column::Get(): Bad_lexical_cast! Value = " << fValue << std::endl;
-      return false;
-    }
+    return !fIsNull && onyx::dbi::detail::ReadCell(fValue, value);
   }
 
   /// Writes the cell. Refuses "autoincr" columns unless ignoreAutoIncr; a "bool" column stores

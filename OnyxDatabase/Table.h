@@ -55,12 +55,7 @@ public:
     Column lo = *c, hi = *c;
     lo.Set(start, autoincr);
     hi.Set(end, autoincr);
-    std::size_t i = 0;
-    while (i < fValidityStart.size() && fValidityStart[i].Name() != name) ++i;
-    if (i == fValidityStart.size()) {
-      fValidityStart.push_back(*c);
-      fValidityEnd.push_back(*c);
-    }
+    const std::size_t i = onyx::dbi::detail::ValiditySlot(fValidityStart, fValidityEnd, name, *c);
     fValidityStart[i] = lo;
     fValidityEnd[i] = hi;
     fValidityChanged = true;

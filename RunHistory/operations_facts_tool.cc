@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <iostream>
 #include <string>
 
@@ -52,19 +51,8 @@ bool ParseTimeStamp(const std::string& stamp, std::string& text)
     if (rest.size() > 2 || std::sscanf(rest.c_str(), "%2d%n", &off, &used2) != 1 || used2 != int(rest.size()))
       return false;
   }
-  std::tm tm{};
-  tm.tm_year = y - 1900;
-  tm.tm_mon = mo - 1;
-  tm.tm_mday = d;
-  tm.tm_hour = h + off;  // the offset carries into the date
-  tm.tm_min = mi;
-  tm.tm_sec = s;
-  const time_t t = timegm(&tm);
-  std::tm norm{};
-  gmtime_r(&t, &norm);
-  char buffer[32];
-  std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &norm);
-  text = buffer;
+  // The offset carries into the date.
+  text = onyx::dbi::Util::TimeToString(onyx::dbi::Util::UtcSeconds(y, mo, d, h + off, mi, s));
   return true;
 }
 

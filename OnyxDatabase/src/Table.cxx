@@ -7,6 +7,7 @@
 namespace onyx {
 namespace database {
 
+using onyx::dbi::detail::FailureReason;
 using onyx::dbi::detail::QuoteIdentifier;
 
 Table::Table(const char* def)
@@ -74,9 +75,7 @@ bool Table::LoadFromDB()
 
   PGresult* res = onyx::dbi::detail::Exec(fConn, sql, params);
   if (res == nullptr || PQresultStatus(res) != PGRES_TUPLES_OK) {
-    std::string reason = res ? PQresultErrorMessage(res) : PQerrorMessage(fConn);
-    while (!reason.empty() && reason.back() == '\n') reason.pop_back();
-    std::cerr << "Table::LoadFromDB: query on " << fName << " failed: " << reason << std::endl;
+    std::cerr << "Table::LoadFromDB: query on " << fName << " failed: " << FailureReason(fConn, res) << std::endl;
     if (res) PQclear(res);
     return false;
   }
@@ -97,14 +96,12 @@ bool Table::LoadFromDB()
 bool Table::WriteToDB(bool commit)
 {
   if (!Connect()) return false;
-  auto run = [&](const std::string& sql, const std::vector<std::string>& params) {
-    PGresult* res = onyx::dbi::detail::Exec(fConn, sql, params);
+  // Runs one statement with `params` bound ($1, $2, ...; nullptr is SQL NULL); a failure is
+  // reported with libpq's reason.
+  auto run = [&](const std::string& sql, const std::vector<const char*>& params) {
+    PGresult* res = PQexecParams(fConn, sql.c_str(), int(params.size()), nullptr, params.data(), nullptr, nullptr, 0);
     const bool ok = res != nullptr && PQresultStatus(res) == PGRES_COMMAND_OK;
-    if (!ok) {
-      std::string reason = res ? PQresultErrorMessage(res) : PQerrorMessage(fConn);
-      while (!reason.empty() && reason.back() == '\n') reason.pop_back();
-      std::cerr << "Table::WriteToDB: " << fName << ": " << reason << std::endl;
-    }
+    if (!ok) std::cerr << "Table::WriteToDB: " << fName << ": " << FailureReason(fConn, res) << std::endl;
     if (res) PQclear(res);
     return ok;
   };
@@ -121,15 +118,7 @@ bool Table::WriteToDB(bool commit)
       params.push_back(c.fIsNull ? nullptr : c.fValue.c_str());
       values += (params.size() > 1 ? ", $" : "$") + std::to_string(params.size());
     }
-    const std::string sql = "INSERT INTO " + QualifiedName() + " (" + names + ") VALUES (" + values + ")";
-    PGresult* res = PQexecParams(fConn, sql.c_str(), int(params.size()), nullptr, params.data(), nullptr, nullptr, 0);
-    if (res == nullptr || PQresultStatus(res) != PGRES_COMMAND_OK) {
-      std::string reason = res ? PQresultErrorMessage(res) : PQerrorMessage(fConn);
-      while (!reason.empty() && reason.back() == '\n') reason.pop_back();
-      std::cerr << "Table::WriteToDB: " << fName << ": " << reason << std::endl;
-      ok = false;
-    }
-    if (res) PQclear(res);
+    ok = run("INSERT INTO " + QualifiedName() + " (" + names + ") VALUES (" + values + ")", params);
     if (!ok) break;
   }
   if (!ok || !commit) {

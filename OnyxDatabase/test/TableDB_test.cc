@@ -47,3 +47,30 @@ TEST(DatabaseTableDB, SelectsByValidityAndWritesRows)
   ASSERT_TRUE(check.LoadFromDB());
   EXPECT_EQ(check.NRow(), 1);
 }
+
+// A row the database refuses ends the write: false, libpq's reason on stderr after the table's
+// name, and the rows inserted before it in the same transaction are rolled back.
+TEST(DatabaseTableDB, RefusedRowRollsBackTheWrite)
+{
+  const int run = 1000000 + static_cast<int>(::getpid() % 800000);
+  Table write("ChannelInfo/BadChanThresh.xml");
+  write.SetDetector("ROZI");
+  std::unique_ptr<onyx::database::Row> good(write.NewRow()), refused(write.NewRow());
+  ASSERT_TRUE(good->Set("detector", std::string("ROZI")));
+  ASSERT_TRUE(good->Set("min_run", run));
+  ASSERT_TRUE(refused->Set("min_run", run));  // "detector" stays NULL: the table requires it
+  write.AddRow(good.get());
+  write.AddRow(refused.get());
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(write.WriteToDB(true));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.rfind("Table::WriteToDB: badchanthresh: ", 0), 0u) << err;
+  EXPECT_NE(err.find("detector"), std::string::npos) << err;
+  EXPECT_EQ(err.find("\n\n"), std::string::npos) << err;  // libpq's own line ends are dropped
+
+  Table check("ChannelInfo/BadChanThresh.xml");
+  check.SetDetector("ROZI");
+  check.SetValidityRange("min_run", run);
+  ASSERT_TRUE(check.LoadFromDB());
+  EXPECT_EQ(check.NRow(), 0);
+}

@@ -11,7 +11,6 @@
 #include "messagefacility/MessageLogger/MessageLogger.h"
 
 #include <cstdlib>
-#include <ctime>
 #include <iostream>
 
 namespace onyx {
@@ -97,14 +96,9 @@ bool TimestampToSeconds(const std::string& text, double& seconds)
     mf::LogWarning("RunHistory") << "skipping time text \"" << text << "\": shorter than YYYY-MM-DD hh:mm:ss";
     return false;
   }
-  std::tm tm{};
-  tm.tm_year = std::atoi(text.substr(0, 4).c_str()) - 1900;
-  tm.tm_mon = std::atoi(text.substr(5, 2).c_str()) - 1;
-  tm.tm_mday = std::atoi(text.substr(8, 2).c_str());
-  tm.tm_hour = std::atoi(text.substr(11, 2).c_str());
-  tm.tm_min = std::atoi(text.substr(14, 2).c_str());
-  tm.tm_sec = std::atoi(text.substr(17, 2).c_str());
-  seconds = static_cast<double>(timegm(&tm));
+  const auto field = [&](std::size_t at, std::size_t n) { return std::atoi(text.substr(at, n).c_str()); };
+  seconds = static_cast<double>(
+      Util::UtcSeconds(field(0, 4), field(5, 2), field(8, 2), field(11, 2), field(14, 2), field(17, 2)));
   return true;
 }
 

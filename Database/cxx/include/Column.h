@@ -27,6 +27,27 @@ enum ColumnType : uint16_t {
   kNColumnType
 };
 
+namespace detail {
+/// Reads the whole of `text` as a T into `value`; a std::string gets the text unchanged. False
+/// (value untouched) when the text does not read as a T; the text is then reported on stderr.
+template <class T, class Text>
+bool ReadCell(const Text& text, T& value)
+{
+  if constexpr (std::is_same_v<T, std::string>) {
+    value = text;
+    return true;
+  } else {
+    try {
+      value = boost::lexical_cast<T>(text);
+      return true;
+    } catch (const boost::bad_lexical_cast&) {
+      std::cerr << "Column::Get(): Bad_lexical_cast! Value = " << text << std::endl;
+      return false;
+    }
+  }
+}
+}  // namespace detail
+
 class Column {
 public:
   Column() = default;
@@ -58,19 +79,7 @@ public:
   template <class T>
   bool Get(T& value) const
   {
-    if (fValue == nullptr) return false;
-    if constexpr (std::is_same_v<T, std::string>) {
-      value = fValue;
-      return true;
-    } else {
-      try {
-        value = boost::lexical_cast<T>(fValue);
-        return true;
-      } catch (const boost::bad_lexical_cast&) {
-        std::cerr << "Column::Get(): Bad_lexical_cast! Value = " << fValue << std::endl;
-        return false;
-      }
-    }
+    return fValue != nullptr && detail::ReadCell(fValue, value);
   }
 
   /// The text of the cell; empty for a null cell.

@@ -92,12 +92,7 @@ public:
     lo << start;
     hi << end;
     if (col->Type() == "bool" && lo.str() != hi.str()) return false;
-    std::size_t i = 0;
-    while (i < fValidityStart.size() && fValidityStart[i].Name() != name) ++i;
-    if (i == fValidityStart.size()) {
-      fValidityStart.push_back(*col);
-      fValidityEnd.push_back(*col);
-    }
+    const std::size_t i = detail::ValiditySlot(fValidityStart, fValidityEnd, name, *col);
     fValidityStart[i].SetValue(lo.str());
     fValidityEnd[i].SetValue(hi.str());
     fValidityChanged = true;

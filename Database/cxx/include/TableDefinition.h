@@ -7,6 +7,8 @@
 
 #include <libpq-fe.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,24 @@ PGconn* Connect(const ConnectionSettings& settings, const std::string& who);
 /// Runs `sql` with `params` bound as text parameters ($1, $2, ...). Returns the result (the caller
 /// releases it with PQclear) or nullptr when libpq could not run it at all.
 PGresult* Exec(PGconn* conn, const std::string& sql, const std::vector<std::string>& params);
+
+/// libpq's reason why a statement failed: the result's message or, without a result, the
+/// connection's, without its trailing newlines.
+std::string FailureReason(PGconn* conn, const PGresult* res);
+
+/// The index of column `name` in a table's validity lists `starts` and `ends`; a column not listed
+/// yet is added to both as a copy of `column` first.
+template <class Col>
+std::size_t ValiditySlot(std::vector<Col>& starts, std::vector<Col>& ends, const std::string& name, const Col& column)
+{
+  std::size_t i = 0;
+  while (i < starts.size() && starts[i].Name() != name) ++i;
+  if (i == starts.size()) {
+    starts.push_back(column);
+    ends.push_back(column);
+  }
+  return i;
+}
 
 /// Splits one CSV line at commas (no quoting; see docs/conditions.md). A trailing "\r" is dropped.
 std::vector<std::string> SplitCSVLine(const std::string& line);

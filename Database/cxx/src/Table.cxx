@@ -223,9 +223,8 @@ bool Table::LoadFromDB()
     return false;
   }
   if (PQresultStatus(res) != PGRES_TUPLES_OK) {
-    std::string reason = PQresultErrorMessage(res);
-    while (!reason.empty() && reason.back() == '\n') reason.pop_back();
-    std::cerr << "Table::LoadFromDB: query on " << Where() << " failed: " << reason << std::endl;
+    std::cerr << "Table::LoadFromDB: query on " << Where() << " failed: " << detail::FailureReason(fConn, res)
+              << std::endl;
     PQclear(res);
     return false;
   }

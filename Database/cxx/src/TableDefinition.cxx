@@ -217,6 +217,13 @@ PGresult* Exec(PGconn* conn, const std::string& sql, const std::vector<std::stri
   return PQexecParams(conn, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
 }
 
+std::string FailureReason(PGconn* conn, const PGresult* res)
+{
+  std::string reason = res ? PQresultErrorMessage(res) : PQerrorMessage(conn);
+  while (!reason.empty() && reason.back() == '\n') reason.pop_back();
+  return reason;
+}
+
 std::vector<std::string> SplitCSVLine(const std::string& line)
 {
   std::vector<std::string> fields;

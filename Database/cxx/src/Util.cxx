@@ -18,6 +18,16 @@ bool TimeAsStringToTime_t(std::string text, long& t)
   if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60 || hour < 0 ||
       minute < 0 || second < 0)
     return false;
+  const time_t value = static_cast<time_t>(UtcSeconds(year, month, day, hour, minute, second));
+  std::tm back{};
+  gmtime_r(&value, &back);
+  if (back.tm_mday != day && second != 60) return false;  // 31 February and the like
+  t = static_cast<long>(value);
+  return true;
+}
+
+long UtcSeconds(int year, int month, int day, int hour, int minute, int second)
+{
   std::tm tm{};
   tm.tm_year = year - 1900;
   tm.tm_mon = month - 1;
@@ -25,12 +35,7 @@ bool TimeAsStringToTime_t(std::string text, long& t)
   tm.tm_hour = hour;
   tm.tm_min = minute;
   tm.tm_sec = second;
-  const time_t value = timegm(&tm);
-  std::tm back{};
-  gmtime_r(&value, &back);
-  if (back.tm_mday != day && second != 60) return false;  // 31 February and the like
-  t = static_cast<long>(value);
-  return true;
+  return static_cast<long>(timegm(&tm));
 }
 
 std::string TimeToString(long t)
