@@ -12,7 +12,6 @@
 // records and spill entries are filled), killedAfterEndJob (the process ends at once after the
 // end-of-job writing, as if killed: no exit-time close).
 #include <fenv.h>
-#include <unistd.h>
 
 #include <cassert>
 #include <cstdlib>
