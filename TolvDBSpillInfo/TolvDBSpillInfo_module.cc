@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iostream>
 #include <memory>
+#include <string>
 
 #include "OnyxTimeUtils/OnyxTimeUtils.h"
 #include "RawData/RawTrigger.h"
@@ -32,11 +33,19 @@ public:
   void endSubRun(art::SubRun& sr) override;
 
 private:
+  /// The open interval of values a good spill may have, from the keys "Min<name>Cut" and
+  /// "Max<name>Cut".
+  struct Window {
+    double min = 0, max = 0;
+    bool holds(double v) const { return min < v && v < max; }
+  };
+
   /// Reads every device of the spill at time t into `spill`; throws WebAPIException.
   void readBeam(double t, sumdata::SpillData& spill);
 
-  double fMinPOTCut, fMinHornICut, fMaxHornICut, fMinPosXCut, fMaxPosXCut, fMinPosYCut, fMaxPosYCut,
-      fMinWidthXCut, fMaxWidthXCut, fMinWidthYCut, fMaxWidthYCut, fMaxDeltaTCut;
+  double fMinPOTCut;
+  Window fHornICut, fPosXCut, fPosYCut, fWidthXCut, fWidthYCut;
+  double fMaxDeltaTCut;
   std::string pRawDataLabel;
   art::ServiceHandle<tolvbeam_ns::TolvBeam> tolvbeam_handle;
   std::unique_ptr<tolvbeam_ns::BeamFolder> bfp;
@@ -65,17 +74,15 @@ TolvDBSpillInfo::TolvDBSpillInfo(const fhicl::ParameterSet& pset)
 
 void TolvDBSpillInfo::reconfigure(const fhicl::ParameterSet& pset)
 {
+  const auto window = [&](const std::string& name) {
+    return Window{pset.get<double>("Min" + name + "Cut"), pset.get<double>("Max" + name + "Cut")};
+  };
   fMinPOTCut = pset.get<double>("MinPOTCut");
-  fMinHornICut = pset.get<double>("MinHornICut");
-  fMaxHornICut = pset.get<double>("MaxHornICut");
-  fMinPosXCut = pset.get<double>("MinPosXCut");
-  fMaxPosXCut = pset.get<double>("MaxPosXCut");
-  fMinPosYCut = pset.get<double>("MinPosYCut");
-  fMaxPosYCut = pset.get<double>("MaxPosYCut");
-  fMinWidthXCut = pset.get<double>("MinWidthXCut");
-  fMaxWidthXCut = pset.get<double>("MaxWidthXCut");
-  fMinWidthYCut = pset.get<double>("MinWidthYCut");
-  fMaxWidthYCut = pset.get<double>("MaxWidthYCut");
+  fHornICut = window("HornI");
+  fPosXCut = window("PosX");
+  fPosYCut = window("PosY");
+  fWidthXCut = window("WidthX");
+  fWidthYCut = window("WidthY");
   fMaxDeltaTCut = pset.get<double>("MaxDeltaTCut");
 }
 
@@ -130,10 +137,8 @@ void TolvDBSpillInfo::readBeam(double t, sumdata::SpillData& spill)
     spill.widthx = wx * 1000;
     spill.widthy = wy * 1000;
   }
-  spill.goodbeam = spill.spillpot > fMinPOTCut && fMinHornICut < spill.hornI && spill.hornI < fMaxHornICut &&
-                   fMinPosXCut < spill.posx && spill.posx < fMaxPosXCut && fMinPosYCut < spill.posy &&
-                   spill.posy < fMaxPosYCut && fMinWidthXCut < spill.widthx && spill.widthx < fMaxWidthXCut &&
-                   fMinWidthYCut < spill.widthy && spill.widthy < fMaxWidthYCut &&
+  spill.goodbeam = spill.spillpot > fMinPOTCut && fHornICut.holds(spill.hornI) && fPosXCut.holds(spill.posx) &&
+                   fPosYCut.holds(spill.posy) && fWidthXCut.holds(spill.widthx) && fWidthYCut.holds(spill.widthy) &&
                    std::llabs(spill.deltaspilltimensec) < fMaxDeltaTCut;
 }
 
