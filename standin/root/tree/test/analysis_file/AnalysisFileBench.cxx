@@ -1,6 +1,7 @@
 // Hot paths of the files end to end: summary records written to and read from a split record
 // tree (records per second, zlib included), and the dE/dx libraries loaded at the first begin of
-// run (11 files of 9,680 histograms, each detached before its file is closed).
+// run (11 files of 9,680 histograms, each detached before its file is closed), and a big
+// histogram file closing.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include "AnaRecord.h"
 #include "TFile.h"
 #include "TH1D.h"
+#include "TH1F.h"
 #include "TTree.h"
 
 namespace {
@@ -102,5 +104,26 @@ void BM_DedxLibraryLoad(benchmark::State& state) {
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_DedxLibraryLoad)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A big histogram file closing: one 1.1 M-bin TH1F with its squared weights and thousands of
+// small histograms, written and closed (blocks compressed one by one, key list written once).
+void BM_BigHistogramFileClose(benchmark::State& state) {
+  const std::string path = TempPath("big_hists.root");
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto* f = new TFile(path.c_str(), "RECREATE", "", 1);
+    auto* big = new TH1F("big", "", 1100000, 0., 1.1e6);
+    big->Sumw2();
+    for (int i = 0; i < 1100000; i += 3) big->Fill(i + 0.5, 1.0 + i % 5);
+    for (int i = 0; i < 4000; ++i) new TH1F(Form("h%d", i), "", 100, 0., 100.);
+    state.ResumeTiming();
+    f->Write();
+    f->Close();
+    delete f;
+  }
+  state.counters["file_MB"] = double(std::filesystem::file_size(path)) / 1e6;
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_BigHistogramFileClose)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
