@@ -2,7 +2,8 @@
 // kind of object the system's analyzers book, at construction (histograms of four classes, a
 // graph with errors, a 28-column ntuple, a tree with every branch style), per event (a
 // same-named copy at the second event), at end of run ("perrun_<run>") and at end of job ("final",
-// "gend"). Key: scale (multiplies the filled values, so two instances differ).
+// "gend"), plus a clone and a scratch tree made outside the service, which stay out of the file.
+// Key: scale (multiplies the filled values, so two instances differ).
 #include <string>
 #include <vector>
 
@@ -51,6 +52,13 @@ class HistFileBooker : public art::EDAnalyzer {
     fTree->Branch("fCellSummary", "anatest::SRHeader", &fRecord, histfile::kBufferSize, 99);
   }
 
+  ~HistFileBooker() override {
+    delete fStray;
+    delete fScratch;
+  }
+  HistFileBooker(const HistFileBooker&) = delete;
+  HistFileBooker& operator=(const HistFileBooker&) = delete;
+
   void analyze(const art::Event&) override {
     const int n = ++fEvents;  // event numbers restart in each run
     fH1F->Fill(n + 0.5, fScale);
@@ -69,6 +77,11 @@ class HistFileBooker : public art::EDAnalyzer {
     for (int r = 0; r < histfile::kRowsPerEvent; ++r) {
       histfile::FillRow(fRow, fScale, (n - 1) * histfile::kRowsPerEvent + r);
       fTree->Fill();
+    }
+    if (n == 1) {
+      // Made outside the file service: they must stay in memory, not land in the histogram file.
+      fStray = static_cast<TH1F*>(fH1F->Clone("stray_clone"));
+      fScratch = new TTree("trainTree_shape", "scratch, never filled");
     }
     if (n == 2) {
       art::ServiceHandle<art::TFileService> tfs;
@@ -101,6 +114,8 @@ class HistFileBooker : public art::EDAnalyzer {
   TNtuple* fNtuple;
   TTree* fTree;
   histfile::Row fRow;
+  TH1F* fStray = nullptr;
+  TTree* fScratch = nullptr;
   TVector3* fEnd = nullptr;
   SRHeader* fRecord = nullptr;
 };
