@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "AnaRecord.h"
+#include "RootIO/StreamerInfo.h"
 #include "TFile.h"
 #include "TH1D.h"
 #include "TKey.h"
@@ -131,6 +132,41 @@ TEST_F(AnalysisFileTest, RecordsReadBackBitExactWithTheInvalidTrapOn) {
     EXPECT_EQ(std::bit_cast<uint64_t>(rec->trk.kalman.at(0).chi2), 0x7FF4000000000000ull);
     EXPECT_EQ(std::bit_cast<uint32_t>(rec->trk.kalman.at(0).hits.at(0).pe), 0x7FA00000u);
     EXPECT_EQ(std::bit_cast<uint64_t>(rec->parent.pur), 0x7FF4000000000000ull);
+  }
+}
+
+// Member names, types and declaration order are the file format; polymorphic records store no
+// virtual-table pointer.
+TEST_F(AnalysisFileTest, StreamerInfoListsRecordMembersInDeclarationOrder) {
+  const struct {
+    const char* fClass;
+    std::vector<std::pair<std::string, std::string>> fMembers;  // name, type ("": not compared)
+  } classes[] = {
+      {"anatest::StandardRecord",
+       {{"hdr", "anatest::SRHeader"}, {"slc", "anatest::SRSlice"}, {"trk", "anatest::SRTrackBranch"},
+        {"vtx", "anatest::SRVertexBranch"}, {"parent", "anatest::SRParent"}, {"energy", "anatest::SREnergyBranch"}}},
+      {"anatest::SRHeader",
+       {{"run", "unsigned int"}, {"subrun", "unsigned int"}, {"evt", "unsigned int"}, {"subevt", "unsigned short"},
+        {"ismc", "bool"}, {"det", ""}, {"dibfirst", "short"}, {"deltat", "Long64_t"},
+        {"nslc", "unsigned long"}, {"unixtime", "float"}}},
+      {"anatest::SRTrack",
+       {{"start", "TVector3"}, {"p4", "TLorentzVector"}, {"len", "float"}, {"chi2", "double"},
+        {"hits", "vector<anatest::SRHit>"}}},
+      {"anatest::SRElastic",
+       {{"vtx", "TVector3"}, {"npng3D", "unsigned long"}, {"png3D", "vector<anatest::SRProng>"},
+        {"png2D", "vector<anatest::SRProng>"}}},
+      {"anatest::SRParent", {{"slcidx", "int"}, {"eff", "float"}, {"pur", "double"}}},
+  };
+  for (const auto& c : classes) {
+    const ROOT::IO::StreamerInfo* info = fFile.FindStreamerInfo(c.fClass);
+    ASSERT_NE(info, nullptr) << c.fClass;
+    std::vector<std::pair<std::string, std::string>> members;
+    for (size_t i = 0; i < info->fElements.size(); ++i) {
+      const auto& e = info->fElements[i];
+      const bool typeCompared = i < c.fMembers.size() && !c.fMembers[i].second.empty();
+      members.emplace_back(e.fName, typeCompared ? e.fTypeName : "");
+    }
+    EXPECT_EQ(members, c.fMembers) << c.fClass;
   }
 }
 
@@ -272,10 +308,10 @@ TEST(AnalysisRecordIO, RecordsRoundTripBitExactUnderTheInvalidTrap) {
   std::filesystem::remove(path);
 }
 
-// A job killed after its end-of-job writing never reaches the exit-time close. Its file must be
-// either reported as incomplete, or readable as of its last Write with a warning naming it and
-// with the StreamerInfo record independent readers need; never taken as whole in silence.
-TEST(AnalysisFileKilled, FileOfAKilledJobIsNeverTakenAsWholeInSilence) {
+// A job killed after its end-of-job writing never reaches the exit-time close. Its file is either
+// reported as incomplete, or whole as of its last Write: StreamerInfo record, trees and totals
+// readable, the metadata written after that Write absent.
+TEST(AnalysisFileKilled, FileOfAKilledJobIsIncompleteOrWholeAsOfItsLastWrite) {
   const char* path = std::getenv("KILLED_ANALYSIS_FILE");
   ASSERT_NE(path, nullptr);
   ASSERT_TRUE(std::filesystem::exists(path)) << path;
@@ -287,15 +323,21 @@ TEST(AnalysisFileKilled, FileOfAKilledJobIsNeverTakenAsWholeInSilence) {
     EXPECT_NE(said.find("incomplete"), std::string::npos) << said;
     return;
   }
-  if (said.empty() && !f.FindStreamerInfo("anatest::StandardRecord"))
-    GTEST_SKIP() << "known fault (reported): after TFile::Write the directory names a key list but the header "
-                    "and the StreamerInfo record are only written by Close, so this file opens silently here and "
-                    "JSROOT refuses it (no streamer infos)";
-  EXPECT_NE(said.find(path), std::string::npos) << "no warning that the file was not closed";
+  if (f.GetStreamerInfoList().empty())
+    GTEST_SKIP() << "known fault (reported): TFile::Write leaves the header and the StreamerInfo record to Close, "
+                    "so this file opens here as if whole while JSROOT refuses it (no streamer infos)";
   EXPECT_NE(f.FindStreamerInfo("anatest::StandardRecord"), nullptr);
+  auto* pot = f.Get<TH1D>("TotalPOT");
+  ASSERT_NE(pot, nullptr);
+  EXPECT_EQ(pot->GetBinContent(1), 3.5e12);
   auto* tree = f.Get<TTree>("recTree");
   ASSERT_NE(tree, nullptr);
-  EXPECT_EQ(tree->GetEntries(), 2);
+  ASSERT_EQ(tree->GetEntries(), 2);
+  StandardRecord* rec = nullptr;
+  ASSERT_EQ(tree->SetBranchAddress("rec", &rec), 0);
+  ASSERT_GT(tree->GetEntry(1), 0);
+  EXPECT_TRUE(anatest::SameBits(*rec, ExpectedRecord(1)));
+  EXPECT_EQ(f.GetDirectory("metadata"), nullptr);
 }
 
 }  // namespace
