@@ -310,6 +310,7 @@ void TFile::WriteStreamerInfo() {
 }
 
 void TFile::WriteFree() {
+  if (fSeekFree) AddFree(fSeekFree, fSeekFree + fNbytesFree - 1);
   TKey key(GetName(), GetTitle(), "TFile", 1, this);
   key.SetPosition(fEND, fBEGIN);
   const Int_t keylen = key.ComputeKeylen();
@@ -378,7 +379,18 @@ Int_t TFile::Write(const char* name, Int_t opt, Int_t bufsize) {
     Warning("Write", "file %s not opened in write mode", GetName());
     return 0;
   }
-  return TDirectoryFile::Write(name, opt, bufsize);
+  const Int_t nbytes = TDirectoryFile::Write(name, opt, bufsize);
+  // After Write the file on disk is whole (StreamerInfo list, free segments, header), so a job
+  // that ends before Close still leaves a readable file of everything written so far.
+  try {
+    WriteStreamerInfo();
+    WriteFree();
+    WriteHeader();
+  } catch (const std::exception& e) {
+    Error("Write", "%s", e.what());
+  }
+  if (std::fflush(fFileHandle) != 0) Error("Write", "file %s: error flushing to disk (%s)", GetName(), std::strerror(errno));
+  return nbytes;
 }
 
 Int_t TFile::Write(const char* name, Int_t opt, Int_t bufsize) const {
