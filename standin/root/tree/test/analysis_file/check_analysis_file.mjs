@@ -3,6 +3,8 @@
 // event 1 simulated without records, event 2 simulated and event 3 recorded data (spill POT 3.5)
 // with one record each. Exits 1 on a mismatch; exits 77 (skipped) when the only mismatches are
 // object members of split collections that are still stored as whole objects.
+// `node check_analysis_file.mjs killed.root --killed`: the same job killed after its end-of-job
+// Write: everything but the metadata must read.
 const jsrootDir = process.env.JSROOT_DIR;
 if (!jsrootDir) { console.error('JSROOT_DIR is not set'); process.exit(2); }
 const { openFile } = await import(`${jsrootDir}/modules/io.mjs`);
@@ -52,12 +54,14 @@ function findBranch(branches, name) {
 }
 
 const f = await openFile(process.argv[2]);
+const killed = process.argv[3] === '--killed';
 
 // Top directory: the seven keys (the totals twice: written, then written again with the file).
 const topKeys = f.fKeys.filter(k => k.fName !== 'StreamerInfo');
 const names = [...new Set(topKeys.map(k => k.fName))].sort();
-check(same(names, ['TotalEvents', 'TotalLivetime', 'TotalPOT', 'env', 'metadata', 'recTree', 'spillTree']),
-      `top keys ${show(names)}`);
+const expectNames = ['TotalEvents', 'TotalLivetime', 'TotalPOT', 'env', 'metadata', 'recTree', 'spillTree']
+  .filter(n => !(killed && n === 'metadata'));  // made after the last Write
+check(same(names, expectNames), `top keys ${show(names)}`);
 for (const h of ['TotalPOT', 'TotalEvents', 'TotalLivetime'])
   check(same(topKeys.filter(k => k.fName === h).map(k => k.fCycle), [1, 2]), `${h} has cycles 1 and 2`);
 
@@ -174,13 +178,13 @@ check(same(env.map(e => e[0]), ['user', 'hostname', 'pwd', 'publiccontext', 'pri
 const envOf = Object.fromEntries(env);
 check(envOf.user === (process.env.USER ?? ''), `env user "${envOf.user}"`);
 check(envOf.publiccontext === (process.env.SRT_PUBLIC_CONTEXT ?? ''), 'env publiccontext');
-check(envOf.output === 'analysis.root', `env output "${envOf.output}"`);
-check(/analysis_file_job\.fcl $/.test(envOf.cmd ?? ''), `env cmd "${envOf.cmd}" ends with the job file and a blank`);
+check(envOf.output === (killed ? 'killed.root' : 'analysis.root'), `env output "${envOf.output}"`);
+check(/analysis_file(_killed)?_job\.fcl $/.test(envOf.cmd ?? ''), `env cmd "${envOf.cmd}" ends with the job file and a blank`);
 check(/^CET_PLUGIN_PATH=.*$/m.test(envOf.env ?? '') && envOf.env.endsWith('\n'), 'env env holds the environment, one entry per line');
 check(/\d{4}/.test(envOf.date ?? ''), `env date "${envOf.date}"`);
 
-const meta = await strings('metadata');
-check(same(meta, [['Alpha', 'upper'], ['Zeta', 'last'], ['alpha', 'first'], ['data_tier', 'summary'],
+const meta = killed ? [] : await strings('metadata');
+if (!killed) check(same(meta, [['Alpha', 'upper'], ['Zeta', 'last'], ['alpha', 'first'], ['data_tier', 'summary'],
                   ['file_type', 'importedDetector'], ['online.stream', '0'], ['onyx.special', 'none']]),
       `metadata ${show(meta)}`);
 
