@@ -368,6 +368,10 @@ namespace art {
       for (auto& w : fWorkers)
         guarded(*w, "in beginJob", [&] { w->beginJob(); });
       fServices->activityRegistry().sPostBeginJob.invoke();
+      std::vector<Worker*> workers;
+      for (auto& w : fWorkers)
+        workers.push_back(w.get());
+      fServices->activityRegistry().sPostBeginJobWorkers.invoke(fSource.get(), workers);
       while (true) {
         auto const item = fSource->nextItemType();
         if (item == InputSource::IsStop)

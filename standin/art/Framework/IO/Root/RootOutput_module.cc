@@ -1,11 +1,14 @@
-// RootOutput: writes the events that pass its SelectEvents, and every subrun and run, with all
-// their products (input ones and this process's), to an event file (layout: FileLayout.h).
-// Keys: fileName (required), SelectEvents, outputCommands (accepted, not applied).
+// RootOutput: writes the events that pass its SelectEvents, and every subrun and run, with the
+// products its outputCommands keep (input ones and this process's; default: all), to an event
+// file (layout: FileLayout.h). Keys: fileName (required), SelectEvents, outputCommands
+// (ProductSelectorRules.h). A dropped product has no branch, so a Ptr into it reads back as not
+// available.
 // A product type without an I/O codec is an error naming the class and the branch. After a
 // failed job the file is closed with what was complete, and a warning says so.
 
 #include "art/Framework/Core/ModuleMacros.h"
 #include "art/Framework/Core/OutputModule.h"
+#include "art/Framework/Core/ProductSelectorRules.h"
 #include "art/Framework/IO/Root/FileLayout.h"
 #include "canvas/Persistency/Common/ProductTypes.h"
 #include "canvas/Utilities/Exception.h"
@@ -25,7 +28,11 @@ namespace art {
   class RootOutput : public OutputModule {
   public:
     explicit RootOutput(fhicl::ParameterSet const& ps)
-      : OutputModule(ps), fFileName(ps.get<std::string>("fileName")), fConfig(ps.to_string())
+      : OutputModule(ps)
+      , fFileName(ps.get<std::string>("fileName"))
+      , fConfig(ps.to_string())
+      , fSelection(ps.get<std::vector<std::string>>("outputCommands", {"keep *"}),
+                   "RootOutput " + ps.get<std::string>("module_label", ""))
     {
       io::registerBuiltinProducts();
       TDirectory::TContext keep;
@@ -98,7 +105,8 @@ namespace art {
       bool branched = false;
     };
 
-    /// Makes the product branches on the first entry of a tree: every branch of the registry.
+    /// Makes the product branches on the first entry of a tree: every branch of the registry
+    /// that the outputCommands keep.
     void
     makeBranches(BranchType bt, Principal const& p)
     {
@@ -107,7 +115,7 @@ namespace art {
       ProductRegistry const& reg = p.registry();
       for (std::size_t i = 0; i < reg.size(); ++i) {
         BranchDescription const& bd = reg[i];
-        if (bd.branchType() != bt)
+        if (bd.branchType() != bt || !fSelection.keeps(bd))
           continue;
         auto const* pt = bd.type() ? detail::findProductType(*bd.type()) : nullptr;
         ROOT::IO::ClassCodec const* codec = pt ? ROOT::IO::FindCodec(*pt->wrapperType) : nullptr;
@@ -194,6 +202,7 @@ namespace art {
     }
     std::string fFileName;
     std::string fConfig;
+    ProductSelectorRules fSelection;
     std::unique_ptr<TFile> fFile;
     std::map<BranchType, Tree> fTrees;
     ProductRegistry const* fRegistry = nullptr;

@@ -6,6 +6,8 @@
 #include <vector>
 
 namespace art {
+  class InputSource;
+  class Worker;
   class Event;
   class Run;
   class SubRun;
@@ -57,6 +59,9 @@ namespace art {
   class ActivityRegistry {
   public:
     Signal<> sPostBeginJob;
+    /// After sPostBeginJob: the job's source and its modules' workers (construction order), for
+    /// services that steer the source (the event display).
+    Signal<InputSource*, std::vector<Worker*> const&> sPostBeginJobWorkers;
     Signal<> sPreEndJob;
     Signal<Run const&> sPreBeginRun;
     Signal<Run const&> sPostBeginRun;
@@ -78,6 +83,11 @@ namespace art {
     void watchPreBeginSubRun(T* obj, void (T::*fn)(SubRun const&)) { sPreBeginSubRun.watch(obj, fn); }
     template <class T>
     void watchPostBeginJob(T* obj, void (T::*fn)()) { sPostBeginJob.watch(obj, fn); }
+    template <class T>
+    void watchPostBeginJobWorkers(T* obj, void (T::*fn)(InputSource*, std::vector<Worker*> const&))
+    {
+      sPostBeginJobWorkers.watch(obj, fn);
+    }
     template <class T>
     void watchPreEndJob(T* obj, void (T::*fn)()) { sPreEndJob.watch(obj, fn); }
   };

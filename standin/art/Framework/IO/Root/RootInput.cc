@@ -1,0 +1,358 @@
+#include "art/Framework/IO/Root/RootInput.h"
+
+#include "art/Framework/IO/Root/FileLayout.h"
+#include "canvas/Persistency/Common/ProductTypes.h"
+#include "canvas/Utilities/Exception.h"
+#include "messagefacility/MessageLogger/MessageLogger.h"
+
+#include "RootIO/Codec.h"
+#include "TFile.h"
+#include "TObjString.h"
+#include "TTree.h"
+
+#include <algorithm>
+#include <set>
+#include <sstream>
+
+namespace art {
+  RootInput::RootInput(fhicl::ParameterSet const& ps, InputSourceDescription& desc)
+    : fRegistry(desc.productRegistry)
+    , fFileNames(ps.get<std::vector<std::string>>("fileNames"))
+    , fMaxEvents(ps.get<long>("maxEvents", -1))
+    , fSkip(ps.get<long>("skipEvents", 0))
+  {
+    io::registerBuiltinProducts();
+    if (fFileNames.empty())
+      throw Exception(errors::Configuration) << "RootInput: fileNames is empty\n";
+  }
+
+  RootInput::~RootInput() = default;
+
+  InputSource::ItemType
+  RootInput::nextItemType()
+  {
+    while (true) {
+      if (fMaxEvents >= 0 && fEventsRead >= fMaxEvents)
+        return IsStop;
+      if (!fFile || fCursor >= fPlan.size())
+        return fNextFile < fFileNames.size() ? IsFile : IsStop;
+      Step const& s = fPlan[fCursor];
+      if (s.kind == Step::kEvent && fSkipped < fSkip) {
+        ++fSkipped;
+        ++fCursor;
+        continue;
+      }
+      if (!fHaveRun || s.run != fCurrentRun) {
+        fTarget = s;
+        return IsRun;
+      }
+      if (s.kind == Step::kRun) { // an event-less run, now begun
+        ++fCursor;
+        continue;
+      }
+      if (!fHaveSubRun || s.subRun != fCurrentSubRun) {
+        fTarget = s;
+        return IsSubRun;
+      }
+      if (s.kind == Step::kSubRun) { // an event-less subrun, now begun
+        ++fCursor;
+        continue;
+      }
+      return IsEvent;
+    }
+  }
+
+  std::unique_ptr<FileBlock>
+  RootInput::readFile()
+  {
+    closeFile();
+    std::string const& name = fFileNames[fNextFile++];
+    openFile(name);
+    planFile();
+    return std::make_unique<FileBlock>(FileFormatVersion(1, io::kFileFormat), name);
+  }
+
+  void
+  RootInput::closeFile()
+  {
+    fFile.reset();
+    fEvents = fSubRuns = fRuns = Tree{};
+    fPlan.clear();
+    fEventSteps.clear();
+    fRunEntries.clear();
+    fSubRunEntries.clear();
+    fCursor = 0;
+    fLastEvent = SIZE_MAX;
+  }
+
+  std::unique_ptr<RunPrincipal>
+  RootInput::readRun()
+  {
+    fHaveRun = true;
+    fHaveSubRun = false;
+    fCurrentRun = fTarget.run;
+    auto const it = fRunEntries.find(fCurrentRun);
+    fBeginR = fEndR = 0;
+    if (it != fRunEntries.end())
+      readIDs(fRuns, it->second);
+    auto rp = std::make_unique<RunPrincipal>(
+      RunAuxiliary(RunID(fCurrentRun), Timestamp(fBeginR), Timestamp(fEndR)), fRegistry);
+    if (it != fRunEntries.end())
+      readProducts(fRuns, it->second, *rp);
+    return rp;
+  }
+
+  std::unique_ptr<SubRunPrincipal>
+  RootInput::readSubRun(RunPrincipal const&)
+  {
+    fHaveSubRun = true;
+    fCurrentSubRun = fTarget.subRun;
+    auto const it = fSubRunEntries.find({fCurrentRun, fCurrentSubRun});
+    fBeginS = fEndS = 0;
+    if (it != fSubRunEntries.end())
+      readIDs(fSubRuns, it->second);
+    auto sp = std::make_unique<SubRunPrincipal>(
+      SubRunAuxiliary(SubRunID(fCurrentRun, fCurrentSubRun), Timestamp(fBeginS), Timestamp(fEndS)), fRegistry);
+    if (it != fSubRunEntries.end())
+      readProducts(fSubRuns, it->second, *sp);
+    return sp;
+  }
+
+  std::unique_ptr<EventPrincipal>
+  RootInput::readEvent(SubRunPrincipal const&)
+  {
+    Step const& s = fPlan[fCursor];
+    readIDs(fEvents, s.entry);
+    auto ep = std::make_unique<EventPrincipal>(
+      EventAuxiliary(EventID(fRun, fSubRun, fEvent), Timestamp(fTime), fRealData,
+                     static_cast<EventAuxiliary::ExperimentType>(fExperimentType)),
+      fRegistry);
+    readProducts(fEvents, s.entry, *ep);
+    fLastEvent = static_cast<std::size_t>(
+      std::lower_bound(fEventSteps.begin(), fEventSteps.end(), fCursor) - fEventSteps.begin());
+    ++fCursor;
+    ++fEventsRead;
+    return ep;
+  }
+
+  // ---------------------------------------------------------------- navigation
+
+  EventID
+  RootInput::stepID(std::size_t step) const
+  {
+    Step const& s = fPlan[step];
+    return EventID(s.run, s.subRun, s.event);
+  }
+
+  bool
+  RootInput::seekToEvent(EventID const& id, bool exact)
+  {
+    std::size_t best = SIZE_MAX;
+    for (std::size_t step : fEventSteps) {
+      EventID const here = stepID(step);
+      if (exact ? here == id : !(here < id) && (best == SIZE_MAX || here < stepID(best)))
+        best = step;
+      if (exact && best != SIZE_MAX)
+        break;
+    }
+    if (best == SIZE_MAX) {
+      mf::LogWarning("RootInput") << "seekToEvent: " << (fFile ? fFile->GetName() : "no input file")
+                                  << " holds no event " << (exact ? "" : "at or after ") << id;
+      return false;
+    }
+    fCursor = best;
+    fSkipped = fSkip; // an explicit choice is never skipped
+    return true;
+  }
+
+  bool
+  RootInput::seekToEvent(int offset)
+  {
+    long const target = fLastEvent == SIZE_MAX ? -1 : static_cast<long>(fLastEvent) + offset;
+    if (fLastEvent == SIZE_MAX || target < 0 || target >= static_cast<long>(fEventSteps.size())) {
+      std::ostringstream why;
+      if (fLastEvent == SIZE_MAX)
+        why << "no event has been read from the current file yet";
+      else
+        why << "no event at that offset from " << stepID(fEventSteps[fLastEvent]) << " in " << fFile->GetName();
+      mf::LogWarning("RootInput") << "seekToEvent(" << offset << "): " << why.str();
+      return false;
+    }
+    fCursor = fEventSteps[static_cast<std::size_t>(target)];
+    fSkipped = fSkip;
+    return true;
+  }
+
+  // ---------------------------------------------------------------- the file
+
+  void
+  RootInput::readError(std::string const& name, std::string const& what) const
+  {
+    throw Exception(errors::FileReadError) << "RootInput: " << name << ": " << what << '\n';
+  }
+
+  std::string
+  RootInput::textKey(std::string const& name, char const* key)
+  {
+    std::unique_ptr<TObjString> s(fFile->Get<TObjString>(key));
+    if (!s)
+      readError(name, std::string("not an event file (no \"") + key + "\" record)");
+    return s->GetString().Data();
+  }
+
+  void
+  RootInput::openFile(std::string const& name)
+  {
+    TDirectory::TContext keep;
+    fFile = std::make_unique<TFile>(name.c_str(), "READ");
+    if (fFile->IsZombie()) {
+      fFile.reset();
+      throw Exception(errors::FileOpenError) << "RootInput: cannot open the event file \"" << name << "\"\n";
+    }
+    if (textKey(name, "FileFormat") != io::kFileFormat)
+      readError(name, "unknown event-file format");
+    std::vector<std::string> history;
+    {
+      std::istringstream in(textKey(name, "ProcessHistory"));
+      for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+          history.push_back(line);
+    }
+    fRegistry.addInputProcesses(history);
+    std::map<BranchType, std::vector<BranchDescription const*>> branches;
+    std::istringstream table(textKey(name, "BranchTable"));
+    for (std::string line; std::getline(table, line);) {
+      if (line.empty())
+        continue;
+      std::vector<std::string> f;
+      std::istringstream ls(line);
+      for (std::string field; std::getline(ls, field, '\t');)
+        f.push_back(field);
+      if (line.back() == '\t')
+        f.push_back({});
+      if (f.size() != 7)
+        readError(name, "bad branch table line \"" + line + "\"");
+      BranchType const bt = f[0] == "Event" ? InEvent : f[0] == "SubRun" ? InSubRun : InRun;
+      ROOT::IO::ClassCodec const* codec =
+        ROOT::IO::FindCodec("art::Wrapper<" + f[2] + (f[2].back() == '>' ? " >" : ">"));
+      auto const* pt = codec && codec->fType ? detail::findProductTypeOfWrapper(*codec->fType) : nullptr;
+      std::type_info const* type = pt ? pt->type : nullptr;
+      if (!type) {
+        mf::LogWarning("RootInput") << name << ": branch " << f[1] << '_' << f[3] << '_' << f[4] << '_' << f[5]
+                                    << " of class " << f[2] << " is skipped: this program has no I/O dictionary for it";
+        continue;
+      }
+      BranchDescription const& bd = fRegistry.addBranch(BranchDescription(bt, f[1], f[2], f[3], f[4], f[5], type));
+      if (std::to_string(bd.productID().value()) != f[6])
+        readError(name, "the ProductID of branch " + bd.branchName() + " does not match its name");
+      branches[bt].push_back(&bd);
+    }
+    for (BranchType bt : {InEvent, InSubRun, InRun}) {
+      Tree& t = bt == InEvent ? fEvents : bt == InSubRun ? fSubRuns : fRuns;
+      t.tree = fFile->Get<TTree>(io::treeName(bt));
+      if (!t.tree)
+        readError(name, std::string("no tree \"") + io::treeName(bt) + "\"");
+      t.entries = t.tree->GetEntries();
+      bindIDs(t, bt);
+      for (BranchDescription const* bd : branches[bt]) {
+        TBranch* b = t.tree->GetBranch(bd->branchName().c_str());
+        if (!b)
+          readError(name, "no branch " + bd->branchName());
+        t.products.push_back(Product{bd, b, detail::findProductType(*bd->type())});
+      }
+    }
+  }
+
+  /// The reading order of the file: its events in entry order, with each subrun or run that has
+  /// no events placed before the first event of a later (run, subrun), and the rest at the end.
+  void
+  RootInput::planFile()
+  {
+    using Key = std::pair<RunNumber_t, SubRunNumber_t>;
+    std::vector<Step> events;
+    std::set<Key> subRunsWithEvents;
+    std::set<RunNumber_t> runsWithItems;
+    for (long i = 0; i < fEvents.entries; ++i) {
+      readIDs(fEvents, i);
+      events.push_back(Step{Step::kEvent, fRun, fSubRun, fEvent, i});
+      subRunsWithEvents.insert({fRun, fSubRun});
+      runsWithItems.insert(fRun);
+    }
+    std::vector<Step> empty; // event-less subruns and runs, in ID order
+    for (long i = 0; i < fSubRuns.entries; ++i) {
+      readIDs(fSubRuns, i);
+      fSubRunEntries.emplace(Key{fRunS, fSubRunS}, i);
+      runsWithItems.insert(fRunS);
+      if (!subRunsWithEvents.count({fRunS, fSubRunS}))
+        empty.push_back(Step{Step::kSubRun, fRunS, fSubRunS, 0, i});
+    }
+    for (long i = 0; i < fRuns.entries; ++i) {
+      readIDs(fRuns, i);
+      fRunEntries.emplace(fRunR, i);
+      if (!runsWithItems.count(fRunR))
+        empty.push_back(Step{Step::kRun, fRunR, 0, 0, i});
+    }
+    auto key = [](Step const& s) { return Key{s.run, s.subRun}; };
+    std::stable_sort(empty.begin(), empty.end(), [&](Step const& a, Step const& b) { return key(a) < key(b); });
+    auto next = empty.begin();
+    for (Step const& e : events) {
+      for (; next != empty.end() && key(*next) < key(e); ++next)
+        fPlan.push_back(*next);
+      fEventSteps.push_back(fPlan.size());
+      fPlan.push_back(e);
+    }
+    fPlan.insert(fPlan.end(), next, empty.end());
+  }
+
+  void
+  RootInput::bindIDs(Tree& t, BranchType bt)
+  {
+    if (bt == InEvent) {
+      t.tree->SetBranchAddress("run", &fRun);
+      t.tree->SetBranchAddress("subRun", &fSubRun);
+      t.tree->SetBranchAddress("event", &fEvent);
+      t.tree->SetBranchAddress("timeValue", &fTime);
+      t.tree->SetBranchAddress("isRealData", &fRealData);
+      t.tree->SetBranchAddress("experimentType", &fExperimentType);
+    }
+    else if (bt == InSubRun) {
+      t.tree->SetBranchAddress("run", &fRunS);
+      t.tree->SetBranchAddress("subRun", &fSubRunS);
+      t.tree->SetBranchAddress("beginTime", &fBeginS);
+      t.tree->SetBranchAddress("endTime", &fEndS);
+    }
+    else {
+      t.tree->SetBranchAddress("run", &fRunR);
+      t.tree->SetBranchAddress("beginTime", &fBeginR);
+      t.tree->SetBranchAddress("endTime", &fEndR);
+    }
+  }
+
+  /// Reads the ID branches of an entry (not the products).
+  void
+  RootInput::readIDs(Tree& t, long entry)
+  {
+    for (char const* b : {"run", "subRun", "event", "timeValue", "isRealData", "experimentType", "beginTime", "endTime"})
+      if (TBranch* br = t.tree->GetBranch(b))
+        br->GetEntry(entry);
+  }
+
+  void
+  RootInput::readProducts(Tree& t, long entry, Principal& p)
+  {
+    for (Product const& prod : t.products) {
+      auto w = prod.type->makeEmpty();
+      prod.tbranch->SetAddress(dynamic_cast<void*>(w.get())); // the Wrapper<T> itself
+      if (prod.tbranch->GetEntry(entry) < 0)
+        readError(fFile->GetName(), "cannot read branch " + prod.branch->branchName());
+      if (!w->productAddress())
+        continue; // declared but not put
+      if (p.has(*prod.branch)) {
+        mf::LogWarning("RootInput") << "dropping the duplicate product " << prod.branch->branchName()
+                                    << " of a run or subrun continued from an earlier file";
+        continue;
+      }
+      p.put(*prod.branch, std::move(w));
+    }
+  }
+} // namespace art

@@ -1,0 +1,375 @@
+// Event files read back by RootInput: runs and subruns without events, a service steering the
+// source between events, and the keep/drop commands of RootOutput.
+
+#include "art/Framework/Core/EDAnalyzer.h"
+#include "art/Framework/Core/EDFilter.h"
+#include "art/Framework/Core/EDProducer.h"
+#include "art/Framework/Core/ModuleMacros.h"
+#include "art/Framework/Core/ProductSelectorRules.h"
+#include "art/Framework/IO/Root/RootInput.h"
+#include "art/Framework/Services/Registry/ActivityRegistry.h"
+#include "art/Framework/Services/Registry/ServiceMacros.h"
+#include "art/Testing/TestJob.h"
+#include "canvas/Persistency/Common/Ptr.h"
+
+#include "TFile.h"
+#include "TTree.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <variant>
+
+namespace arttest {
+  std::vector<std::string>&
+  hookLog()
+  {
+    static std::vector<std::string> log;
+    return log;
+  }
+
+  std::string
+  idText(art::EventID const& id)
+  {
+    return std::to_string(id.run()) + "." + std::to_string(id.subRun()) + "." + std::to_string(id.event());
+  }
+
+  /// Puts {10 * run + event} per event, run * 100 + subrun per subrun and the run number per
+  /// run (in the end hooks), so a reader can tell every entry by its products.
+  class Stamp : public art::EDProducer {
+  public:
+    explicit Stamp(fhicl::ParameterSet const&)
+    {
+      produces<std::vector<int>>();
+      produces<int, art::InSubRun>();
+      produces<int, art::InRun>();
+    }
+    void produce(art::Event& e) override
+    {
+      e.put(std::make_unique<std::vector<int>>(1, static_cast<int>(10 * e.run() + e.event())));
+    }
+    void endSubRun(art::SubRun& s) override { s.put(std::make_unique<int>(static_cast<int>(100 * s.run() + s.subRun()))); }
+    void endRun(art::Run& r) override { r.put(std::make_unique<int>(static_cast<int>(r.run()))); }
+  };
+
+  /// Puts a vector of one Ptr to element 0 of the product of `target`.
+  class Pointer : public art::EDProducer {
+  public:
+    explicit Pointer(fhicl::ParameterSet const& ps) : fTarget(ps.get<std::string>("target"))
+    {
+      produces<std::vector<art::Ptr<int>>>();
+    }
+    void produce(art::Event& e) override
+    {
+      auto h = e.getValidHandle<std::vector<int>>(fTarget);
+      e.put(std::make_unique<std::vector<art::Ptr<int>>>(1, art::Ptr<int>(h, 0)));
+    }
+
+  private:
+    std::string fTarget;
+  };
+
+  /// Rejects every event of run `run` (and of subrun `subRun` when it is not 0).
+  class Veto : public art::EDFilter {
+  public:
+    explicit Veto(fhicl::ParameterSet const& ps)
+      : fRun(ps.get<unsigned>("run")), fSubRun(ps.get<unsigned>("subRun", 0))
+    {}
+    bool filter(art::Event& e) override { return !(e.run() == fRun && (fSubRun == 0 || e.subRun() == fSubRun)); }
+
+  private:
+    unsigned fRun, fSubRun;
+  };
+
+  /// Logs every hook with the IDs; the end hooks with Stamp's run/subrun product ("-": none).
+  class HookRecorder : public art::EDAnalyzer {
+  public:
+    explicit HookRecorder(fhicl::ParameterSet const&) {}
+    void beginRun(art::Run const& r) override { hookLog().push_back("br " + std::to_string(r.run())); }
+    void endRun(art::Run const& r) override { hookLog().push_back("er " + std::to_string(r.run()) + " " + stamp(r)); }
+    void beginSubRun(art::SubRun const& s) override
+    {
+      hookLog().push_back("bsr " + std::to_string(s.run()) + "." + std::to_string(s.subRun()));
+    }
+    void endSubRun(art::SubRun const& s) override
+    {
+      hookLog().push_back("esr " + std::to_string(s.run()) + "." + std::to_string(s.subRun()) + " " + stamp(s));
+    }
+    void analyze(art::Event const& e) override { hookLog().push_back("ev " + idText(e.id())); }
+
+  private:
+    template <class P>
+    static std::string
+    stamp(P const& p)
+    {
+      art::Handle<int> h;
+      return p.getByLabel("stamp", h) ? std::to_string(*h) : "-";
+    }
+  };
+
+  /// One step of the navigation script: a relative move or a go-to.
+  struct Move {
+    std::variant<int, art::EventID> where;
+    bool exact = true;
+  };
+
+  /// The event display's part: holds the job's source and, after each event, reads the event
+  /// and moves the source as the script says.
+  class Navigator {
+  public:
+    Navigator(fhicl::ParameterSet const&, art::ActivityRegistry& reg)
+    {
+      reg.sPostBeginJobWorkers.watch(this, &Navigator::onBeginJob);
+      reg.watchPostProcessEvent(this, &Navigator::onEvent);
+    }
+    static std::vector<Move>& script()
+    {
+      static std::vector<Move> s;
+      return s;
+    }
+
+  private:
+    void
+    onBeginJob(art::InputSource* source, std::vector<art::Worker*> const& workers)
+    {
+      fInput = dynamic_cast<art::RootInput*>(source);
+      hookLog().push_back("workers " + std::to_string(workers.size()) + (fInput ? " RootInput" : " other source"));
+    }
+    void
+    onEvent(art::Event const& e)
+    {
+      art::Handle<std::vector<int>> h;
+      hookLog().push_back("post " + idText(e.id()) + " " + (e.getByLabel("stamp", h) ? std::to_string(h->front()) : "-"));
+      if (!fInput || fNext >= script().size())
+        return;
+      Move const& m = script()[fNext++];
+      bool const ok = std::holds_alternative<int>(m.where)
+                        ? fInput->seekToEvent(std::get<int>(m.where))
+                        : fInput->seekToEvent(std::get<art::EventID>(m.where), m.exact);
+      hookLog().push_back(ok ? "seek ok" : "seek failed");
+    }
+    art::RootInput* fInput = nullptr;
+    std::size_t fNext = 0;
+  };
+} // namespace arttest
+
+DEFINE_ART_MODULE(arttest::Stamp)
+DEFINE_ART_MODULE(arttest::Pointer)
+DEFINE_ART_MODULE(arttest::Veto)
+DEFINE_ART_MODULE(arttest::HookRecorder)
+DECLARE_ART_SERVICE(arttest::Navigator, LEGACY)
+DEFINE_ART_SERVICE(arttest::Navigator)
+
+namespace {
+  /// Writes `file` from EmptyEvent (`source` keys) through the modules of `physics` (Stamp as
+  /// "stamp" and Pointer as "pointer" are configured; `physics` adds filters and the path).
+  void
+  writeFile(std::string const& file, std::string const& source, std::string const& physics = "p1: [stamp]",
+            std::string const& output = "")
+  {
+    art::test::TestJob job("process_name: W source: { module_type: EmptyEvent " + source +
+                           " } physics: { producers: { stamp: { module_type: Stamp } pointer: { module_type: Pointer "
+                           "target: stamp } } " + physics + " } outputs: { out: { module_type: RootOutput fileName: \"" +
+                           file + "\" " + output + " } }");
+    job.run();
+  }
+
+  /// Reads `file` with HookRecorder (and a RootOutput writing `copy` when given).
+  void
+  readFile(std::string const& file, std::string const& services = "", std::string const& copy = "")
+  {
+    arttest::hookLog().clear();
+    std::string const output =
+      copy.empty() ? "" : "outputs: { out: { module_type: RootOutput fileName: \"" + copy + "\" } }";
+    art::test::TestJob job("process_name: R services: { " + services + " } source: { module_type: RootInput fileNames: [\"" +
+                           file + "\"] } physics: { analyzers: { rec: { module_type: HookRecorder } } e1: [rec" +
+                           (copy.empty() ? "" : ", out") + "] } " + output);
+    job.run();
+  }
+
+  std::vector<unsigned>
+  subRunsOf(std::string const& file)
+  {
+    TFile f(file.c_str(), "READ");
+    auto* t = f.Get<TTree>("SubRuns");
+    std::vector<unsigned> out;
+    if (!t)
+      return out;
+    unsigned subRun = 0;
+    t->SetBranchAddress("subRun", &subRun);
+    for (long i = 0; i < t->GetEntries(); ++i) {
+      t->GetEntry(i);
+      out.push_back(subRun);
+    }
+    return out;
+  }
+
+  using Log = std::vector<std::string>;
+
+  // ---------------------------------------------------------------- runs and subruns without events
+
+  struct EmptyCase {
+    char const* name;
+    char const* source;
+    char const* veto;
+    Log hooks;
+    std::vector<unsigned> copiedSubRuns;
+  };
+
+  class EventLess : public testing::TestWithParam<EmptyCase> {};
+
+  TEST_P(EventLess, AreBegunEndedAndCopied)
+  {
+    auto const& c = GetParam();
+    std::string const file = std::string("empty_") + c.name + ".root";
+    writeFile(file, c.source, std::string("filters: { veto: { module_type: Veto ") + c.veto + " } } p1: [stamp, veto]",
+              "SelectEvents: [p1]");
+    std::string const copy = std::string("empty_") + c.name + "_copy.root";
+    readFile(file, "", copy);
+    EXPECT_EQ(arttest::hookLog(), c.hooks);
+    EXPECT_EQ(subRunsOf(copy), c.copiedSubRuns);
+  }
+
+  INSTANTIATE_TEST_SUITE_P(
+    Files, EventLess,
+    testing::Values(
+      EmptyCase{"subrun", "maxEvents: 6 numberEventsInSubRun: 2", "run: 1 subRun: 2",
+                {"br 1", "bsr 1.1", "ev 1.1.1", "ev 1.1.2", "esr 1.1 101", "bsr 1.2", "esr 1.2 102", "bsr 1.3",
+                 "ev 1.3.5", "ev 1.3.6", "esr 1.3 103", "er 1 1"},
+                {1, 2, 3}},
+      EmptyCase{"run", "maxEvents: 6 numberEventsInRun: 2", "run: 2",
+                {"br 1", "bsr 1.1", "ev 1.1.1", "ev 1.1.2", "esr 1.1 101", "er 1 1", "br 2", "bsr 2.1", "esr 2.1 201",
+                 "er 2 2", "br 3", "bsr 3.1", "ev 3.1.1", "ev 3.1.2", "esr 3.1 301", "er 3 3"},
+                {1, 1, 1}},
+      EmptyCase{"last", "maxEvents: 4 numberEventsInSubRun: 2", "run: 1 subRun: 2",
+                {"br 1", "bsr 1.1", "ev 1.1.1", "ev 1.1.2", "esr 1.1 101", "bsr 1.2", "esr 1.2 102", "er 1 1"},
+                {1, 2}}),
+    [](auto const& info) { return std::string(info.param.name); });
+
+  // ---------------------------------------------------------------- source navigation
+
+  TEST(Navigation, ServiceSteersTheSourceAcrossRuns)
+  {
+    // Run 1 holds events 1-3, run 2 events 1-2; Stamp's event product is 10 * run + event.
+    writeFile("navigation.root", "maxEvents: 5 numberEventsInRun: 3");
+    using art::EventID;
+    arttest::Navigator::script() = {
+      {+1},                      // after 1.1.1: on to the next
+      {-1},                      // after 1.1.2: the previous again
+      {0},                       // after 1.1.1: reload
+      {EventID(2, 1, 2)},        // into the next run
+      {EventID(1, 1, 3)},        // back into the first run
+      {EventID(5, 1, 1)},        // missing: go on as before
+      {EventID(1, 2, 0), false}, // at or after: the first event of run 2
+      {-1},                      // back across the run boundary
+      {+5},                      // beyond the file: go on as before
+      {EventID(9, 1, 1), false}, // nothing at or after
+    };
+    readFile("navigation.root", "Navigator: {}");
+    Log const expected{
+      "workers 1 RootInput",
+      "br 1", "bsr 1.1", "ev 1.1.1", "post 1.1.1 11", "seek ok",
+      "ev 1.1.2", "post 1.1.2 12", "seek ok",
+      "ev 1.1.1", "post 1.1.1 11", "seek ok",
+      "ev 1.1.1", "post 1.1.1 11", "seek ok",
+      "esr 1.1 101", "er 1 1", "br 2", "bsr 2.1", "ev 2.1.2", "post 2.1.2 22", "seek ok",
+      "esr 2.1 201", "er 2 2", "br 1", "bsr 1.1", "ev 1.1.3", "post 1.1.3 13", "seek failed",
+      "esr 1.1 101", "er 1 1", "br 2", "bsr 2.1", "ev 2.1.1", "post 2.1.1 21", "seek ok",
+      "ev 2.1.1", "post 2.1.1 21", "seek ok",
+      "esr 2.1 201", "er 2 2", "br 1", "bsr 1.1", "ev 1.1.3", "post 1.1.3 13", "seek failed",
+      "esr 1.1 101", "er 1 1", "br 2", "bsr 2.1", "ev 2.1.1", "post 2.1.1 21", "seek failed",
+      "ev 2.1.2", "post 2.1.2 22",
+      "esr 2.1 201", "er 2 2"};
+    EXPECT_EQ(arttest::hookLog(), expected);
+  }
+
+  // ---------------------------------------------------------------- outputCommands
+
+  struct SelectCase {
+    std::vector<std::string> commands;
+    char const* branch; // "friendly label instance process"
+    bool kept;
+  };
+
+  class Select : public testing::TestWithParam<SelectCase> {};
+
+  TEST_P(Select, LastMatchingCommandDecides)
+  {
+    auto const& c = GetParam();
+    std::istringstream in(c.branch);
+    std::string type, label, instance, process;
+    in >> type >> label >> instance >> process;
+    if (instance == "-")
+      instance.clear();
+    art::BranchDescription const bd(art::InEvent, type, "X", label, instance, process, nullptr);
+    EXPECT_EQ(art::ProductSelectorRules(c.commands, "out").keeps(bd), c.kept) << c.branch;
+  }
+
+  INSTANTIATE_TEST_SUITE_P(
+    Commands, Select,
+    testing::Values(
+      SelectCase{{"keep *"}, "ints prod - A", true},
+      SelectCase{{}, "ints prod - A", false}, // nothing keeps it
+      SelectCase{{"drop *"}, "ints prod - A", false},
+      SelectCase{{"keep *", "drop *_prod_*_*"}, "ints prod - A", false},
+      SelectCase{{"keep *", "drop *_prod_*_*"}, "ints prodx - A", true},
+      SelectCase{{"drop *", "keep ints"}, "ints hit - B", true}, // missing fields are "*"
+      SelectCase{{"drop *", "keep ints"}, "floats hit - B", false},
+      SelectCase{{"keep *", "drop *_*__*"}, "ints hit - B", false}, // an empty field: the empty name
+      SelectCase{{"keep *", "drop *_*__*"}, "ints hit raw B", true},
+      SelectCase{{"keep *", "drop *_h?t_*_*"}, "ints hat - B", false},
+      SelectCase{{"keep *", "drop *_h?t_*_*"}, "ints heat - B", true},
+      SelectCase{{"drop *", "keep *_*_*_B"}, "ints hit - A", false},
+      SelectCase{{"drop *", "keep *_*_*_B", "drop in*"}, "ints hit - B", false},
+      SelectCase{{"drop *", "keep *s_c*l*r_*_*"}, "ints cellular - B", true},
+      SelectCase{{"drop  *", "  keep   ints_hit "}, "ints hit - B", true})); // spaces around words
+
+  TEST(Select, MalformedCommandIsAConfigurationErrorNamingIt)
+  {
+    for (std::string const bad : {"keepall *", "keep", "drop a b", "keep a_b_c_d_e", "*"}) {
+      try {
+        art::ProductSelectorRules({"keep *", bad}, "RootOutput out");
+        ADD_FAILURE() << bad << " was accepted";
+      }
+      catch (art::Exception const& e) {
+        EXPECT_EQ(e.categoryCode(), art::errors::Configuration) << bad;
+        EXPECT_NE(std::string(e.what()).find('"' + bad + '"'), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("RootOutput out"), std::string::npos) << e.what();
+      }
+    }
+  }
+
+  TEST(Select, DroppedProductIsNotWrittenAndPtrsIntoItAreUnavailable)
+  {
+    writeFile("dropped.root", "maxEvents: 2",
+              "p1: [stamp, pointer]",
+              "outputCommands: [\"keep *\", \"drop *_stamp_*_*\"]");
+    art::test::TestJob job("process_name: R source: { module_type: RootInput fileNames: [\"dropped.root\"] }");
+    int events = 0;
+    job.onEvent([&](art::Event const& e) {
+      ++events;
+      art::Handle<std::vector<int>> stamped;
+      EXPECT_FALSE(e.getByLabel("stamp", stamped));
+      auto const ptrs = e.getValidHandle<std::vector<art::Ptr<int>>>("pointer");
+      ASSERT_EQ(ptrs->size(), 1u);
+      art::Ptr<int> const& p = ptrs->front();
+      EXPECT_FALSE(p.isNull());
+      EXPECT_FALSE(p.isAvailable());
+      try {
+        (void)*p;
+        ADD_FAILURE() << "a Ptr into a dropped product was dereferenced";
+      }
+      catch (art::Exception const& ex) {
+        EXPECT_EQ(ex.categoryCode(), art::errors::ProductNotFound);
+      }
+    });
+    job.run();
+    EXPECT_EQ(events, 2);
+    // The subrun and run products of the dropped label are gone too.
+    TFile f("dropped.root", "READ");
+    auto* t = f.Get<TTree>("SubRuns");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->GetBranch("int_stamp__W"), nullptr);
+    EXPECT_NE(f.Get<TTree>("Events")->GetBranch("intart::Ptrs_pointer__W"), nullptr);
+  }
+} // namespace
