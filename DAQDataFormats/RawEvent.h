@@ -1,7 +1,9 @@
 // The raw event, its trigger block and the trigger's range record: the accessors the system's
 // modules call (read an event from a buffer, its partition, its trigger length). Each object
-// carries the reader functions of the format version it was set up for. The buffer layout is
-// described in docs/geometry-model.md ("DAQ raw event buffer").
+// carries the reader functions of the format version it was set up for, as plain function
+// pointers: GCC's flow analysis loses track of an initialised member-function pointer under the
+// sanitizers and warns of a use before initialisation. The buffer layout is described in
+// docs/geometry-model.md ("DAQ raw event buffer").
 #pragma once
 
 #include <cstdint>
@@ -18,9 +20,8 @@ constexpr uint32_t kRawEventWords = 5;
 
 class RawTriggerRange {
 public:
-  RawTriggerRange() : fGetTriggerLength(&RawTriggerRange::getTriggerLengthV0) {}
   /// Trigger length (in 500 ns ticks) of the event the range was read from.
-  uint32_t getTriggerLength() const { return (this->*fGetTriggerLength)(); }
+  uint32_t getTriggerLength() const { return fGetTriggerLength(*this); }
   void setV0(uint32_t start, uint32_t length)
   {
     fStart = start;
@@ -29,8 +30,8 @@ public:
   uint32_t getTriggerStart() const { return fStart; }
 
 private:
-  uint32_t getTriggerLengthV0() const { return fLength; }
-  uint32_t (RawTriggerRange::*fGetTriggerLength)() const;
+  static uint32_t getTriggerLengthV0(const RawTriggerRange& r) { return r.fLength; }
+  uint32_t (*fGetTriggerLength)(const RawTriggerRange&) = &getTriggerLengthV0;
   uint32_t fStart = 0;
   uint32_t fLength = 0;
 };
@@ -51,34 +52,30 @@ typedef version0::RawTrigger RawTrigger;
 
 class RawEvent {
 public:
-  RawEvent()
-    : fReadData(&RawEvent::readDataV0), fGetTrigger(&RawEvent::getTriggerV0), fGetPartition(&RawEvent::getPartitionV0)
-  {}
-
   /// Reads an event from `buffer` (kRawEventWords 32-bit words); returns the first byte after it.
   /// Throws DataFormatException for a buffer that is no version-0 raw event.
-  void* readData(const void* buffer) { return (this->*fReadData)(buffer); }
-  RawTrigger* getTrigger() { return (this->*fGetTrigger)(); }
-  uint32_t getPartition() const { return (this->*fGetPartition)(); }
+  void* readData(const void* buffer) { return fReadData(*this, buffer); }
+  RawTrigger* getTrigger() { return fGetTrigger(*this); }
+  uint32_t getPartition() const { return fGetPartition(*this); }
 
 private:
-  void* readDataV0(const void* buffer)
+  static void* readDataV0(RawEvent& e, const void* buffer)
   {
     uint32_t w[kRawEventWords];
     std::memcpy(w, buffer, sizeof w);
     if ((w[0] & 0xFFFF0000u) != kRawEventMarker || (w[0] & 0xFFFFu) != 0)
       throw DataFormatException(__PRETTY_FUNCTION__, __FILE__, __LINE__, "buffer does not start a version-0 raw event",
                                 "RawEvent", "");
-    fPartition = w[1];
-    fTrigger.range().setV0(w[2], w[3]);
+    e.fPartition = w[1];
+    e.fTrigger.range().setV0(w[2], w[3]);
     return static_cast<char*>(const_cast<void*>(buffer)) + sizeof w;
   }
-  RawTrigger* getTriggerV0() { return &fTrigger; }
-  uint32_t getPartitionV0() const { return fPartition; }
+  static RawTrigger* getTriggerV0(RawEvent& e) { return &e.fTrigger; }
+  static uint32_t getPartitionV0(const RawEvent& e) { return e.fPartition; }
 
-  void* (RawEvent::*fReadData)(const void*);
-  RawTrigger* (RawEvent::*fGetTrigger)();
-  uint32_t (RawEvent::*fGetPartition)() const;
+  void* (*fReadData)(RawEvent&, const void*) = &readDataV0;
+  RawTrigger* (*fGetTrigger)(RawEvent&) = &getTriggerV0;
+  uint32_t (*fGetPartition)(const RawEvent&) = &getPartitionV0;
   uint32_t fPartition = 0;
   RawTrigger fTrigger;
 };
