@@ -14,7 +14,8 @@
 
 namespace arttest {
   /// Puts ints {10,20,30}, floats {1.5,2.5} ("f") and Assns<int,float> with the pairs
-  /// (0,0) (0,1) (2,1) (1,null), the int side made from getProductID before the put.
+  /// (0,0) (0,1) (2,1) (1,null), the int side made from getProductID before the put, and an
+  /// Assns<int,int> ("self") among the ints: (0,1) (0,2) (2,0).
   /// "mode": "twice" puts the ints twice, "undeclared" puts a double, "late" calls produces
   /// in produce. Puts the run product int 7 in beginRun.
   class Maker : public art::EDProducer {
@@ -24,6 +25,7 @@ namespace arttest {
       produces<std::vector<int>>();
       produces<std::vector<float>>("f");
       produces<art::Assns<int, float>>();
+      produces<art::Assns<int, int>>("self");
       produces<int, art::InRun>();
     }
     void beginRun(art::Run& r) override { r.put(std::make_unique<int>(7)); }
@@ -49,6 +51,11 @@ namespace arttest {
       assns->addSingle(i2, f1);
       assns->addSingle(i1, art::Ptr<float>());
       e.put(std::move(assns));
+      auto self = std::make_unique<art::Assns<int, int>>();
+      self->addSingle(i0, i1);
+      self->addSingle(i0, i2);
+      self->addSingle(i2, i0);
+      e.put(std::move(self), "self");
     }
 
   private:
@@ -237,6 +244,29 @@ TEST_F(Finders, FindManyPInBothDirectionsAndFromEachReferenceForm)
     std::vector<art::Ptr<float>> got;
     EXPECT_EQ(fromPtrVector.get(0, got), 2u);
     EXPECT_EQ(got.size(), 2u);
+  });
+}
+
+// With the same type on both sides there is no second direction: a finder matches its
+// references against the left side only, so an item that appears only on the right has none.
+TEST_F(Finders, SameTypeOnBothSidesAnswersFromTheLeft)
+{
+  check([](art::Event const& e) {
+    auto const ints = e.getValidHandle<std::vector<int>>("maker");
+    art::FindManyP<int> const partners(ints, e, "maker:self");
+    ASSERT_TRUE(partners.isValid());
+    std::vector<std::vector<int>> values;
+    for (std::size_t i = 0; i < partners.size(); ++i) {
+      values.emplace_back();
+      for (auto const& p : partners.at(i))
+        values.back().push_back(*p);
+    }
+    EXPECT_EQ(values, (std::vector<std::vector<int>>{{20, 30}, {}, {10}}));
+    // One partner each from the left: FindOneP accepts item 2 alone.
+    art::FindOneP<int> const one(std::vector<art::Ptr<int>>{art::Ptr<int>(ints, 2), art::Ptr<int>(ints, 1)}, e,
+                                 "maker:self");
+    EXPECT_EQ(*one.at(0), 10);
+    EXPECT_TRUE(one.at(1).isNull());
   });
 }
 
