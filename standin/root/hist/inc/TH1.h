@@ -266,6 +266,8 @@ class TH1 : public TNamed, public TAttLine, public TAttFill, public TAttMarker {
   Double_t GetBinErrorSqUnchecked(Int_t bin) const;
   /// Stats from the bins in the axis ranges at bin centres (dimension-aware).
   void ComputeStatsFromBins(Double_t* stats) const;
+  /// Number of cells of the current binning of the fDimension axes, under/overflow included.
+  Int_t BinningCells() const;
   /// Loop bounds of the axis ranges used for statistics and extrema.
   void StatRange(const TAxis& axis, Int_t& first, Int_t& last) const;
 
@@ -275,6 +277,12 @@ class TH1 : public TNamed, public TAttLine, public TAttFill, public TAttMarker {
   static void AddToCell(Int_t& cell, Double_t w) {
     const Long64_t v = Long64_t(cell) + Long64_t(w);
     cell = v > INT_MAX ? INT_MAX : v < -INT_MAX ? -INT_MAX : Int_t(v);
+  }
+  // Stores a content in a cell of that type: int cells saturate at ±INT_MAX.
+  static void StoreCell(Float_t& cell, Double_t content) { cell = Float_t(content); }
+  static void StoreCell(Double_t& cell, Double_t content) { cell = content; }
+  static void StoreCell(Int_t& cell, Double_t content) {
+    cell = content >= INT_MAX ? INT_MAX : content <= -INT_MAX ? -INT_MAX : Int_t(content);
   }
   // Largest count a cell of that type holds exactly: beyond it implicit Σw² must be real.
   static constexpr Double_t ExactLimit(const Float_t*) { return 16777216.0; }
@@ -352,86 +360,88 @@ class TH1 : public TNamed, public TAttLine, public TAttFill, public TAttMarker {
   ClassDefOverride(TH1, 8)
 };
 
-// ---- One-dimensional histograms ----------------------------------------------------------
+// ---- Concrete histograms ------------------------------------------------------------------
+//
+// TH1F/TH1D/TH1I, TH2F/TH2D and TH3F/TH3D differ only in the dimension class they extend and in
+// the type of their cells. THistCells holds what depends on the cell array; TH1Cells (here),
+// TH2Cells and TH3Cells add each dimension's fill straight into the cells, without the virtual
+// accessors of the generic path.
 
-/// One-dimensional histogram with one float per cell (counts beyond 2^24 are not exact).
-class TH1F : public TH1, public TArrayF {
+/// Cell storage of a concrete histogram: `Base` is TH1, TH2 or TH3, `Cells` the array (TArrayF,
+/// TArrayD, TArrayI) whose fArray holds the fNcells cells. Only the concrete classes derive
+/// from it.
+template <class Base, class Cells>
+class THistCells : public Base, public Cells {
  public:
-  TH1F();
-  TH1F(const char* name, const char* title, Int_t nbinsx, Double_t xlow, Double_t xup);
-  TH1F(const char* name, const char* title, Int_t nbinsx, const Float_t* xbins);
-  TH1F(const char* name, const char* title, Int_t nbinsx, const Double_t* xbins);
+  /// Takes the constructor arguments of `Base` (binning of every axis), then allocates the
+  /// zeroed cells.
+  template <class... Args>
+  THistCells(const char* name, const char* title, Args... args) : Base(name, title, args...), Cells(this->fNcells) {}
   /// A deep copy, attached to gDirectory as ROOT's copies are.
-  TH1F(const TH1F& h1f);
-  TH1F& operator=(const TH1F& h1f);
-  ~TH1F() override;
+  THistCells(const THistCells& other) : Base(), Cells() { other.Copy(*this); }
+  THistCells& operator=(const THistCells& other) {
+    if (this != &other) other.Copy(*this);
+    return *this;
+  }
 
-  using TH1::Fill;
-  Int_t Fill(Double_t x) override { return Fill1D(fArray, x, 1.0); }
-  Int_t Fill(Double_t x, Double_t w) override { return Fill1D(fArray, x, w); }
   void AddBinContent(Int_t bin) override { AddBinContent(bin, 1.0); }
-  void AddBinContent(Int_t bin, Double_t w) override;
-  void Reset(Option_t* option = "") override;
-  void SetBinsLength(Int_t n = -1) override;
-  void Copy(TObject& hnew) const override;
+  void AddBinContent(Int_t bin, Double_t w) override {
+    this->MaterializeSumw2();
+    TH1::AddToCell(this->fArray[bin], w);
+  }
+  void Reset(Option_t* option = "") override {
+    Base::Reset(option);
+    Cells::Reset();
+  }
+  void SetBinsLength(Int_t n = -1) override {
+    if (n < 0) n = this->BinningCells();
+    this->fNcells = n;
+    Cells::Set(n);
+    if (this->fSumw2.fN) this->fSumw2.Set(n);
+  }
+  void Copy(TObject& hnew) const override {
+    Base::Copy(hnew);
+    static_cast<Cells&>(static_cast<THistCells&>(hnew)) = *this;
+  }
 
  protected:
-  Double_t RetrieveBinContent(Int_t bin) const override { return Double_t(fArray[bin]); }
-  void UpdateBinContent(Int_t bin, Double_t content) override { fArray[bin] = Float_t(content); }
+  THistCells() = default;
+
+  Double_t RetrieveBinContent(Int_t bin) const override { return Double_t(this->fArray[bin]); }
+  void UpdateBinContent(Int_t bin, Double_t content) override { TH1::StoreCell(this->fArray[bin], content); }
+};
+
+/// One-dimensional histogram over cells of one type.
+template <class Cells>
+class TH1Cells : public THistCells<TH1, Cells> {
+ public:
+  using THistCells<TH1, Cells>::THistCells;
+
+  using TH1::Fill;
+  Int_t Fill(Double_t x) override { return this->Fill1D(this->fArray, x, 1.0); }
+  Int_t Fill(Double_t x, Double_t w) override { return this->Fill1D(this->fArray, x, w); }
+};
+
+/// One-dimensional histogram with one float per cell (counts beyond 2^24 are not exact).
+class TH1F : public TH1Cells<TArrayF> {
+ public:
+  using TH1Cells::TH1Cells;
 
   ClassDefOverride(TH1F, 3)
 };
 
 /// One-dimensional histogram with one double per cell.
-class TH1D : public TH1, public TArrayD {
+class TH1D : public TH1Cells<TArrayD> {
  public:
-  TH1D();
-  TH1D(const char* name, const char* title, Int_t nbinsx, Double_t xlow, Double_t xup);
-  TH1D(const char* name, const char* title, Int_t nbinsx, const Float_t* xbins);
-  TH1D(const char* name, const char* title, Int_t nbinsx, const Double_t* xbins);
-  TH1D(const TH1D& h1d);
-  TH1D& operator=(const TH1D& h1d);
-  ~TH1D() override;
-
-  using TH1::Fill;
-  Int_t Fill(Double_t x) override { return Fill1D(fArray, x, 1.0); }
-  Int_t Fill(Double_t x, Double_t w) override { return Fill1D(fArray, x, w); }
-  void AddBinContent(Int_t bin) override { AddBinContent(bin, 1.0); }
-  void AddBinContent(Int_t bin, Double_t w) override;
-  void Reset(Option_t* option = "") override;
-  void SetBinsLength(Int_t n = -1) override;
-  void Copy(TObject& hnew) const override;
-
- protected:
-  Double_t RetrieveBinContent(Int_t bin) const override { return fArray[bin]; }
-  void UpdateBinContent(Int_t bin, Double_t content) override { fArray[bin] = content; }
+  using TH1Cells::TH1Cells;
 
   ClassDefOverride(TH1D, 3)
 };
 
 /// One-dimensional histogram with one int per cell, saturating at ±INT_MAX.
-class TH1I : public TH1, public TArrayI {
+class TH1I : public TH1Cells<TArrayI> {
  public:
-  TH1I();
-  TH1I(const char* name, const char* title, Int_t nbinsx, Double_t xlow, Double_t xup);
-  TH1I(const char* name, const char* title, Int_t nbinsx, const Float_t* xbins);
-  TH1I(const char* name, const char* title, Int_t nbinsx, const Double_t* xbins);
-  TH1I(const TH1I& h1i);
-  TH1I& operator=(const TH1I& h1i);
-  ~TH1I() override;
-
-  using TH1::Fill;
-  Int_t Fill(Double_t x) override { return Fill1D(fArray, x, 1.0); }
-  Int_t Fill(Double_t x, Double_t w) override { return Fill1D(fArray, x, w); }
-  void AddBinContent(Int_t bin) override { AddBinContent(bin, 1.0); }
-  void AddBinContent(Int_t bin, Double_t w) override;
-  void Reset(Option_t* option = "") override;
-  void SetBinsLength(Int_t n = -1) override;
-  void Copy(TObject& hnew) const override;
-
- protected:
-  Double_t RetrieveBinContent(Int_t bin) const override { return Double_t(fArray[bin]); }
-  void UpdateBinContent(Int_t bin, Double_t content) override;
+  using TH1Cells::TH1Cells;
 
   ClassDefOverride(TH1I, 3)
 };

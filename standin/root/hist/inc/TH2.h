@@ -95,67 +95,29 @@ class TH2 : public TH1 {
   ClassDefOverride(TH2, 5)
 };
 
-/// Two-dimensional histogram with one float per cell.
-class TH2F : public TH2, public TArrayF {
+/// Two-dimensional histogram over cells of one type.
+template <class Cells>
+class TH2Cells : public THistCells<TH2, Cells> {
  public:
-  TH2F();
-  TH2F(const char* name, const char* title, Int_t nbinsx, Double_t xlow, Double_t xup, Int_t nbinsy, Double_t ylow,
-       Double_t yup);
-  TH2F(const char* name, const char* title, Int_t nbinsx, const Double_t* xbins, Int_t nbinsy, Double_t ylow,
-       Double_t yup);
-  TH2F(const char* name, const char* title, Int_t nbinsx, Double_t xlow, Double_t xup, Int_t nbinsy,
-       const Double_t* ybins);
-  TH2F(const char* name, const char* title, Int_t nbinsx, const Double_t* xbins, Int_t nbinsy, const Double_t* ybins);
-  TH2F(const char* name, const char* title, Int_t nbinsx, const Float_t* xbins, Int_t nbinsy, const Float_t* ybins);
-  /// A deep copy, attached to gDirectory as ROOT's copies are.
-  TH2F(const TH2F& h2f);
-  TH2F& operator=(const TH2F& h2f);
-  ~TH2F() override;
+  using THistCells<TH2, Cells>::THistCells;
 
   using TH2::Fill;
-  Int_t Fill(Double_t x, Double_t y) override { return Fill2D(fArray, x, y, 1.0); }
-  Int_t Fill(Double_t x, Double_t y, Double_t w) override { return Fill2D(fArray, x, y, w); }
-  void AddBinContent(Int_t bin) override { AddBinContent(bin, 1.0); }
-  void AddBinContent(Int_t bin, Double_t w) override;
-  void Reset(Option_t* option = "") override;
-  void SetBinsLength(Int_t n = -1) override;
-  void Copy(TObject& hnew) const override;
+  Int_t Fill(Double_t x, Double_t y) override { return this->Fill2D(this->fArray, x, y, 1.0); }
+  Int_t Fill(Double_t x, Double_t y, Double_t w) override { return this->Fill2D(this->fArray, x, y, w); }
+};
 
- protected:
-  Double_t RetrieveBinContent(Int_t bin) const override { return Double_t(fArray[bin]); }
-  void UpdateBinContent(Int_t bin, Double_t content) override { fArray[bin] = Float_t(content); }
+/// Two-dimensional histogram with one float per cell.
+class TH2F : public TH2Cells<TArrayF> {
+ public:
+  using TH2Cells::TH2Cells;
 
   ClassDefOverride(TH2F, 4)
 };
 
 /// Two-dimensional histogram with one double per cell.
-class TH2D : public TH2, public TArrayD {
+class TH2D : public TH2Cells<TArrayD> {
  public:
-  TH2D();
-  TH2D(const char* name, const char* title, Int_t nbinsx, Double_t xlow, Double_t xup, Int_t nbinsy, Double_t ylow,
-       Double_t yup);
-  TH2D(const char* name, const char* title, Int_t nbinsx, const Double_t* xbins, Int_t nbinsy, Double_t ylow,
-       Double_t yup);
-  TH2D(const char* name, const char* title, Int_t nbinsx, Double_t xlow, Double_t xup, Int_t nbinsy,
-       const Double_t* ybins);
-  TH2D(const char* name, const char* title, Int_t nbinsx, const Double_t* xbins, Int_t nbinsy, const Double_t* ybins);
-  TH2D(const char* name, const char* title, Int_t nbinsx, const Float_t* xbins, Int_t nbinsy, const Float_t* ybins);
-  TH2D(const TH2D& h2d);
-  TH2D& operator=(const TH2D& h2d);
-  ~TH2D() override;
-
-  using TH2::Fill;
-  Int_t Fill(Double_t x, Double_t y) override { return Fill2D(fArray, x, y, 1.0); }
-  Int_t Fill(Double_t x, Double_t y, Double_t w) override { return Fill2D(fArray, x, y, w); }
-  void AddBinContent(Int_t bin) override { AddBinContent(bin, 1.0); }
-  void AddBinContent(Int_t bin, Double_t w) override;
-  void Reset(Option_t* option = "") override;
-  void SetBinsLength(Int_t n = -1) override;
-  void Copy(TObject& hnew) const override;
-
- protected:
-  Double_t RetrieveBinContent(Int_t bin) const override { return fArray[bin]; }
-  void UpdateBinContent(Int_t bin, Double_t content) override { fArray[bin] = content; }
+  using TH2Cells::TH2Cells;
 
   ClassDefOverride(TH2D, 4)
 };

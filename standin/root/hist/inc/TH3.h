@@ -88,59 +88,31 @@ class TH3 : public TH1, public TAtt3D {
   ClassDefOverride(TH3, 6)
 };
 
-/// Three-dimensional histogram with one float per cell.
-class TH3F : public TH3, public TArrayF {
+/// Three-dimensional histogram over cells of one type.
+template <class Cells>
+class TH3Cells : public THistCells<TH3, Cells> {
  public:
-  TH3F();
-  TH3F(const char* name, const char* title, Int_t nbinsx, Double_t xlow, Double_t xup, Int_t nbinsy, Double_t ylow,
-       Double_t yup, Int_t nbinsz, Double_t zlow, Double_t zup);
-  TH3F(const char* name, const char* title, Int_t nbinsx, const Double_t* xbins, Int_t nbinsy, const Double_t* ybins,
-       Int_t nbinsz, const Double_t* zbins);
-  /// A deep copy, attached to gDirectory as ROOT's copies are.
-  TH3F(const TH3F& h3f);
-  TH3F& operator=(const TH3F& h3f);
-  ~TH3F() override;
+  using THistCells<TH3, Cells>::THistCells;
 
   using TH3::Fill;
-  Int_t Fill(Double_t x, Double_t y, Double_t z) override { return Fill3D(fArray, x, y, z, 1.0); }
-  Int_t Fill(Double_t x, Double_t y, Double_t z, Double_t w) override { return Fill3D(fArray, x, y, z, w); }
-  void AddBinContent(Int_t bin) override { AddBinContent(bin, 1.0); }
-  void AddBinContent(Int_t bin, Double_t w) override;
-  void Reset(Option_t* option = "") override;
-  void SetBinsLength(Int_t n = -1) override;
-  void Copy(TObject& hnew) const override;
+  Int_t Fill(Double_t x, Double_t y, Double_t z) override { return this->Fill3D(this->fArray, x, y, z, 1.0); }
+  Int_t Fill(Double_t x, Double_t y, Double_t z, Double_t w) override {
+    return this->Fill3D(this->fArray, x, y, z, w);
+  }
+};
 
- protected:
-  Double_t RetrieveBinContent(Int_t bin) const override { return Double_t(fArray[bin]); }
-  void UpdateBinContent(Int_t bin, Double_t content) override { fArray[bin] = Float_t(content); }
+/// Three-dimensional histogram with one float per cell.
+class TH3F : public TH3Cells<TArrayF> {
+ public:
+  using TH3Cells::TH3Cells;
 
   ClassDefOverride(TH3F, 4)
 };
 
 /// Three-dimensional histogram with one double per cell.
-class TH3D : public TH3, public TArrayD {
+class TH3D : public TH3Cells<TArrayD> {
  public:
-  TH3D();
-  TH3D(const char* name, const char* title, Int_t nbinsx, Double_t xlow, Double_t xup, Int_t nbinsy, Double_t ylow,
-       Double_t yup, Int_t nbinsz, Double_t zlow, Double_t zup);
-  TH3D(const char* name, const char* title, Int_t nbinsx, const Double_t* xbins, Int_t nbinsy, const Double_t* ybins,
-       Int_t nbinsz, const Double_t* zbins);
-  TH3D(const TH3D& h3d);
-  TH3D& operator=(const TH3D& h3d);
-  ~TH3D() override;
-
-  using TH3::Fill;
-  Int_t Fill(Double_t x, Double_t y, Double_t z) override { return Fill3D(fArray, x, y, z, 1.0); }
-  Int_t Fill(Double_t x, Double_t y, Double_t z, Double_t w) override { return Fill3D(fArray, x, y, z, w); }
-  void AddBinContent(Int_t bin) override { AddBinContent(bin, 1.0); }
-  void AddBinContent(Int_t bin, Double_t w) override;
-  void Reset(Option_t* option = "") override;
-  void SetBinsLength(Int_t n = -1) override;
-  void Copy(TObject& hnew) const override;
-
- protected:
-  Double_t RetrieveBinContent(Int_t bin) const override { return fArray[bin]; }
-  void UpdateBinContent(Int_t bin, Double_t content) override { fArray[bin] = content; }
+  using TH3Cells::TH3Cells;
 
   ClassDefOverride(TH3D, 4)
 };

@@ -430,6 +430,13 @@ void TH1::StatRange(const TAxis& axis, Int_t& first, Int_t& last) const {
   }
 }
 
+Int_t TH1::BinningCells() const {
+  Int_t n = fXaxis.GetNbins() + 2;
+  if (fDimension > 1) n *= fYaxis.GetNbins() + 2;
+  if (fDimension > 2) n *= fZaxis.GetNbins() + 2;
+  return n;
+}
+
 void TH1::ComputeStatsFromBins(Double_t* stats) const {
   for (Int_t i = 0; i < kNstat; ++i) stats[i] = 0;
   Int_t x1, x2, y1 = 0, y2 = 0, z1 = 0, z2 = 0;
@@ -865,156 +872,6 @@ Int_t TH1::GetMinimumBin(Int_t& locmix, Int_t& locmiy, Int_t& locmiz) const {
         }
       }
   return loc;
-}
-
-// ---- Concrete one-dimensional classes --------------------------------------------------
-
-TH1F::TH1F() { fDimension = 1; }
-
-TH1F::TH1F(const char* name, const char* title, Int_t nbinsx, Double_t xlow, Double_t xup)
-    : TH1(name, title, nbinsx, xlow, xup), TArrayF(fNcells) {
-  fDimension = 1;
-}
-
-TH1F::TH1F(const char* name, const char* title, Int_t nbinsx, const Float_t* xbins)
-    : TH1(name, title, nbinsx, xbins), TArrayF(fNcells) {
-  fDimension = 1;
-}
-
-TH1F::TH1F(const char* name, const char* title, Int_t nbinsx, const Double_t* xbins)
-    : TH1(name, title, nbinsx, xbins), TArrayF(fNcells) {
-  fDimension = 1;
-}
-
-TH1F::TH1F(const TH1F& h1f) : TH1(), TArrayF() { h1f.Copy(*this); }
-
-TH1F& TH1F::operator=(const TH1F& h1f) {
-  if (this != &h1f) h1f.Copy(*this);
-  return *this;
-}
-
-TH1F::~TH1F() = default;
-
-void TH1F::Copy(TObject& hnew) const {
-  TH1::Copy(hnew);
-  static_cast<TArrayF&>(static_cast<TH1F&>(hnew)) = *this;
-}
-
-void TH1F::AddBinContent(Int_t bin, Double_t w) {
-  MaterializeSumw2();
-  AddToCell(fArray[bin], w);
-}
-
-void TH1F::Reset(Option_t* option) {
-  TH1::Reset(option);
-  TArrayF::Reset();
-}
-
-void TH1F::SetBinsLength(Int_t n) {
-  if (n < 0) n = fXaxis.GetNbins() + 2;
-  fNcells = n;
-  TArrayF::Set(n);
-  if (fSumw2.fN) fSumw2.Set(n);
-}
-
-TH1D::TH1D() { fDimension = 1; }
-
-TH1D::TH1D(const char* name, const char* title, Int_t nbinsx, Double_t xlow, Double_t xup)
-    : TH1(name, title, nbinsx, xlow, xup), TArrayD(fNcells) {
-  fDimension = 1;
-}
-
-TH1D::TH1D(const char* name, const char* title, Int_t nbinsx, const Float_t* xbins)
-    : TH1(name, title, nbinsx, xbins), TArrayD(fNcells) {
-  fDimension = 1;
-}
-
-TH1D::TH1D(const char* name, const char* title, Int_t nbinsx, const Double_t* xbins)
-    : TH1(name, title, nbinsx, xbins), TArrayD(fNcells) {
-  fDimension = 1;
-}
-
-TH1D::TH1D(const TH1D& h1d) : TH1(), TArrayD() { h1d.Copy(*this); }
-
-TH1D& TH1D::operator=(const TH1D& h1d) {
-  if (this != &h1d) h1d.Copy(*this);
-  return *this;
-}
-
-TH1D::~TH1D() = default;
-
-void TH1D::Copy(TObject& hnew) const {
-  TH1::Copy(hnew);
-  static_cast<TArrayD&>(static_cast<TH1D&>(hnew)) = *this;
-}
-
-void TH1D::AddBinContent(Int_t bin, Double_t w) {
-  MaterializeSumw2();
-  AddToCell(fArray[bin], w);
-}
-
-void TH1D::Reset(Option_t* option) {
-  TH1::Reset(option);
-  TArrayD::Reset();
-}
-
-void TH1D::SetBinsLength(Int_t n) {
-  if (n < 0) n = fXaxis.GetNbins() + 2;
-  fNcells = n;
-  TArrayD::Set(n);
-  if (fSumw2.fN) fSumw2.Set(n);
-}
-
-TH1I::TH1I() { fDimension = 1; }
-
-TH1I::TH1I(const char* name, const char* title, Int_t nbinsx, Double_t xlow, Double_t xup)
-    : TH1(name, title, nbinsx, xlow, xup), TArrayI(fNcells) {
-  fDimension = 1;
-}
-
-TH1I::TH1I(const char* name, const char* title, Int_t nbinsx, const Float_t* xbins)
-    : TH1(name, title, nbinsx, xbins), TArrayI(fNcells) {
-  fDimension = 1;
-}
-
-TH1I::TH1I(const char* name, const char* title, Int_t nbinsx, const Double_t* xbins)
-    : TH1(name, title, nbinsx, xbins), TArrayI(fNcells) {
-  fDimension = 1;
-}
-
-TH1I::TH1I(const TH1I& h1i) : TH1(), TArrayI() { h1i.Copy(*this); }
-
-TH1I& TH1I::operator=(const TH1I& h1i) {
-  if (this != &h1i) h1i.Copy(*this);
-  return *this;
-}
-
-TH1I::~TH1I() = default;
-
-void TH1I::Copy(TObject& hnew) const {
-  TH1::Copy(hnew);
-  static_cast<TArrayI&>(static_cast<TH1I&>(hnew)) = *this;
-}
-
-void TH1I::AddBinContent(Int_t bin, Double_t w) {
-  MaterializeSumw2();
-  AddToCell(fArray[bin], w);
-}
-
-void TH1I::UpdateBinContent(Int_t bin, Double_t content) {
-  fArray[bin] = content >= INT_MAX ? INT_MAX : content <= -INT_MAX ? -INT_MAX : Int_t(content);
-}
-
-void TH1I::Reset(Option_t* option) {
-  TH1::Reset(option);
-  TArrayI::Reset();
-}
-
-void TH1I::SetBinsLength(Int_t n) {
-  if (n < 0) n = fXaxis.GetNbins() + 2;
-  fNcells = n;
-  TArrayI::Set(n);
-  if (fSumw2.fN) fSumw2.Set(n);
 }
 
 // ---- Fits ------------------------------------------------------------------------------
