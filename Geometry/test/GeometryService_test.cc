@@ -237,7 +237,7 @@ TEST(Geometry, DirectionInBeamCoordinates)
                                      "\"Geometry/gdml/far-tiny16.gdml\" StoreTempGeo: \"/tmp\"") +
                          kDetectors + " } }\nphysics: { }\n");
   job.addEvent({1, 1, 1});
-  TVector3 d, none;
+  TVector3 d;
   job.onEvent([&](const art::Event&) {
     art::ServiceHandle<geo::Geometry> g;
     d = g->getDirectionInBeamCoordinates(TVector3(10, 20, 30), TVector3(0, 0, 1));
