@@ -207,10 +207,12 @@ TEST(Schedule, ExceptionActions)
     for (auto const& l : log)
       sees += l.rfind("every sees", 0) == 0;
     EXPECT_EQ(sees, c.everySees) << c.scheduler;
-    if (*c.after)
+    if (*c.after) {
       EXPECT_NE(std::find(log.begin(), log.end(), c.after), log.end()) << c.scheduler;
-    else
+    }
+    else {
       EXPECT_EQ(std::find(log.begin(), log.end(), "b event 2"), log.end()) << c.scheduler;
+    }
   }
 }
 

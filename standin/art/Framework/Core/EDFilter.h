@@ -3,14 +3,14 @@
 // may put products; those put before a false result are kept.
 
 #include "art/Framework/Core/FileBlock.h"
-#include "art/Framework/Core/detail/ModuleBase.h"
+#include "art/Framework/Core/detail/ProducingModule.h"
 #include "art/Framework/Principal/Event.h"
 #include "art/Framework/Principal/Run.h"
 #include "art/Framework/Principal/SubRun.h"
 #include "fhiclcpp/ParameterSet.h"
 
 namespace art {
-  class EDFilter : public detail::ModuleBase {
+  class EDFilter : public detail::ProducingModule {
   public:
     static constexpr bool Pass = true;
     static constexpr bool Fail = false;
@@ -30,29 +30,5 @@ namespace art {
     virtual bool endSubRun(SubRun&);
     virtual void respondToOpenInputFile(FileBlock const&);
     virtual void respondToCloseInputFile(FileBlock const&);
-
-    template <class T, BranchType B = InEvent>
-    void
-    produces(std::string const& instance = {})
-    {
-      declareProduct<T, B>(instance);
-    }
-    template <class T, BranchType B = InEvent>
-    ProductID
-    getProductID(Event const&, std::string const& instance = {}) const
-    {
-      return declaredProductID<T, B>(instance);
-    }
-    template <class T, BranchType B = InEvent>
-    ProductID
-    getProductID(std::string const& instance = {}) const
-    {
-      return declaredProductID<T, B>(instance);
-    }
-    CLHEP::HepRandomEngine&
-    createEngine(long seed, std::string const& kind = "HepJamesRandom", std::string const& label = {})
-    {
-      return makeEngine(seed, kind, label);
-    }
   };
 } // namespace art

@@ -5,7 +5,7 @@
 
 namespace art {
   template <class B, class D = void>
-  class FindMany {
+  class FindMany : public detail::AppendPartners<FindMany<B, D>, std::vector<B const*>> {
   public:
     using value_type = std::vector<B const*>;
     using size_type = std::size_t;
@@ -26,12 +26,6 @@ namespace art {
     {
       fP.at(i); // validity and range checks
       return fPartners[i];
-    }
-    size_type get(size_type i, value_type& out) const
-    {
-      auto const& v = at(i);
-      out.insert(out.end(), v.begin(), v.end());
-      return v.size();
     }
     template <class DD = D>
       requires(!std::is_void_v<DD>)

@@ -8,7 +8,7 @@
 
 namespace art {
   template <class B, class D = void>
-  class FindManyP {
+  class FindManyP : public detail::AppendPartners<FindManyP<B, D>, std::vector<Ptr<B>>> {
   public:
     using value_type = std::vector<Ptr<B>>;
     using size_type = std::size_t;
@@ -26,13 +26,6 @@ namespace art {
     {
       check(i);
       return fPartners[i];
-    }
-    /// Appends the partners of reference i to `out`; returns how many.
-    size_type get(size_type i, value_type& out) const
-    {
-      auto const& v = at(i);
-      out.insert(out.end(), v.begin(), v.end());
-      return v.size();
     }
     /// The data of the pairs of reference i (D not void).
     template <class DD = D>

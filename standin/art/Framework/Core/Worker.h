@@ -79,146 +79,6 @@ namespace art {
     std::chrono::steady_clock::duration fTime{};
   };
 
-  /// The worker of a module with base class Base (EDProducer, EDFilter, EDAnalyzer, OutputModule).
-  template <class Base>
-  class WorkerT;
-
-  template <>
-  class WorkerT<EDProducer> final : public Worker {
-  public:
-    WorkerT(ModuleDescription const& md, std::unique_ptr<EDProducer> m)
-      : Worker(md, ModuleType::PRODUCER), fModule(std::move(m))
-    {
-      fModule->markConstructed();
-    }
-    detail::ModuleBase& module() override { return *fModule; }
-
-  private:
-    void implBeginJob() override { fModule->beginJob(); }
-    void implEndJob() override { fModule->endJob(); }
-    void implOpenFile(FileBlock const& fb) override { fModule->respondToOpenInputFile(fb); }
-    void implCloseFile(FileBlock const& fb) override { fModule->respondToCloseInputFile(fb); }
-    void implBeginRun(RunPrincipal& rp) override { withRun(rp, &EDProducer::beginRun); }
-    void implEndRun(RunPrincipal& rp) override { withRun(rp, &EDProducer::endRun); }
-    void implBeginSubRun(SubRunPrincipal& sp) override { withSubRun(sp, &EDProducer::beginSubRun); }
-    void implEndSubRun(SubRunPrincipal& sp) override { withSubRun(sp, &EDProducer::endSubRun); }
-    bool implEvent(EventPrincipal& ep) override
-    {
-      Event e(ep, &description(), &fModule->declaredProducts());
-      fModule->produce(e);
-      e.commit();
-      return true;
-    }
-    void withRun(RunPrincipal& rp, void (EDProducer::*hook)(Run&))
-    {
-      Run r(rp, &description(), &fModule->declaredProducts());
-      ((*fModule).*hook)(r);
-      r.commit();
-    }
-    void withSubRun(SubRunPrincipal& sp, void (EDProducer::*hook)(SubRun&))
-    {
-      SubRun s(sp, &description(), &fModule->declaredProducts());
-      ((*fModule).*hook)(s);
-      s.commit();
-    }
-    std::unique_ptr<EDProducer> fModule;
-  };
-
-  template <>
-  class WorkerT<EDFilter> final : public Worker {
-  public:
-    WorkerT(ModuleDescription const& md, std::unique_ptr<EDFilter> m)
-      : Worker(md, ModuleType::FILTER), fModule(std::move(m))
-    {
-      fModule->markConstructed();
-    }
-    detail::ModuleBase& module() override { return *fModule; }
-
-  private:
-    void implBeginJob() override { fModule->beginJob(); }
-    void implEndJob() override { fModule->endJob(); }
-    void implOpenFile(FileBlock const& fb) override { fModule->respondToOpenInputFile(fb); }
-    void implCloseFile(FileBlock const& fb) override { fModule->respondToCloseInputFile(fb); }
-    void implBeginRun(RunPrincipal& rp) override { withRun(rp, &EDFilter::beginRun); }
-    void implEndRun(RunPrincipal& rp) override { withRun(rp, &EDFilter::endRun); }
-    void implBeginSubRun(SubRunPrincipal& sp) override { withSubRun(sp, &EDFilter::beginSubRun); }
-    void implEndSubRun(SubRunPrincipal& sp) override { withSubRun(sp, &EDFilter::endSubRun); }
-    bool implEvent(EventPrincipal& ep) override
-    {
-      Event e(ep, &description(), &fModule->declaredProducts());
-      bool const pass = fModule->filter(e);
-      e.commit(); // products put before a false result are kept
-      return pass;
-    }
-    void withRun(RunPrincipal& rp, bool (EDFilter::*hook)(Run&))
-    {
-      Run r(rp, &description(), &fModule->declaredProducts());
-      ((*fModule).*hook)(r);
-      r.commit();
-    }
-    void withSubRun(SubRunPrincipal& sp, bool (EDFilter::*hook)(SubRun&))
-    {
-      SubRun s(sp, &description(), &fModule->declaredProducts());
-      ((*fModule).*hook)(s);
-      s.commit();
-    }
-    std::unique_ptr<EDFilter> fModule;
-  };
-
-  template <>
-  class WorkerT<EDAnalyzer> final : public Worker {
-  public:
-    WorkerT(ModuleDescription const& md, std::unique_ptr<EDAnalyzer> m)
-      : Worker(md, ModuleType::ANALYZER), fModule(std::move(m))
-    {
-      fModule->markConstructed();
-    }
-    detail::ModuleBase& module() override { return *fModule; }
-
-  private:
-    void implBeginJob() override { fModule->beginJob(); }
-    void implEndJob() override { fModule->endJob(); }
-    void implOpenFile(FileBlock const& fb) override { fModule->respondToOpenInputFile(fb); }
-    void implCloseFile(FileBlock const& fb) override { fModule->respondToCloseInputFile(fb); }
-    void implBeginRun(RunPrincipal& rp) override { fModule->beginRun(Run(rp, &description())); }
-    void implEndRun(RunPrincipal& rp) override { fModule->endRun(Run(rp, &description())); }
-    void implBeginSubRun(SubRunPrincipal& sp) override { fModule->beginSubRun(SubRun(sp, &description())); }
-    void implEndSubRun(SubRunPrincipal& sp) override { fModule->endSubRun(SubRun(sp, &description())); }
-    bool implEvent(EventPrincipal& ep) override
-    {
-      fModule->analyze(Event(ep, &description()));
-      return true;
-    }
-    std::unique_ptr<EDAnalyzer> fModule;
-  };
-
-  template <>
-  class WorkerT<OutputModule> final : public Worker {
-  public:
-    WorkerT(ModuleDescription const& md, std::unique_ptr<OutputModule> m)
-      : Worker(md, ModuleType::OUTPUT), fModule(std::move(m))
-    {
-      fModule->markConstructed();
-    }
-    detail::ModuleBase& module() override { return *fModule; }
-
-  private:
-    void implBeginJob() override { fModule->beginJob(); }
-    void implEndJob() override { fModule->endJob(); }
-    void implOpenFile(FileBlock const& fb) override { fModule->respondToOpenInputFile(fb); }
-    void implCloseFile(FileBlock const& fb) override { fModule->respondToCloseInputFile(fb); }
-    void implBeginRun(RunPrincipal&) override {}
-    void implEndRun(RunPrincipal&) override {}
-    void implBeginSubRun(SubRunPrincipal&) override {}
-    void implEndSubRun(SubRunPrincipal&) override {}
-    bool implEvent(EventPrincipal&) override { return true; }
-    void implWriteEvent(EventPrincipal const& ep) override { fModule->write(ep); }
-    void implWriteSubRun(SubRunPrincipal const& sp) override { fModule->writeSubRun(sp); }
-    void implWriteRun(RunPrincipal const& rp) override { fModule->writeRun(rp); }
-    void implCloseAfterFailure() override { fModule->closeAfterFailure(); }
-    std::unique_ptr<OutputModule> fModule;
-  };
-
   namespace detail {
     /// The framework base class of module class M.
     template <class M>
@@ -244,6 +104,108 @@ namespace art {
         return ModuleType::OUTPUT;
     }
 
+    /// What every worker does the same way whatever its module's base: owning the module and
+    /// forwarding the job and file hooks.
+    template <class Base>
+    class WorkerOf : public Worker {
+    public:
+      WorkerOf(ModuleDescription const& md, std::unique_ptr<Base> m)
+        : Worker(md, moduleTypeOf<Base>()), fModule(std::move(m))
+      {
+        fModule->markConstructed();
+      }
+      detail::ModuleBase& module() override { return *fModule; }
+
+    protected:
+      void implBeginJob() override { fModule->beginJob(); }
+      void implEndJob() override { fModule->endJob(); }
+      void implOpenFile(FileBlock const& fb) override { fModule->respondToOpenInputFile(fb); }
+      void implCloseFile(FileBlock const& fb) override { fModule->respondToCloseInputFile(fb); }
+      std::unique_ptr<Base> fModule;
+    };
+  } // namespace detail
+
+  /// The worker of a module with base class Base (EDProducer, EDFilter, EDAnalyzer, OutputModule).
+  template <class Base>
+  class WorkerT;
+
+  /// Producers and filters: each hook sees a view that takes puts, committed when the hook
+  /// returns (a filter's products also when it returns false).
+  template <class Base>
+    requires std::is_same_v<Base, EDProducer> || std::is_same_v<Base, EDFilter>
+  class WorkerT<Base> final : public detail::WorkerOf<Base> {
+  public:
+    using detail::WorkerOf<Base>::WorkerOf;
+
+  private:
+    using detail::WorkerOf<Base>::fModule;
+    void implBeginRun(RunPrincipal& rp) override { withPuts(rp, &Base::beginRun); }
+    void implEndRun(RunPrincipal& rp) override { withPuts(rp, &Base::endRun); }
+    void implBeginSubRun(SubRunPrincipal& sp) override { withPuts(sp, &Base::beginSubRun); }
+    void implEndSubRun(SubRunPrincipal& sp) override { withPuts(sp, &Base::endSubRun); }
+    bool implEvent(EventPrincipal& ep) override
+    {
+      if constexpr (std::is_same_v<Base, EDFilter>)
+        return withPuts(ep, &EDFilter::filter);
+      else {
+        withPuts(ep, &EDProducer::produce);
+        return true;
+      }
+    }
+    /// Runs `hook` on a view of `p` and commits its puts; returns the hook's result. (The
+    /// results of a filter's run and subrun hooks are ignored by the callers.)
+    template <class P, class View, class R>
+    R
+    withPuts(P& p, R (Base::*hook)(View&))
+    {
+      View v(p, &this->description(), &fModule->declaredProducts());
+      if constexpr (std::is_void_v<R>) {
+        ((*fModule).*hook)(v);
+        v.commit();
+      }
+      else {
+        R const result = ((*fModule).*hook)(v);
+        v.commit();
+        return result;
+      }
+    }
+  };
+
+  template <>
+  class WorkerT<EDAnalyzer> final : public detail::WorkerOf<EDAnalyzer> {
+  public:
+    using WorkerOf::WorkerOf;
+
+  private:
+    void implBeginRun(RunPrincipal& rp) override { fModule->beginRun(Run(rp, &description())); }
+    void implEndRun(RunPrincipal& rp) override { fModule->endRun(Run(rp, &description())); }
+    void implBeginSubRun(SubRunPrincipal& sp) override { fModule->beginSubRun(SubRun(sp, &description())); }
+    void implEndSubRun(SubRunPrincipal& sp) override { fModule->endSubRun(SubRun(sp, &description())); }
+    bool implEvent(EventPrincipal& ep) override
+    {
+      fModule->analyze(Event(ep, &description()));
+      return true;
+    }
+  };
+
+  template <>
+  class WorkerT<OutputModule> final : public detail::WorkerOf<OutputModule> {
+  public:
+    using WorkerOf::WorkerOf;
+
+  private:
+    void implBeginRun(RunPrincipal&) override {}
+    void implEndRun(RunPrincipal&) override {}
+    void implBeginSubRun(SubRunPrincipal&) override {}
+    void implEndSubRun(SubRunPrincipal&) override {}
+    bool implEvent(EventPrincipal&) override { return true; }
+    void implWriteEvent(EventPrincipal const& ep) override { fModule->write(ep); }
+    void implWriteSubRun(SubRunPrincipal const& sp) override { fModule->writeSubRun(sp); }
+    void implWriteRun(RunPrincipal const& rp) override { fModule->writeRun(rp); }
+    void implCloseAfterFailure() override { fModule->closeAfterFailure(); }
+  };
+
+  namespace detail {
     /// Constructs module M (inside its module context) and its worker. The cast to the framework
     /// base is static, so M may have other bases before it.
     template <class M>

@@ -90,6 +90,20 @@ namespace art::detail {
     return true;
   }
 
+  /// The get(i, out) of the many-partner finders, from their at(i).
+  template <class Finder, class Value>
+  class AppendPartners {
+  public:
+    /// Appends the partners of reference i to `out`; returns how many. Throws as at(i) does.
+    std::size_t
+    get(std::size_t i, Value& out) const
+    {
+      auto const& v = static_cast<Finder const&>(*this).at(i);
+      out.insert(out.end(), v.begin(), v.end());
+      return v.size();
+    }
+  };
+
   [[noreturn]] void throwInvalidFinder(char const* finder, std::string const& tag);
   [[noreturn]] void throwFinderRange(char const* finder, std::size_t i, std::size_t size);
 } // namespace art::detail
