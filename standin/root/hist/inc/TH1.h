@@ -268,6 +268,18 @@ class TH1 : public TNamed, public TAttLine, public TAttFill, public TAttMarker {
   void ComputeStatsFromBins(Double_t* stats) const;
   /// Number of cells of the current binning of the fDimension axes, under/overflow included.
   Int_t BinningCells() const;
+  /// True when the statistics must come from the bins: the summary sums were reset (by
+  /// SetBinContent) or a used axis has a range.
+  Bool_t StatsFromBins() const;
+  /// True when Reset(option) keeps the summary sums and entries (option "ICE" without "S").
+  static Bool_t ResetKeepsSums(Option_t* option);
+  /// Adds an in-range fill at x with weight w to the sums of weights and of x.
+  void AddToSumsX(Double_t x, Double_t w) {
+    fTsumw += w;
+    fTsumw2 += w * w;
+    fTsumwx += w * x;
+    fTsumwx2 += w * x * x;
+  }
   /// Loop bounds of the axis ranges used for statistics and extrema.
   void StatRange(const TAxis& axis, Int_t& first, Int_t& last) const;
 
@@ -311,10 +323,7 @@ class TH1 : public TNamed, public TAttLine, public TAttFill, public TAttMarker {
   /// Adds an in-range fill to the summary sums; returns the bin, or -1 out of range.
   Int_t CountFill1D(Int_t bin, Double_t x, Double_t w) {
     if ((bin == 0 || bin > fXaxis.GetNbins()) && !GetStatOverflowsBehaviour()) return -1;
-    fTsumw += w;
-    fTsumw2 += w * w;
-    fTsumwx += w * x;
-    fTsumwx2 += w * x * x;
+    AddToSumsX(x, w);
     return bin;
   }
   /// FillCell through the virtual accessors.

@@ -71,14 +71,10 @@ class TH2 : public TH1 {
   Int_t CountFill2D(Int_t bx, Int_t by, Int_t bin, Double_t x, Double_t y, Double_t w) {
     if ((bx == 0 || bx > fXaxis.GetNbins() || by == 0 || by > fYaxis.GetNbins()) && !GetStatOverflowsBehaviour())
       return -1;
-    const Double_t wx = w * x;
-    fTsumw += w;
-    fTsumw2 += w * w;
-    fTsumwx += wx;
-    fTsumwx2 += wx * x;
+    AddToSumsX(x, w);
     fTsumwy += w * y;
     fTsumwy2 += w * y * y;
-    fTsumwxy += wx * y;
+    fTsumwxy += w * x * y;
     return bin;
   }
 

@@ -63,10 +63,7 @@ class TH3 : public TH1, public TAtt3D {
          bz > fZaxis.GetNbins()) &&
         !GetStatOverflowsBehaviour())
       return -1;
-    fTsumw += w;
-    fTsumw2 += w * w;
-    fTsumwx += w * x;
-    fTsumwx2 += w * x * x;
+    AddToSumsX(x, w);
     fTsumwy += w * y;
     fTsumwy2 += w * y * y;
     fTsumwxy += w * x * y;

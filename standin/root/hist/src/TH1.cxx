@@ -471,8 +471,15 @@ void TH1::ComputeStatsFromBins(Double_t* stats) const {
   }
 }
 
+Bool_t TH1::StatsFromBins() const {
+  if (fTsumw == 0 && fEntries > 0) return kTRUE;
+  if (fXaxis.TestBit(TAxis::kAxisRange)) return kTRUE;
+  if (fDimension > 1 && fYaxis.TestBit(TAxis::kAxisRange)) return kTRUE;
+  return fDimension > 2 && fZaxis.TestBit(TAxis::kAxisRange);
+}
+
 void TH1::GetStats(Double_t* stats) const {
-  if ((fTsumw == 0 && fEntries > 0) || fXaxis.TestBit(TAxis::kAxisRange)) {
+  if (StatsFromBins()) {
     ComputeStatsFromBins(stats);
     return;
   }
@@ -686,6 +693,12 @@ Bool_t TH1::Add(const TH1* h1, const TH1* h2, Double_t c1, Double_t c2) {
   return kTRUE;
 }
 
+Bool_t TH1::ResetKeepsSums(Option_t* option) {
+  TString opt = option ? option : "";
+  opt.ToUpper();
+  return opt.Contains("ICE") && !opt.Contains("S");
+}
+
 void TH1::Reset(Option_t* option) {
   TString opt = option ? option : "";
   opt.ToUpper();
@@ -696,7 +709,7 @@ void TH1::Reset(Option_t* option) {
     SetMinimum();
     SetMaximum();
   }
-  if (opt.Contains("ICE") && !opt.Contains("S")) return;
+  if (ResetKeepsSums(option)) return;
   fTsumw = 0;
   fTsumw2 = 0;
   fTsumwx = 0;

@@ -111,15 +111,8 @@ Double_t TH3::Integral(Option_t* option) const {
 }
 
 void TH3::GetStats(Double_t* stats) const {
-  if ((fTsumw == 0 && fEntries > 0) || fXaxis.TestBit(TAxis::kAxisRange) || fYaxis.TestBit(TAxis::kAxisRange) ||
-      fZaxis.TestBit(TAxis::kAxisRange)) {
-    ComputeStatsFromBins(stats);
-    return;
-  }
-  stats[0] = fTsumw;
-  stats[1] = fTsumw2;
-  stats[2] = fTsumwx;
-  stats[3] = fTsumwx2;
+  TH1::GetStats(stats);  // everything from the bins, or the sums of weights and of x
+  if (StatsFromBins()) return;
   stats[4] = fTsumwy;
   stats[5] = fTsumwy2;
   stats[6] = fTsumwxy;
@@ -142,9 +135,7 @@ void TH3::PutStats(Double_t* stats) {
 
 void TH3::Reset(Option_t* option) {
   TH1::Reset(option);
-  TString opt = option ? option : "";
-  opt.ToUpper();
-  if (opt.Contains("ICE") && !opt.Contains("S")) return;
+  if (ResetKeepsSums(option)) return;
   fTsumwy = fTsumwy2 = fTsumwxy = 0;
   fTsumwz = fTsumwz2 = fTsumwxz = fTsumwyz = 0;
 }

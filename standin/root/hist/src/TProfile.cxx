@@ -68,11 +68,7 @@ Int_t TProfile::Fill(Double_t x, Double_t y, Double_t w) {
   fSumw2.fArray[bin] += w * y * y;
   fBinEntries.fArray[bin] += w;
   if (fBinSumw2.fN) fBinSumw2.fArray[bin] += w * w;
-  if ((bin == 0 || bin > fXaxis.GetNbins()) && !GetStatOverflowsBehaviour()) return -1;
-  fTsumw += w;
-  fTsumw2 += w * w;
-  fTsumwx += w * x;
-  fTsumwx2 += w * x * x;
+  if (CountFill1D(bin, x, w) < 0) return -1;
   fTsumwy += w * y;
   fTsumwy2 += w * y * y;
   return bin;
@@ -129,7 +125,7 @@ Option_t* TProfile::GetErrorOption() const {
 }
 
 void TProfile::GetStats(Double_t* stats) const {
-  if ((fTsumw == 0 && fEntries > 0) || fXaxis.TestBit(TAxis::kAxisRange)) {
+  if (StatsFromBins()) {
     for (Int_t i = 0; i < kNstat; ++i) stats[i] = 0;
     Int_t first, last;
     StatRange(fXaxis, first, last);
@@ -164,9 +160,7 @@ void TProfile::Reset(Option_t* option) {
   TH1D::Reset(option);
   fBinEntries.Reset();
   fBinSumw2.Reset();
-  TString opt = option ? option : "";
-  opt.ToUpper();
-  if (opt.Contains("ICE") && !opt.Contains("S")) return;
+  if (ResetKeepsSums(option)) return;
   fTsumwy = 0;
   fTsumwy2 = 0;
 }
