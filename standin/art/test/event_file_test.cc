@@ -81,10 +81,12 @@ namespace arttest {
     unsigned fRun, fSubRun;
   };
 
-  /// Logs every hook with the IDs; the end hooks with Stamp's run/subrun product ("-": none).
+  /// Logs every hook with the IDs (and file names); the end hooks with Stamp's run/subrun
+  /// product ("-": none).
   class HookRecorder : public art::EDAnalyzer {
   public:
     explicit HookRecorder(fhicl::ParameterSet const&) {}
+    void respondToOpenInputFile(art::FileBlock const& fb) override { hookLog().push_back("open " + fb.fileName()); }
     void beginRun(art::Run const& r) override { hookLog().push_back("br " + std::to_string(r.run())); }
     void endRun(art::Run const& r) override { hookLog().push_back("er " + std::to_string(r.run()) + " " + stamp(r)); }
     void beginSubRun(art::SubRun const& s) override
@@ -174,15 +176,15 @@ namespace {
     job.run();
   }
 
-  /// Reads `file` with HookRecorder (and a RootOutput writing `copy` when given).
+  /// Reads `files` (names separated by "\", \"") with HookRecorder (and a RootOutput writing `copy` when given).
   void
-  readFile(std::string const& file, std::string const& services = "", std::string const& copy = "")
+  readFile(std::string const& files, std::string const& services = "", std::string const& copy = "")
   {
     arttest::hookLog().clear();
     std::string const output =
       copy.empty() ? "" : "outputs: { out: { module_type: RootOutput fileName: \"" + copy + "\" } }";
     art::test::TestJob job("process_name: R services: { " + services + " } source: { module_type: RootInput fileNames: [\"" +
-                           file + "\"] } physics: { analyzers: { rec: { module_type: HookRecorder } } e1: [rec" +
+                           files + "\"] } physics: { analyzers: { rec: { module_type: HookRecorder } } e1: [rec" +
                            (copy.empty() ? "" : ", out") + "] } " + output);
     job.run();
   }
@@ -226,7 +228,9 @@ namespace {
               "SelectEvents: [p1]");
     std::string const copy = std::string("empty_") + c.name + "_copy.root";
     readFile(file, "", copy);
-    EXPECT_EQ(arttest::hookLog(), c.hooks);
+    Log expected{"open " + file};
+    expected.insert(expected.end(), c.hooks.begin(), c.hooks.end());
+    EXPECT_EQ(arttest::hookLog(), expected);
     EXPECT_EQ(subRunsOf(copy), c.copiedSubRuns);
   }
 
@@ -267,7 +271,7 @@ namespace {
     };
     readFile("navigation.root", "Navigator: {}");
     Log const expected{
-      "workers 1 RootInput",
+      "workers 1 RootInput", "open navigation.root",
       "br 1", "bsr 1.1", "ev 1.1.1", "post 1.1.1 11", "seek ok",
       "ev 1.1.2", "post 1.1.2 12", "seek ok",
       "ev 1.1.1", "post 1.1.1 11", "seek ok",
@@ -279,6 +283,32 @@ namespace {
       "esr 2.1 201", "er 2 2", "br 1", "bsr 1.1", "ev 1.1.3", "post 1.1.3 13", "seek failed",
       "esr 1.1 101", "er 1 1", "br 2", "bsr 2.1", "ev 2.1.1", "post 2.1.1 21", "seek failed",
       "ev 2.1.2", "post 2.1.2 22",
+      "esr 2.1 201", "er 2 2"};
+    EXPECT_EQ(arttest::hookLog(), expected);
+  }
+
+  TEST(Navigation, SeeksOpenTheFileThatHoldsTheEvent)
+  {
+    writeFile("nav_a.root", "maxEvents: 3");             // run 1, events 1-3
+    writeFile("nav_b.root", "maxEvents: 2 firstRun: 2"); // run 2, events 1-2
+    using art::EventID;
+    arttest::Navigator::script() = {
+      {EventID(2, 1, 2)}, // after 1.1.1: into the second file
+      {-1},               // after 2.1.2: within it
+      {-1},               // after 2.1.1: back to the last event of the first file
+      {+1},               // after 1.1.3: on to the first event of the second
+      {+2},               // after 2.1.1: beyond the last file
+      {EventID(3, 1, 1)}, // after 2.1.2: in no file
+    };
+    readFile("nav_a.root\", \"nav_b.root", "Navigator: {}");
+    Log const expected{
+      "workers 1 RootInput", "open nav_a.root",
+      "br 1", "bsr 1.1", "ev 1.1.1", "post 1.1.1 11", "seek ok",
+      "open nav_b.root", "esr 1.1 101", "er 1 1", "br 2", "bsr 2.1", "ev 2.1.2", "post 2.1.2 22", "seek ok",
+      "ev 2.1.1", "post 2.1.1 21", "seek ok",
+      "open nav_a.root", "esr 2.1 201", "er 2 2", "br 1", "bsr 1.1", "ev 1.1.3", "post 1.1.3 13", "seek ok",
+      "open nav_b.root", "esr 1.1 101", "er 1 1", "br 2", "bsr 2.1", "ev 2.1.1", "post 2.1.1 21", "seek failed",
+      "ev 2.1.2", "post 2.1.2 22", "seek failed",
       "esr 2.1 201", "er 2 2"};
     EXPECT_EQ(arttest::hookLog(), expected);
   }

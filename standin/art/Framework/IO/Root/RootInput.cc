@@ -34,6 +34,8 @@ namespace art {
     while (true) {
       if (fMaxEvents >= 0 && fEventsRead >= fMaxEvents)
         return IsStop;
+      if (fPendingOrdinal != SIZE_MAX) // a seek chose an event of another file
+        return IsFile;
       if (!fFile || fCursor >= fPlan.size())
         return fNextFile < fFileNames.size() ? IsFile : IsStop;
       Step const& s = fPlan[fCursor];
@@ -66,9 +68,15 @@ namespace art {
   RootInput::readFile()
   {
     closeFile();
-    std::string const& name = fFileNames[fNextFile++];
+    fCurrentFile = fNextFile++;
+    std::string const& name = fFileNames[fCurrentFile];
     openFile(name);
     planFile();
+    if (fPendingOrdinal != SIZE_MAX) {
+      fCursor = fEventSteps[fPendingOrdinal];
+      fSkipped = fSkip;
+      fPendingOrdinal = SIZE_MAX;
+    }
     return std::make_unique<FileBlock>(FileFormatVersion(1, io::kFileFormat), name);
   }
 
@@ -144,42 +152,99 @@ namespace art {
     return EventID(s.run, s.subRun, s.event);
   }
 
+  std::vector<EventID>
+  RootInput::eventsOf(std::size_t file)
+  {
+    std::vector<EventID> ids;
+    if (file == fCurrentFile && fFile) {
+      for (std::size_t step : fEventSteps)
+        ids.push_back(stepID(step));
+      return ids;
+    }
+    TDirectory::TContext keep;
+    TFile f(fFileNames[file].c_str(), "READ");
+    TTree* t = f.IsZombie() ? nullptr : f.Get<TTree>(io::treeName(InEvent));
+    if (!t) {
+      mf::LogWarning("RootInput") << "seekToEvent: cannot read the events of " << fFileNames[file];
+      return ids;
+    }
+    unsigned int run = 0, subRun = 0, event = 0;
+    t->SetBranchAddress("run", &run);
+    t->SetBranchAddress("subRun", &subRun);
+    t->SetBranchAddress("event", &event);
+    for (long i = 0; i < t->GetEntries(); ++i) {
+      for (char const* b : {"run", "subRun", "event"})
+        t->GetBranch(b)->GetEntry(i);
+      ids.emplace_back(run, subRun, event);
+    }
+    return ids;
+  }
+
+  void
+  RootInput::moveTo(std::size_t file, std::size_t ordinal)
+  {
+    if (file == fCurrentFile && fFile) {
+      fCursor = fEventSteps[ordinal];
+      fSkipped = fSkip; // an explicit choice is never skipped
+      return;
+    }
+    fNextFile = file;
+    fPendingOrdinal = ordinal;
+  }
+
   bool
   RootInput::seekToEvent(EventID const& id, bool exact)
   {
-    std::size_t best = SIZE_MAX;
-    for (std::size_t step : fEventSteps) {
-      EventID const here = stepID(step);
-      if (exact ? here == id : !(here < id) && (best == SIZE_MAX || here < stepID(best)))
-        best = step;
-      if (exact && best != SIZE_MAX)
-        break;
+    // The current file first, then the others in configured order.
+    std::vector<std::size_t> order;
+    if (fFile)
+      order.push_back(fCurrentFile);
+    for (std::size_t f = 0; f < fFileNames.size(); ++f)
+      if (f != fCurrentFile || !fFile)
+        order.push_back(f);
+    for (std::size_t file : order) {
+      auto const ids = eventsOf(file);
+      std::size_t best = SIZE_MAX;
+      for (std::size_t k = 0; k < ids.size(); ++k) {
+        if (exact ? ids[k] == id : !(ids[k] < id) && (best == SIZE_MAX || ids[k] < ids[best]))
+          best = k;
+        if (exact && best != SIZE_MAX)
+          break;
+      }
+      if (best != SIZE_MAX) {
+        moveTo(file, best);
+        return true;
+      }
     }
-    if (best == SIZE_MAX) {
-      mf::LogWarning("RootInput") << "seekToEvent: " << (fFile ? fFile->GetName() : "no input file")
-                                  << " holds no event " << (exact ? "" : "at or after ") << id;
-      return false;
-    }
-    fCursor = best;
-    fSkipped = fSkip; // an explicit choice is never skipped
-    return true;
+    mf::LogWarning("RootInput") << "seekToEvent: no input file holds an event " << (exact ? "" : "at or after ") << id;
+    return false;
   }
 
   bool
   RootInput::seekToEvent(int offset)
   {
-    long const target = fLastEvent == SIZE_MAX ? -1 : static_cast<long>(fLastEvent) + offset;
-    if (fLastEvent == SIZE_MAX || target < 0 || target >= static_cast<long>(fEventSteps.size())) {
-      std::ostringstream why;
-      if (fLastEvent == SIZE_MAX)
-        why << "no event has been read from the current file yet";
-      else
-        why << "no event at that offset from " << stepID(fEventSteps[fLastEvent]) << " in " << fFile->GetName();
-      mf::LogWarning("RootInput") << "seekToEvent(" << offset << "): " << why.str();
+    if (fLastEvent == SIZE_MAX) {
+      mf::LogWarning("RootInput") << "seekToEvent(" << offset << "): no event has been read from the current file yet";
       return false;
     }
-    fCursor = fEventSteps[static_cast<std::size_t>(target)];
-    fSkipped = fSkip;
+    // Walk whole files until the target falls inside one.
+    std::size_t file = fCurrentFile;
+    long target = static_cast<long>(fLastEvent) + offset;
+    long size = static_cast<long>(fEventSteps.size());
+    while (target < 0 && file > 0) {
+      size = static_cast<long>(eventsOf(--file).size());
+      target += size;
+    }
+    while (target >= size && file + 1 < fFileNames.size()) {
+      target -= size;
+      size = static_cast<long>(eventsOf(++file).size());
+    }
+    if (target < 0 || target >= size) {
+      mf::LogWarning("RootInput") << "seekToEvent(" << offset << "): no event at that offset from "
+                                  << stepID(fEventSteps[fLastEvent]) << " in the input files";
+      return false;
+    }
+    moveTo(file, static_cast<std::size_t>(target));
     return true;
   }
 

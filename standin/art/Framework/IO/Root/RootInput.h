@@ -46,13 +46,15 @@ namespace art {
     std::unique_ptr<SubRunPrincipal> readSubRun(RunPrincipal const&) override;
     std::unique_ptr<EventPrincipal> readEvent(SubRunPrincipal const&) override;
 
-    /// Makes `id` the next event read from the current file; with exact = false, the first
-    /// event (in ID order) at or after `id`. Returns false, logs why and changes nothing when
-    /// there is no such event (or no file is open).
+    /// Makes `id` the next event read; with exact = false, the first event (in ID order) at or
+    /// after `id`. The file being read is searched first, then the other configured files in
+    /// order (the first that has one is opened next). Returns false, logs why and changes
+    /// nothing when there is no such event.
     bool seekToEvent(EventID const& id, bool exact = false);
-    /// Moves relative to the event read last: -1 reads the one before it again, 0 reloads it, +1
-    /// goes on to the next. Returns false, logs why and changes nothing when no event has been
-    /// read yet or the target lies outside the current file.
+    /// Moves relative to the event read last, in reading order across the configured files: -1
+    /// reads the one before it again, 0 reloads it, +1 goes on to the next. Returns false, logs
+    /// why and changes nothing when no event has been read yet or the target lies beyond the
+    /// first or last file.
     bool seekToEvent(int offset);
 
   private:
@@ -84,12 +86,19 @@ namespace art {
     void planFile();
     void readProducts(Tree& t, long entry, Principal& p);
     EventID stepID(std::size_t step) const;
+    /// The events of configured file `file` in reading order (the current one from its plan,
+    /// another by reading its ID branches); empty, with a warning, when it cannot be read.
+    std::vector<EventID> eventsOf(std::size_t file);
+    /// Makes event `ordinal` of file `file` the next event read (opening that file if needed).
+    void moveTo(std::size_t file, std::size_t ordinal);
 
     ProductRegistry& fRegistry;
     std::vector<std::string> fFileNames;
     long fMaxEvents, fSkip;
     long fSkipped = 0, fEventsRead = 0;
     std::size_t fNextFile = 0;
+    std::size_t fCurrentFile = SIZE_MAX; // index of the open file in fFileNames
+    std::size_t fPendingOrdinal = SIZE_MAX; // after a seek into another file: its event to read first
     std::unique_ptr<TFile> fFile;
     Tree fEvents, fSubRuns, fRuns;
 
