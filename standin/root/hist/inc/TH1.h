@@ -253,10 +253,24 @@ class TH1 : public TNamed, public TAttLine, public TAttFill, public TAttMarker {
   /// Stores a valid cell.
   virtual void UpdateBinContent(Int_t bin, Double_t content) = 0;
 
-  /// Sets up the axes' parents and names, fDimension, the directory and the default Σw².
+  /// Once the x axis is set: the cell count of one dimension, the axes' parents and names, the
+  /// directory and the default Σw².
   void Build();
   /// Checks the constructor arguments of one axis (nbins ≥ 1, xlow < xup) with a warning.
   static void CheckAxisArguments(const char* where, Int_t& nbins, Double_t xlow, Double_t xup);
+  /// Checks the arguments, then sets `axis` to nbins fixed bins from xlow to xup.
+  static void BuildAxis(const char* where, TAxis& axis, Int_t& nbins, Double_t xlow, Double_t xup) {
+    CheckAxisArguments(where, nbins, xlow, xup);
+    axis.Set(nbins, xlow, xup);
+  }
+  /// Checks nbins, then sets `axis` to nbins bins with the nbins + 1 `edges` (from 0 to 1 when
+  /// edges is null).
+  template <class T>
+  static void BuildAxis(const char* where, TAxis& axis, Int_t& nbins, const T* edges) {
+    CheckAxisArguments(where, nbins, 0, 1);
+    if (edges) axis.Set(nbins, edges);
+    else axis.Set(nbins, 0, 1);
+  }
   /// True when both have the same dimension and binning on every used axis (else an error
   /// from `where`).
   static Bool_t CheckConsistency(const TH1* h1, const TH1* h2, const char* where);
@@ -280,6 +294,12 @@ class TH1 : public TNamed, public TAttLine, public TAttFill, public TAttMarker {
     fTsumwx += w * x;
     fTsumwx2 += w * x * x;
   }
+  /// Clamps a requested bin range of `axis` to its cells 0..N+1 (an end beyond them, or before
+  /// `first`, becomes N+1).
+  static void ClampBinRange(const TAxis& axis, Int_t& first, Int_t& last);
+  /// Σ contents of the cells x1..x2 × y1..y2 × z1..z2 (valid indices), and √Σ errors² in
+  /// `err`; option "width" multiplies each cell by its bin widths on the used axes.
+  Double_t SumCells(Int_t x1, Int_t x2, Int_t y1, Int_t y2, Int_t z1, Int_t z2, Double_t& err, Option_t* option) const;
   /// Loop bounds of the axis ranges used for statistics and extrema.
   void StatRange(const TAxis& axis, Int_t& first, Int_t& last) const;
 

@@ -43,25 +43,17 @@ TH1::TH1() {
 }
 
 TH1::TH1(const char* name, const char* title, Int_t nbinsx, Double_t xlow, Double_t xup) : TNamed(name, title) {
-  CheckAxisArguments("TH1", nbinsx, xlow, xup);
-  fXaxis.Set(nbinsx, xlow, xup);
-  fNcells = fXaxis.GetNbins() + 2;
+  BuildAxis("TH1", fXaxis, nbinsx, xlow, xup);
   Build();
 }
 
 TH1::TH1(const char* name, const char* title, Int_t nbinsx, const Double_t* xbins) : TNamed(name, title) {
-  CheckAxisArguments("TH1", nbinsx, 0, 1);
-  if (xbins) fXaxis.Set(nbinsx, xbins);
-  else fXaxis.Set(nbinsx, 0, 1);
-  fNcells = fXaxis.GetNbins() + 2;
+  BuildAxis("TH1", fXaxis, nbinsx, xbins);
   Build();
 }
 
 TH1::TH1(const char* name, const char* title, Int_t nbinsx, const Float_t* xbins) : TNamed(name, title) {
-  CheckAxisArguments("TH1", nbinsx, 0, 1);
-  if (xbins) fXaxis.Set(nbinsx, xbins);
-  else fXaxis.Set(nbinsx, 0, 1);
-  fNcells = fXaxis.GetNbins() + 2;
+  BuildAxis("TH1", fXaxis, nbinsx, xbins);
   Build();
 }
 
@@ -77,6 +69,7 @@ void TH1::CheckAxisArguments(const char* where, Int_t& nbins, Double_t xlow, Dou
 }
 
 void TH1::Build() {
+  fNcells = fXaxis.GetNbins() + 2;
   fXaxis.SetName("xaxis");
   fYaxis.SetName("yaxis");
   fZaxis.SetName("zaxis");
@@ -720,27 +713,21 @@ void TH1::Reset(Option_t* option) {
   fContour.Set(0);
 }
 
-Double_t TH1::IntegralAndError(Int_t binx1, Int_t binx2, Double_t& err, Option_t* option) const {
-  const Int_t nx = fXaxis.GetNbins() + 2;
-  if (binx1 < 0) binx1 = 0;
-  if (binx2 >= nx || binx2 < binx1) binx2 = nx - 1;
-  // Lower dimensions integrate their other axes over bins 1..N.
-  Int_t y1 = 0, y2 = 0, z1 = 0, z2 = 0;
-  if (fDimension > 1) {
-    y1 = fYaxis.GetFirst();
-    y2 = fYaxis.GetLast();
-  }
-  if (fDimension > 2) {
-    z1 = fZaxis.GetFirst();
-    z2 = fZaxis.GetLast();
-  }
+void TH1::ClampBinRange(const TAxis& axis, Int_t& first, Int_t& last) {
+  const Int_t n = axis.GetNbins() + 2;
+  if (first < 0) first = 0;
+  if (last >= n || last < first) last = n - 1;
+}
+
+Double_t TH1::SumCells(Int_t x1, Int_t x2, Int_t y1, Int_t y2, Int_t z1, Int_t z2, Double_t& err,
+                       Option_t* option) const {
   TString opt = option ? option : "";
   opt.ToLower();
   const Bool_t width = opt.Contains("width");
   Double_t sum = 0, err2 = 0;
   for (Int_t bz = z1; bz <= z2; ++bz)
     for (Int_t by = y1; by <= y2; ++by)
-      for (Int_t bx = binx1; bx <= binx2; ++bx) {
+      for (Int_t bx = x1; bx <= x2; ++bx) {
         const Int_t bin = GetBin(bx, by, bz);
         Double_t dv = 1;
         if (width) {
@@ -753,6 +740,21 @@ Double_t TH1::IntegralAndError(Int_t binx1, Int_t binx2, Double_t& err, Option_t
       }
   err = std::sqrt(err2);
   return sum;
+}
+
+Double_t TH1::IntegralAndError(Int_t binx1, Int_t binx2, Double_t& err, Option_t* option) const {
+  ClampBinRange(fXaxis, binx1, binx2);
+  // Lower dimensions integrate their other axes over bins 1..N.
+  Int_t y1 = 0, y2 = 0, z1 = 0, z2 = 0;
+  if (fDimension > 1) {
+    y1 = fYaxis.GetFirst();
+    y2 = fYaxis.GetLast();
+  }
+  if (fDimension > 2) {
+    z1 = fZaxis.GetFirst();
+    z2 = fZaxis.GetLast();
+  }
+  return SumCells(binx1, binx2, y1, y2, z1, z2, err, option);
 }
 
 Double_t TH1::Integral(Int_t binx1, Int_t binx2, Option_t* option) const {

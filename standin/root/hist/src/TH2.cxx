@@ -13,43 +13,35 @@ TH2::TH2() { fDimension = 2; }
 TH2::TH2(const char* name, const char* title, Int_t nbinsx, Double_t xlow, Double_t xup, Int_t nbinsy,
          Double_t ylow, Double_t yup)
     : TH1(name, title, nbinsx, xlow, xup) {
-  CheckAxisArguments("TH2", nbinsy, ylow, yup);
-  fYaxis.Set(nbinsy, ylow, yup);
+  BuildAxis("TH2", fYaxis, nbinsy, ylow, yup);
   BuildY(nbinsy);
 }
 
 TH2::TH2(const char* name, const char* title, Int_t nbinsx, const Double_t* xbins, Int_t nbinsy, Double_t ylow,
          Double_t yup)
     : TH1(name, title, nbinsx, xbins) {
-  CheckAxisArguments("TH2", nbinsy, ylow, yup);
-  fYaxis.Set(nbinsy, ylow, yup);
+  BuildAxis("TH2", fYaxis, nbinsy, ylow, yup);
   BuildY(nbinsy);
 }
 
 TH2::TH2(const char* name, const char* title, Int_t nbinsx, Double_t xlow, Double_t xup, Int_t nbinsy,
          const Double_t* ybins)
     : TH1(name, title, nbinsx, xlow, xup) {
-  CheckAxisArguments("TH2", nbinsy, 0, 1);
-  if (ybins) fYaxis.Set(nbinsy, ybins);
-  else fYaxis.Set(nbinsy, 0, 1);
+  BuildAxis("TH2", fYaxis, nbinsy, ybins);
   BuildY(nbinsy);
 }
 
 TH2::TH2(const char* name, const char* title, Int_t nbinsx, const Double_t* xbins, Int_t nbinsy,
          const Double_t* ybins)
     : TH1(name, title, nbinsx, xbins) {
-  CheckAxisArguments("TH2", nbinsy, 0, 1);
-  if (ybins) fYaxis.Set(nbinsy, ybins);
-  else fYaxis.Set(nbinsy, 0, 1);
+  BuildAxis("TH2", fYaxis, nbinsy, ybins);
   BuildY(nbinsy);
 }
 
 TH2::TH2(const char* name, const char* title, Int_t nbinsx, const Float_t* xbins, Int_t nbinsy,
          const Float_t* ybins)
     : TH1(name, title, nbinsx, xbins) {
-  CheckAxisArguments("TH2", nbinsy, 0, 1);
-  if (ybins) fYaxis.Set(nbinsy, ybins);
-  else fYaxis.Set(nbinsy, 0, 1);
+  BuildAxis("TH2", fYaxis, nbinsy, ybins);
   BuildY(nbinsy);
 }
 
@@ -91,24 +83,9 @@ Int_t TH2::GetBin(Int_t binx, Int_t biny, Int_t) const {
 
 Double_t TH2::IntegralAndError(Int_t binx1, Int_t binx2, Int_t biny1, Int_t biny2, Double_t& err,
                                Option_t* option) const {
-  const Int_t nx = fXaxis.GetNbins() + 2, ny = fYaxis.GetNbins() + 2;
-  if (binx1 < 0) binx1 = 0;
-  if (binx2 >= nx || binx2 < binx1) binx2 = nx - 1;
-  if (biny1 < 0) biny1 = 0;
-  if (biny2 >= ny || biny2 < biny1) biny2 = ny - 1;
-  TString opt = option ? option : "";
-  opt.ToLower();
-  const Bool_t width = opt.Contains("width");
-  Double_t sum = 0, err2 = 0;
-  for (Int_t by = biny1; by <= biny2; ++by)
-    for (Int_t bx = binx1; bx <= binx2; ++bx) {
-      const Int_t bin = GetBin(bx, by);
-      const Double_t dv = width ? fXaxis.GetBinWidth(bx) * fYaxis.GetBinWidth(by) : 1.0;
-      sum += RetrieveBinContent(bin) * dv;
-      err2 += GetBinErrorSqUnchecked(bin) * dv * dv;
-    }
-  err = std::sqrt(err2);
-  return sum;
+  ClampBinRange(fXaxis, binx1, binx2);
+  ClampBinRange(fYaxis, biny1, biny2);
+  return SumCells(binx1, binx2, biny1, biny2, 0, 0, err, option);
 }
 
 Double_t TH2::Integral(Int_t binx1, Int_t binx2, Int_t biny1, Int_t biny2, Option_t* option) const {

@@ -12,10 +12,8 @@ TH3::TH3() { fDimension = 3; }
 TH3::TH3(const char* name, const char* title, Int_t nbinsx, Double_t xlow, Double_t xup, Int_t nbinsy,
          Double_t ylow, Double_t yup, Int_t nbinsz, Double_t zlow, Double_t zup)
     : TH1(name, title, nbinsx, xlow, xup) {
-  CheckAxisArguments("TH3", nbinsy, ylow, yup);
-  CheckAxisArguments("TH3", nbinsz, zlow, zup);
-  fYaxis.Set(nbinsy, ylow, yup);
-  fZaxis.Set(nbinsz, zlow, zup);
+  BuildAxis("TH3", fYaxis, nbinsy, ylow, yup);
+  BuildAxis("TH3", fZaxis, nbinsz, zlow, zup);
   fDimension = 3;
   fNcells = (fXaxis.GetNbins() + 2) * (nbinsy + 2) * (nbinsz + 2);
 }
@@ -75,28 +73,10 @@ Int_t TH3::GetBin(Int_t binx, Int_t biny, Int_t binz) const {
 
 Double_t TH3::IntegralAndError(Int_t binx1, Int_t binx2, Int_t biny1, Int_t biny2, Int_t binz1, Int_t binz2,
                                Double_t& err, Option_t* option) const {
-  const Int_t nx = fXaxis.GetNbins() + 2, ny = fYaxis.GetNbins() + 2, nz = fZaxis.GetNbins() + 2;
-  if (binx1 < 0) binx1 = 0;
-  if (binx2 >= nx || binx2 < binx1) binx2 = nx - 1;
-  if (biny1 < 0) biny1 = 0;
-  if (biny2 >= ny || biny2 < biny1) biny2 = ny - 1;
-  if (binz1 < 0) binz1 = 0;
-  if (binz2 >= nz || binz2 < binz1) binz2 = nz - 1;
-  TString opt = option ? option : "";
-  opt.ToLower();
-  const Bool_t width = opt.Contains("width");
-  Double_t sum = 0, err2 = 0;
-  for (Int_t bz = binz1; bz <= binz2; ++bz)
-    for (Int_t by = biny1; by <= biny2; ++by)
-      for (Int_t bx = binx1; bx <= binx2; ++bx) {
-        const Int_t bin = GetBin(bx, by, bz);
-        const Double_t dv =
-            width ? fXaxis.GetBinWidth(bx) * fYaxis.GetBinWidth(by) * fZaxis.GetBinWidth(bz) : 1.0;
-        sum += RetrieveBinContent(bin) * dv;
-        err2 += GetBinErrorSqUnchecked(bin) * dv * dv;
-      }
-  err = std::sqrt(err2);
-  return sum;
+  ClampBinRange(fXaxis, binx1, binx2);
+  ClampBinRange(fYaxis, biny1, biny2);
+  ClampBinRange(fZaxis, binz1, binz2);
+  return SumCells(binx1, binx2, biny1, biny2, binz1, binz2, err, option);
 }
 
 Double_t TH3::Integral(Int_t binx1, Int_t binx2, Int_t biny1, Int_t biny2, Int_t binz1, Int_t binz2,
