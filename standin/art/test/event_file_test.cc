@@ -178,12 +178,13 @@ namespace {
 
   /// Reads `files` (names separated by "\", \"") with HookRecorder (and a RootOutput writing `copy` when given).
   void
-  readFile(std::string const& files, std::string const& services = "", std::string const& copy = "")
+  readFile(std::string const& files, std::string const& services = "", std::string const& copy = "",
+           std::string const& process = "R")
   {
     arttest::hookLog().clear();
     std::string const output =
       copy.empty() ? "" : "outputs: { out: { module_type: RootOutput fileName: \"" + copy + "\" } }";
-    art::test::TestJob job("process_name: R services: { " + services + " } source: { module_type: RootInput fileNames: [\"" +
+    art::test::TestJob job("process_name: " + process + " services: { " + services + " } source: { module_type: RootInput fileNames: [\"" +
                            files + "\"] } physics: { analyzers: { rec: { module_type: HookRecorder } } e1: [rec" +
                            (copy.empty() ? "" : ", out") + "] } " + output);
     job.run();
@@ -232,6 +233,10 @@ namespace {
     expected.insert(expected.end(), c.hooks.begin(), c.hooks.end());
     EXPECT_EQ(arttest::hookLog(), expected);
     EXPECT_EQ(subRunsOf(copy), c.copiedSubRuns);
+    // The copy holds the event-less entries with their products: reading it gives the same.
+    readFile(copy, "", "", "C");
+    expected.front() = "open " + copy;
+    EXPECT_EQ(arttest::hookLog(), expected);
   }
 
   INSTANTIATE_TEST_SUITE_P(
