@@ -457,7 +457,9 @@ class Generator:
             w(f"  codec.fWriteBody = &WriteBody_{ci_};")
             w(f"  codec.fReadBody = &ReadBody_{ci_};")
             w(f'  codec.fReadBodyAs = [](TBufferFile& b, void* p, Version_t v) {{ Dict::ReadByName(b, p, "{root}", v, kFields_{ci_}, sizeof(kFields_{ci_}) / sizeof(kFields_{ci_}[0]) - 1); }};')
-        if not info["bases"] and all(m["kind"] != "counted" for m in info["members"]):
+        if ver != 0:
+            for bi, (bcxx, broot) in enumerate(info["bases"]):
+                w("  " + self.base_codec(bi, bcxx, broot, info))
             for mi, m in enumerate(info["members"]):
                 w("  " + self.member_codec(ci_, mi, m, info))
         w("  RegisterCodec(codec);")
@@ -481,8 +483,15 @@ class Generator:
             return 61 if i in TOBJECT_CLASSES else 62
         return None
 
+    def base_codec(self, bi, bcxx, broot, info):
+        """The member-table entry of a base class (split branches: a node holding its members)."""
+        return ("codec.fMembers.push_back({" + f'.fName = "{broot}", .fElementIndex = {bi}, .fType = 0, '
+                + f'.fClassName = "{broot}", '
+                + f".fAddress = [](void* o) -> void* {{ return static_cast<{bcxx}*>(static_cast<{info['cxx']}*>(o)); }}, "
+                + ".fIsBase = true});")
+
     def member_codec(self, ci_, mi, m, info):
-        """A MemberCodec for split branches (generated classes without bases)."""
+        """A MemberCodec for split branches: where the member is and how its branch stores it."""
         cxx, tag, k, i = info["cxx"], f"Tag_{ci_}_{mi}", m["kind"], m["info"]
         mtype = f"std::remove_reference_t<decltype(std::declval<{cxx}&>().*Get({tag}{{}}))>"
         index = len(info["bases"]) + mi
@@ -498,21 +507,44 @@ class Generator:
             stype = 65
         elif k in ("string", "container"):
             stype = 300
+        elif k == "counted":
+            basic = m["pointee_kind"] == "basic"
+            stype = 40 + m["pointee_info"][0] if basic else 501
+            cls = "" if basic else (m["pointee_info"] if isinstance(m["pointee_info"], str) else m["pointee_cxx"])
         else:
             stype, cls = (61 if i in TOBJECT_CLASSES else 62), i
-        elem_cls, access = "", "nullptr, nullptr, nullptr"
+        fields = [f'.fName = "{m["name"]}"', f".fElementIndex = {index}", f".fType = {stype}", f".fArrayLength = {array}",
+                  f'.fClassName = "{cls}"',
+                  f".fAddress = [](void* o) -> void* {{ return &(static_cast<{cxx}*>(o)->*Get({tag}{{}})); }}"]
+        if k == "counted":
+            pointee = m["pointee_cxx"]
+            if m["pointee_kind"] == "basic":
+                write_bare = f"Dict::WriteCounted(b, *static_cast<{pointee}* const*>(v), n)"
+                read_bare = f"Dict::ReadCounted(b, *static_cast<{pointee}**>(v), n)"
+            else:
+                write_bare = (f"const {pointee}* p = *static_cast<{pointee}* const*>(v); "
+                              "for (Long64_t i = 0; p && i < n; ++i) Dict::WriteMember(b, p[i])")
+                read_bare = (f"auto& p = *static_cast<{pointee}**>(v); delete[] p; p = nullptr; "
+                             'if (n < 0 || size_t(n) > b.Remaining()) b.Fail("bad counted array size"); '
+                             f"if (n > 0) p = new {pointee}[size_t(n)]; "
+                             "for (Long64_t i = 0; i < n; ++i) Dict::ReadMember(b, p[i])")
+            fields += [f'.fCountName = "{m["counter"]}"',
+                       ".fWriteCounted = [](TBufferFile& b, const void* v, Long64_t n, bool framed) { "
+                       f"if (framed) {{ Dict::WriteCounted(b, *static_cast<{pointee}* const*>(v), n); }} else {{ {write_bare}; }} }}",
+                       ".fReadCounted = [](TBufferFile& b, void* v, Long64_t n, bool framed) { "
+                       f"if (framed) {{ Dict::ReadCounted(b, *static_cast<{pointee}**>(v), n); }} else {{ {read_bare}; }} }}"]
+            return "codec.fMembers.push_back({" + ", ".join(fields) + "});"
+        fields += [f".fWrite = [](TBufferFile& b, const void* v) {{ Dict::WriteField(b, *static_cast<const {mtype}*>(v)); }}",
+                   f".fRead = [](TBufferFile& b, void* v) {{ Dict::ReadField(b, *static_cast<{mtype}*>(v)); }}",
+                   f".fFixedSize = {fixed}"]
         if k == "container" and i.startswith("vector<") and self.containers[i][2] == K_OBJECT:
             inner = i[len("vector<"):-1].strip()
             if not inner.startswith(("vector<", "map<", "set<", "string")):
-                elem_cls = inner
-                access = f"&Dict::VectorSize<{mtype}>, &Dict::VectorResize<{mtype}>, &Dict::VectorElement<{mtype}>"
-        return ("codec.fMembers.push_back({" + f'"{m["name"]}", {index}, {stype}, {array}, "{cls}", '
-                + f"[](void* o) -> void* {{ return &(static_cast<{cxx}*>(o)->*Get({tag}{{}})); }}, "
-                + f"[](TBufferFile& b, const void* v) {{ Dict::WriteField(b, *static_cast<const {mtype}*>(v)); }}, "
-                + f"[](TBufferFile& b, void* v) {{ Dict::ReadField(b, *static_cast<{mtype}*>(v)); }}, {fixed}, "
-                + f'"{elem_cls}", {access}, '
-                + (f"&Dict::WriteBare<{mtype}>, &Dict::ReadBare<{mtype}>" if k in ("string", "container") else "nullptr, nullptr")
-                + "});")
+                fields += [f'.fElementClass = "{inner}"', f".fSize = &Dict::VectorSize<{mtype}>",
+                           f".fResize = &Dict::VectorResize<{mtype}>", f".fElement = &Dict::VectorElement<{mtype}>"]
+        if k in ("string", "container"):
+            fields += [f".fWriteItems = &Dict::WriteBare<{mtype}>", f".fReadItems = &Dict::ReadBare<{mtype}>"]
+        return "codec.fMembers.push_back({" + ", ".join(fields) + "});"
 
     def element(self, m, info):
         n, k, i = m["name"], m["kind"], m["info"]

@@ -63,7 +63,8 @@ int main() {
       .Raw("s.trk.kalman.dedx", "[[],[[0.5]],[[0.5],[0.5,0.5]]]")
       .Raw("s.tracks.name", "[[],[\"trk\"],[\"trk\",\"trk\"]]")
       .Raw("s.tracks.dedx", "[[],[[0.5]],[[0.5],[0.5,0.5]]]")
-      .Raw("s.tracks.start", "[[],[{\"fX\":0,\"fY\":2}],[{\"fX\":0},{\"fX\":1,\"fZ\":3}]]")
+      .Raw("s.tracks.start.fX", "[[],[0],[0,1]]")
+      .Raw("s.tracks.start.fZ", "[[],[3],[3,3]]")
       .Raw("s", "[{\"run\":10,\"hits\":[]},{\"run\":11,\"hits\":[{\"fX\":1.5,\"fPlane\":8,\"fGood\":true}]},{\"run\":12}]");
   e.Object("rec", "dictest::Record")
       .Num("fId", 5).Num("fE", 2.5).Num("fView", 1).Str("fLabel", "fffff")

@@ -145,17 +145,28 @@ class TBranchElement : public TBranch {
   const ROOT::IO::ClassCodec* GetCodec() const { return fCodec; }
   /// Binds an object (or a pointer to the object pointer: the object is created when null).
   void SetObjectAddress(void* address, Bool_t addressIsPointer);
-  /// Splits the object of this (top-level) branch into one branch per member, recursively
-  /// for member objects whose class can be split (names "<branch>.<member>...").
+  /// Splits the object of this (top-level) branch into one branch per member, as ROOT lays
+  /// them out: member objects of splittable classes become nodes (fType 2), base classes nodes
+  /// (fType 1) holding the base's members, std::vector<Record> members split collections (a
+  /// count branch of fType 4 and one fType 41 branch per element member, the members of
+  /// element objects and bases flattened into it; nested containers stay whole). Names are
+  /// "<branch>.<member>..." (the base class name is not part of its members' names).
   void Split();
+  /// Whether objects of `codec` can be split into member branches (as a top-level object or
+  /// member object when `inCollection` is false, as elements of a split collection when true).
+  static Bool_t CanSplit(const ROOT::IO::ClassCodec& codec, Bool_t inCollection = kFALSE);
   /// The leaf type code of a member branch of basic type written by ROOT for a class without
   /// dictionary here (fixed arrays and counted arrays included), or 0.
   char BasicCode() const;
   /// Binds a buffer for such a member branch (values are copied, no object is built).
   void SetRawAddress(void* address) { fAddress = static_cast<char*>(address); fRaw = kTRUE; }
-  /// True for the top branch of a split object and for member-object nodes (no data).
-  Bool_t IsSplitNode() const { return fID == -2 || fType == 2; }
-  /// Branch types of split collections: the count branch and its element-member branches.
+  /// True for the top branch of a split object and for member-object and base-class nodes
+  /// (no data).
+  Bool_t IsSplitNode() const { return fID == -2 || fType == kObjectNode || fType == kBaseNode; }
+  /// Branch types: base-class node, member-object node, a split collection's count branch and
+  /// its element-member branches.
+  static constexpr Int_t kBaseNode = 1;
+  static constexpr Int_t kObjectNode = 2;
   static constexpr Int_t kSTLNode = 4;
   static constexpr Int_t kSTLMemberNode = 41;
   void SetAddress(void* address) override { SetObjectAddress(address, kFALSE); }
@@ -166,22 +177,31 @@ class TBranchElement : public TBranch {
   friend struct TreeIO;
   void* Object() const;
   void* MemberAddress() const;
-  void SplitMembers(const ROOT::IO::ClassCodec& codec, const std::string& prefix,
-                    std::vector<const ROOT::IO::MemberCodec*> path);
-  void LinkSplit(const ROOT::IO::ClassCodec& codec, const std::string& prefix,
-                 std::vector<const ROOT::IO::MemberCodec*> path);
+  using MemberPath = std::vector<const ROOT::IO::MemberCodec*>;
+  /// A new member branch of this branch's split layout (name, ids and types set, no leaf).
+  TBranchElement* NewMember(const ROOT::IO::ClassCodec& holder, const std::string& name, Int_t id, Int_t type,
+                            Int_t streamerType);
+  void SplitMembers(const ROOT::IO::ClassCodec& codec, const std::string& prefix, const MemberPath& path);
   void SplitCollection(const ROOT::IO::ClassCodec& owner, const ROOT::IO::MemberCodec& m,
-                       const ROOT::IO::ClassCodec& elements, const std::string& prefix,
-                       std::vector<const ROOT::IO::MemberCodec*> path);
-  void InitMember(const ROOT::IO::ClassCodec& owner, const std::string& name, Int_t id, Int_t type, Int_t streamerType);
+                       const ROOT::IO::ClassCodec& elements, const std::string& prefix, const MemberPath& path);
+  void AddCollectionMembers(TBranchElement* node, const ROOT::IO::ClassCodec& holder,
+                            const ROOT::IO::ClassCodec& elements, const std::string& prefix,
+                            const MemberPath& elementPath);
+  /// Connects the branches of a split object read from a file to the members of the object
+  /// bound to the top branch, by name, through the layout the dictionary gives.
+  void LinkSplit();
   static const ROOT::IO::ClassCodec* SplittableElements(const ROOT::IO::MemberCodec& m);
+  /// The length of a counted member: its counter's value in the object that holds both.
+  Long64_t CountOf(void* holder) const;
   Int_t FillCollection();
   Int_t GetCollectionEntry(Long64_t entry);
   Bool_t fRaw = kFALSE;                              // member branch bound to a plain buffer
   TBranchElement* fTop = nullptr;                    // top branch of the split object
-  TBranchElement* fCount = nullptr;                  // count branch of a split collection member
-  const ROOT::IO::MemberCodec* fElementMember = nullptr;  // member of the collection's elements
-  std::vector<const ROOT::IO::MemberCodec*> fPath;   // members from the top object to this one
+  TBranchElement* fCount = nullptr;                  // count branch of a collection member; counter of a counted member
+  TBranchElement* fCount2 = nullptr;                 // counter branch of a counted member of a collection element
+  MemberPath fPath;                                  // members from the top object to this one (or its collection)
+  MemberPath fElementPath;                           // members from a collection element to this one
+  const ROOT::IO::MemberCodec* fCounter = nullptr;   // counter member of a counted member (same class)
 
   const ROOT::IO::ClassCodec* fCodec = nullptr;
   Bool_t fAddressIsPointer = kFALSE;

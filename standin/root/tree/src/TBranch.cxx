@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <map>
 
 #include "RootIO/Codec.h"
 #include "RootIO/Compression.h"
@@ -508,8 +509,62 @@ void TBranchElement::SetObjectAddress(void* address, Bool_t addressIsPointer) {
     *static_cast<void**>(address) = fOwnedObject;
   }
   // A split object read from a file: connect each member branch to its member.
-  if (fID == -2 && fCodec && !fBranches.empty()) LinkSplit(*fCodec, std::string(GetName()) + ".", {});
+  if (fID == -2 && fCodec && !fBranches.empty()) LinkSplit();
 }
+
+namespace {
+
+using ROOT::IO::ClassCodec;
+using ROOT::IO::MemberCodec;
+
+// The object reached from `obj` through the first `n` members of `path` (bases included).
+void* Follow(void* obj, const std::vector<const MemberCodec*>& path, size_t n) {
+  for (size_t i = 0; i < n && obj; ++i) obj = path[i]->fAddress(obj);
+  return obj;
+}
+
+// The value of an integer member (counters of counted arrays).
+Long64_t IntegerValue(const MemberCodec& m, const void* p) {
+  switch (m.fType) {
+    case 1: return *static_cast<const Char_t*>(p);
+    case 11: case 18: return *static_cast<const UChar_t*>(p);
+    case 2: return *static_cast<const Short_t*>(p);
+    case 12: return *static_cast<const UShort_t*>(p);
+    case 3: case 6: return *static_cast<const Int_t*>(p);
+    case 13: return *static_cast<const UInt_t*>(p);
+    case 4: case 16: return *static_cast<const Long64_t*>(p);
+    case 14: case 17: return Long64_t(*static_cast<const ULong64_t*>(p));
+    default: return 0;
+  }
+}
+
+bool IsIntegerType(Int_t type) {
+  return (type >= 1 && type <= 4) || type == 6 || (type >= 11 && type <= 14) || type == 16 || type == 17 || type == 18;
+}
+
+// The counter of counted member `m` of class `c`: an integer member declared before it.
+const MemberCodec* CounterOf(const ClassCodec& c, const MemberCodec& m) {
+  for (const MemberCodec& other : c.fMembers) {
+    if (&other == &m) return nullptr;
+    if (!other.fIsBase && other.fName == m.fCountName) return IsIntegerType(other.fType) ? &other : nullptr;
+  }
+  return nullptr;
+}
+
+bool IsObject(const MemberCodec& m) { return m.fType == 61 || m.fType == 62; }
+
+std::string ArraySuffix(const MemberCodec& m) {
+  return m.fArrayLength > 0 ? "[" + std::to_string(m.fArrayLength) + "]" : std::string();
+}
+
+TBranchElement* FindChild(const std::vector<TBranch*>& branches, const std::string& name) {
+  for (TBranch* b : branches) {
+    if (name == b->GetName()) return static_cast<TBranchElement*>(b);
+  }
+  return nullptr;
+}
+
+}  // namespace
 
 Int_t TBranchElement::Fill() {
   if (IsSplitNode()) {
@@ -531,7 +586,11 @@ Int_t TBranchElement::Fill() {
     if (!fBasket) InitBasket();
     const size_t start = fBasket->Length();
     if (fEntryOffsetLen > 0) fEntryOffsets.push_back(Int_t(start) + fBasketKeylen);
-    fPath.back()->fWrite(*fBasket, member);
+    if (fCounter) {
+      fPath.back()->fWriteCounted(*fBasket, member, CountOf(Follow(fTop->Object(), fPath, fPath.size() - 1)), kTRUE);
+    } else {
+      fPath.back()->fWrite(*fBasket, member);
+    }
     const Int_t nbytes = Int_t(fBasket->Length() - start);
     ++fEntries;
     ++fEntryNumber;
@@ -620,7 +679,7 @@ Int_t TBranchElement::GetEntry(Long64_t entry, Int_t getall) {
     for (TBranch* sub : fBranches) n += sub->GetEntry(entry, getall);
     return n;
   }
-  if (fType == kSTLNode || fType == kSTLMemberNode) return fElementMember || fType == kSTLNode ? GetCollectionEntry(entry) : 0;
+  if (fType == kSTLNode || fType == kSTLMemberNode) return fCount || fType == kSTLNode ? GetCollectionEntry(entry) : 0;
   void* target = fTop ? MemberAddress() : Object();
   if (!target || (!fTop && (!fCodec || !fCodec->fRead))) return 0;
   const char* data;
@@ -633,7 +692,11 @@ Int_t TBranchElement::GetEntry(Long64_t entry, Int_t getall) {
     b.SetFileInfos(&file->GetStreamerInfoList());
   }
   if (fTop) {
-    fPath.back()->fRead(b, target);
+    if (fCounter) {
+      fPath.back()->fReadCounted(b, target, CountOf(Follow(fTop->Object(), fPath, fPath.size() - 1)), kTRUE);
+    } else {
+      fPath.back()->fRead(b, target);
+    }
   } else if (fCodec->fReadBody) {
     if (fClassVersion == fCodec->fVersion) {
       fCodec->fReadBody(b, target);
@@ -649,9 +712,15 @@ Int_t TBranchElement::GetEntry(Long64_t entry, Int_t getall) {
   return Int_t(size);
 }
 
+Long64_t TBranchElement::CountOf(void* holder) const {
+  if (!holder || !fCounter) return 0;
+  return std::max<Long64_t>(IntegerValue(*fCounter, fCounter->fAddress(holder)), 0);
+}
+
 Int_t TBranchElement::FillCollection() {
-  void* vec = (fType == kSTLNode ? this : fCount)->MemberAddress();
-  const ROOT::IO::MemberCodec* m = (fType == kSTLNode ? this : fCount)->fPath.back();
+  TBranchElement* node = fType == kSTLNode ? this : fCount;
+  void* vec = node->MemberAddress();
+  const MemberCodec* m = node->fPath.back();
   const Long64_t n = vec ? m->fSize(vec) : 0;
   if (!fBasket) InitBasket();
   const size_t start = fBasket->Length();
@@ -660,15 +729,33 @@ Int_t TBranchElement::FillCollection() {
     fBasket->Write<Int_t>(Int_t(n));
     if (n > fMaximum) fMaximum = Int_t(n);
     if (!fLeaves.empty()) fLeaves[0]->UpdateRange(n);
-  } else if (fElementMember->fWriteItems) {
-    // Strings and nested containers: one header for the values of all elements.
-    if (n > 0) {
-      const UInt_t c = fBasket->WriteVersion(9);
-      for (Long64_t i = 0; i < n; ++i) fElementMember->fWriteItems(*fBasket, fElementMember->fAddress(m->fElement(vec, i)));
-      fBasket->SetByteCount(c);
-    }
   } else {
-    for (Long64_t i = 0; i < n; ++i) fElementMember->fWrite(*fBasket, fElementMember->fAddress(m->fElement(vec, i)));
+    // The element's member (through its bases and member objects) and the object holding it.
+    const MemberCodec* member = fElementPath.back();
+    auto holder = [&](Long64_t i) { return Follow(m->fElement(vec, i), fElementPath, fElementPath.size() - 1); };
+    if (member->fWriteItems || member->fType == 501) {
+      // Strings, nested containers and counted objects: one header frames the values of all
+      // elements (counted objects always have it, even for no elements).
+      if (n > 0 || member->fType == 501) {
+        const UInt_t c = fBasket->WriteVersion(9);
+        for (Long64_t i = 0; i < n; ++i) {
+          void* h = holder(i);
+          if (member->fWriteItems) {
+            member->fWriteItems(*fBasket, member->fAddress(h));
+          } else {
+            member->fWriteCounted(*fBasket, member->fAddress(h), CountOf(h), kFALSE);
+          }
+        }
+        fBasket->SetByteCount(c);
+      }
+    } else if (fCounter) {
+      for (Long64_t i = 0; i < n; ++i) {
+        void* h = holder(i);
+        member->fWriteCounted(*fBasket, member->fAddress(h), CountOf(h), kTRUE);
+      }
+    } else {
+      for (Long64_t i = 0; i < n; ++i) member->fWrite(*fBasket, member->fAddress(holder(i)));
+    }
   }
   const Int_t nbytes = Int_t(fBasket->Length() - start);
   ++fEntries;
@@ -685,7 +772,7 @@ Int_t TBranchElement::GetCollectionEntry(Long64_t entry) {
   TBranchElement* node = fType == kSTLNode ? this : fCount;
   void* vec = node ? node->MemberAddress() : nullptr;
   if (!vec) return 0;
-  const ROOT::IO::MemberCodec* m = node->fPath.back();
+  const MemberCodec* m = node->fPath.back();
   const char* data;
   size_t size;
   if (!LocateEntry(entry, data, size)) return 0;
@@ -699,79 +786,154 @@ Int_t TBranchElement::GetCollectionEntry(Long64_t entry) {
     return total;
   }
   const Long64_t n = m->fSize(vec);
-  if (fElementMember->fFixedSize && size_t(n) * size_t(fElementMember->fFixedSize) != size) {
+  const MemberCodec* member = fElementPath.back();
+  auto holder = [&](Long64_t i) { return Follow(m->fElement(vec, i), fElementPath, fElementPath.size() - 1); };
+  if (member->fFixedSize && size_t(n) * size_t(member->fFixedSize) != size) {
     b.Fail("entry does not hold one value per element");
   }
-  if (fElementMember->fReadItems) {
-    if (n > 0) {
+  if (member->fReadItems || member->fType == 501) {
+    if (n > 0 || member->fType == 501) {
       UInt_t s, c;
       b.ReadVersion(&s, &c);
-      for (Long64_t i = 0; i < n; ++i) fElementMember->fReadItems(b, fElementMember->fAddress(m->fElement(vec, i)));
+      for (Long64_t i = 0; i < n; ++i) {
+        void* h = holder(i);
+        if (member->fReadItems) {
+          member->fReadItems(b, member->fAddress(h));
+        } else {
+          member->fReadCounted(b, member->fAddress(h), CountOf(h), kFALSE);
+        }
+      }
       b.CheckByteCount(s, c, GetName());
     }
+  } else if (fCounter) {
+    for (Long64_t i = 0; i < n; ++i) {
+      void* h = holder(i);
+      member->fReadCounted(b, member->fAddress(h), CountOf(h), kTRUE);
+    }
   } else {
-    for (Long64_t i = 0; i < n; ++i) fElementMember->fRead(b, fElementMember->fAddress(m->fElement(vec, i)));
+    for (Long64_t i = 0; i < n; ++i) member->fRead(b, member->fAddress(holder(i)));
   }
   return Int_t(size);
 }
 
 void* TBranchElement::MemberAddress() const {
-  void* obj = fTop ? fTop->Object() : nullptr;
-  for (const ROOT::IO::MemberCodec* m : fPath) {
-    if (!obj) return nullptr;
-    obj = m->fAddress(obj);
+  return fTop ? Follow(fTop->Object(), fPath, fPath.size()) : nullptr;
+}
+
+// ---- split layout -------------------------------------------------------------------------------
+
+Bool_t TBranchElement::CanSplit(const ClassCodec& codec, Bool_t inCollection) {
+  if (codec.fMembers.empty()) return kFALSE;
+  for (const MemberCodec& m : codec.fMembers) {
+    if (m.fIsBase) {
+      const ClassCodec* base = ROOT::IO::FindCodec(m.fClassName);
+      if (!base || !m.fAddress || !CanSplit(*base, inCollection)) return kFALSE;
+    } else if (m.fWriteCounted) {
+      if (!m.fReadCounted || !CounterOf(codec, m)) return kFALSE;  // the counter must come first
+    } else if (IsObject(m)) {
+      const ClassCodec* mc = ROOT::IO::FindCodec(m.fClassName);
+      if (!mc || (!CanSplit(*mc, inCollection) && !mc->fWrite)) return kFALSE;
+    } else if (m.fType == 300) {
+      if (inCollection && !m.fWriteItems) return kFALSE;
+    } else if (!((m.fType > 0 && m.fType < 40 && m.fFixedSize > 0) || m.fType == 65)) {
+      return kFALSE;
+    }
   }
-  return obj;
+  return kTRUE;
 }
 
-namespace {
-std::string ArraySuffix(const ROOT::IO::MemberCodec& m) {
-  return m.fArrayLength > 0 ? "[" + std::to_string(m.fArrayLength) + "]" : std::string();
-}
-}  // namespace
-
-const ROOT::IO::ClassCodec* TBranchElement::SplittableElements(const ROOT::IO::MemberCodec& m) {
-  // A vector of records whose members are all scalars splits into one branch per member.
+const ClassCodec* TBranchElement::SplittableElements(const MemberCodec& m) {
   if (m.fElementClass.empty() || !m.fSize) return nullptr;
-  const ROOT::IO::ClassCodec* ec = ROOT::IO::FindCodec(m.fElementClass);
-  if (!ec || ec->fMembers.empty()) return nullptr;
-  for (const ROOT::IO::MemberCodec& e : ec->fMembers) {
-    const bool scalar = e.fType > 0 && e.fType < 20 && e.fFixedSize > 0;
-    const bool framed = e.fType == 300 && e.fWriteItems;       // strings, nested containers
-    const bool object = (e.fType == 61 || e.fType == 62) && ROOT::IO::FindCodec(e.fClassName);
-    if (!(scalar || framed || object || e.fType == 65) || e.fArrayLength) return nullptr;
+  const ClassCodec* ec = ROOT::IO::FindCodec(m.fElementClass);
+  return ec && CanSplit(*ec, kTRUE) ? ec : nullptr;
+}
+
+TBranchElement* TBranchElement::NewMember(const ClassCodec& holder, const std::string& name, Int_t id, Int_t type,
+                                          Int_t streamerType) {
+  auto* b = new TBranchElement;
+  b->SetName(name.c_str());
+  b->SetTitle(name.c_str());
+  b->SetFillColor(0);
+  b->SetFillStyle(1001);
+  b->fTree = fTree;
+  b->fCompress = fCompress;
+  b->fBasketSize = fBasketSize;
+  b->fTop = fTop ? fTop : this;
+  b->fClassName = holder.fName;
+  b->fParentName = holder.fName;
+  b->fCheckSum = holder.fCheckSum;
+  b->fClassVersion = holder.fVersion;
+  b->fID = id;
+  b->fType = type;
+  b->fStreamerType = streamerType;
+  return b;
+}
+
+void TBranchElement::Split() {
+  if (!fCodec || !CanSplit(*fCodec)) return;
+  fID = -2;
+  fType = 0;
+  fSplitLevel = 99;
+  SplitMembers(*fCodec, std::string(GetName()) + ".", {});
+}
+
+void TBranchElement::SplitMembers(const ClassCodec& codec, const std::string& prefix, const MemberPath& path) {
+  for (const MemberCodec& m : codec.fMembers) {
+    MemberPath here = path;
+    here.push_back(&m);
+    if (m.fIsBase) {
+      // A node for the base class; its members keep the prefix of the class's own members.
+      TBranchElement* b = NewMember(codec, prefix + m.fName, m.fElementIndex, kBaseNode, 0);
+      b->fPath = here;
+      b->fSplitLevel = 98;
+      b->fEntryOffsetLen = 1000;
+      b->SplitMembers(*ROOT::IO::FindCodec(m.fClassName), prefix, here);
+      b->InitBasket();
+      fBranches.push_back(b);
+      continue;
+    }
+    if (const ClassCodec* ec = SplittableElements(m)) {
+      SplitCollection(codec, m, *ec, prefix, path);
+      continue;
+    }
+    const ClassCodec* mc = IsObject(m) ? ROOT::IO::FindCodec(m.fClassName) : nullptr;
+    const bool node = mc && CanSplit(*mc);
+    const std::string name = prefix + m.fName;
+    TBranchElement* b = NewMember(codec, name + ArraySuffix(m), m.fElementIndex, node ? kObjectNode : 0, m.fType);
+    b->fPath = here;
+    if (node) {
+      b->fSplitLevel = 98;
+      b->fEntryOffsetLen = 1000;
+      b->SplitMembers(*mc, name + ".", here);
+    } else {
+      b->fEntryOffsetLen = m.fFixedSize ? 0 : 1000;
+      b->fEntrySize = m.fFixedSize;
+      std::string title = name + ArraySuffix(m);
+      if (m.fWriteCounted) {
+        // A counted array: its counter (declared before it) counts it, as the title says.
+        b->fCounter = CounterOf(codec, m);
+        b->fCount = FindChild(fBranches, prefix + m.fCountName);
+        title = name + "[" + m.fCountName + "]";
+        b->SetTitle(title.c_str());
+      }
+      auto* leaf = new TLeaf(b, name.c_str(), title.c_str(), 'I', m.fArrayLength > 0 ? m.fArrayLength : 1);
+      leaf->MakeElement();
+      leaf->fID = m.fElementIndex;
+      leaf->fType = m.fType;
+      if (b->fCount && !b->fCount->fLeaves.empty()) leaf->SetLeafCount(b->fCount->fLeaves[0]);
+      b->AddLeaf(leaf);
+    }
+    b->InitBasket();
+    fBranches.push_back(b);
   }
-  return ec;
 }
 
-void TBranchElement::InitMember(const ROOT::IO::ClassCodec& owner, const std::string& name, Int_t id, Int_t type,
-                                Int_t streamerType) {
-  SetName(name.c_str());
-  SetTitle(name.c_str());
-  SetFillColor(0);
-  SetFillStyle(1001);
-  fClassName = owner.fName;
-  fParentName = owner.fName;
-  fCheckSum = owner.fCheckSum;
-  fClassVersion = owner.fVersion;
-  fID = id;
-  fType = type;
-  fStreamerType = streamerType;
-}
-
-void TBranchElement::SplitCollection(const ROOT::IO::ClassCodec& owner, const ROOT::IO::MemberCodec& m,
-                                     const ROOT::IO::ClassCodec& elements, const std::string& prefix,
-                                     std::vector<const ROOT::IO::MemberCodec*> path) {
-  TBranchElement* top = fTop ? fTop : this;
-  auto* node = new TBranchElement;
+void TBranchElement::SplitCollection(const ClassCodec& owner, const MemberCodec& m, const ClassCodec& elements,
+                                     const std::string& prefix, const MemberPath& path) {
   const std::string name = prefix + m.fName;
-  node->InitMember(owner, name, m.fElementIndex, kSTLNode, m.fType);
-  node->fTree = fTree;
-  node->fCompress = fCompress;
-  node->fBasketSize = fBasketSize;
+  TBranchElement* node = NewMember(owner, name, m.fElementIndex, kSTLNode, m.fType);
   node->fClonesName = elements.fName;
   node->fSplitLevel = 98;
-  node->fTop = top;
   node->fPath = path;
   node->fPath.push_back(&m);
   node->fEntrySize = 4;
@@ -781,117 +943,85 @@ void TBranchElement::SplitCollection(const ROOT::IO::ClassCodec& owner, const RO
   count->fType = 3;
   node->AddLeaf(count);
   node->InitBasket();
-  for (const ROOT::IO::MemberCodec& e : elements.fMembers) {
-    auto* b = new TBranchElement;
-    b->InitMember(elements, name + "." + e.fName, e.fElementIndex, kSTLMemberNode, e.fType);
-    b->fParentName = owner.fName;
-    b->fTree = fTree;
-    b->fCompress = fCompress;
-    b->fBasketSize = fBasketSize;
-    b->fTop = top;
+  AddCollectionMembers(node, elements, elements, name + ".", {});
+  fBranches.push_back(node);
+}
+
+void TBranchElement::AddCollectionMembers(TBranchElement* node, const ClassCodec& holder, const ClassCodec& elements,
+                                          const std::string& prefix, const MemberPath& elementPath) {
+  // Inside a collection ROOT splits once: bases and member objects are flattened into
+  // branches of the collection ("kalman.start.fX"); containers stay whole.
+  for (const MemberCodec& e : holder.fMembers) {
+    MemberPath here = elementPath;
+    here.push_back(&e);
+    if (e.fIsBase) {
+      AddCollectionMembers(node, *ROOT::IO::FindCodec(e.fClassName), elements, prefix, here);
+      continue;
+    }
+    if (IsObject(e)) {
+      const ClassCodec* ec = ROOT::IO::FindCodec(e.fClassName);
+      if (ec && CanSplit(*ec, kTRUE)) {
+        AddCollectionMembers(node, *ec, elements, prefix + e.fName + ".", here);
+        continue;
+      }
+    }
+    const std::string name = prefix + e.fName + ArraySuffix(e);
+    TBranchElement* b = NewMember(holder, name, e.fElementIndex, kSTLMemberNode, e.fType);
+    b->fParentName = elements.fName;
     b->fPath = node->fPath;
     b->fCount = node;
-    b->fElementMember = &e;
+    b->fElementPath = here;
     b->fEntryOffsetLen = 1000;
-    auto* leaf = new TLeaf(b, b->GetName(), b->GetName(), 'I', 1);
+    if (e.fWriteCounted) {
+      b->fCounter = CounterOf(holder, e);
+      b->fCount2 = FindChild(node->fBranches, prefix + e.fCountName);
+    }
+    auto* leaf = new TLeaf(b, (prefix + e.fName).c_str(), name.c_str(), 'I', e.fArrayLength > 0 ? e.fArrayLength : 1);
     leaf->MakeElement();
     leaf->fID = e.fElementIndex;
     leaf->fType = e.fType;
-    leaf->SetLeafCount(count);
+    leaf->SetLeafCount(node->fLeaves[0]);
     b->AddLeaf(leaf);
     b->InitBasket();
     node->fBranches.push_back(b);
   }
-  fBranches.push_back(node);
 }
 
-void TBranchElement::Split() {
-  if (!fCodec || fCodec->fMembers.empty()) return;
-  fID = -2;
-  fType = 0;
-  fSplitLevel = 99;
-  SplitMembers(*fCodec, std::string(GetName()) + ".", {});
-}
-
-void TBranchElement::SplitMembers(const ROOT::IO::ClassCodec& codec, const std::string& prefix,
-                                  std::vector<const ROOT::IO::MemberCodec*> path) {
-  TBranchElement* top = fTop ? fTop : this;
-  for (const ROOT::IO::MemberCodec& m : codec.fMembers) {
-    if (const ROOT::IO::ClassCodec* ec = SplittableElements(m)) {
-      SplitCollection(codec, m, *ec, prefix, path);
-      continue;
-    }
-    const ROOT::IO::ClassCodec* mc = m.fClassName.empty() ? nullptr : ROOT::IO::FindCodec(m.fClassName);
-    const bool node = mc && !mc->fMembers.empty();
-    auto* b = new TBranchElement;
-    const std::string name = prefix + m.fName;
-    b->SetName((name + ArraySuffix(m)).c_str());
-    b->SetTitle((name + ArraySuffix(m)).c_str());
-    b->SetFillColor(0);
-    b->SetFillStyle(1001);
-    b->fTree = fTree;
-    b->fCompress = fCompress;
-    b->fBasketSize = fBasketSize;
-    b->fClassName = codec.fName;
-    b->fParentName = codec.fName;
-    b->fCheckSum = codec.fCheckSum;
-    b->fClassVersion = codec.fVersion;
-    b->fID = m.fElementIndex;
-    b->fType = node ? 2 : 0;
-    b->fStreamerType = m.fType;
-    b->fSplitLevel = node ? 98 : 0;
-    b->fTop = top;
-    b->fPath = path;
-    b->fPath.push_back(&m);
-    if (node) {
-      b->fEntryOffsetLen = 1000;
-      b->SplitMembers(*mc, name + ".", b->fPath);
-    } else {
-      b->fEntryOffsetLen = m.fFixedSize ? 0 : 1000;
-      b->fEntrySize = m.fFixedSize;
-      auto* leaf = new TLeaf(b, name.c_str(), (name + ArraySuffix(m)).c_str(), 'I', m.fArrayLength > 0 ? m.fArrayLength : 1);
-      leaf->MakeElement();
-      leaf->fID = m.fElementIndex;
-      leaf->fType = m.fType;
-      b->AddLeaf(leaf);
-    }
-    b->InitBasket();
-    fBranches.push_back(b);
+void TBranchElement::LinkSplit() {
+  // Lay the dictionary's class out as it would be written, then give each branch read from
+  // the file the member access of its namesake (same branch and streamer type); branches the
+  // class no longer has stay unbound.
+  TBranchElement layout;
+  layout.SetName(GetName());
+  layout.fTree = fTree;
+  layout.fCodec = fCodec;
+  layout.Split();
+  std::map<std::string, TBranchElement*> onFile;
+  std::vector<TBranch*> todo(fBranches.begin(), fBranches.end());
+  while (!todo.empty()) {
+    auto* b = static_cast<TBranchElement*>(todo.back());
+    todo.pop_back();
+    onFile[b->GetName()] = b;
+    todo.insert(todo.end(), b->fBranches.begin(), b->fBranches.end());
   }
-}
-
-void TBranchElement::LinkSplit(const ROOT::IO::ClassCodec& codec, const std::string& prefix,
-                               std::vector<const ROOT::IO::MemberCodec*> path) {
-  TBranchElement* top = fTop ? fTop : this;
-  for (TBranch* sub : fBranches) {
-    auto* b = dynamic_cast<TBranchElement*>(sub);
-    if (!b) continue;
-    std::string name = b->GetName();
-    if (name.compare(0, prefix.size(), prefix) != 0) continue;
-    std::string member = name.substr(prefix.size());
-    member = member.substr(0, member.find('['));
-    for (const ROOT::IO::MemberCodec& m : codec.fMembers) {
-      if (m.fName != member) continue;
-      b->fTop = top;
-      b->fPath = path;
-      b->fPath.push_back(&m);
-      if (b->fType == 2) {
-        if (const ROOT::IO::ClassCodec* mc = ROOT::IO::FindCodec(m.fClassName)) b->LinkSplit(*mc, name + ".", b->fPath);
-      } else if (b->fType == kSTLNode) {
-        const ROOT::IO::ClassCodec* ec = SplittableElements(m);
-        for (TBranch* s2 : b->fBranches) {
-          auto* e = dynamic_cast<TBranchElement*>(s2);
-          if (!e || !ec) continue;
-          const std::string ename = std::string(e->GetName()).substr(name.size() + 1);
-          for (const ROOT::IO::MemberCodec& em : ec->fMembers) {
-            if (em.fName != ename) continue;
-            e->fTop = top;
-            e->fPath = b->fPath;
-            e->fCount = b;
-            e->fElementMember = &em;
-          }
-        }
-      }
-    }
+  auto counterpart = [&](const TBranchElement* b) -> TBranchElement* {
+    if (!b) return nullptr;
+    auto it = onFile.find(b->GetName());
+    return it == onFile.end() ? nullptr : it->second;
+  };
+  todo.assign(layout.fBranches.begin(), layout.fBranches.end());
+  while (!todo.empty()) {
+    auto* want = static_cast<TBranchElement*>(todo.back());
+    todo.pop_back();
+    todo.insert(todo.end(), want->fBranches.begin(), want->fBranches.end());
+    TBranchElement* got = counterpart(want);
+    if (!got || got->fType != want->fType || got->fStreamerType != want->fStreamerType) continue;
+    got->fTop = this;
+    got->fPath = want->fPath;
+    got->fElementPath = want->fElementPath;
+    got->fCounter = want->fCounter;
+    got->fCount = counterpart(want->fCount);
+    got->fCount2 = counterpart(want->fCount2);
+    if (want->fCount && !got->fCount) got->fTop = nullptr;  // without its count branch it cannot be read
   }
 }

@@ -84,7 +84,7 @@ TBranch* TTree::BranchObject(const char* name, const ROOT::IO::ClassCodec* codec
   }
   auto* b = new TBranchElement(this, name, *codec, address, addressIsPointer, bufsize);
   AddBranch(b);
-  if (splitlevel > 0 && !codec->fMembers.empty()) {
+  if (splitlevel > 0 && TBranchElement::CanSplit(*codec)) {
     b->Split();
     std::vector<TBranch*> todo(b->GetSubBranches().begin(), b->GetSubBranches().end());
     while (!todo.empty()) {

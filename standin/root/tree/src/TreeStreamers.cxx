@@ -169,12 +169,14 @@ struct TreeIO {
       b.Write<Int_t>(be->fType);
       b.Write<Int_t>(be->fStreamerType);
       b.Write<Int_t>(be->fMaximum);
-      if (be->fCount) {
-        WriteBranch(b, be->fCount);  // a back-reference: the count branch is written first
-      } else {
-        b.Write<UInt_t>(0);
+      // Back-references: count branches are written before the branches they count.
+      for (const TBranchElement* count : {be->fCount, be->fCount2}) {
+        if (count) {
+          WriteBranch(b, count);
+        } else {
+          b.Write<UInt_t>(0);
+        }
       }
-      b.Write<UInt_t>(0);
       b.SetByteCount(ce);
     }
     b.SetByteCount(start);

@@ -30,16 +30,18 @@ class StreamerInfoSet;
 struct MemberCodec {
   std::string fName;
   Int_t fElementIndex = 0;  ///< index of the member's element in the class's StreamerInfo
-  Int_t fType = 0;          ///< streamer type of its branch (basic code, 20+code arrays, 65, 300 STL, 61/62 objects)
+  /// Streamer type of its branch: basic code, 20+code fixed arrays, 40+code counted arrays, 65
+  /// TString, 300 strings and containers, 61/62 objects, 501 counted objects, 0 base classes.
+  Int_t fType = 0;
   Int_t fArrayLength = 0;   ///< fixed array length, 0 for scalars
-  std::string fClassName;   ///< class of an object member ("" otherwise)
+  std::string fClassName = {};  ///< class of an object member ("" otherwise)
   void* (*fAddress)(void* obj) = nullptr;
   void (*fWrite)(TBufferFile& b, const void* member) = nullptr;
   void (*fRead)(TBufferFile& b, void* member) = nullptr;
   Int_t fFixedSize = 0;     ///< bytes per entry when fixed, else 0
   /// For std::vector<Class> members: the element class and access to the elements, so that
   /// the collection can be split (a count branch and one branch per element member).
-  std::string fElementClass;
+  std::string fElementClass = {};
   Long64_t (*fSize)(const void* member) = nullptr;
   void (*fResize)(void* member, Long64_t n) = nullptr;
   void* (*fElement)(void* member, Long64_t i) = nullptr;
@@ -47,6 +49,17 @@ struct MemberCodec {
   /// collection one header frames the values of all elements of an entry).
   void (*fWriteItems)(TBufferFile& b, const void* member) = nullptr;
   void (*fReadItems)(TBufferFile& b, void* member) = nullptr;
+  /// A base class (streamed before the members): fName and fClassName are the base's name,
+  /// fAddress converts the object to its base part, fType is 0 (ROOT's kBase).
+  bool fIsBase = false;
+  /// Owned arrays counted by another member of the same class (`T* fA; //[fN]`): the counter's
+  /// name, and the array's stream functions given its length. Framed: as inside the object
+  /// (basic types: presence byte and values; classes: byte count, version, objects); not
+  /// framed: classes without the byte count and version (one frame holds the arrays of all
+  /// elements of a split collection's entry), basic types as framed.
+  std::string fCountName = {};
+  void (*fWriteCounted)(TBufferFile& b, const void* member, Long64_t n, bool framed) = nullptr;
+  void (*fReadCounted)(TBufferFile& b, void* member, Long64_t n, bool framed) = nullptr;
 };
 
 struct ClassCodec {
@@ -76,8 +89,8 @@ struct ClassCodec {
   /// attaches a freshly read object to `dir`. Null for objects the caller owns.
   void (*fAttach)(void* obj, TDirectory* dir) = nullptr;
 
-  /// The members in declaration order, when the class can be split into branches (generated
-  /// classes without base classes); empty otherwise.
+  /// The base classes and members in declaration order, when the class can be split into
+  /// branches (generated classes, TVector3, TLorentzVector); empty otherwise.
   std::vector<MemberCodec> fMembers;
 
   bool IsTObject() const { return fAsTObject != nullptr; }
