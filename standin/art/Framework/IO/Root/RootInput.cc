@@ -73,8 +73,10 @@ namespace art {
     openFile(name);
     planFile();
     if (fPendingOrdinal != SIZE_MAX) {
-      fCursor = fEventSteps[fPendingOrdinal];
-      fSkipped = fSkip;
+      if (fPendingOrdinal < fEventSteps.size()) { // the file may have changed since the seek
+        fCursor = fEventSteps[fPendingOrdinal];
+        fSkipped = fSkip;
+      }
       fPendingOrdinal = SIZE_MAX;
     }
     return std::make_unique<FileBlock>(FileFormatVersion(1, io::kFileFormat), name);
