@@ -34,6 +34,23 @@ struct ROOT::IO::Access<TLorentzVector> {
   static void* E(void* v) { return &static_cast<TLorentzVector*>(v)->fE; }
 };
 
+// The members of the attribute classes in file order.
+template <>
+struct ROOT::IO::Access<TAttLine> {
+  static constexpr auto kMembers = std::tuple{&TAttLine::fLineColor, &TAttLine::fLineStyle, &TAttLine::fLineWidth};
+};
+
+template <>
+struct ROOT::IO::Access<TAttFill> {
+  static constexpr auto kMembers = std::tuple{&TAttFill::fFillColor, &TAttFill::fFillStyle};
+};
+
+template <>
+struct ROOT::IO::Access<TAttMarker> {
+  static constexpr auto kMembers =
+      std::tuple{&TAttMarker::fMarkerColor, &TAttMarker::fMarkerStyle, &TAttMarker::fMarkerSize};
+};
+
 namespace ROOT {
 namespace IO {
 
@@ -81,53 +98,16 @@ Version_t ReadClassVersion(TBufferFile& b, const char* cls, Version_t minVersion
   return v;
 }
 
-void WriteTAttLine(TBufferFile& b, const TAttLine& a) {
-  UInt_t c = b.WriteVersion(2);
-  b.Write<Short_t>(a.GetLineColor());
-  b.Write<Short_t>(a.GetLineStyle());
-  b.Write<Short_t>(a.GetLineWidth());
-  b.SetByteCount(c);
-}
-
-void ReadTAttLine(TBufferFile& b, TAttLine& a) {
-  UInt_t s, c;
-  ReadClassVersion(b, "TAttLine", 1, 2, s, c);
-  a.SetLineColor(b.Read<Short_t>());
-  a.SetLineStyle(b.Read<Short_t>());
-  a.SetLineWidth(b.Read<Short_t>());
-  b.CheckByteCount(s, c, "TAttLine");
-}
-
-void WriteTAttFill(TBufferFile& b, const TAttFill& a) {
-  UInt_t c = b.WriteVersion(2);
-  b.Write<Short_t>(a.GetFillColor());
-  b.Write<Short_t>(a.GetFillStyle());
-  b.SetByteCount(c);
-}
-
-void ReadTAttFill(TBufferFile& b, TAttFill& a) {
-  UInt_t s, c;
-  ReadClassVersion(b, "TAttFill", 1, 2, s, c);
-  a.SetFillColor(b.Read<Short_t>());
-  a.SetFillStyle(b.Read<Short_t>());
-  b.CheckByteCount(s, c, "TAttFill");
-}
-
+// The attribute classes are their members alone, in version 2 (version 1 had the same layout).
+void WriteTAttLine(TBufferFile& b, const TAttLine& a) { WriteMemberRecord(b, 2, a, Access<TAttLine>::kMembers); }
+void ReadTAttLine(TBufferFile& b, TAttLine& a) { ReadMemberRecord(b, "TAttLine", 1, 2, a, Access<TAttLine>::kMembers); }
+void WriteTAttFill(TBufferFile& b, const TAttFill& a) { WriteMemberRecord(b, 2, a, Access<TAttFill>::kMembers); }
+void ReadTAttFill(TBufferFile& b, TAttFill& a) { ReadMemberRecord(b, "TAttFill", 1, 2, a, Access<TAttFill>::kMembers); }
 void WriteTAttMarker(TBufferFile& b, const TAttMarker& a) {
-  UInt_t c = b.WriteVersion(2);
-  b.Write<Short_t>(a.GetMarkerColor());
-  b.Write<Short_t>(a.GetMarkerStyle());
-  b.Write<Float_t>(a.GetMarkerSize());
-  b.SetByteCount(c);
+  WriteMemberRecord(b, 2, a, Access<TAttMarker>::kMembers);
 }
-
 void ReadTAttMarker(TBufferFile& b, TAttMarker& a) {
-  UInt_t s, c;
-  ReadClassVersion(b, "TAttMarker", 1, 2, s, c);
-  a.SetMarkerColor(b.Read<Short_t>());
-  a.SetMarkerStyle(b.Read<Short_t>());
-  a.SetMarkerSize(b.Read<Float_t>());
-  b.CheckByteCount(s, c, "TAttMarker");
+  ReadMemberRecord(b, "TAttMarker", 1, 2, a, Access<TAttMarker>::kMembers);
 }
 
 void WriteTIOFeatures(TBufferFile& b, UChar_t bits) {

@@ -66,37 +66,12 @@ void WriteEmptyListInline(TBufferFile& b) {
 
 template <>
 struct ROOT::IO::Access<TAttAxis> {
-  static void Write(TBufferFile& b, const TAttAxis& a) {
-    UInt_t c = b.WriteVersion(4);
-    b.Write<Int_t>(a.fNdivisions);
-    b.Write<Short_t>(a.fAxisColor);
-    b.Write<Short_t>(a.fLabelColor);
-    b.Write<Short_t>(a.fLabelFont);
-    b.Write<Float_t>(a.fLabelOffset);
-    b.Write<Float_t>(a.fLabelSize);
-    b.Write<Float_t>(a.fTickLength);
-    b.Write<Float_t>(a.fTitleOffset);
-    b.Write<Float_t>(a.fTitleSize);
-    b.Write<Short_t>(a.fTitleColor);
-    b.Write<Short_t>(a.fTitleFont);
-    b.SetByteCount(c);
-  }
-  static void Read(TBufferFile& b, TAttAxis& a) {
-    UInt_t s, c;
-    ReadClassVersion(b, "TAttAxis", 4, 4, s, c);
-    a.fNdivisions = b.Read<Int_t>();
-    a.fAxisColor = b.Read<Short_t>();
-    a.fLabelColor = b.Read<Short_t>();
-    a.fLabelFont = b.Read<Short_t>();
-    a.fLabelOffset = b.Read<Float_t>();
-    a.fLabelSize = b.Read<Float_t>();
-    a.fTickLength = b.Read<Float_t>();
-    a.fTitleOffset = b.Read<Float_t>();
-    a.fTitleSize = b.Read<Float_t>();
-    a.fTitleColor = b.Read<Short_t>();
-    a.fTitleFont = b.Read<Short_t>();
-    b.CheckByteCount(s, c, "TAttAxis");
-  }
+  static constexpr auto kMembers =
+      std::tuple{&TAttAxis::fNdivisions, &TAttAxis::fAxisColor,  &TAttAxis::fLabelColor, &TAttAxis::fLabelFont,
+                 &TAttAxis::fLabelOffset, &TAttAxis::fLabelSize,  &TAttAxis::fTickLength, &TAttAxis::fTitleOffset,
+                 &TAttAxis::fTitleSize,   &TAttAxis::fTitleColor, &TAttAxis::fTitleFont};
+  static void Write(TBufferFile& b, const TAttAxis& a) { WriteMemberRecord(b, 4, a, kMembers); }
+  static void Read(TBufferFile& b, TAttAxis& a) { ReadMemberRecord(b, "TAttAxis", 4, 4, a, kMembers); }
 };
 
 template <>
@@ -151,27 +126,19 @@ struct ROOT::IO::Access<TAxis> {
 
 template <>
 struct ROOT::IO::Access<TH1> {
+  // From the bar layout to the normalisation factor: plain members in file order.
+  static constexpr auto kBarAndSums =
+      std::tuple{&TH1::fBarOffset, &TH1::fBarWidth, &TH1::fEntries, &TH1::fTsumw,   &TH1::fTsumw2,
+                 &TH1::fTsumwx,    &TH1::fTsumwx2,  &TH1::fMaximum, &TH1::fMinimum, &TH1::fNormFactor};
   static void Write(TBufferFile& b, const TH1& h) {
     if (h.fSumw2Implicit && !h.fSumw2.fN) h.MaterializeSumw2();
     UInt_t c = b.WriteVersion(8);
-    WriteTNamedBase(b, h);
-    WriteTAttLine(b, h);
-    WriteTAttFill(b, h);
-    WriteTAttMarker(b, h);
+    WriteNamedAttBases(b, h);
     b.Write<Int_t>(h.fNcells);
     Access<TAxis>::Write(b, h.fXaxis);
     Access<TAxis>::Write(b, h.fYaxis);
     Access<TAxis>::Write(b, h.fZaxis);
-    b.Write<Short_t>(h.fBarOffset);
-    b.Write<Short_t>(h.fBarWidth);
-    b.Write<Double_t>(h.fEntries);
-    b.Write<Double_t>(h.fTsumw);
-    b.Write<Double_t>(h.fTsumw2);
-    b.Write<Double_t>(h.fTsumwx);
-    b.Write<Double_t>(h.fTsumwx2);
-    b.Write<Double_t>(h.fMaximum);
-    b.Write<Double_t>(h.fMinimum);
-    b.Write<Double_t>(h.fNormFactor);
+    WriteMembers(b, h, kBarAndSums);
     WriteArrayBody(b, h.fContour);
     WriteArrayBody(b, h.fSumw2);
     b.WriteTString(h.fOption.GetStdString());
@@ -185,26 +152,14 @@ struct ROOT::IO::Access<TH1> {
   static void Read(TBufferFile& b, TH1& h) {
     UInt_t s, c;
     Version_t v = ReadClassVersion(b, "TH1", 7, 8, s, c);
-    ReadTNamedBase(b, h);
-    ReadTAttLine(b, h);
-    ReadTAttFill(b, h);
-    ReadTAttMarker(b, h);
+    ReadNamedAttBases(b, h);
     h.fNcells = b.Read<Int_t>();
     Access<TAxis>::Read(b, h.fXaxis, &h);
     Access<TAxis>::Read(b, h.fYaxis, &h);
     Access<TAxis>::Read(b, h.fZaxis, &h);
     const Long64_t cells = Long64_t(h.fXaxis.GetNbins() + 2) * (h.fYaxis.GetNbins() + 2) * (h.fZaxis.GetNbins() + 2);
     if (h.fNcells <= 0 || h.fNcells > cells) b.Fail("histogram " + std::string(h.GetName()) + " has a bad cell count");
-    h.fBarOffset = b.Read<Short_t>();
-    h.fBarWidth = b.Read<Short_t>();
-    h.fEntries = b.Read<Double_t>();
-    h.fTsumw = b.Read<Double_t>();
-    h.fTsumw2 = b.Read<Double_t>();
-    h.fTsumwx = b.Read<Double_t>();
-    h.fTsumwx2 = b.Read<Double_t>();
-    h.fMaximum = b.Read<Double_t>();
-    h.fMinimum = b.Read<Double_t>();
-    h.fNormFactor = b.Read<Double_t>();
+    ReadMembers(b, h, kBarAndSums);
     ReadArrayBody(b, h.fContour);
     ReadArrayBody(b, h.fSumw2);
     if (h.fSumw2.fN && h.fSumw2.fN != h.fNcells) b.Fail("histogram " + std::string(h.GetName()) + " has a bad Sumw2 size");
@@ -225,35 +180,32 @@ struct ROOT::IO::Access<TH1> {
 
 template <>
 struct ROOT::IO::Access<TH2> {
+  static constexpr auto kMembers = std::tuple{&TH2::fScalefactor, &TH2::fTsumwy, &TH2::fTsumwy2, &TH2::fTsumwxy};
   static void Write(TBufferFile& b, const TH2& h) {
     UInt_t c = b.WriteVersion(5);
     Access<TH1>::Write(b, h);
-    b.Write<Double_t>(h.fScalefactor);
-    b.Write<Double_t>(h.fTsumwy);
-    b.Write<Double_t>(h.fTsumwy2);
-    b.Write<Double_t>(h.fTsumwxy);
+    WriteMembers(b, h, kMembers);
     b.SetByteCount(c);
   }
   static void Read(TBufferFile& b, TH2& h) {
     UInt_t s, c;
     ReadClassVersion(b, "TH2", 5, 5, s, c);
     Access<TH1>::Read(b, h);
-    h.fScalefactor = b.Read<Double_t>();
-    h.fTsumwy = b.Read<Double_t>();
-    h.fTsumwy2 = b.Read<Double_t>();
-    h.fTsumwxy = b.Read<Double_t>();
+    ReadMembers(b, h, kMembers);
     b.CheckByteCount(s, c, "TH2");
   }
 };
 
 template <>
 struct ROOT::IO::Access<TH3> {
+  static constexpr auto kMembers = std::tuple{&TH3::fTsumwy, &TH3::fTsumwy2, &TH3::fTsumwxy, &TH3::fTsumwz,
+                                              &TH3::fTsumwz2, &TH3::fTsumwxz, &TH3::fTsumwyz};
   static void Write(TBufferFile& b, const TH3& h) {
     UInt_t c = b.WriteVersion(6);
     Access<TH1>::Write(b, h);
     UInt_t a = b.WriteVersion(1);  // TAtt3D: no members
     b.SetByteCount(a);
-    for (Double_t v : {h.fTsumwy, h.fTsumwy2, h.fTsumwxy, h.fTsumwz, h.fTsumwz2, h.fTsumwxz, h.fTsumwyz}) b.Write<Double_t>(v);
+    WriteMembers(b, h, kMembers);
     b.SetByteCount(c);
   }
   static void Read(TBufferFile& b, TH3& h) {
@@ -263,9 +215,7 @@ struct ROOT::IO::Access<TH3> {
     UInt_t as, ac;
     b.ReadVersion(&as, &ac);
     b.CheckByteCount(as, ac, "TAtt3D");
-    for (Double_t* v : {&h.fTsumwy, &h.fTsumwy2, &h.fTsumwxy, &h.fTsumwz, &h.fTsumwz2, &h.fTsumwxz, &h.fTsumwyz}) {
-      *v = b.Read<Double_t>();
-    }
+    ReadMembers(b, h, kMembers);
     b.CheckByteCount(s, c, "TH3");
   }
 };
@@ -309,16 +259,15 @@ void RegisterHist() {
 
 template <>
 struct ROOT::IO::Access<TProfile> {
+  static constexpr auto kLimitsAndSums =
+      std::tuple{&TProfile::fYmin, &TProfile::fYmax, &TProfile::fTsumwy, &TProfile::fTsumwy2};
   static void Write(TBufferFile& b, const void* p) {
     auto& h = *static_cast<const TProfile*>(p);
     UInt_t c = b.WriteVersion(7);
     WriteHist<TH1D, TH1, TArrayD>(b, &h);
     WriteArrayBody(b, h.fBinEntries);
     b.Write<Int_t>(Int_t(h.fErrorMode));
-    b.Write<Double_t>(h.fYmin);
-    b.Write<Double_t>(h.fYmax);
-    b.Write<Double_t>(h.fTsumwy);
-    b.Write<Double_t>(h.fTsumwy2);
+    WriteMembers(b, h, kLimitsAndSums);
     WriteArrayBody(b, h.fBinSumw2);
     b.SetByteCount(c);
   }
@@ -329,10 +278,7 @@ struct ROOT::IO::Access<TProfile> {
     ReadHist<TH1D, TH1, TArrayD>(b, &h);
     ReadArrayBody(b, h.fBinEntries);
     h.fErrorMode = EErrorType(b.Read<Int_t>());
-    h.fYmin = b.Read<Double_t>();
-    h.fYmax = b.Read<Double_t>();
-    h.fTsumwy = b.Read<Double_t>();
-    h.fTsumwy2 = b.Read<Double_t>();
+    ReadMembers(b, h, kLimitsAndSums);
     ReadArrayBody(b, h.fBinSumw2);
     b.CheckByteCount(s, c, "TProfile");
   }
@@ -342,10 +288,7 @@ template <>
 struct ROOT::IO::Access<TGraph> {
   static void WritePart(TBufferFile& b, const TGraph& g) {
     UInt_t c = b.WriteVersion(4);
-    WriteTNamedBase(b, g);
-    WriteTAttLine(b, g);
-    WriteTAttFill(b, g);
-    WriteTAttMarker(b, g);
+    WriteNamedAttBases(b, g);
     b.Write<Int_t>(g.fNpoints);
     for (const Double_t* col : {g.fX, g.fY}) {
       b.Write<Char_t>(1);
@@ -361,10 +304,7 @@ struct ROOT::IO::Access<TGraph> {
   static void ReadPart(TBufferFile& b, TGraph& g) {
     UInt_t s, c;
     ReadClassVersion(b, "TGraph", 4, 4, s, c);
-    ReadTNamedBase(b, g);
-    ReadTAttLine(b, g);
-    ReadTAttFill(b, g);
-    ReadTAttMarker(b, g);
+    ReadNamedAttBases(b, g);
     Int_t n = b.Read<Int_t>();
     if (n < 0 || size_t(n) > b.Remaining() / 8) b.Fail("graph " + std::string(g.GetName()) + " has a bad point count");
     g.Set(n);
@@ -494,19 +434,11 @@ void RegisterHistInfos() {
        BasicPointer("fBuffer", kDouble, "double", "fBufferSize", "TH1", 8, "[fBufferSize] entry buffer"),
        Basic("fBinStatErrOpt", kInt, "TH1::EBinErrorOpt", "option for bin statistical errors"),
        Basic("fStatOverflows", kInt, "TH1::EStatOverflows", "per object flag to use under/overflows in statistics")}));
-  for (const char* name : {"TH1F", "TH1D", "TH1I"}) {
-    const char* array = name[3] == 'F' ? "TArrayF" : name[3] == 'D' ? "TArrayD" : "TArrayI";
-    RegisterStreamerInfo(MakeInfo(name, 3, {BaseOf("TH1", "1-Dim histogram base class"), BaseOf(array, "Array of values")}));
-  }
   RegisterStreamerInfo(MakeInfo("TH2", 5, {BaseOf("TH1", "1-Dim histogram base class"),
                                            Basic("fScalefactor", kDouble, "double", "Scale factor"),
                                            Basic("fTsumwy", kDouble, "double", "Total Sum of weight*Y"),
                                            Basic("fTsumwy2", kDouble, "double", "Total Sum of weight*Y*Y"),
                                            Basic("fTsumwxy", kDouble, "double", "Total Sum of weight*X*Y")}));
-  for (const char* name : {"TH2F", "TH2D"}) {
-    RegisterStreamerInfo(MakeInfo(name, 4, {BaseOf("TH2", "2-Dim histogram base class"),
-                                            BaseOf(name[3] == 'F' ? "TArrayF" : "TArrayD", "Array of values")}));
-  }
   RegisterStreamerInfo(MakeInfo("TAtt3D", 1, {}));
   RegisterStreamerInfo(MakeInfo("TH3", 6, {BaseOf("TH1", "1-Dim histogram base class"), BaseOf("TAtt3D", "3D attributes"),
                                            Basic("fTsumwy", kDouble, "double", "Total Sum of weight*Y"),
@@ -516,9 +448,23 @@ void RegisterHistInfos() {
                                            Basic("fTsumwz2", kDouble, "double", "Total Sum of weight*Z*Z"),
                                            Basic("fTsumwxz", kDouble, "double", "Total Sum of weight*X*Z"),
                                            Basic("fTsumwyz", kDouble, "double", "Total Sum of weight*Y*Z")}));
-  for (const char* name : {"TH3F", "TH3D"}) {
-    RegisterStreamerInfo(MakeInfo(name, 4, {BaseOf("TH3", "3-Dim histogram base class"),
-                                            BaseOf(name[3] == 'F' ? "TArrayF" : "TArrayD", "Array of values")}));
+  // The concrete histograms: their dimension's class, then the cell array.
+  struct Concrete {
+    const char* fName;
+    Int_t fVersion;
+    const char* fBase;
+    const char* fBaseTitle;
+    const char* fArray;
+  };
+  for (Concrete k : {Concrete{"TH1F", 3, "TH1", "1-Dim histogram base class", "TArrayF"},
+                     Concrete{"TH1D", 3, "TH1", "1-Dim histogram base class", "TArrayD"},
+                     Concrete{"TH1I", 3, "TH1", "1-Dim histogram base class", "TArrayI"},
+                     Concrete{"TH2F", 4, "TH2", "2-Dim histogram base class", "TArrayF"},
+                     Concrete{"TH2D", 4, "TH2", "2-Dim histogram base class", "TArrayD"},
+                     Concrete{"TH3F", 4, "TH3", "3-Dim histogram base class", "TArrayF"},
+                     Concrete{"TH3D", 4, "TH3", "3-Dim histogram base class", "TArrayD"}}) {
+    RegisterStreamerInfo(
+        MakeInfo(k.fName, k.fVersion, {BaseOf(k.fBase, k.fBaseTitle), BaseOf(k.fArray, "Array of values")}));
   }
   RegisterStreamerInfo(MakeInfo("TProfile", 7, {BaseOf("TH1D", "1-Dim histograms (one double per channel)"),
                                                 Object("fBinEntries", "TArrayD", 24, false, "number of entries per bin"),

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <tuple>
 #include <type_traits>
 
 #include "RootIO/Codec.h"
@@ -45,6 +46,54 @@ void ReadTListBody(TBufferFile& b, TList& list);
 /// [minVersion, maxVersion]. Returns the version; `start`/`bcnt` for CheckByteCount.
 Version_t ReadClassVersion(TBufferFile& b, const char* cls, Version_t minVersion, Version_t maxVersion, UInt_t& start,
                            UInt_t& bcnt);
+
+/// The TNamed, TAttLine, TAttFill and TAttMarker base parts, in that order, with which TH1,
+/// TGraph and TTree begin.
+template <class T>
+void WriteNamedAttBases(TBufferFile& b, const T& obj) {
+  WriteTNamedBase(b, obj);
+  WriteTAttLine(b, obj);
+  WriteTAttFill(b, obj);
+  WriteTAttMarker(b, obj);
+}
+template <class T>
+void ReadNamedAttBases(TBufferFile& b, T& obj) {
+  ReadTNamedBase(b, obj);
+  ReadTAttLine(b, obj);
+  ReadTAttFill(b, obj);
+  ReadTAttMarker(b, obj);
+}
+
+/// Writes the arithmetic members of `obj` that `members` points to, in that order, each as its
+/// own type. A streamer keeps one such list for WriteMembers and ReadMembers, so that the two
+/// directions cannot disagree on the layout.
+template <class T, class... M>
+void WriteMembers(TBufferFile& b, const std::type_identity_t<T>& obj, const std::tuple<M T::*...>& members) {
+  std::apply([&](auto... m) { (b.Write<std::remove_cvref_t<decltype(obj.*m)>>(obj.*m), ...); }, members);
+}
+/// Reads the members that WriteMembers wrote.
+template <class T, class... M>
+void ReadMembers(TBufferFile& b, std::type_identity_t<T>& obj, const std::tuple<M T::*...>& members) {
+  std::apply([&](auto... m) { ((obj.*m = b.Read<std::remove_cvref_t<decltype(obj.*m)>>()), ...); }, members);
+}
+
+/// A record that is only a member list: `version`, the members (see WriteMembers), the byte count.
+template <class T, class... M>
+void WriteMemberRecord(TBufferFile& b, Version_t version, const std::type_identity_t<T>& obj,
+                       const std::tuple<M T::*...>& members) {
+  UInt_t c = b.WriteVersion(version);
+  WriteMembers(b, obj, members);
+  b.SetByteCount(c);
+}
+/// Reads a member-list record of class `cls` written in a version from minVersion to maxVersion.
+template <class T, class... M>
+void ReadMemberRecord(TBufferFile& b, const char* cls, Version_t minVersion, Version_t maxVersion,
+                      std::type_identity_t<T>& obj, const std::tuple<M T::*...>& members) {
+  UInt_t s, c;
+  ReadClassVersion(b, cls, minVersion, maxVersion, s, c);
+  ReadMembers(b, obj, members);
+  b.CheckByteCount(s, c, cls);
+}
 
 /// A codec for type T with the given stream functions (T default-constructible).
 template <class T>
