@@ -1,8 +1,7 @@
 // Independent check of the analysis summary file with JSROOT: `node check_analysis_file.mjs
 // analysis.root` (JSROOT_DIR names the jsroot package). The file is the 3-event job's output:
 // event 1 simulated without records, event 2 simulated and event 3 recorded data (spill POT 3.5)
-// with one record each. Exits 1 on a mismatch; exits 77 (skipped) when the only mismatches are
-// object members of split collections that are still stored as whole objects.
+// with one record each. Exits 1 on a mismatch.
 // `node check_analysis_file.mjs killed.root --killed`: the same job killed after its end-of-job
 // Write: everything but the metadata must read.
 const jsrootDir = process.env.JSROOT_DIR;
@@ -11,7 +10,6 @@ const { openFile } = await import(`${jsrootDir}/modules/io.mjs`);
 const { TSelector, treeProcess } = await import(`${jsrootDir}/modules/tree.mjs`);
 
 let failures = 0;
-const pending = [];
 const check = (ok, what) => { if (!ok) { console.error(`MISMATCH: ${what}`); failures++; } };
 const show = v => JSON.stringify(v, (k, x) => (typeof x === 'bigint' ? x.toString() : x));
 
@@ -112,25 +110,8 @@ const expectSplitMembers = {
   'rec.trk.kalman.p4.fE': [[11, 11], [12]],
   'rec.vtx.elastic.vtx.fZ': [[4], [5]],
 };
-for (const [name, want] of Object.entries(expectRec)) {
+for (const [name, want] of Object.entries({ ...expectRec, ...expectSplitMembers })) {
   if (!findBranch(rec.fBranches, name)) { check(false, `recTree has no branch ${name}`); continue; }
-  const got = await column(rec, name);
-  check(same(got, want), `${name}: got ${show(got)}, expected ${show(want)}`);
-}
-for (const [name, want] of Object.entries(expectSplitMembers)) {
-  if (!findBranch(rec.fBranches, name)) {
-    // Still stored as whole objects: the values are checked there, the layout is reported.
-    const parts = name.split('.');
-    const whole = parts.slice(0, 4).join('.');
-    if (findBranch(rec.fBranches, whole)) {
-      const values = (await column(rec, whole)).map(entry => entry.map(el => parts.slice(4).reduce((o, p) => o?.[p], el)));
-      check(same(values, want), `${whole} (${name}): got ${show(values)}, expected ${show(want)}`);
-      pending.push(`${name} (stored whole as ${whole})`);
-      continue;
-    }
-    check(false, `recTree has no branch ${name}`);
-    continue;
-  }
   const got = await column(rec, name);
   check(same(got, want), `${name}: got ${show(got)}, expected ${show(want)}`);
 }
@@ -189,8 +170,4 @@ if (!killed) check(same(meta, [['Alpha', 'upper'], ['Zeta', 'last'], ['alpha', '
       `metadata ${show(meta)}`);
 
 if (failures) { console.error(`${failures} mismatch(es)`); process.exit(1); }
-if (pending.length) {
-  console.log(`SKIPPED: object members of split collections are not split yet: ${pending.join(', ')}`);
-  process.exit(77);
-}
 console.log('analysis file checked by JSROOT');
