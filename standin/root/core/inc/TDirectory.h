@@ -106,6 +106,9 @@ class TDirectory : public TNamed {
  protected:
   /// Deletes the attached objects (each is detached before it is deleted).
   void DeleteAttached();
+  /// The last step of mkdir, once `name` is a single free name among the attached objects:
+  /// creates the subdirectory (nullptr with an error when that cannot be done here).
+  virtual TDirectory* MakeSubdirectory(const char* name, const char* title, Bool_t returnExisting);
 
   TDirectory* fMother = nullptr;  ///< directory holding this one (nullptr at the top)
   TList* fList = nullptr;         ///< attached objects (a THashList, owned)

@@ -142,7 +142,11 @@ TDirectory* TDirectory::mkdir(const char* name, const char* title, Bool_t return
     Error("mkdir", "An object with name %s exists already", name);
     return nullptr;
   }
-  return new TDirectory(name, title && *title ? title : name, "", this);
+  return MakeSubdirectory(name, title && *title ? title : name, returnExisting);
+}
+
+TDirectory* TDirectory::MakeSubdirectory(const char* name, const char* title, Bool_t) {
+  return new TDirectory(name, title, "", this);
 }
 
 TDirectory* TDirectory::GetDirectory(const char* path, Bool_t printError, const char* funcname) {

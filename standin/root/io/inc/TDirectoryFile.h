@@ -43,8 +43,6 @@ class TDirectoryFile : public TDirectory {
   /// not); nullptr when absent or of another class. The caller owns the result.
   void* GetObjectChecked(const char* namecycle, const char* classname);
 
-  TDirectory* mkdir(const char* name, const char* title = "", Bool_t returnExisting = kFALSE) override;
-
   /// Writes `obj` as a key under `name` (its name when null). Options: "OverWrite" replaces
   /// the highest cycle, "WriteDelete" also frees it. Returns the bytes written, 0 on error.
   Int_t WriteTObject(const TObject* obj, const char* name = nullptr, Option_t* option = "", Int_t bufsize = 0) override;
@@ -83,6 +81,9 @@ class TDirectoryFile : public TDirectory {
   void ReadFromFile(Long64_t seekDir, Int_t nbytesName, TFile* file, TDirectory* mother);
 
  protected:
+  /// A new file subdirectory, unless a key already holds `name` (returned with
+  /// `returnExisting` when it is a directory) or the file is read-only.
+  TDirectory* MakeSubdirectory(const char* name, const char* title, Bool_t returnExisting) override;
   friend class TFile;
   friend class TKey;
   void WriteDirHeader();

@@ -180,25 +180,7 @@ void* TDirectoryFile::GetObjectChecked(const char* namecycle, const char* classn
   }
 }
 
-TDirectory* TDirectoryFile::mkdir(const char* name, const char* title, Bool_t returnExisting) {
-  if (!name || !*name) {
-    Error("mkdir", "directory name must not be empty");
-    return nullptr;
-  }
-  std::string_view text(name);
-  const size_t slash = text.find('/');
-  if (slash != std::string_view::npos) {
-    const std::string first(text.substr(0, slash));
-    TDirectory* sub = GetDirectory(first.c_str());
-    if (!sub) sub = mkdir(first.c_str(), title);
-    return sub ? sub->mkdir(std::string(text.substr(slash + 1)).c_str(), title, returnExisting) : nullptr;
-  }
-  if (TObject* existing = FindObject(name)) {
-    auto* dir = dynamic_cast<TDirectory*>(existing);
-    if (returnExisting && dir) return dir;
-    Error("mkdir", "An object with name %s exists already", name);
-    return nullptr;
-  }
+TDirectory* TDirectoryFile::MakeSubdirectory(const char* name, const char* title, Bool_t returnExisting) {
   if (TKey* key = FindKey(name)) {
     if (returnExisting && IsDirectoryClass(key->GetClassName())) return dynamic_cast<TDirectory*>(Get(name));
     Error("mkdir", "An object with name %s exists already", name);
@@ -208,7 +190,7 @@ TDirectory* TDirectoryFile::mkdir(const char* name, const char* title, Bool_t re
     Error("mkdir", "file %s is not writable; directory %s not created", fFile ? fFile->GetName() : "?", name);
     return nullptr;
   }
-  return new TDirectoryFile(name, title && *title ? title : name, "", this);
+  return new TDirectoryFile(name, title, "", this);
 }
 
 TKey* TDirectoryFile::WriteRecord(const ROOT::IO::ClassCodec& codec, const void* obj, const char* name,
