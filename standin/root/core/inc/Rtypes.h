@@ -21,9 +21,9 @@ struct Access;
 }  // namespace IO
 }  // namespace ROOT
 
-// Shared body of the class-description macros; `virt` is `virtual` or empty, `over` is
-// `override` or empty.
-#define ROOT_CLASS_DESCRIPTION_(name, id, virt, over)                                       \
+// What every class-description macro declares: the I/O layer's access, the class name and
+// version, and the TClass description. Ends in the public section.
+#define ROOT_CLASS_IDENTITY_(name, id)                                                      \
  private:                                                                                   \
   template <class>                                                                          \
   friend struct ::ROOT::IO::Access;                                                         \
@@ -34,27 +34,18 @@ struct Access;
   /** The class version as written in files. */                                             \
   static constexpr Version_t Class_Version() { return id; }                                 \
   /** The class description (registered by name on first use). */                          \
-  static TClass* Class() { return ::ROOT::Internal::ClassOf<name>(#name, id); }             \
-  virt TClass* IsA() const over { return name::Class(); }                                   \
-                                                                                            \
- public:
+  static TClass* Class() { return ::ROOT::Internal::ClassOf<name>(#name, id); }
 
 /// Class description for a class with virtual functions (declares a virtual IsA()).
-#define ClassDef(name, id) ROOT_CLASS_DESCRIPTION_(name, id, virtual, )
+#define ClassDef(name, id)    \
+  ROOT_CLASS_IDENTITY_(name, id) \
+  virtual TClass* IsA() const { return name::Class(); }
 /// As ClassDef, for a class whose base already has IsA() (marks it override).
-#define ClassDefOverride(name, id) ROOT_CLASS_DESCRIPTION_(name, id, , override)
+#define ClassDefOverride(name, id) \
+  ROOT_CLASS_IDENTITY_(name, id)      \
+  TClass* IsA() const override { return name::Class(); }
 /// As ClassDef without any virtual function: for plain value classes.
-#define ClassDefNV(name, id)                                                    \
- private:                                                                       \
-  template <class>                                                              \
-  friend struct ::ROOT::IO::Access;                                             \
-                                                                                \
- public:                                                                        \
-  static const char* Class_Name() { return #name; }                             \
-  static constexpr Version_t Class_Version() { return id; }                     \
-  static TClass* Class() { return ::ROOT::Internal::ClassOf<name>(#name, id); } \
-                                                                                \
- public:
+#define ClassDefNV(name, id) ROOT_CLASS_IDENTITY_(name, id)
 
 /// Registers the class description when the library loads, so that TClass::GetClass(name)
 /// finds it before any object exists.
