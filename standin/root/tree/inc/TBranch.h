@@ -142,6 +142,17 @@ class TBranchElement : public TBranch {
   ~TBranchElement() override;
 
   const char* GetClassName() const { return fClassName.Data(); }
+  /// ROOT's branch type (0 member, 1 base-class node, 2 member-object node, 4 collection, 41
+  /// collection member), the member's element index and streamer type, the class of the
+  /// collection's elements (member branches) or of the collection (count branches).
+  Int_t GetType() const { return fType; }
+  Int_t GetID() const { return fID; }
+  Int_t GetStreamerType() const { return fStreamerType; }
+  const char* GetParentName() const { return fParentName.Data(); }
+  const char* GetClonesName() const { return fClonesName.Data(); }
+  /// The count branches written as fBranchCount and fBranchCount2 (null when none).
+  const TBranchElement* GetBranchCount() const { return fCount; }
+  const TBranchElement* GetBranchCount2() const { return fCount2; }
   const ROOT::IO::ClassCodec* GetCodec() const { return fCodec; }
   /// Binds an object (or a pointer to the object pointer: the object is created when null).
   void SetObjectAddress(void* address, Bool_t addressIsPointer);

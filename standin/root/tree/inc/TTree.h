@@ -68,6 +68,17 @@ class TTree : public TNamed, public TAttLine, public TAttFill, public TAttMarker
   /// A leaf-list branch. Codes: B b S s I i L l F D O C; "x[3]/F" fixed array; "x[n]/F"
   /// counted by leaf n declared earlier (in this or another branch of the tree).
   TBranch* Branch(const char* name, void* address, const char* leaflist, Int_t bufsize = 32000);
+  /// The same for a struct: the leaves are packed without padding (ROOT's rule), so a leaf
+  /// list that does not match the struct's layout draws a warning: a leaf at a packed offset
+  /// the struct would not align it to, or a packed size other than sizeof(T) once rounded up
+  /// to the struct's alignment (values would be taken from the wrong place or from beyond the
+  /// object). Variable-size leaf lists are not checked; a plain void* is never checked.
+  template <class T>
+  TBranch* Branch(const char* name, T* address, const char* leaflist, Int_t bufsize = 32000) {
+    TBranch* b = Branch(name, static_cast<void*>(address), leaflist, bufsize);
+    if constexpr (std::is_class_v<T>) CheckLeafListSize(b, sizeof(T), alignof(T));
+    return b;
+  }
   /// Typed scalar (fundamental T; a name "x[N]" makes an N-array of T), std::vector<T>, or
   /// an object of a registered class T.
   template <class T>
@@ -154,6 +165,9 @@ class TTree : public TNamed, public TAttLine, public TAttFill, public TAttMarker
   friend class TBranch;
   friend class TChain;
   TBranch* BranchTyped(const char* name, void* address, char type, Int_t bufsize);
+  /// Warns when leaf-list branch `b` does not pack into an object of `objectSize` bytes aligned
+  /// to `alignment`.
+  void CheckLeafListSize(const TBranch* b, size_t objectSize, size_t alignment) const;
   // Binding entry points (TChain records the bindings and replays them on each file).
   TBranch* BranchObject(const char* name, const ROOT::IO::ClassCodec* codec, const char* typeName, void* address,
                         Bool_t addressIsPointer, Int_t bufsize, Int_t splitlevel = 0);

@@ -973,8 +973,10 @@ void TBranchElement::AddCollectionMembers(TBranchElement* node, const ClassCodec
     b->fElementPath = here;
     b->fEntryOffsetLen = 1000;
     if (e.fWriteCounted) {
+      // ROOT names the counter of counted basic arrays as the second count branch, not that
+      // of counted objects (readers find it by the element's count name).
       b->fCounter = CounterOf(holder, e);
-      b->fCount2 = FindChild(node->fBranches, prefix + e.fCountName);
+      if (e.fType != 501) b->fCount2 = FindChild(node->fBranches, prefix + e.fCountName);
     }
     auto* leaf = new TLeaf(b, (prefix + e.fName).c_str(), name.c_str(), 'I', e.fArrayLength > 0 ? e.fArrayLength : 1);
     leaf->MakeElement();

@@ -1,5 +1,6 @@
 #include "TTree.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "TDirectoryFile.h"
@@ -56,6 +57,27 @@ TBranch* TTree::Branch(const char* name, void* address, const char* leaflist, In
   }
   AddBranch(b);
   return b;
+}
+
+void TTree::CheckLeafListSize(const TBranch* b, size_t objectSize, size_t alignment) const {
+  if (!b || b->GetEntrySize() <= 0 || alignment == 0) return;
+  // A struct lays its members out at their natural alignment (capped by the struct's own):
+  // a leaf whose packed offset is not so aligned lies elsewhere in the struct.
+  for (const TLeaf* leaf : b->GetLeaves()) {
+    const size_t align = std::min(size_t(leaf->GetLenType()), alignment);
+    if (align > 1 && size_t(leaf->GetOffset()) % align != 0) {
+      Warning("Branch",
+              "branch %s: leaf %s lies at byte %d of the leaf list \"%s\", which is packed without padding, "
+              "but the struct given aligns it elsewhere: its values would be taken from the wrong place",
+              b->GetName(), leaf->GetName(), leaf->GetOffset(), b->GetTitle());
+      return;
+    }
+  }
+  const size_t packed = size_t(b->GetEntrySize());
+  const size_t padded = (packed + alignment - 1) / alignment * alignment;
+  if (packed <= objectSize && padded == objectSize) return;  // only padding at the end
+  Warning("Branch", "branch %s: the leaf list \"%s\" packs %zu bytes, but the struct given is %zu bytes",
+          b->GetName(), b->GetTitle(), packed, objectSize);
 }
 
 TBranch* TTree::BranchTyped(const char* name, void* address, char type, Int_t bufsize) {

@@ -258,9 +258,10 @@ struct TreeIO {
         // Count branches are references to branches read before (or null).
         UInt_t ps, pc;
         void* pref;
-        for (int k = 0; k < 2; ++k) {
+        for (TBranchElement** count : {&be->fCount, &be->fCount2}) {
           std::string pcls = b.ReadObjectBegin(ps, pc, pref);
           if (!pcls.empty()) b.Fail("count branch of " + std::string(br->GetName()) + " is not a reference");
+          *count = dynamic_cast<TBranchElement*>(static_cast<TBranch*>(pref));
         }
         b.CheckByteCount(se, ce, "TBranchElement");
         if (be->fID < 0) be->fCodec = FindCodec(be->fClassName.Data());

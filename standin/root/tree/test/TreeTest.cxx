@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "TFile.h"
@@ -342,3 +343,69 @@ TEST(ChainTest, ReadsTreesOfSeveralFilesAsOne) {
 }
 
 }  // namespace
+
+// Leaf lists bound to a struct: ROOT packs the leaves without padding, so a struct whose
+// layout differs is reported when the branch is made (its values would be garbled).
+namespace leaflist {
+struct Ints { Int_t run, subrun, event; };
+struct DoubleThenInts { Double_t x; Int_t run, event; };
+struct DoubleThenInt { Double_t x; Int_t run; };  // padding at the end only
+struct IntThenDouble { Int_t run; Double_t x; };   // x at 8 in the struct, 4 in the leaf list
+struct Short { Int_t run; };                       // the leaf list is longer than the struct
+#pragma pack(push, 1)
+struct PackedIntThenDouble { Int_t run; Double_t x; };
+#pragma pack(pop)
+}  // namespace leaflist
+
+struct LeafListCase {
+  const char* fLeaves;
+  std::function<TBranch*(TTree&, const char*)> fBranch;
+  bool fWarns;
+};
+
+class LeafListSizeTest : public testing::TestWithParam<LeafListCase> {};
+
+template <class T>
+std::function<TBranch*(TTree&, const char*)> BranchOf() {
+  return [](TTree& t, const char* leaves) {
+    static T object{};
+    return t.Branch("b", &object, leaves);
+  };
+}
+
+TEST_P(LeafListSizeTest, WarnsWhenTheStructLayoutDiffers) {
+  const LeafListCase& c = GetParam();
+  TTree t("t", "leaf lists");
+  t.SetDirectory(nullptr);
+  testing::internal::CaptureStderr();
+  ASSERT_NE(c.fBranch(t, c.fLeaves), nullptr);
+  const std::string err = testing::internal::GetCapturedStderr();
+  if (c.fWarns) {
+    EXPECT_NE(err.find("Warning in <TTree::Branch>: branch b:"), std::string::npos) << err;
+  } else {
+    EXPECT_EQ(err, "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Structs, LeafListSizeTest,
+    testing::Values(LeafListCase{"run/I:subrun/I:event/I", BranchOf<leaflist::Ints>(), false},
+                    LeafListCase{"x/D:run/I:event/I", BranchOf<leaflist::DoubleThenInts>(), false},
+                    LeafListCase{"x/D:run/I", BranchOf<leaflist::DoubleThenInt>(), false},
+                    LeafListCase{"run/I:x/D", BranchOf<leaflist::PackedIntThenDouble>(), false},
+                    LeafListCase{"run/I:x/D", BranchOf<leaflist::IntThenDouble>(), true},
+                    LeafListCase{"run/I:x/D", BranchOf<leaflist::Short>(), true},
+                    LeafListCase{"run/I:subrun/I", BranchOf<leaflist::Ints>(), true},
+                    // No size known: a plain address and the address of a first member.
+                    LeafListCase{"run/I:x/D",
+                                 [](TTree& t, const char* leaves) {
+                                   static leaflist::IntThenDouble s{};
+                                   return t.Branch("b", static_cast<void*>(&s), leaves);
+                                 },
+                                 false},
+                    LeafListCase{"run/I:subrun/I:event/I",
+                                 [](TTree& t, const char* leaves) {
+                                   static leaflist::Ints s{};
+                                   return t.Branch("b", &s.run, leaves);
+                                 },
+                                 false}));
