@@ -300,6 +300,10 @@ class TH1 : public TNamed, public TAttLine, public TAttFill, public TAttMarker {
   /// Σ contents of the cells x1..x2 × y1..y2 × z1..z2 (valid indices), and √Σ errors² in
   /// `err`; option "width" multiplies each cell by its bin widths on the used axes.
   Double_t SumCells(Int_t x1, Int_t x2, Int_t y1, Int_t y2, Int_t z1, Int_t z2, Double_t& err, Option_t* option) const;
+  /// True for the axis arguments of GetMean/GetStdDev: 1..3, or 11..13 for their errors.
+  static Bool_t IsStatAxis(Int_t axis);
+  /// Σw, and Σw·v and Σw·v² of the coordinate v of axis 1..3, from GetStats.
+  void GetAxisSums(Int_t axis, Double_t& sumw, Double_t& sumwv, Double_t& sumwv2) const;
   /// Loop bounds of the axis ranges used for statistics and extrema.
   void StatRange(const TAxis& axis, Int_t& first, Int_t& last) const;
 

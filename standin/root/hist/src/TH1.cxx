@@ -505,26 +505,34 @@ Double_t TH1::GetEffectiveEntries() const {
   return s[1] ? s[0] * s[0] / s[1] : std::fabs(s[0]);
 }
 
-Double_t TH1::GetMean(Int_t axis) const {
-  if (axis < 1 || (axis > 3 && axis < 11) || axis > 13) return 0;
-  if (axis > 10) return GetMeanError(axis - 10);
+Bool_t TH1::IsStatAxis(Int_t axis) { return (axis >= 1 && axis <= 3) || (axis >= 11 && axis <= 13); }
+
+void TH1::GetAxisSums(Int_t axis, Double_t& sumw, Double_t& sumwv, Double_t& sumwv2) const {
   Double_t stats[kNstat] = {0};
   GetStats(stats);
-  if (stats[0] == 0) return 0;
   static const Int_t kSlot[3] = {2, 4, 7};
-  return stats[kSlot[axis - 1]] / stats[0];
+  const Int_t slot = kSlot[axis - 1];
+  sumw = stats[0];
+  sumwv = stats[slot];
+  sumwv2 = stats[slot + 1];
+}
+
+Double_t TH1::GetMean(Int_t axis) const {
+  if (!IsStatAxis(axis)) return 0;
+  if (axis > 10) return GetMeanError(axis - 10);
+  Double_t sumw, sumwv, sumwv2;
+  GetAxisSums(axis, sumw, sumwv, sumwv2);
+  return sumw == 0 ? 0 : sumwv / sumw;
 }
 
 Double_t TH1::GetStdDev(Int_t axis) const {
-  if (axis < 1 || (axis > 3 && axis < 11) || axis > 13) return 0;
+  if (!IsStatAxis(axis)) return 0;
   if (axis > 10) return GetStdDevError(axis - 10);
-  Double_t stats[kNstat] = {0};
-  GetStats(stats);
-  if (stats[0] == 0) return 0;
-  static const Int_t kSlot[3] = {2, 4, 7};
-  const Int_t slot = kSlot[axis - 1];
-  const Double_t mean = stats[slot] / stats[0];
-  return std::sqrt(std::fabs(stats[slot + 1] / stats[0] - mean * mean));
+  Double_t sumw, sumwv, sumwv2;
+  GetAxisSums(axis, sumw, sumwv, sumwv2);
+  if (sumw == 0) return 0;
+  const Double_t mean = sumwv / sumw;
+  return std::sqrt(std::fabs(sumwv2 / sumw - mean * mean));
 }
 
 Double_t TH1::GetMeanError(Int_t axis) const {
