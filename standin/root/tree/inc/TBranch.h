@@ -1,6 +1,7 @@
 // TBranch: one branch of a tree and its baskets. A branch reads its values from the address
 // bound to it at every Fill (leaf lists and typed scalars pack their leaves without padding;
-// element branches stream a std::vector or a whole object through its class codec), collects
+// element branches stream a std::vector or an object through its class codec, or one member
+// of a split object through its member table), collects
 // them in a basket buffer and writes the basket as a key when it reaches the buffer size.
 // Reading locates the basket of an entry through the basket table and unpacks into the
 // address bound with TTree::SetBranchAddress.
@@ -30,7 +31,7 @@ class TBranch : public TNamed, public TAttFill {
   /// How the branch's values are laid out in memory.
   enum EKind {
     kLeafList,  ///< leaves at offsets from one address (leaf lists, typed scalars, arrays)
-    kElement    ///< one object of a registered class (std::vector, classes), unsplit
+    kElement    ///< objects of registered classes (std::vector, classes), whole or split
   };
 
   TBranch();
@@ -43,7 +44,7 @@ class TBranch : public TNamed, public TAttFill {
   /// The leaves, in declaration order (owned).
   const std::vector<TLeaf*>& GetLeaves() const { return fLeaves; }
   TLeaf* GetLeaf(const char* name) const;
-  /// Sub-branches (split objects); none for the branches this layer writes.
+  /// Sub-branches (members of split objects; none for leaf lists).
   const std::vector<TBranch*>& GetSubBranches() const { return fBranches; }
   Long64_t GetEntries() const { return fEntries; }
   Int_t GetBasketSize() const { return fBasketSize; }

@@ -1,8 +1,9 @@
 // TTree: a table of entries stored in branches. A tree belongs to the directory current when
 // it was made (a file directory: baskets go to that file; gROOT: everything stays in memory)
 // and is deleted with it. Branch styles: leaf lists ("a/I:b/F"), typed scalars (with "[N]" in
-// the name for fixed arrays), std::vector<T>, and objects of registered classes (streamed
-// unsplit). Fill() reads every bound address at the time of the call.
+// the name for fixed arrays), std::vector<T>, and objects of registered classes (split into
+// member branches as ROOT splits them, or streamed whole). Fill() reads every bound address at
+// the time of the call.
 //
 // Reading: SetBranchAddress binds memory (checking the type), GetEntry(n) fills it.
 #pragma once
