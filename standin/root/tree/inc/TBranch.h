@@ -1,8 +1,8 @@
 // TBranch: one branch of a tree and its baskets. A branch reads its values from the address
 // bound to it at every Fill (leaf lists and typed scalars pack their leaves without padding;
 // element branches stream a std::vector or an object through its class codec, or one member
-// of a split object through its member table), collects
-// them in a basket buffer and writes the basket as a key when it reaches the buffer size.
+// of a split object through its member table), collects them in a basket buffer and writes
+// the basket as a key when it reaches the buffer size.
 // Reading locates the basket of an entry through the basket table and unpacks into the
 // address bound with TTree::SetBranchAddress.
 #pragma once
