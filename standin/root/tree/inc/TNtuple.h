@@ -22,7 +22,6 @@ class TNtuple : public TTree {
   Int_t GetNvar() const { return fNvar; }
   /// The values of the entry last read or filled.
   const Float_t* GetArgs() const { return fArgs.data(); }
-  Int_t GetEntry(Long64_t entry, Int_t getall = 0) override;
 
  private:
   friend struct TreeIO;

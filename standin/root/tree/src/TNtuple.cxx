@@ -41,8 +41,3 @@ Int_t TNtuple::Fill(Double_t x0, Double_t x1, Double_t x2, Double_t x3, Double_t
   for (Int_t i = 0; i < fNvar; ++i) fArgs[size_t(i)] = i < 15 ? Float_t(x[i]) : 0.f;
   return TTree::Fill();
 }
-
-Int_t TNtuple::GetEntry(Long64_t entry, Int_t getall) {
-  if (fArgs.size() != size_t(fNvar)) BindColumns();
-  return TTree::GetEntry(entry, getall);
-}

@@ -13,7 +13,12 @@
 using namespace ROOT::IO;
 
 struct TreeIO {
-  static void SetNvar(TNtuple& t, Int_t n) { t.fNvar = n; }
+  // A read ntuple's columns point at its own values at once, so a caller's later
+  // SetBranchAddress replaces them for good.
+  static void SetNvar(TNtuple& t, Int_t n) {
+    t.fNvar = n;
+    t.BindColumns();
+  }
   // ---- leaves ----
   static void WriteLeaf(TBufferFile& b, const TLeaf* leaf) {
     UInt_t start = b.WriteObjectBegin(leaf, leaf->GetLeafClassName());

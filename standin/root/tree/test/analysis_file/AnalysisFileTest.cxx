@@ -103,7 +103,7 @@ TEST_F(AnalysisFileTest, TopDirectoryHoldsTheTotalsTheTreesAndTwoDirectories) {
                 {"TotalEvents", "TotalEvents", " Events", 3},
                 {"TotalLivetime", "TotalLiveTime", "Seconds", 2.5}};
   for (const auto& t : totals) {
-    for (const std::string namecycle : {std::string(t.name), std::string(t.name) + ";1"}) {
+    for (const std::string& namecycle : {std::string(t.name), std::string(t.name) + ";1"}) {
       auto* h = fFile.Get<TH1D>(namecycle.c_str());
       ASSERT_NE(h, nullptr) << namecycle;
       EXPECT_STREQ(h->GetTitle(), t.title) << namecycle;

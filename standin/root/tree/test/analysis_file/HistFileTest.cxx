@@ -144,9 +144,6 @@ TEST_P(HistFileTest, NtupleColumnsReadIntoTheCallersBuffers) {
   ASSERT_EQ(nt->SetBranchAddress("c0", &first), 0);
   ASSERT_EQ(nt->SetBranchAddress("c27", &last), 0);
   ASSERT_GT(nt->GetEntry(2), 0);
-  if (first == -1 && nt->GetArgs()[0] == histfile::NtupleValue(m.fScale, 3, 0))
-    GTEST_SKIP() << "known fault: TNtuple::GetEntry rebinds every column to its own array at the first read, "
-                    "dropping the caller's SetBranchAddress (reported; the values themselves are right)";
   EXPECT_EQ(first, histfile::NtupleValue(m.fScale, 3, 0));
   EXPECT_EQ(last, histfile::NtupleValue(m.fScale, 3, 27));
 }
