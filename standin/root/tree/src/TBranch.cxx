@@ -882,12 +882,15 @@ void TBranchElement::SplitMembers(const ClassCodec& codec, const std::string& pr
     MemberPath here = path;
     here.push_back(&m);
     if (m.fIsBase) {
-      // A node for the base class; its members keep the prefix of the class's own members.
-      TBranchElement* b = NewMember(codec, prefix + m.fName, m.fElementIndex, kBaseNode, 0);
+      // A node for the base class. As ROOT names them, the members of a base of the top
+      // object carry the base's name ("rec.Base.x"); deeper down they keep the prefix of the
+      // class's own members ("rec.sub.x").
+      const std::string node = prefix + m.fName;
+      TBranchElement* b = NewMember(codec, node, m.fElementIndex, kBaseNode, 0);
       b->fPath = here;
       b->fSplitLevel = 98;
       b->fEntryOffsetLen = 1000;
-      b->SplitMembers(*ROOT::IO::FindCodec(m.fClassName), prefix, here);
+      b->SplitMembers(*ROOT::IO::FindCodec(m.fClassName), this == b->fTop ? node + "." : prefix, here);
       b->InitBasket();
       fBranches.push_back(b);
       continue;

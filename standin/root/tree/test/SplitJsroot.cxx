@@ -40,9 +40,10 @@ struct Column {
 int main() {
   const int entries = 6;
   const std::vector<Column> columns = {
-      // Members of a base-class node are found through their object: JSROOT looks branches up
-      // by name prefix, and ROOT leaves the base's name out of its members' names.
-      {"ev", [](const Event& e) { return "{\"id\":" + Num(e.id) + ",\"weight\":" + Num(e.weight) + "}"; }},
+      {"ev.splittest::Base.id", [](const Event& e) { return Num(e.id); }},
+      {"ev.splittest::Base.weight", [](const Event& e) { return Num(e.weight); }},
+      // Members of a member object's base are found through the object: JSROOT looks branches
+      // up by name prefix, and ROOT leaves the base's name out of these members' names.
       {"ev.mid", [](const Event& e) {
          return "{\"id\":" + Num(e.mid.id) + ",\"weight\":" + Num(e.mid.weight) + ",\"energy\":" + Num(e.mid.energy) + "}";
        }},

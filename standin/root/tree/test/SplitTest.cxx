@@ -96,11 +96,12 @@ TEST_P(SplitLayoutTest, BranchIsLaidOutAsRootDoes) {
 INSTANTIATE_TEST_SUITE_P(
     Records, SplitLayoutTest,
     testing::Values(
-        // Top level: a base-class node holds the base's members, named without the base.
+        // A base of the top object: a base-class node holding the base's members.
         LayoutCase{"ev.splittest::Base", 1, 0, "splittest::Event", "splittest::Event", "", ""},
-        LayoutCase{"ev.id", 0, 3, "splittest::Base", "splittest::Base", "", ""},
-        LayoutCase{"ev.weight", 0, 8, "splittest::Base", "splittest::Base", "", ""},
-        // A member object with a base: an object node holding a base node.
+        LayoutCase{"ev.splittest::Base.id", 0, 3, "splittest::Base", "splittest::Base", "", ""},
+        LayoutCase{"ev.splittest::Base.weight", 0, 8, "splittest::Base", "splittest::Base", "", ""},
+        // A member object with a base: an object node holding a base node whose members are
+        // named without the base.
         LayoutCase{"ev.mid", 2, 62, "splittest::Event", "splittest::Event", "", ""},
         LayoutCase{"ev.mid.splittest::Base", 1, 0, "splittest::Mid", "splittest::Mid", "", ""},
         LayoutCase{"ev.mid.id", 0, 3, "splittest::Base", "splittest::Base", "", ""},
