@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "VariadicMessage.h"
+
 Int_t gErrorIgnoreLevel = kUnset;
 
 namespace {
@@ -75,17 +77,9 @@ void ErrorHandler(Int_t level, const char* location, const char* fmt, std::va_li
   gHandler.load()(level, kFALSE, location, msg.c_str());
 }
 
-#define ROOT_DEFINE_MESSAGE_FUNCTION_(func, level)          \
-  void func(const char* location, const char* fmt, ...) {   \
-    std::va_list ap;                                        \
-    va_start(ap, fmt);                                      \
-    ErrorHandler(level, location, fmt, ap);                 \
-    va_end(ap);                                             \
-  }
-
-ROOT_DEFINE_MESSAGE_FUNCTION_(Info, kInfo)
-ROOT_DEFINE_MESSAGE_FUNCTION_(Warning, kWarning)
-ROOT_DEFINE_MESSAGE_FUNCTION_(Error, kError)
-ROOT_DEFINE_MESSAGE_FUNCTION_(SysError, kSysError)
-ROOT_DEFINE_MESSAGE_FUNCTION_(Break, kBreak)
-ROOT_DEFINE_MESSAGE_FUNCTION_(Fatal, kFatal)
+ROOT_DEFINE_VARIADIC_MESSAGE_(Info, , ErrorHandler, kInfo)
+ROOT_DEFINE_VARIADIC_MESSAGE_(Warning, , ErrorHandler, kWarning)
+ROOT_DEFINE_VARIADIC_MESSAGE_(Error, , ErrorHandler, kError)
+ROOT_DEFINE_VARIADIC_MESSAGE_(SysError, , ErrorHandler, kSysError)
+ROOT_DEFINE_VARIADIC_MESSAGE_(Break, , ErrorHandler, kBreak)
+ROOT_DEFINE_VARIADIC_MESSAGE_(Fatal, , ErrorHandler, kFatal)

@@ -6,6 +6,7 @@
 
 #include "TDirectory.h"
 #include "TString.h"
+#include "VariadicMessage.h"
 
 ClassImp(TObject)
 
@@ -83,16 +84,8 @@ void TObject::DoError(Int_t level, const char* method, const char* fmt, std::va_
   ::ErrorHandler(level, location.c_str(), fmt, ap);
 }
 
-#define ROOT_DEFINE_OBJECT_MESSAGE_(func, level)                      \
-  void TObject::func(const char* method, const char* fmt, ...) const {  \
-    std::va_list ap;                                                  \
-    va_start(ap, fmt);                                                \
-    DoError(level, method, fmt, ap);                                  \
-    va_end(ap);                                                       \
-  }
-
-ROOT_DEFINE_OBJECT_MESSAGE_(Info, kInfo)
-ROOT_DEFINE_OBJECT_MESSAGE_(Warning, kWarning)
-ROOT_DEFINE_OBJECT_MESSAGE_(Error, kError)
-ROOT_DEFINE_OBJECT_MESSAGE_(SysError, kSysError)
-ROOT_DEFINE_OBJECT_MESSAGE_(Fatal, kFatal)
+ROOT_DEFINE_VARIADIC_MESSAGE_(TObject::Info, const, DoError, kInfo)
+ROOT_DEFINE_VARIADIC_MESSAGE_(TObject::Warning, const, DoError, kWarning)
+ROOT_DEFINE_VARIADIC_MESSAGE_(TObject::Error, const, DoError, kError)
+ROOT_DEFINE_VARIADIC_MESSAGE_(TObject::SysError, const, DoError, kSysError)
+ROOT_DEFINE_VARIADIC_MESSAGE_(TObject::Fatal, const, DoError, kFatal)
