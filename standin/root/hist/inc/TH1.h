@@ -304,6 +304,10 @@ class TH1 : public TNamed, public TAttLine, public TAttFill, public TAttMarker {
   static Bool_t IsStatAxis(Int_t axis);
   /// Σw, and Σw·v and Σw·v² of the coordinate v of axis 1..3, from GetStats.
   void GetAxisSums(Int_t axis, Double_t& sumw, Double_t& sumwv, Double_t& sumwv2) const;
+  /// Scans the cells in the axis ranges, taking each content v with better(v, best) as the new
+  /// `best`; returns the cell where best was last taken (0 when never) and its indices.
+  template <class Better>
+  Int_t FindExtremumCell(Better better, Double_t& best, Int_t& locx, Int_t& locy, Int_t& locz) const;
   /// Loop bounds of the axis ranges used for statistics and extrema.
   void StatRange(const TAxis& axis, Int_t& first, Int_t& last) const;
 

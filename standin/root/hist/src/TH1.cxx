@@ -823,27 +823,39 @@ Double_t* TH1::GetIntegral() {
   return fIntegral;
 }
 
-Double_t TH1::GetMaximum(Double_t maxval) const {
-  if (fMaximum != -1111) return fMaximum;
-  Double_t maximum = -FLT_MAX;
+template <class Better>
+Int_t TH1::FindExtremumCell(Better better, Double_t& best, Int_t& locx, Int_t& locy, Int_t& locz) const {
+  Int_t loc = 0;
+  locx = locy = locz = 0;
   for (Int_t bz = fZaxis.GetFirst(); bz <= fZaxis.GetLast(); ++bz)
     for (Int_t by = fYaxis.GetFirst(); by <= fYaxis.GetLast(); ++by)
       for (Int_t bx = fXaxis.GetFirst(); bx <= fXaxis.GetLast(); ++bx) {
-        const Double_t v = RetrieveBinContent(GetBin(bx, by, bz));
-        if (v > maximum && v < maxval) maximum = v;
+        const Int_t bin = GetBin(bx, by, bz);
+        const Double_t v = RetrieveBinContent(bin);
+        if (better(v, best)) {
+          best = v;
+          loc = bin;
+          locx = bx;
+          locy = by;
+          locz = bz;
+        }
       }
+  return loc;
+}
+
+Double_t TH1::GetMaximum(Double_t maxval) const {
+  if (fMaximum != -1111) return fMaximum;
+  Double_t maximum = -FLT_MAX;
+  Int_t x, y, z;
+  FindExtremumCell([maxval](Double_t v, Double_t best) { return v > best && v < maxval; }, maximum, x, y, z);
   return maximum;
 }
 
 Double_t TH1::GetMinimum(Double_t minval) const {
   if (fMinimum != -1111) return fMinimum;
   Double_t minimum = FLT_MAX;
-  for (Int_t bz = fZaxis.GetFirst(); bz <= fZaxis.GetLast(); ++bz)
-    for (Int_t by = fYaxis.GetFirst(); by <= fYaxis.GetLast(); ++by)
-      for (Int_t bx = fXaxis.GetFirst(); bx <= fXaxis.GetLast(); ++bx) {
-        const Double_t v = RetrieveBinContent(GetBin(bx, by, bz));
-        if (v < minimum && v > minval) minimum = v;
-      }
+  Int_t x, y, z;
+  FindExtremumCell([minval](Double_t v, Double_t best) { return v < best && v > minval; }, minimum, x, y, z);
   return minimum;
 }
 
@@ -854,22 +866,7 @@ Int_t TH1::GetMaximumBin() const {
 
 Int_t TH1::GetMaximumBin(Int_t& locmax, Int_t& locmay, Int_t& locmaz) const {
   Double_t maximum = -FLT_MAX;
-  Int_t loc = 0;
-  locmax = locmay = locmaz = 0;
-  for (Int_t bz = fZaxis.GetFirst(); bz <= fZaxis.GetLast(); ++bz)
-    for (Int_t by = fYaxis.GetFirst(); by <= fYaxis.GetLast(); ++by)
-      for (Int_t bx = fXaxis.GetFirst(); bx <= fXaxis.GetLast(); ++bx) {
-        const Int_t bin = GetBin(bx, by, bz);
-        const Double_t v = RetrieveBinContent(bin);
-        if (v > maximum) {
-          maximum = v;
-          loc = bin;
-          locmax = bx;
-          locmay = by;
-          locmaz = bz;
-        }
-      }
-  return loc;
+  return FindExtremumCell([](Double_t v, Double_t best) { return v > best; }, maximum, locmax, locmay, locmaz);
 }
 
 Int_t TH1::GetMinimumBin() const {
@@ -879,22 +876,7 @@ Int_t TH1::GetMinimumBin() const {
 
 Int_t TH1::GetMinimumBin(Int_t& locmix, Int_t& locmiy, Int_t& locmiz) const {
   Double_t minimum = FLT_MAX;
-  Int_t loc = 0;
-  locmix = locmiy = locmiz = 0;
-  for (Int_t bz = fZaxis.GetFirst(); bz <= fZaxis.GetLast(); ++bz)
-    for (Int_t by = fYaxis.GetFirst(); by <= fYaxis.GetLast(); ++by)
-      for (Int_t bx = fXaxis.GetFirst(); bx <= fXaxis.GetLast(); ++bx) {
-        const Int_t bin = GetBin(bx, by, bz);
-        const Double_t v = RetrieveBinContent(bin);
-        if (v < minimum) {
-          minimum = v;
-          loc = bin;
-          locmix = bx;
-          locmiy = by;
-          locmiz = bz;
-        }
-      }
-  return loc;
+  return FindExtremumCell([](Double_t v, Double_t best) { return v < best; }, minimum, locmix, locmiy, locmiz);
 }
 
 // ---- Fits ------------------------------------------------------------------------------
