@@ -307,6 +307,7 @@ class Generator:
         for key in sel["fields"]:
             if key not in names:
                 raise DictError(f"selection of class {name} names member {key}, which the header does not declare")
+        stored = set()  # members stored so far: a counter must be read before its array
         for f in fields:
             opts = sel["fields"].get(f.spelling, {})
             comment = self.comment_of(f)
@@ -325,9 +326,12 @@ class Generator:
                     raise DictError(f"class {name}: pointer member {f.spelling} needs a counter (selection counter=\"n\" or a //[n] comment) or must be transient")
                 if counter not in names:
                     raise DictError(f"class {name}: counter {counter} of {f.spelling} is not a member")
+                if counter not in stored:
+                    raise DictError(f"class {name}: counter {counter} of {f.spelling} must be a stored member declared before it")
                 pk, pinfo = self.classify(info, name, f.spelling)
                 member.update(kind="counted", pointee_kind=pk, pointee_info=pinfo, pointee_cxx=self.cxx_name(info), counter=counter)
             members.append(member)
+            stored.add(f.spelling)
         is_tobject = any(b[1] in TOBJECT_CLASSES for b in bases)
         return {"name": name, "root": root, "cxx": self.cxx_name(t), "version": version, "bases": bases,
                 "members": members, "size": max(t.get_size(), 0), "tobject": is_tobject}

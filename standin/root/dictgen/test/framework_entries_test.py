@@ -2,7 +2,8 @@
 """Framework-product entries of a selection: which registration each one becomes, that the
 registrations follow every class codec in the generated initialiser, that a selection without
 them stays free of the framework, and that an entry without a registration stops the generator
-with a message naming the selection file and the entry.
+with a message naming the selection file and the entry. Also: an owned array whose counter is
+not stored before it (it would be read with a stale count) stops the generator.
 
 usage: framework_entries_test.py <onyx_dictgen.py> <include dir> ...
 """
@@ -117,6 +118,32 @@ class Generated(unittest.TestCase):
                            + ["-I" + i for i in INCLUDES] + [HEADER], capture_output=True, text=True)
         self.assertNotEqual(p.returncode, 0)
         self.assertIn(f"{selection}: entry art::Ptr<dictest::Hit>: a framework product takes neither", p.stderr)
+
+
+class Counters(unittest.TestCase):
+    def test_counter_must_be_stored_before_its_array(self):
+        cases = [
+            ("int n; double* a; //[n]", None),
+            ("double* a; //[n]\n  int n;", "counter n of a must be a stored member declared before it"),
+            ("int n; //!\n  double* a; //[n]", "counter n of a must be a stored member declared before it"),
+        ]
+        for body, message in cases:
+            with self.subTest(body=body):
+                d = tempfile.mkdtemp(prefix="dictgen_counter_")
+                header = os.path.join(d, "Counted.h")
+                with open(header, "w") as fh:
+                    fh.write("#pragma once\nnamespace cnt {\nstruct Counted {\n  " + body + "\n};\n}\n")
+                selection = os.path.join(d, "classes_def.xml")
+                with open(selection, "w") as fh:
+                    fh.write('<lcgdict><class name="cnt::Counted"/></lcgdict>\n')
+                p = subprocess.run([sys.executable, GENERATOR, "--selection", selection, "--output", os.path.join(d, "o.cxx")]
+                                   + ["-I" + i for i in INCLUDES] + [header], capture_output=True, text=True)
+                if message is None:
+                    self.assertEqual(p.returncode, 0, p.stderr)
+                else:
+                    self.assertNotEqual(p.returncode, 0)
+                    self.assertIn(message, p.stderr)
+                    self.assertNotIn("Traceback", p.stderr)
 
 
 if __name__ == "__main__":
