@@ -125,7 +125,8 @@ namespace art {
             << bd.branchName() << "); add art::Wrapper<" << bd.producedClassName()
             << "> to its package's dictionary selection\n";
         auto slot = std::make_unique<Slot>(Slot{&bd, nullptr, nullptr, codec});
-        t.tree->Branch(bd.branchName().c_str(), codec->fName.c_str(), &slot->address);
+        // Products are stored unsplit, one branch each (the event-file layout).
+        t.tree->Branch(bd.branchName().c_str(), codec->fName.c_str(), &slot->address, 32000, 0);
         t.slots.push_back(std::move(slot));
       }
     }
