@@ -12,9 +12,6 @@ function(onyx_event_filters)
   if(TARGET tolv_beam_service AND TARGET detector_layout_service)
     onyx_library(spill_veto_common SOURCES ${_d}/BeamSpillVeto.cxx
                  LIBRARIES tolv_beam_service detector_layout_service adc_samples clock_toolbox art_framework)
-    # Keeps the raw-data library linked although only inline code of the trigger record is used:
-    # its dictionary registers the triggers' event-file codecs at load.
-    target_link_options(spill_veto_common PRIVATE "LINKER:--no-as-needed")
     onyx_plugin(pulse_window_gate KIND module TYPE RemoveBeamSpills SOURCES ${_d}/RemoveBeamSpills_module.cc
                 LIBRARIES spill_veto_common)
     onyx_plugin(pulse_window_gate_fine KIND module TYPE RemoveBeamSpillsPrecise
@@ -36,9 +33,6 @@ function(onyx_event_filters)
       onyx_plugin(filters_test_FilterInputMaker KIND module TYPE FilterInputMaker
                   SOURCES ${_d}/test/plugins/FilterInputMaker_module.cc
                   LIBRARIES event_objects adc_samples exposure_records art_root_io)
-      # The raw-data and summary libraries register their event-file codecs when they load (from
-      # their dictionaries); keep them linked though only inline code of their records is used.
-      target_link_options(filters_test_FilterInputMaker PRIVATE "LINKER:--no-as-needed")
       set(_dir "${CMAKE_CURRENT_BINARY_DIR}/filter_files")
       file(MAKE_DIRECTORY "${_dir}")
       file(WRITE "${_dir}/event_list.txt" "# run subrun event slice\n1 1 2 1\n")
@@ -55,8 +49,6 @@ function(onyx_event_filters)
     if(TARGET art_RootOutput AND TARGET art_RootInput AND TARGET beam_pulse_producer AND TARGET pulse_window_gate)
       onyx_plugin(filters_test_DataEventSource KIND source TYPE DataEventSource
                   SOURCES ${_d}/test/plugins/DataEventSource_source.cc LIBRARIES adc_samples exposure_records clock_toolbox art_root_io)
-      # The raw-data and summary libraries register their event-file codecs when they load.
-      target_link_options(filters_test_DataEventSource PRIVATE "LINKER:--no-as-needed")
       onyx_plugin(filters_test_SpillRecordPrinter KIND module TYPE SpillRecordPrinter
                   SOURCES ${_d}/test/plugins/SpillRecordPrinter_module.cc LIBRARIES exposure_records art_root_io)
       set(_sdir "${CMAKE_CURRENT_BINARY_DIR}/spill_files")
