@@ -253,6 +253,8 @@ class TH1 : public TNamed, public TAttLine, public TAttFill, public TAttMarker {
   /// Stores a valid cell.
   virtual void UpdateBinContent(Int_t bin, Double_t content) = 0;
 
+  /// Names the three axes "xaxis", "yaxis", "zaxis" and makes this histogram their parent.
+  void AdoptAxes();
   /// Once the x axis is set: the cell count of one dimension, the axes' parents and names, the
   /// directory and the default Σw².
   void Build();

@@ -33,7 +33,9 @@ bool IsPredefinedFunction(const char* name) {
 
 // ---- Construction ----------------------------------------------------------------------
 
-TH1::TH1() {
+TH1::TH1() { AdoptAxes(); }
+
+void TH1::AdoptAxes() {
   fXaxis.SetName("xaxis");
   fYaxis.SetName("yaxis");
   fZaxis.SetName("zaxis");
@@ -70,12 +72,7 @@ void TH1::CheckAxisArguments(const char* where, Int_t& nbins, Double_t xlow, Dou
 
 void TH1::Build() {
   fNcells = fXaxis.GetNbins() + 2;
-  fXaxis.SetName("xaxis");
-  fYaxis.SetName("yaxis");
-  fZaxis.SetName("zaxis");
-  fXaxis.SetParent(this);
-  fYaxis.SetParent(this);
-  fZaxis.SetParent(this);
+  AdoptAxes();
   SetLineColor(602);  // ROOT's default style for histograms: dark blue line, no fill
   SetFillColor(0);
   SetTitle(fTitle.Data());
