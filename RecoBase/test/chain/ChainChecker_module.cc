@@ -66,6 +66,7 @@ public:
       fWriter(ps.get<std::string>("WriterProcess")),
       fRePutter(ps.get<std::string>("RePutProcess"))
   {
+    TrapInvalidOperations();
   }
 
   void respondToOpenInputFile(const art::FileBlock& fb) override

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <bit>
+#include <cfenv>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -70,6 +71,11 @@ inline Sentinels MakeSentinels()
   s.fSNaNs = {std::bit_cast<float>(kSNaNBitsF), -0.0f, std::bit_cast<float>(kSNaNBitsF | 1u)};
   return s;
 }
+
+/// Turns the invalid-operation trap on for the rest of the job: a reader or writer that moves a
+/// signalling NaN through floating-point arithmetic (a conversion, a comparison) stops the job
+/// with SIGFPE instead of quietly changing its bits.
+inline void TrapInvalidOperations() { feenableexcept(FE_INVALID); }
 
 /// The label of job A's producer and of job B's, which re-puts A's hits under it.
 inline const std::string kLabel = "reco";

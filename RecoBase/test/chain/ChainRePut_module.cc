@@ -7,7 +7,12 @@ namespace chaintest {
 
 class ChainRePut : public art::EDProducer {
 public:
-  explicit ChainRePut(const fhicl::ParameterSet&) { produces<std::vector<rb::CellHit>>(); }
+  explicit ChainRePut(const fhicl::ParameterSet&)
+  {
+    produces<std::vector<rb::CellHit>>();
+    // Modules are made before the source: the trap covers reading A's file and writing B's.
+    TrapInvalidOperations();
+  }
 
   void produce(art::Event& e) override { e.put(std::make_unique<std::vector<rb::CellHit>>(BHits())); }
 };

@@ -31,6 +31,7 @@ public:
     produces<int, art::InRun>();
     produces<sumdata::RunData, art::InRun>();
     produces<sumdata::POTSum, art::InSubRun>();
+    TrapInvalidOperations();
   }
 
   void beginRun(art::Run& r) override
