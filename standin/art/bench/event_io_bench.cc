@@ -1,7 +1,9 @@
 // Event-file throughput: 100 events, each with 10^5 floats, 10^5 ints and 10^5 Ptrs into the
 // floats (the size of a far-detector event's digits, hits and cluster hit lists), written with
-// RootOutput and read back with RootInput. The plug-ins are found in the lib/ directory beside
-// bench/ (or along CET_PLUGIN_PATH).
+// RootOutput and read back with RootInput: walking the Ptrs (which reads them and the floats),
+// taking the ints alone (products are read on first access, so the others stay in the file),
+// and taking all three. The plug-ins are found in the lib/ directory beside bench/ (or along
+// CET_PLUGIN_PATH).
 
 #include "art/Framework/Core/EDAnalyzer.h"
 #include "art/Framework/Core/EDProducer.h"
@@ -45,17 +47,27 @@ namespace artbench {
     }
   };
 
+  /// take: "ptrs" walks the Ptrs, "one" sums the ints, "all" does both and sums the floats.
   class BigReader : public art::EDAnalyzer {
   public:
-    explicit BigReader(fhicl::ParameterSet const&) {}
+    explicit BigReader(fhicl::ParameterSet const& ps) : fTake(ps.get<std::string>("take", "ptrs")) {}
     void analyze(art::Event const& e) override
     {
-      auto const ptrs = e.getValidHandle<std::vector<art::Ptr<float>>>("big");
       double sum = 0;
-      for (auto const& p : *ptrs)
-        sum += *p;
+      if (fTake != "one")
+        for (auto const& p : *e.getValidHandle<std::vector<art::Ptr<float>>>("big"))
+          sum += *p;
+      if (fTake != "ptrs")
+        for (int i : *e.getValidHandle<std::vector<int>>("big"))
+          sum += i;
+      if (fTake == "all")
+        for (float f : *e.getValidHandle<std::vector<float>>("big"))
+          sum += f;
       benchmark::DoNotOptimize(sum);
     }
+
+  private:
+    std::string fTake;
   };
 } // namespace artbench
 
@@ -88,14 +100,34 @@ namespace {
   BENCHMARK(BM_WriteEvents)->Iterations(1)->Unit(benchmark::kMillisecond);
 
   void
-  BM_ReadEvents(benchmark::State& state)
+  readEvents(benchmark::State& state, std::string const& take)
   {
     double seconds = 0;
     for (auto _ : state)
       seconds = runJob("process_name: R source: { module_type: RootInput fileNames: [\"" + kFile +
-                       "\"] } physics: { analyzers: { read: { module_type: BigReader } } e: [read] }");
+                       "\"] } physics: { analyzers: { read: { module_type: BigReader take: " + take + " } } e: [read] }");
     state.counters["ms_per_event"] = 1e3 * seconds / kEvents;
-    std::remove(kFile.c_str());
+  }
+
+  void
+  BM_ReadEvents(benchmark::State& state)
+  {
+    readEvents(state, "ptrs");
   }
   BENCHMARK(BM_ReadEvents)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+  void
+  BM_ReadOneProduct(benchmark::State& state)
+  {
+    readEvents(state, "one");
+  }
+  BENCHMARK(BM_ReadOneProduct)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+  void
+  BM_ReadAllProducts(benchmark::State& state)
+  {
+    readEvents(state, "all");
+    std::remove(kFile.c_str());
+  }
+  BENCHMARK(BM_ReadAllProducts)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace

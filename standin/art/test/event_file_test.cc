@@ -1,5 +1,6 @@
 // Event files read back by RootInput: runs and subruns without events, a service steering the
-// source between events, and the keep/drop commands of RootOutput.
+// source between events, the keep/drop commands of RootOutput, and products read on first
+// access.
 
 #include "art/Framework/Core/EDAnalyzer.h"
 #include "art/Framework/Core/EDFilter.h"
@@ -10,13 +11,16 @@
 #include "art/Framework/Services/Registry/ActivityRegistry.h"
 #include "art/Framework/Services/Registry/ServiceMacros.h"
 #include "art/Testing/TestJob.h"
+#include "canvas/Persistency/Common/FindManyP.h"
 #include "canvas/Persistency/Common/Ptr.h"
 
 #include "TFile.h"
+#include "TObjString.h"
 #include "TTree.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <optional>
 #include <variant>
 
@@ -153,8 +157,133 @@ namespace arttest {
     art::RootInput* fInput = nullptr;
     std::size_t fNext = 0;
   };
+
+  /// Several event products of which a reader may take a few: vector<int> "a" and "b", a
+  /// vector<float>, Ptrs into "a", Assns from "a" to the floats, and vector<int> "unput", declared
+  /// but never put. Values depend on the event number, so events tell apart.
+  class Several : public art::EDProducer {
+  public:
+    explicit Several(fhicl::ParameterSet const& ps) : fSize(ps.get<std::size_t>("size", 3))
+    {
+      produces<std::vector<int>>("a");
+      produces<std::vector<int>>("b");
+      produces<std::vector<float>>();
+      produces<std::vector<art::Ptr<int>>>("ptrs");
+      produces<art::Assns<int, float>>();
+      produces<std::vector<int>>("unput");
+    }
+    void
+    produce(art::Event& e) override
+    {
+      int const n = static_cast<int>(e.event());
+      auto a = std::make_unique<std::vector<int>>();
+      auto b = std::make_unique<std::vector<int>>();
+      auto f = std::make_unique<std::vector<float>>();
+      for (std::size_t k = 0; k < fSize; ++k) {
+        // Scrambled values (the big case does not compress), fixed by the event and the index.
+        int const v = static_cast<int>((k * 2654435761u) ^ (static_cast<unsigned>(n) * 40503u));
+        a->push_back(k < 3 ? 10 * n + static_cast<int>(k) : v);
+        b->push_back(-v);
+        f->push_back(0.5f * static_cast<float>(k + 1) + static_cast<float>(n));
+      }
+      auto const aID = getProductID<std::vector<int>>(e, "a");
+      auto const fID = getProductID<std::vector<float>>(e);
+      auto ptrs = std::make_unique<std::vector<art::Ptr<int>>>();
+      auto assns = std::make_unique<art::Assns<int, float>>();
+      for (std::size_t k = 0; k < 3 && k < fSize; ++k) {
+        ptrs->emplace_back(aID, 2 - k, e.productGetter(aID));
+        assns->addSingle(art::Ptr<int>(aID, k, e.productGetter(aID)), art::Ptr<float>(fID, 2 - k, e.productGetter(fID)));
+      }
+      e.put(std::move(a), "a");
+      e.put(std::move(b), "b");
+      e.put(std::move(f));
+      e.put(std::move(ptrs), "ptrs");
+      e.put(std::move(assns));
+    }
+
+  private:
+    std::size_t fSize;
+  };
+
+  /// Takes what `action` says of Several's products and logs what it found.
+  class Probe : public art::EDAnalyzer {
+  public:
+    explicit Probe(fhicl::ParameterSet const& ps) : fAction(ps.get<std::string>("action")) {}
+    void
+    analyze(art::Event const& e) override
+    {
+      std::string out = fAction;
+      auto ints = [&](char const* instance) {
+        art::Handle<std::vector<int>> h;
+        if (!e.getByLabel("several", instance, h))
+          return std::string(" ") + instance + ":-";
+        return std::string(" ") + instance + ":" + std::to_string(h->front());
+      };
+      if (fAction == "one")
+        out += ints("a");
+      else if (fAction == "twice")
+        out += ints("a") + ints("a") + " " + std::to_string(e.getValidHandle<std::vector<int>>({"several", "a"})->back());
+      else if (fAction == "unput")
+        out += ints("unput");
+      else if (fAction == "many") {
+        std::vector<art::Handle<std::vector<int>>> hs;
+        e.getManyByType(hs);
+        for (auto const& h : hs)
+          out += " " + h.provenance()->productInstanceName() + ":" + std::to_string(h->front());
+      }
+      else if (fAction == "ptr") {
+        for (auto const& p : *e.getValidHandle<std::vector<art::Ptr<int>>>({"several", "ptrs"}))
+          out += " " + std::to_string(*p);
+      }
+      else if (fAction == "find") {
+        art::FindManyP<float> const partners(e.getValidHandle<std::vector<int>>({"several", "a"}), e, "several");
+        for (std::size_t i = 0; i < partners.size(); ++i)
+          for (auto const& p : partners.at(i))
+            out += " " + std::to_string(*p);
+      }
+      else if (fAction == "dump") {
+        out += ints("a") + ints("b") + ints("unput");
+        for (float v : *e.getValidHandle<std::vector<float>>("several"))
+          out += " " + std::to_string(v);
+        for (auto const& p : *e.getValidHandle<std::vector<art::Ptr<int>>>({"several", "ptrs"}))
+          out += " " + std::to_string(*p);
+        for (auto const& [l, r] : *e.getValidHandle<art::Assns<int, float>>("several"))
+          out += " " + std::to_string(*l) + "-" + std::to_string(*r);
+      }
+      hookLog().push_back(out);
+    }
+
+  private:
+    std::string fAction;
+  };
+
+  /// Logs after each event how many product entries the source read for it.
+  class ReadCounter {
+  public:
+    ReadCounter(fhicl::ParameterSet const&, art::ActivityRegistry& reg)
+    {
+      reg.sPostBeginJobWorkers.watch(this, &ReadCounter::onBeginJob);
+      reg.watchPostProcessEvent(this, &ReadCounter::onEvent);
+    }
+
+  private:
+    void onBeginJob(art::InputSource* source, std::vector<art::Worker*> const&) { fInput = dynamic_cast<art::RootInput*>(source); }
+    void
+    onEvent(art::Event const&)
+    {
+      std::size_t const now = fInput ? fInput->productsRead() : 0;
+      hookLog().push_back("reads " + std::to_string(now - fBefore));
+      fBefore = now;
+    }
+    art::RootInput* fInput = nullptr;
+    std::size_t fBefore = 0;
+  };
 } // namespace arttest
 
+DEFINE_ART_MODULE(arttest::Several)
+DEFINE_ART_MODULE(arttest::Probe)
+DECLARE_ART_SERVICE(arttest::ReadCounter, LEGACY)
+DEFINE_ART_SERVICE(arttest::ReadCounter)
 DEFINE_ART_MODULE(arttest::Stamp)
 DEFINE_ART_MODULE(arttest::Pointer)
 DEFINE_ART_MODULE(arttest::Veto)
@@ -406,5 +535,122 @@ namespace {
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->GetBranch("int_stamp__W"), nullptr);
     EXPECT_NE(f.Get<TTree>("Events")->GetBranch("intart::Ptrs_pointer__W"), nullptr);
+  }
+  // ---------------------------------------------------------------- products read on first access
+
+  /// Writes `file` with Several's products in `events` events (once per test program).
+  std::string const&
+  severalFile(std::string const& file = "several.root", std::size_t size = 3, int events = 2)
+  {
+    static std::map<std::string, std::string> written;
+    auto [it, fresh] = written.emplace(file, file);
+    if (fresh) {
+      art::test::TestJob job("process_name: W source: { module_type: EmptyEvent maxEvents: " + std::to_string(events) +
+                             " } physics: { producers: { several: { module_type: Several size: " + std::to_string(size) +
+                             " } } p1: [several] } outputs: { out: { module_type: RootOutput fileName: \"" + file + "\" } }");
+      job.run();
+    }
+    return it->second;
+  }
+
+  /// Reads `file` with Probe doing `action`, counting the source's reads per event; `output`
+  /// (RootOutput keys) adds an output module.
+  void
+  probeFile(std::string const& file, std::string const& action, std::string const& output = "",
+            std::string const& process = "R")
+  {
+    arttest::hookLog().clear();
+    art::test::TestJob job("process_name: " + process + " services: { ReadCounter: {} } source: { module_type: RootInput fileNames: [\"" +
+                           file + "\"] } physics: { analyzers: { probe: { module_type: Probe action: " + action +
+                           " } } e1: [probe" + (output.empty() ? "" : ", out") + "] }" +
+                           (output.empty() ? "" : " outputs: { out: { module_type: RootOutput " + output + " } }"));
+    job.run();
+  }
+
+  struct LazyCase {
+    char const* name;
+    char const* action;
+    char const* output;   // RootOutput keys, or ""
+    Log probed;           // Probe's line for events 1 and 2
+    int readsPerEvent;    // of the six product branches
+  };
+
+  class Lazy : public testing::TestWithParam<LazyCase> {};
+
+  TEST_P(Lazy, ReadsOnlyWhatIsAskedFor)
+  {
+    auto const& c = GetParam();
+    probeFile(severalFile(), c.action, c.output);
+    std::string const reads = "reads " + std::to_string(c.readsPerEvent);
+    EXPECT_EQ(arttest::hookLog(), (Log{c.probed[0], reads, c.probed[1], reads}));
+  }
+
+  INSTANTIATE_TEST_SUITE_P(
+    Products, Lazy,
+    testing::Values(
+      LazyCase{"none", "none", "", {"none", "none"}, 0},
+      LazyCase{"one", "one", "", {"one a:10", "one a:20"}, 1},
+      LazyCase{"again", "twice", "", {"twice a:10 a:10 12", "twice a:20 a:20 22"}, 1},
+      // Declared but not put: the lookup reads it and finds it absent.
+      LazyCase{"unput", "unput", "", {"unput unput:-", "unput unput:-"}, 1},
+      // Every vector<int> (a, b and the unput one), none of the other types; order as written.
+      LazyCase{"many", "many", "", {"many a:10 b:-40503", "many a:20 b:-81006"}, 3},
+      // Ptrs read back resolve into "a", which nothing had read.
+      LazyCase{"ptr", "ptr", "", {"ptr 12 11 10", "ptr 22 21 20"}, 2},
+      // The finder reads "a", the Assns and (for the partners) the floats.
+      LazyCase{"finder", "find", "", {"find 2.500000 2.000000 1.500000", "find 3.500000 3.000000 2.500000"}, 3},
+      LazyCase{"copy", "none", "fileName: \"several_copy_all.root\"", {"none", "none"}, 6},
+      LazyCase{"copy_kept", "none", "fileName: \"several_copy_kept.root\" outputCommands: [\"keep *\", \"drop *_several_b_*\"]",
+               {"none", "none"}, 5}),
+    [](auto const& info) { return std::string(info.param.name); });
+
+  std::string
+  textRecord(std::string const& file, char const* key)
+  {
+    TFile f(file.c_str(), "READ");
+    std::unique_ptr<TObjString> s(f.Get<TObjString>(key));
+    return s ? s->GetString().Data() : "(none)";
+  }
+
+  TEST(Lazy, CopyHoldsTheSameProducts)
+  {
+    probeFile(severalFile(), "none", "fileName: \"several_copy.root\"");
+    probeFile("several_copy.root", "dump", "", "C");
+    Log const copied = arttest::hookLog();
+    probeFile(severalFile(), "dump");
+    EXPECT_EQ(copied, arttest::hookLog());
+    ASSERT_EQ(copied.size(), 4u);
+    EXPECT_EQ(copied[0], "dump a:10 b:-40503 unput:- 1.500000 2.000000 2.500000 12 11 10 10-2.500000 11-2.000000 12-1.500000");
+    EXPECT_EQ(textRecord("several_copy.root", "BranchTable"), textRecord(severalFile(), "BranchTable"));
+  }
+
+  TEST(Lazy, UnreadableProductIsAFileReadErrorWhenFirstAskedFor)
+  {
+    // Products too random to compress are stored as they are: find event 2's "a" (10^5 ints,
+    // big-endian, starting 20 21 22 after its count) and make its count absurd.
+    std::string const file = severalFile("several_damaged.root", 100000, 2);
+    {
+      std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+      std::string const bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+      std::string const start("\0\0\0\x14\0\0\0\x15\0\0\0\x16", 12);
+      auto const at = bytes.find(start);
+      ASSERT_NE(at, std::string::npos);
+      ASSERT_EQ(bytes.substr(at - 4, 4), std::string("\0\x01\x86\xa0", 4)); // 100000
+      f.seekp(static_cast<std::streamoff>(at - 4));
+      f.write("\x7f\xff\xff\xff", 4);
+    }
+    // Taking nothing reads nothing, so the job succeeds.
+    probeFile(file, "none");
+    EXPECT_EQ(arttest::hookLog(), (Log{"none", "reads 0", "none", "reads 0"}));
+    try {
+      probeFile(file, "one");
+      FAIL() << "the damaged product was read";
+    }
+    catch (art::Exception const& e) {
+      EXPECT_EQ(e.categoryCode(), art::errors::FileReadError) << e.what();
+      std::string const what = e.what();
+      for (char const* part : {"several_damaged.root", "cannot read branch ints_several_a_W of Events entry 1"})
+        EXPECT_NE(what.find(part), std::string::npos) << part << " not in " << what;
+    }
   }
 } // namespace

@@ -8,8 +8,10 @@ namespace art {
   Principal::Principal(BranchType bt, ProductRegistry const& reg) : fBranchType(bt), fRegistry(&reg) {}
   Principal::~Principal() = default;
 
-  void
-  Principal::put(BranchDescription const& bd, std::unique_ptr<EDProduct> p)
+  DelayedReader::~DelayedReader() = default;
+
+  Principal::Group&
+  Principal::groupToFill(BranchDescription const& bd)
   {
     if (bd.branchType() != fBranchType)
       throw Exception(errors::LogicError)
@@ -18,13 +20,25 @@ namespace art {
     if (fGroups.size() <= bd.index())
       fGroups.resize(fRegistry->size());
     Group& g = fGroups[bd.index()];
-    if (g.product)
+    if (g.product || g.delayed != kNotDelayed)
       throw Exception(errors::ProductPutFailure)
         << "put: a product with branch name \"" << bd.branchName()
         << "\" has already been put (module label \"" << bd.moduleLabel() << "\", instance \""
         << bd.productInstanceName() << "\")\n";
-    g.product = std::move(p);
     g.sequence = fNextSequence++;
+    return g;
+  }
+
+  void
+  Principal::put(BranchDescription const& bd, std::unique_ptr<EDProduct> p)
+  {
+    groupToFill(bd).product = std::move(p);
+  }
+
+  void
+  Principal::putDelayed(BranchDescription const& bd, std::size_t token)
+  {
+    groupToFill(bd).delayed = token;
   }
 
   bool
@@ -36,7 +50,23 @@ namespace art {
   EDProduct const*
   Principal::product(BranchDescription const& bd) const
   {
-    return bd.index() < fGroups.size() ? fGroups[bd.index()].product.get() : nullptr;
+    if (bd.index() >= fGroups.size())
+      return nullptr;
+    Group const& g = fGroups[bd.index()];
+    if (g.delayed != kNotDelayed) {
+      if (!fReader)
+        throw Exception(errors::LogicError) << "product " << bd.branchName() << " was announced without a reader\n";
+      g.product = fReader->readProduct(bd, g.delayed);
+      g.delayed = kNotDelayed; // after a failed read it stays delayed (the read throws again)
+    }
+    return g.product.get();
+  }
+
+  bool
+  Principal::mayHold(BranchDescription const& bd) const
+  {
+    return bd.index() < fGroups.size() &&
+           (fGroups[bd.index()].product || fGroups[bd.index()].delayed != kNotDelayed);
   }
 
   EDProduct const*
@@ -57,20 +87,21 @@ namespace art {
                         std::string_view instance,
                         std::string_view process) const
   {
-    Found best;
     auto const* candidates = fRegistry->matches(fBranchType, type, label, instance);
     if (!candidates)
-      return best;
-    for (BranchDescription const* bd : *candidates) {
-      if (!process.empty() && bd->processName() != process)
-        continue;
-      EDProduct const* p = product(*bd);
-      if (!p)
-        continue;
-      if (!best.branch || bd->processIndex() > best.branch->processIndex())
-        best = Found{bd, p};
+      return {};
+    // Read only the newest candidate; one that proves absent (declared but not put) drops out.
+    while (true) {
+      BranchDescription const* best = nullptr;
+      for (BranchDescription const* bd : *candidates)
+        if ((process.empty() || bd->processName() == process) && mayHold(*bd) &&
+            (!best || bd->processIndex() > best->processIndex()))
+          best = bd;
+      if (!best)
+        return {};
+      if (EDProduct const* p = product(*best))
+        return Found{best, p};
     }
-    return best;
   }
 
   EDProduct const*
@@ -105,8 +136,8 @@ namespace art {
   {
     std::vector<Found> r;
     for (std::size_t i = 0; i < fGroups.size(); ++i)
-      if (fGroups[i].product)
-        r.push_back(Found{&(*fRegistry)[i], fGroups[i].product.get()});
+      if (EDProduct const* p = product((*fRegistry)[i]))
+        r.push_back(Found{&(*fRegistry)[i], p});
     return r;
   }
 } // namespace art

@@ -2,6 +2,11 @@
 // art::Principal: the products of one event, subrun or run, indexed by branch. EventPrincipal,
 // SubRunPrincipal and RunPrincipal add the entry's ID and times. Modules never see principals;
 // they see Event/SubRun/Run views over them.
+//
+// A product may be known before it is read: an event-file source announces each product of the
+// entry with putDelayed, and the first lookup that needs its content (a lookup by label or by
+// type, a Ptr resolution, a writer) reads it through the principal's DelayedReader. A product
+// declared but not put in the input is found absent once read.
 
 #include "art/Framework/Principal/ProductRegistry.h"
 #include "canvas/Persistency/Common/EDProduct.h"
@@ -14,6 +19,17 @@
 #include <vector>
 
 namespace art {
+  /// Reads the products of one input entry on demand (the source's side of delayed products).
+  class DelayedReader {
+  public:
+    virtual ~DelayedReader();
+    /// The product of `branch` stored under `token` (the source's own number, given to
+    /// putDelayed); nullptr when the input holds it as declared but not put. Throws
+    /// art::Exception(FileReadError) naming the file, branch and entry when it cannot be read,
+    /// LogicError when the source has moved past the entry.
+    virtual std::unique_ptr<EDProduct> readProduct(BranchDescription const& branch, std::size_t token) const = 0;
+  };
+
   class Principal : public EDProductGetter {
   public:
     struct Found {
@@ -34,9 +50,15 @@ namespace art {
     /// ProductPutFailure when the branch already has a product, LogicError for a branch of another
     /// kind (event, subrun, run).
     void put(BranchDescription const&, std::unique_ptr<EDProduct>);
-    /// True when the branch already holds a product here.
+    /// Announces a product left in the input: `reader` (setDelayedReader) reads it, with
+    /// `token`, on the first lookup that needs it. Throws as put does.
+    void putDelayed(BranchDescription const&, std::size_t token);
+    /// The reader of this principal's delayed products (shared with the source, which disables
+    /// it when it moves on).
+    void setDelayedReader(std::shared_ptr<DelayedReader const> reader) { fReader = std::move(reader); }
+    /// True when the branch holds a product here (reading a delayed one).
     bool has(BranchDescription const&) const;
-    /// The product of a branch, or nullptr.
+    /// The product of a branch (reading a delayed one), or nullptr.
     EDProduct const* product(BranchDescription const&) const;
     /// The product with this ID in this principal, then (for events and subruns) in the enclosing
     /// subrun and run; nullptr when absent.
@@ -53,7 +75,7 @@ namespace art {
     /// Every present product of a type: oldest process first, then put order.
     std::vector<Found> findAllOfType(std::string_view friendlyType) const;
 
-    /// Present products in branch order, for writers.
+    /// Present products in branch order, for writers (reads every delayed one).
     std::vector<Found> presentProducts() const;
 
     /// The enclosing principal (subrun of an event, run of a subrun), or nullptr.
@@ -61,17 +83,24 @@ namespace art {
     void setParent(Principal const* p) { fParent = p; }
 
   private:
+    static constexpr std::size_t kNotDelayed = static_cast<std::size_t>(-1);
     struct Group {
-      std::unique_ptr<EDProduct> product;
+      mutable std::unique_ptr<EDProduct> product;
       mutable std::unique_ptr<EDProduct> reversed;
       std::uint64_t sequence = 0;
+      mutable std::size_t delayed = kNotDelayed; // the reader's token while still in the input
     };
+    /// Room for the group of `bd`, checking that it is of this principal's kind and empty.
+    Group& groupToFill(BranchDescription const&);
+    /// True when the branch holds a product or one not read yet.
+    bool mayHold(BranchDescription const&) const;
 
     BranchType fBranchType;
     ProductRegistry const* fRegistry;
     std::vector<Group> fGroups; // indexed by BranchDescription::index()
     std::uint64_t fNextSequence = 1;
     Principal const* fParent = nullptr;
+    std::shared_ptr<DelayedReader const> fReader;
   };
 
   class RunPrincipal : public Principal {

@@ -15,6 +15,27 @@
 #include <sstream>
 
 namespace art {
+  /// Reads the products of one Events entry for its principal, until the source moves on.
+  class RootInput::EntryReader final : public DelayedReader {
+  public:
+    EntryReader(RootInput& source, long entry, EventID const& id) : fSource(&source), fEntry(entry), fID(id) {}
+    std::unique_ptr<EDProduct>
+    readProduct(BranchDescription const& bd, std::size_t k) const override
+    {
+      if (!fSource)
+        throw Exception(errors::LogicError)
+          << "RootInput: product " << bd.branchName() << " of event " << fID
+          << " was asked for after the source had moved past that event\n";
+      return fSource->readProduct(fSource->fEvents, k, fEntry);
+    }
+    void release() { fSource = nullptr; }
+
+  private:
+    RootInput* fSource;
+    long fEntry;
+    EventID fID;
+  };
+
   RootInput::RootInput(fhicl::ParameterSet const& ps, InputSourceDescription& desc)
     : fRegistry(desc.productRegistry)
     , fFileNames(ps.get<std::vector<std::string>>("fileNames"))
@@ -26,7 +47,15 @@ namespace art {
       throw Exception(errors::Configuration) << "RootInput: fileNames is empty\n";
   }
 
-  RootInput::~RootInput() = default;
+  RootInput::~RootInput() { releaseEntry(); }
+
+  void
+  RootInput::releaseEntry()
+  {
+    if (fEntryReader)
+      fEntryReader->release();
+    fEntryReader.reset();
+  }
 
   InputSource::ItemType
   RootInput::nextItemType()
@@ -85,6 +114,7 @@ namespace art {
   void
   RootInput::closeFile()
   {
+    releaseEntry();
     fFile.reset();
     fEvents = fSubRuns = fRuns = Tree{};
     fPlan.clear();
@@ -132,12 +162,16 @@ namespace art {
   RootInput::readEvent(SubRunPrincipal const&)
   {
     Step const& s = fPlan[fCursor];
+    releaseEntry();
     readIDs(fEvents, s.entry);
+    EventID const id(fRun, fSubRun, fEvent);
     auto ep = std::make_unique<EventPrincipal>(
-      EventAuxiliary(EventID(fRun, fSubRun, fEvent), Timestamp(fTime), fRealData,
-                     static_cast<EventAuxiliary::ExperimentType>(fExperimentType)),
+      EventAuxiliary(id, Timestamp(fTime), fRealData, static_cast<EventAuxiliary::ExperimentType>(fExperimentType)),
       fRegistry);
-    readProducts(fEvents, s.entry, *ep);
+    fEntryReader = std::make_shared<EntryReader>(*this, s.entry, id);
+    ep->setDelayedReader(fEntryReader);
+    for (std::size_t k = 0; k < fEvents.products.size(); ++k)
+      ep->putDelayed(*fEvents.products[k].branch, k);
     fLastEvent = static_cast<std::size_t>(
       std::lower_bound(fEventSteps.begin(), fEventSteps.end(), fCursor) - fEventSteps.begin());
     ++fCursor;
@@ -404,22 +438,47 @@ namespace art {
         br->GetEntry(entry);
   }
 
-  void
-  RootInput::readProducts(Tree& t, long entry, Principal& p)
+  std::unique_ptr<EDProduct>
+  RootInput::readProduct(Tree const& t, std::size_t k, long entry)
   {
-    for (Product const& prod : t.products) {
-      auto w = prod.type->makeEmpty();
-      prod.tbranch->SetAddress(dynamic_cast<void*>(w.get())); // the Wrapper<T> itself
-      if (prod.tbranch->GetEntry(entry) < 0)
-        readError(fFile->GetName(), "cannot read branch " + prod.branch->branchName());
-      if (!w->productAddress())
-        continue; // declared but not put
-      if (p.has(*prod.branch)) {
-        mf::LogWarning("RootInput") << "dropping the duplicate product " << prod.branch->branchName()
+    Product const& prod = t.products[k];
+    auto fail = [&](std::string const& why) {
+      readError(fFileNames[fCurrentFile], "cannot read branch " + prod.branch->branchName() + " of " +
+                                            t.tree->GetName() + " entry " + std::to_string(entry) + why);
+    };
+    auto w = prod.type->makeEmpty();
+    prod.tbranch->SetAddress(dynamic_cast<void*>(w.get())); // the Wrapper<T> itself
+    ++fProductsRead;
+    // Every stored wrapper has bytes (at least its `present` flag): none means a missing entry.
+    try {
+      if (prod.tbranch->GetEntry(entry) <= 0)
+        fail("");
+    }
+    catch (cet::exception const&) {
+      throw;
+    }
+    catch (std::exception const& e) {
+      fail(std::string(": ") + e.what());
+    }
+    if (!w->productAddress())
+      return nullptr; // declared but not put
+    return w;
+  }
+
+  void
+  RootInput::readProducts(Tree const& t, long entry, Principal& p)
+  {
+    for (std::size_t k = 0; k < t.products.size(); ++k) {
+      auto w = readProduct(t, k, entry);
+      if (!w)
+        continue;
+      BranchDescription const& bd = *t.products[k].branch;
+      if (p.has(bd)) {
+        mf::LogWarning("RootInput") << "dropping the duplicate product " << bd.branchName()
                                     << " of a run or subrun continued from an earlier file";
         continue;
       }
-      p.put(*prod.branch, std::move(w));
+      p.put(bd, std::move(w));
     }
   }
 } // namespace art

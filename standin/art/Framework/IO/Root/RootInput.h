@@ -10,6 +10,12 @@
 // opened is art::Exception(FileOpenError); one that is not an event file, or cannot be read,
 // FileReadError.
 //
+// Event products are read on first access: reading an event reads its ID branches only and
+// announces each product branch to the principal; a product's entry is read and decoded when a
+// lookup, a Ptr resolution or an output first needs it. Reading the next event (or closing the
+// file) disables the previous event's reader. Run and subrun products are read when their entry
+// is read: they are few, services read them at sPreBeginRun, and a run can outlive its file.
+//
 // An interactive service (the event display) steers the source between events: it receives the
 // source through ActivityRegistry::sPostBeginJobWorkers and calls seekToEvent after an event;
 // the next event read is the one it chose, with runs and subruns ended and begun as needed.
@@ -57,7 +63,11 @@ namespace art {
     /// first or last file.
     bool seekToEvent(int offset);
 
+    /// How many product entries (one branch of one entry each) this source has read so far.
+    std::size_t productsRead() const { return fProductsRead; }
+
   private:
+    class EntryReader;
     /// One item of a file in reading order: an event entry, or a subrun or run that holds no
     /// events in this file (begun and ended for its products).
     struct Step {
@@ -84,7 +94,13 @@ namespace art {
     void bindIDs(Tree& t, BranchType bt);
     void readIDs(Tree& t, long entry);
     void planFile();
-    void readProducts(Tree& t, long entry, Principal& p);
+    /// Reads product `k` of tree `t` at `entry`: the product, or nullptr when it was declared but
+    /// not put. Throws FileReadError naming the file, branch and entry.
+    std::unique_ptr<EDProduct> readProduct(Tree const& t, std::size_t k, long entry);
+    /// Reads every product of a run or subrun entry into `p` (dropping duplicates of a continued one).
+    void readProducts(Tree const& t, long entry, Principal& p);
+    /// Disables the reader of the event read last (its products can no longer be read).
+    void releaseEntry();
     EventID stepID(std::size_t step) const;
     /// The events of configured file `file` in reading order (the current one from its plan,
     /// another by reading its ID branches); empty, with a warning, when it cannot be read.
@@ -109,6 +125,8 @@ namespace art {
     std::size_t fCursor = 0;                 // next step of fPlan
     std::size_t fLastEvent = SIZE_MAX;       // index into fEventSteps of the event read last
     Step fTarget{};                          // the run/subrun nextItemType announced
+    std::shared_ptr<EntryReader> fEntryReader; // reads the products of the event read last
+    std::size_t fProductsRead = 0;
 
     bool fHaveRun = false, fHaveSubRun = false;
     RunNumber_t fCurrentRun = 0;
