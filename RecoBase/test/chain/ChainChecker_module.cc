@@ -113,6 +113,11 @@ public:
     Require(hitsA.provenance()->processName() == fWriter, "the named process " + fWriter + " is matched");
     Same(*hitsA, edmio::Hits(), "hits of process " + fWriter);
     Require(hitsA.id() != hitsB.id(), "the two processes' hits have different ProductIDs");
+    art::Handle<std::vector<rb::CellHit>> byLabel, byProcess;
+    Require(e.getByLabel(kLabel, "", byLabel) && byLabel.id() == hitsB.id(),
+            "getByLabel(label, instance, handle) finds the hits of " + fRePutter);
+    Require(e.getByLabel(kLabel, "", fWriter, byProcess) && byProcess.id() == hitsA.id(),
+            "getByLabel(label, instance, process, handle) finds the hits of " + fWriter);
 
     std::vector<art::Handle<std::vector<rb::CellHit>>> all;
     e.getManyByType(all);
