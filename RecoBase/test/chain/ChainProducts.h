@@ -1,9 +1,6 @@
 // The products of the three-job chain (A writes, B re-puts one label, C reads and checks), made
-// the same way by the job that writes them and by the job that checks them. Besides the
-// reconstruction records, a few test-only classes have the shapes that later products take: an
-// ntuple row of class version 10 with members left uninitialised, a track of plain pointers into
-// a hit collection, a map of structs, a nested vector, and floating-point sentinels (signalling
-// NaNs, infinities, negative zero, denormals) that only a byte comparison can check.
+// the same way by the job that writes them and by the job that checks them, with the member
+// tables the checker uses to name what differs.
 #pragma once
 
 #include <bit>
@@ -54,6 +51,7 @@ inline const SentinelField kSentinelFields[] = {
 constexpr std::uint32_t kSNaNBitsF = 0x7FA00000u;
 constexpr std::uint64_t kSNaNBitsD = 0x7FF4000000000000ull;
 
+/// Every sentinel member set; the NaNs hold the exact signalling patterns.
 inline Sentinels MakeSentinels()
 {
   Sentinels s;
@@ -100,6 +98,7 @@ inline std::vector<ChainTrack> Tracks(art::ProductID hits, const std::vector<rb:
   return {a, b};
 }
 
+/// Three planes, one holding signalling NaNs, one a very small double (1e-300).
 inline std::map<int, Mean> PlaneMeans()
 {
   return {{-1, {std::bit_cast<float>(kSNaNBitsF), std::bit_cast<double>(kSNaNBitsD), 0}},
@@ -107,13 +106,16 @@ inline std::map<int, Mean> PlaneMeans()
           {895, {7.75f, 1e-300, 2}}};
 }
 
+/// An empty row, a plain one, and one with a signalling NaN, both zeros and a large value.
 inline std::vector<std::vector<float>> Waveforms()
 {
   return {{}, {1.5f, -2.25f}, {std::bit_cast<float>(kSNaNBitsF), 0.0f, -0.0f, 3e38f}};
 }
 
+/// The int run product of run `run`.
 inline int RunNumberProduct(unsigned int run) { return int(run) * 10 + 7; }
 
+/// The exposure of subrun `subRun`.
 inline sumdata::POTSum Exposure(unsigned int subRun)
 {
   sumdata::POTSum p;
