@@ -7,6 +7,7 @@
 #include "art/Framework/Core/EDProducer.h"
 #include "art/Framework/Core/ModuleMacros.h"
 #include "art/Framework/Core/ProductSelectorRules.h"
+#include "art/Framework/IO/Root/FileLayout.h"
 #include "art/Framework/IO/Root/RootInput.h"
 #include "art/Framework/Services/Registry/ActivityRegistry.h"
 #include "art/Framework/Services/Registry/ServiceMacros.h"
@@ -14,6 +15,7 @@
 #include "canvas/Persistency/Common/FindManyP.h"
 #include "canvas/Persistency/Common/Ptr.h"
 
+#include "RootIO/Codec.h"
 #include "TFile.h"
 #include "TObjString.h"
 #include "TTree.h"
@@ -651,6 +653,69 @@ namespace {
       std::string const what = e.what();
       for (char const* part : {"several_damaged.root", "cannot read branch ints_several_a_W of Events entry 1"})
         EXPECT_NE(what.find(part), std::string::npos) << part << " not in " << what;
+    }
+  }
+  /// An event file of one event whose product "ints_p__W" (a vector<int> in the branch table)
+  /// is stored as a plain int (`leafList`) or as a Wrapper of another type.
+  void
+  writeMislabelledFile(std::string const& file, bool leafList)
+  {
+    art::io::registerBuiltinProducts();
+    TFile f(file.c_str(), "RECREATE");
+    art::BranchDescription const bd(art::InEvent, "ints", "std::vector<int>", "p", "", "W", nullptr);
+    std::string const table = "Event\tints\tstd::vector<int>\tp\t\tW\t" + std::to_string(bd.productID().value()) + "\n";
+    for (auto const& [key, text] : {std::pair<char const*, std::string>{"FileFormat", art::io::kFileFormat},
+                                    {"ProcessHistory", "W\n"}, {"BranchTable", table}}) {
+      TObjString s(text.c_str());
+      f.WriteTObject(&s, key);
+    }
+    unsigned int run = 1, subRun = 1, event = 1;
+    unsigned long long time = 0;
+    bool real = false;
+    int type = 0, plain = 7;
+    art::Wrapper<std::vector<float>> floats(std::make_unique<std::vector<float>>(3, 1.f));
+    void* address = &floats;
+    for (char const* name : {"Events", "SubRuns", "Runs"}) {
+      auto* t = new TTree(name, name); // owned by the file
+      t->SetDirectory(&f);
+      t->Branch("run", &run);
+      if (std::string(name) != "Runs")
+        t->Branch("subRun", &subRun);
+      if (std::string(name) == "Events") {
+        t->Branch("event", &event);
+        t->Branch("timeValue", &time);
+        t->Branch("isRealData", &real);
+        t->Branch("experimentType", &type);
+        if (leafList)
+          t->Branch("ints_p__W", &plain);
+        else
+          t->Branch("ints_p__W", ROOT::IO::FindCodec(typeid(floats))->fName.c_str(), &address, 32000, 0);
+      }
+      else {
+        t->Branch("beginTime", &time);
+        t->Branch("endTime", &time);
+      }
+      t->Fill();
+    }
+    f.Write();
+    f.Close();
+  }
+
+  TEST(Lazy, ProductBranchOfAnotherKindIsAFileReadErrorAtOpen)
+  {
+    for (bool const leafList : {true, false}) {
+      std::string const file = leafList ? "mislabelled_leaf.root" : "mislabelled_class.root";
+      writeMislabelledFile(file, leafList);
+      try {
+        probeFile(file, "none");
+        ADD_FAILURE() << file << " was read";
+      }
+      catch (art::Exception const& e) {
+        EXPECT_EQ(e.categoryCode(), art::errors::FileReadError) << e.what();
+        EXPECT_NE(std::string(e.what()).find(file + ": branch ints_p__W does not hold an unsplit art::Wrapper<"),
+                  std::string::npos)
+          << e.what();
+      }
     }
   }
 } // namespace

@@ -6,6 +6,7 @@
 #include "messagefacility/MessageLogger/MessageLogger.h"
 
 #include "RootIO/Codec.h"
+#include "TBranch.h"
 #include "TFile.h"
 #include "TObjString.h"
 #include "TTree.h"
@@ -359,7 +360,14 @@ namespace art {
         TBranch* b = t.tree->GetBranch(bd->branchName().c_str());
         if (!b)
           readError(name, "no branch " + bd->branchName());
-        t.products.push_back(Product{bd, b, detail::findProductType(*bd->type())});
+        // The product is read into a Wrapper<T>: any other branch would write over it.
+        auto const* pt = detail::findProductType(*bd->type());
+        ROOT::IO::ClassCodec const* codec = ROOT::IO::FindCodec(*pt->wrapperType);
+        auto const* element = dynamic_cast<TBranchElement const*>(b);
+        if (!codec || !element || element->GetClassName() != codec->fName || !element->GetSubBranches().empty())
+          readError(name, "branch " + bd->branchName() + " does not hold an unsplit " +
+                            (codec ? codec->fName : "art::Wrapper<" + bd->producedClassName() + ">"));
+        t.products.push_back(Product{bd, b, pt});
       }
     }
   }
