@@ -97,6 +97,8 @@ class TFile : public TDirectoryFile {
   void WriteHeader();
   void WriteStreamerInfo();
   void WriteFree();
+  /// Writes what makes the file on disk whole: key lists, StreamerInfo, free segments, header.
+  void WriteWholeFile(const char* method);
   void ReadHeader();
   void ReadStreamerInfoRecords();
 

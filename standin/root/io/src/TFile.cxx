@@ -380,17 +380,23 @@ Int_t TFile::Write(const char* name, Int_t opt, Int_t bufsize) {
     return 0;
   }
   const Int_t nbytes = TDirectoryFile::Write(name, opt, bufsize);
-  // After Write the file on disk is whole (StreamerInfo list, free segments, header), so a job
-  // that ends before Close still leaves a readable file of everything written so far.
+  // After Write the file on disk is whole, so a job that ends before Close still leaves a
+  // readable file of everything written so far.
+  WriteWholeFile("Write");
+  return nbytes;
+}
+
+void TFile::WriteWholeFile(const char* method) {
   try {
     WriteStreamerInfo();
+    Save();
     WriteFree();
     WriteHeader();
+    WriteDirHeader();
   } catch (const std::exception& e) {
-    Error("Write", "%s", e.what());
+    Error(method, "%s", e.what());
   }
-  if (std::fflush(fFileHandle) != 0) Error("Write", "file %s: error flushing to disk (%s)", GetName(), std::strerror(errno));
-  return nbytes;
+  if (std::fflush(fFileHandle) != 0) Error(method, "file %s: error flushing to disk (%s)", GetName(), std::strerror(errno));
 }
 
 Int_t TFile::Write(const char* name, Int_t opt, Int_t bufsize) const {
@@ -400,18 +406,7 @@ Int_t TFile::Write(const char* name, Int_t opt, Int_t bufsize) const {
 void TFile::Close(Option_t*) {
   if (fClosed || !fFileHandle) return;
   fClosed = kTRUE;
-  if (fWritable) {
-    try {
-      WriteStreamerInfo();
-      Save();
-      WriteFree();
-      WriteHeader();
-      WriteDirHeader();
-    } catch (const std::exception& e) {
-      Error("Close", "%s", e.what());
-    }
-    if (std::fflush(fFileHandle) != 0) Error("Close", "file %s: error flushing to disk (%s)", GetName(), std::strerror(errno));
-  }
+  if (fWritable) WriteWholeFile("Close");
   // Leave the file's directories before their objects go.
   for (TDirectory* d = gDirectory; d; d = d->GetMotherDir()) {
     if (d == this) {
