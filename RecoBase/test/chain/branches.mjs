@@ -3,13 +3,7 @@
 // every product listed in its BranchTable is a branch of its tree, both processes' hits are
 // there under the one label, the ntuple row is recorded as class version 10, and JSROOT decodes
 // both hit branches to their own contents.
-const jsrootDir = process.env.JSROOT_DIR;
-if (!jsrootDir) { console.error('JSROOT_DIR is not set'); process.exit(2); }
-const { openFile } = await import(`${jsrootDir}/modules/io.mjs`);
-const { TSelector, treeProcess } = await import(`${jsrootDir}/modules/tree.mjs`);
-
-let failures = 0;
-const check = (ok, what) => { if (!ok) { console.error(`MISMATCH: ${what}`); failures++; } };
+import { openFile, TSelector, treeProcess, check, finish } from '../../../standin/root/io/test/jsroot/common.mjs';
 
 const f = await openFile(process.argv[2]);
 const history = (await f.readObject('ProcessHistory')).fString;
@@ -57,5 +51,4 @@ for (const e of rows) {
   check(a.length === 6 && b.length === 5, `hit counts A ${a.length} B ${b.length}`);
   check(b.every((h, i) => h.fPE === a[i].fPE + 1000.25), `B's charges ${b.map(h => h.fPE)} vs A's ${a.map(h => h.fPE)}`);
 }
-if (failures) process.exit(1);
-console.log('chain file checked by JSROOT');
+finish('chain file checked by JSROOT');

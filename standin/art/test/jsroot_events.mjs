@@ -1,12 +1,6 @@
 // Independent check of an event file with JSROOT: `node jsroot_events.mjs chain_a.root`
 // (JSROOT_DIR names the jsroot package). The file is job A's output of the two-process chain.
-const jsrootDir = process.env.JSROOT_DIR;
-if (!jsrootDir) { console.error('JSROOT_DIR is not set'); process.exit(2); }
-const { openFile } = await import(`${jsrootDir}/modules/io.mjs`);
-const { TSelector, treeProcess } = await import(`${jsrootDir}/modules/tree.mjs`);
-
-let failures = 0;
-const check = (ok, what) => { if (!ok) { console.error(`MISMATCH: ${what}`); failures++; } };
+import { openFile, TSelector, treeProcess, check, finish } from '../../root/io/test/jsroot/common.mjs';
 const num = v => Number(v);
 
 const f = await openFile(process.argv[2]);
@@ -42,5 +36,4 @@ const runs = await entries('Runs');
 check(runs.map(r => `${r.run}=${r['int_prod__A'].obj}`).join(' ') === '1=10 2=20', 'int run products');
 const subruns = await entries('SubRuns');
 check(subruns.length === 2, 'two subruns');
-if (failures) process.exit(1);
-console.log('event file checked by JSROOT');
+finish('event file checked by JSROOT');

@@ -4,13 +4,7 @@
 // with one record each. Exits 1 on a mismatch.
 // `node check_analysis_file.mjs killed.root --killed`: the same job killed after its end-of-job
 // Write: everything but the metadata must read.
-const jsrootDir = process.env.JSROOT_DIR;
-if (!jsrootDir) { console.error('JSROOT_DIR is not set'); process.exit(2); }
-const { openFile } = await import(`${jsrootDir}/modules/io.mjs`);
-const { TSelector, treeProcess } = await import(`${jsrootDir}/modules/tree.mjs`);
-
-let failures = 0;
-const check = (ok, what) => { if (!ok) { console.error(`MISMATCH: ${what}`); failures++; } };
+import { openFile, TSelector, treeProcess, check, finish } from '../../../io/test/jsroot/common.mjs';
 const show = v => JSON.stringify(v, (k, x) => (typeof x === 'bigint' ? x.toString() : x));
 
 function same(a, b) {
@@ -169,5 +163,4 @@ if (!killed) check(same(meta, [['Alpha', 'upper'], ['Zeta', 'last'], ['alpha', '
                   ['file_type', 'importedDetector'], ['online.stream', '0'], ['onyx.special', 'none']]),
       `metadata ${show(meta)}`);
 
-if (failures) { console.error(`${failures} mismatch(es)`); process.exit(1); }
-console.log('analysis file checked by JSROOT');
+finish('analysis file checked by JSROOT');
