@@ -14,11 +14,11 @@ namespace art {
           << "; write \"keep X\" or \"drop X\" with X \"*\" or \"friendlyType_label_instance_process\"\n";
       };
       std::istringstream in(command);
-      std::string verb, spec, extra;
-      in >> verb >> spec;
+      std::string verb, pattern, extra;
+      in >> verb >> pattern;
       if (verb != "keep" && verb != "drop")
         fail("does not start with keep or drop");
-      if (spec.empty())
+      if (pattern.empty())
         fail("names no products");
       if (in >> extra)
         fail("has more than two words");
@@ -27,8 +27,8 @@ namespace art {
       while (true) {
         if (field == rule.fields.size())
           fail("has more than four fields");
-        std::size_t const to = spec.find('_', from);
-        rule.fields[field++] = spec.substr(from, to == std::string::npos ? std::string::npos : to - from);
+        std::size_t const to = pattern.find('_', from);
+        rule.fields[field++] = pattern.substr(from, to == std::string::npos ? std::string::npos : to - from);
         if (to == std::string::npos)
           break;
         from = to + 1;
