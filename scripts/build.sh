@@ -6,5 +6,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=${ONYX_BUILD_DIR:-$here/build}
 jobs=${ONYX_JOBS:-$(nproc)}
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
+# Paths relative to the checkout, so every build directory and every clone shares cached objects.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$here}
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
 cmake --build "$build" -j "$jobs"
