@@ -19,12 +19,11 @@
 
 namespace fs = std::filesystem;
 
+#include "root/io/test/RootFixtures.h"
+
 namespace {
 
-std::string FixtureDir() {
-  const char* d = std::getenv("ROOT_FIXTURES");
-  return d ? d : "../shared/fixtures/root";
-}
+std::string FixtureDir() { return roottest::RootFixtureDir(); }
 
 class FileTest : public ::testing::Test {
  protected:
@@ -175,6 +174,7 @@ TEST_F(FileTest, FileLeftOpenIsClosedAtExit) {
 }
 
 TEST(FixtureTest, ReadsEveryFileWrittenByRoot) {
+  SKIP_WITHOUT_ROOT_FIXTURES();
   for (const char* name : {"histograms.root", "simple.root", "leaflist.root", "vectorVectorDouble.root",
                            "small-flat-tree.root", "small-evnt-tree-fullsplit.root", "nesteddirs.root"}) {
     const std::string p = FixtureDir() + "/" + name;
@@ -191,6 +191,7 @@ TEST(FixtureTest, ReadsEveryFileWrittenByRoot) {
 
 // Our built-in class records must be ROOT's own: same version, checksum and elements.
 TEST(FixtureTest, BuiltinStreamerInfosMatchRootsRecords) {
+  SKIP_WITHOUT_ROOT_FIXTURES();
   int compared = 0;
   for (const char* name : {"histograms.root", "leaflist.root", "small-evnt-tree-fullsplit.root"}) {
     TFile f((FixtureDir() + "/" + name).c_str());

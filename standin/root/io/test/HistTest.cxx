@@ -15,12 +15,11 @@
 
 namespace fs = std::filesystem;
 
+#include "root/io/test/RootFixtures.h"
+
 namespace {
 
-std::string FixtureDir() {
-  const char* d = std::getenv("ROOT_FIXTURES");
-  return d ? d : "../shared/fixtures/root";
-}
+std::string FixtureDir() { return roottest::RootFixtureDir(); }
 
 std::string TempPath(const char* name) {
   return (fs::temp_directory_path() / (std::string("root_hist_io_test_") + std::to_string(::getpid()) + name)).string();
@@ -107,6 +106,7 @@ TEST(HistIOTest, HistogramsGraphsAndMatricesRoundTrip) {
 
 // Values as JSROOT reads them from histograms.root (written by ROOT).
 TEST(HistIOTest, ReadsRootsHistograms) {
+  SKIP_WITHOUT_ROOT_FIXTURES();
   TFile f((FixtureDir() + "/histograms.root").c_str());
   struct Case {
     const char* fName;

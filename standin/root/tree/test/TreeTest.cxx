@@ -17,12 +17,11 @@
 
 namespace fs = std::filesystem;
 
+#include "root/io/test/RootFixtures.h"
+
 namespace {
 
-std::string FixtureDir() {
-  const char* d = std::getenv("ROOT_FIXTURES");
-  return d ? d : "../shared/fixtures/root";
-}
+std::string FixtureDir() { return roottest::RootFixtureDir(); }
 
 std::string TempPath(const char* name) {
   return (fs::temp_directory_path() / (std::string("root_tree_test_") + std::to_string(::getpid()) + "_" + name)).string();
@@ -224,6 +223,7 @@ TEST(TreeTest, NtupleHasOneFloatColumnPerVariable) {
 
 // Values as JSROOT reads them from the files ROOT wrote.
 TEST(FixtureTreeTest, ReadsRootsLeafListAndTypedTrees) {
+  SKIP_WITHOUT_ROOT_FIXTURES();
   {
     TFile f((FixtureDir() + "/leaflist.root").c_str());
     auto* t = f.Get<TTree>("tree");
@@ -268,6 +268,7 @@ TEST(FixtureTreeTest, ReadsRootsLeafListAndTypedTrees) {
 
 // A class split by ROOT (no dictionary here): member branches read into plain buffers.
 TEST(FixtureTreeTest, ReadsMembersOfASplitClassWrittenByRoot) {
+  SKIP_WITHOUT_ROOT_FIXTURES();
   TFile f((FixtureDir() + "/small-evnt-tree-fullsplit.root").c_str());
   auto* t = f.Get<TTree>("tree");
   ASSERT_NE(t, nullptr);
