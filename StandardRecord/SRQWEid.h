@@ -1,0 +1,68 @@
+// zev::SRQWEid: event identification of the shower-reconstruction package.
+#pragma once
+
+#include "StandardRecord/SRConstants.h"
+
+namespace zev {
+
+class SRQWEid {
+ public:
+  /// Marks missing input: the listed fields take their missing-input values, the others keep theirs.
+  void setDefault() {
+    ann = -5;
+    annE = -5;
+    annNoCos = -5;
+    annENoCos = -5;
+    ismuon = -5;
+    eglll = -5;
+    egllt = -5;
+    emulll = -5;
+    emullt = -5;
+    epi0lll = -5;
+    epi0llt = -5;
+    eplll = -5;
+    epllt = -5;
+    enlll = -5;
+    enllt = -5;
+    epilll = -5;
+    epillt = -5;
+    vtxgev = -5;
+    pi0mass = -5;
+    shwEFrac = -5;
+    gap = -5;
+    costheta = -5;
+    elll = -5;
+    ellt = -5;
+    mulll = -5;
+    mullt = -5;
+  }
+
+  float ann = kSignalingNaNF;  ///< network output
+  float annE = kSignalingNaNF;  ///< network output with the energy as input
+  float annNoCos = kSignalingNaNF;  ///< network output without the angle input
+  float annENoCos = kSignalingNaNF;  ///< network output with the energy and without the angle input
+  int ismuon = 0;  ///< 1 when the leading shower is taken for a muon, else 0
+  float eglll = kSignalingNaNF;  ///< electron against photon, longitudinal
+  float egllt = kSignalingNaNF;  ///< electron against photon, transverse
+  float emulll = kSignalingNaNF;  ///< electron against muon, longitudinal
+  float emullt = kSignalingNaNF;  ///< electron against muon, transverse
+  float epi0lll = kSignalingNaNF;  ///< electron against neutral pion, longitudinal
+  float epi0llt = kSignalingNaNF;  ///< electron against neutral pion, transverse
+  float eplll = kSignalingNaNF;  ///< electron against proton, longitudinal
+  float epllt = kSignalingNaNF;  ///< electron against proton, transverse
+  float enlll = kSignalingNaNF;  ///< electron against neutron, longitudinal
+  float enllt = kSignalingNaNF;  ///< electron against neutron, transverse
+  float epilll = kSignalingNaNF;  ///< electron against charged pion, longitudinal
+  float epillt = kSignalingNaNF;  ///< electron against charged pion, transverse
+  float vtxgev = kSignalingNaNF;  ///< energy near the vertex, GeV
+  float pi0mass = kSignalingNaNF;  ///< neutral-pion mass estimate
+  float shwEFrac = kSignalingNaNF;  ///< shower energy fraction
+  float gap = kSignalingNaNF;  ///< gap between the vertex and the leading shower, cm
+  float costheta = kSignalingNaNF;  ///< cosine of the leading shower's angle
+  float elll = kSignalingNaNF;  ///< electron hypothesis alone, longitudinal
+  float ellt = kSignalingNaNF;  ///< electron hypothesis alone, transverse
+  float mulll = kSignalingNaNF;  ///< muon hypothesis alone, longitudinal
+  float mullt = kSignalingNaNF;  ///< muon hypothesis alone, transverse
+};
+
+}  // namespace zev

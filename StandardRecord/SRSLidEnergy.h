@@ -1,0 +1,25 @@
+// zev::SRSLidEnergy: energies of the shower identification.
+#pragma once
+
+#include "StandardRecord/SRConstants.h"
+
+namespace zev {
+
+class SRSLidEnergy {
+ public:
+  virtual ~SRSLidEnergy() = default;
+  /// Marks missing input: the listed fields take their missing-input values, the others keep theirs.
+  virtual void setDefault() {
+    E = -5;
+    depE = -5;
+    shwE = -5;
+    hadE = -5;
+  }
+
+  float E = kSignalingNaNF;  ///< electron-neutrino energy estimate, GeV
+  float depE = kSignalingNaNF;  ///< deposited energy of the shower, GeV
+  float shwE = kSignalingNaNF;  ///< shower energy, GeV
+  float hadE = kSignalingNaNF;  ///< hadronic energy, GeV
+};
+
+}  // namespace zev
