@@ -141,7 +141,9 @@ TEST(RecordSchema, DictionaryListsEveryFieldInOrderWithItsDeclaredType) {
   // The vectors of records have their own entries.
   for (const SchemaClass& c : Schema()) {
     for (const auto& f : c.fields) {
-      if (f.type.rfind("std::vector<", 0) == 0) EXPECT_NE(ROOT::IO::FindCodec(f.type), nullptr) << f.type;
+      if (f.type.rfind("std::vector<", 0) == 0) {
+        EXPECT_NE(ROOT::IO::FindCodec(f.type), nullptr) << f.type;
+      }
     }
   }
 }
