@@ -633,7 +633,7 @@ double BackTracker::HitCollectionEfficiency(std::set<int> trackIDs, const std::v
   hits_copy.reserve(whits.size());
   for (const rb::WeightedHit& wh : whits) hits_copy.push_back(wh.hit);
   std::sort(hits_copy.begin(), hits_copy.end());
-  for (std::size_t n = 0; n + 1 < hits_copy.size(); ++n) ONYX_ASSERT(hits_copy[n] < hits_copy[n + 1]);
+  for (std::size_t n = 0; n + 1 < hits_copy.size(); ++n) ONYX_ASSERT(hits_copy[n] < hits_copy[n+1]);
 
   const double m = fMinContribFrac;
   int nDesiredHits = 0, nTotalHits = 0;
