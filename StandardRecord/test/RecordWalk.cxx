@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "RootIO/Codec.h"
+#include "StandardRecord/StandardRecord.h"
 #include "RootIO/StreamerInfo.h"
 
 #ifndef ZEV_RECORD_SCHEMA
@@ -120,7 +121,7 @@ void FillWalk(const std::string& cls, void* obj, unsigned seed, bool keepNaN, co
     if (floating && keepNaN && h % 5 == 0) continue;
     const uint64_t small = 1 + (h >> 8) % 100;
     uint64_t bits = small;
-    if (m.fType == 5) bits = std::bit_cast<uint32_t>(0.25f * float(1 + (h >> 8) % 4000));
+    if (m.fType == 5) bits = std::bit_cast<uint32_t>(float(1 + (h >> 8) % 4000) / 3.f);
     else if (m.fType == 8) bits = std::bit_cast<uint64_t>(0.25 * double(1 + (h >> 8) % 4000) + 1e-3);
     else if (m.fType == 18) bits = 1;
     else if (IsEnum(cls, m)) bits = 1 + h % 2;
@@ -137,6 +138,20 @@ std::vector<Leaf> Leaves(const std::string& cls, const void* obj, const std::str
 }
 
 void Fill(const std::string& cls, void* obj, unsigned seed, bool keepNaN) { FillWalk(cls, obj, seed, keepNaN, ""); }
+
+void SeededRecord(unsigned i, void* p) {
+  auto& rec = *static_cast<zev::StandardRecord*>(p);
+  rec = zev::StandardRecord();
+  if (i == 0) return;
+  Fill("zev::StandardRecord", &rec, i, i % 2 == 0);
+  rec.trk.fillSizes();
+  rec.shw.fillSizes();
+  rec.vtx.fillSizes();
+  rec.me.fillSizes();
+  rec.energy.fillSizes();
+  rec.sel.remid.fillSizes();
+  rec.sel.elecid.fillSizes();
+}
 
 std::vector<std::string> Differences(const std::vector<Leaf>& a, const std::vector<Leaf>& b) {
   std::map<std::string, std::pair<const Leaf*, const Leaf*>> byPath;

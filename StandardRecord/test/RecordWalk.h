@@ -41,11 +41,15 @@ inline constexpr int kVectorSize = -1;
 /// Every leaf of the object `obj` of class `cls` (ROOT spelling), paths starting with `prefix`.
 std::vector<Leaf> Leaves(const std::string& cls, const void* obj, const std::string& prefix = "");
 
-/// Fills every value of `obj` from `seed`: floating values positive multiples of 1/4, integers
+/// Fills every value of `obj` from `seed`: floating values positive (thirds and quarters), integers
 /// 1 to 100, flags true, views and detectors 1 or 2, vectors one or two elements (so no filled
 /// value equals a start or missing-input value). With `keepNaN`, about one floating value in
 /// five keeps its start value.
 void Fill(const std::string& cls, void* obj, unsigned seed, bool keepNaN = false);
+
+/// Record `i` of the test files: 0 a fresh record (every start value), then records filled from
+/// seed i (even i keep some signalling NaNs) with every counter set by fillSizes().
+void SeededRecord(unsigned i, void* standardRecord);
 
 /// The leaves whose bits differ (paths), or that only one side has.
 std::vector<std::string> Differences(const std::vector<Leaf>& a, const std::vector<Leaf>& b);
