@@ -27,7 +27,7 @@ const char* kServices = R"(
   END_PROLOG
   Geometry: { GDML: "Geometry/gdml/fardet-2013.gdml" ForceUseFCLOnly: false StoreTempGeo: "/tmp"
               fd: @local::det nd: @local::det rozi: @local::det }
-  Calibrator: {}
+  Calibrator: { UseTables: false }
 )";
 
 constexpr int kHits = 5000;

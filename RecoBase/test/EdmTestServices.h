@@ -26,7 +26,7 @@ inline const char* kServices = R"(
   END_PROLOG
   Geometry: { GDML: "Geometry/gdml/far-tiny16.gdml" ForceUseFCLOnly: false StoreTempGeo: "/tmp"
               fd: @local::det nd: @local::det rozi: @local::det }
-  Calibrator: { GeVPerPECorr: 0.01 GeVToCalorimetricScale: 1.25 }
+  Calibrator: { UseTables: false GeVPerPECorr: 0.01 GeVToCalorimetricScale: 1.25 }
 )";
 
 /// The registry with both services, made once for the test program.
