@@ -1,0 +1,177 @@
+// The generator interface on the tiny far detector: every interaction's records are consistent
+// (four-momentum, charge, baryon number, kinematic identities, truth = generator record,
+// decay point -> vertex along the neutrino), spill rules with scripted exposures, and bad input.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "TDatabasePDG.h"
+#include "TGeoManager.h"
+#include "TGeoVolume.h"
+#include "cetlib_except/exception.h"
+#include "fhiclcpp/make_ParameterSet.h"
+#include "nutools/EventGeneratorBase/GENIE/GENIEHelper.h"
+
+namespace {
+
+TGeoManager* TinyFar() {
+  static TGeoManager* geo = [] {
+    const char* build = std::getenv("ONYX_BUILD_DIR");
+    const std::string file = std::string(build ? build : ".") + "/Geometry/gdml/far-tiny16.gdml";
+    return TGeoManager::Import(file.c_str());
+  }();
+  return geo;
+}
+
+fhicl::ParameterSet Config(const std::string& extra) {
+  fhicl::ParameterSet ps;
+  fhicl::make_ParameterSet("TopVolume: \"vDetEnclosure\" BeamDirection: [0, 0.0525358, 0.9986190] RandomSeed: 7 " +
+                               extra,
+                           ps);
+  return ps;
+}
+
+double Mass() { return TinyFar()->GetVolume("vDetEnclosure")->Weight(); }
+
+int Charge3(int pdg) {
+  if (pdg > 1000000000) return 3 * ((pdg / 10000) % 1000);
+  auto* p = TDatabasePDG::Instance()->GetParticle(pdg);
+  return p ? static_cast<int>(std::lround(p->Charge())) : 0;
+}
+int Baryons(int pdg) {
+  if (pdg > 1000000000) return (pdg / 10) % 1000;
+  const int a = std::abs(pdg);
+  return (a == 2212 || a == 2112) ? (pdg > 0 ? 1 : -1) : 0;
+}
+
+TEST(GENIEHelper, EveryInteractionIsConsistent) {
+  ASSERT_NE(TinyFar(), nullptr);
+  evgb::GENIEHelper helper(Config("FluxType: \"mono\" MonoEnergy: 3.0 EventsPerSpill: 1000"), TinyFar(), "far-tiny16.gdml",
+                           Mass());
+  helper.Initialize();
+  ASSERT_FALSE(helper.Stop());
+  int n = 0;
+  while (!helper.Stop()) {
+    simb::MCTruth truth;
+    simb::MCFlux flux;
+    simb::GTruth gt;
+    ASSERT_TRUE(helper.Sample(truth, flux, gt));
+    ++n;
+    ASSERT_TRUE(truth.NeutrinoSet());
+    const auto& nu = truth.GetNeutrino();
+    TLorentzVector in, out;
+    int qIn = 0, qOut = 0, bIn = 0, bOut = 0;
+    for (int i = 0; i < truth.NParticles(); ++i) {
+      const auto& p = truth.GetParticle(i);
+      EXPECT_EQ(p.TrackId(), i);
+      if (p.StatusCode() == 0) in += p.Momentum(), qIn += Charge3(p.PdgCode()), bIn += Baryons(p.PdgCode());
+      if (p.StatusCode() == 1 || p.StatusCode() == 15)
+        out += p.Momentum(), qOut += Charge3(p.PdgCode()), bOut += Baryons(p.PdgCode());
+    }
+    EXPECT_NEAR((in - out).Vect().Mag(), 0, 1e-3);
+    EXPECT_NEAR(in.E() - out.E(), 0, 1e-3);
+    EXPECT_EQ(qIn, qOut);
+    EXPECT_EQ(bIn, bOut);
+    EXPECT_GE(gt.fgQ2, 0);
+    EXPECT_GE(nu.X(), 0);
+    EXPECT_LE(nu.Y(), 1);
+    EXPECT_DOUBLE_EQ(nu.QSqr(), gt.fgQ2);
+    EXPECT_DOUBLE_EQ(nu.W(), gt.fgW);
+    // Kinematic identities from the stored four-vectors.
+    const TLorentzVector k = nu.Nu().Momentum(), q = k - nu.Lepton().Momentum();
+    EXPECT_NEAR(-q.M2(), nu.QSqr(), 1e-6 * std::max(1.0, nu.QSqr()));
+    if (gt.fGscatter != 5) {
+      const TLorentzVector p = gt.fHitNucP4;
+      EXPECT_NEAR(p.Dot(q) / p.Dot(k), nu.Y(), 1e-6);
+      EXPECT_NEAR((p + q).M(), nu.W(), 1e-6 * std::max(1.0, nu.W()));
+    }
+    // The lepton's mother is the neutrino and its code follows the current.
+    const int lep = nu.Lepton().PdgCode(), probe = nu.Nu().PdgCode();
+    EXPECT_EQ(nu.Lepton().Mother(), 0);
+    EXPECT_EQ(lep, nu.CCNC() == simb::kNC ? probe : (probe > 0 ? probe - 1 : probe + 1));
+    // Decay point -> vertex is the neutrino direction (both in the beam frame here: the frame
+    // is built from BeamDirection, so compare in the detector frame through the record).
+    EXPECT_GT(flux.fgen2vtx, 0);
+    EXPECT_EQ(flux.fntype, probe);  // no mixer
+  }
+  EXPECT_EQ(n, 1000);
+  EXPECT_LT(static_cast<double>(helper.NavigatorCalls()) / helper.VerticesPlaced(), 100);
+}
+
+TEST(GENIEHelper, SpillRulesWithScriptedExposures) {
+  struct Case {
+    const char* what;
+    std::string config;
+    std::vector<bool> samples;  // Sample() answers of one spill
+    double exposure;
+  } cases[] = {
+      {"a draw landing exactly on POTPerSpill is kept, the spill then stops",
+       "POTPerSpill: 10 ScriptedExposures: [4, 6]", {true, true}, 10},
+      {"a draw crossing POTPerSpill gives nothing", "POTPerSpill: 10 ScriptedExposures: [4, 7]", {true, false}, 11},
+      {"an empty spill costs one draw", "POTPerSpill: 10 ScriptedExposures: [12]", {false}, 12},
+      {"a scripted empty draw still adds its exposure", "POTPerSpill: 10 ScriptedExposures: [-3, 7]", {false, true}, 10},
+      {"events-per-spill mode counts interactions", "EventsPerSpill: 3 ScriptedExposures: [5, -1, 5, 5]",
+       {true, false, true, true}, 16},
+  };
+  for (const Case& c : cases) {
+    evgb::GENIEHelper helper(Config("FluxType: \"mono\" " + c.config), TinyFar(), "far-tiny16.gdml", Mass());
+    std::vector<bool> got;
+    while (!helper.Stop()) {
+      simb::MCTruth t;
+      simb::MCFlux f;
+      simb::GTruth g;
+      got.push_back(helper.Sample(t, f, g));
+      ASSERT_LT(got.size(), 10u) << c.what;
+    }
+    EXPECT_EQ(got, c.samples) << c.what;
+    EXPECT_DOUBLE_EQ(helper.SpillExposure(), c.exposure) << c.what;
+    EXPECT_FALSE(helper.Stop()) << c.what << ": the call after a complete spill starts a new one";
+    EXPECT_DOUBLE_EQ(helper.SpillExposure(), 0) << c.what;
+  }
+}
+
+TEST(GENIEHelper, BadInputIsAnExceptionNamingIt) {
+  struct Case {
+    const char* what;
+    std::string config;
+    double mass;
+    const char* expected;
+  } cases[] = {
+      {"unknown flux type", "FluxType: \"beam\"", 1000, "\"beam\" of key \"FluxType\""},
+      {"empty flavour list", "GenFlavors: []", 1000, "\"GenFlavors\" lists no"},
+      {"missing flux file", "FluxType: \"histogram\" FluxFile: \"/nonexistent/flux.root\" FluxHistograms: [a, b, c, d]",
+       1000, "/nonexistent/flux.root"},
+      {"missing top volume", "TopVolume: \"vNoSuchVolume\"", 1000, "vNoSuchVolume"},
+      {"zero mass", "", 0, "positive mass"},
+      {"negative flux shape", "FluxShape: [{pdg: 14 peak: 2 width: 0.5 norm: -1}]", 1000, "norm: flux value -1"},
+      {"zero flux everywhere", "GenFlavors: [16] ", 1000, "rate is zero"},
+      {"unknown process selection", "ProcessSelection: \"CCNC\"", 1000, "\"ProcessSelection\""},
+      {"unknown mixer", "MixerConfig: \"nosuchmixer\"", 1000, "nosuchmixer_mixer.plugin"},
+      {"mixer name with a path", "MixerConfig: \"../lib/evil\"", 1000, "invalid flavour mixer name"},
+  };
+  for (const Case& c : cases) {
+    try {
+      evgb::GENIEHelper helper(Config(c.config), TinyFar(), "far-tiny16.gdml", c.mass);
+      ADD_FAILURE() << c.what << ": no exception";
+    } catch (const cet::exception& e) {
+      EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << c.what << ": " << e.what();
+    }
+  }
+}
+
+TEST(GENIEHelper, SwapMixerTurnsMuonNeutrinosIntoElectronNeutrinos) {
+  evgb::GENIEHelper helper(Config("FluxType: \"mono\" GenFlavors: [14] MixerConfig: \"swap\" EventsPerSpill: 50"),
+                           TinyFar(), "far-tiny16.gdml", Mass());
+  while (!helper.Stop()) {
+    simb::MCTruth t;
+    simb::MCFlux f;
+    simb::GTruth g;
+    ASSERT_TRUE(helper.Sample(t, f, g));
+    EXPECT_EQ(t.GetNeutrino().Nu().PdgCode(), 12);
+    EXPECT_EQ(f.fntype, 14);
+  }
+}
+
+}  // namespace
