@@ -15,6 +15,7 @@
 #include "DAQChannelMap/DAQChannelMap.h"
 #include "Geometry/Geometry.h"
 #include "GeometryObjects/PlaneGeo.h"
+#include "MCCheater/BackTracker.h"
 #include "RawData/RawDigit.h"
 #include "RawData/RawTrigger.h"
 #include "ReadoutSim/CommonParameters.h"
@@ -46,10 +47,6 @@
 #include "fhiclcpp/ParameterSet.h"
 #include "messagefacility/MessageLogger/MessageLogger.h"
 
-#if __has_include("BackTracker/BackTracker.h")
-#include "BackTracker/BackTracker.h"
-#define READOUTSIM_HAVE_BACKTRACKER 1
-#endif
 
 namespace rsim {
 
@@ -299,7 +296,6 @@ void ReadoutSim::produce(art::Event& evt)
   for (rawdata::RawDigit& d : *digits) d.SetMC();
   evt.put(std::move(digits));
 
-#ifdef READOUTSIM_HAVE_BACKTRACKER
   // In a job that simulates and reconstructs in one pass the truth exists only now.
   try {
     art::ServiceHandle<cheat::BackTracker>()->Rebuild(evt);
@@ -310,7 +306,6 @@ void ReadoutSim::produce(art::Event& evt)
                                    << e.what();
     fWarnedRebuild = true;
   }
-#endif
 }
 
 rawdata::RawDigit& ReadoutSim::AddDigitChannel(rawdata::RawDigit& digit, int plane, int cell) const
