@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -108,6 +109,23 @@ struct Deleter {
 };
 using Object = std::unique_ptr<void, Deleter>;
 Object Make(const std::string& cls) { return Object(NewObject(cls), Deleter{cls}); }
+
+// docs/summary-records.md's class index: one row per class, in the schema's order, with its
+// number of fields and its traits.
+TEST(RecordSchema, TheDocumentedClassIndexMatchesTheSchema) {
+  std::ifstream doc(ZEV_SUMMARY_RECORDS_DOC);
+  ASSERT_TRUE(doc) << ZEV_SUMMARY_RECORDS_DOC;
+  std::vector<std::string> rows, want;
+  for (std::string line; std::getline(doc, line);)
+    if (line.rfind("| `zev::", 0) == 0 && line.find("` | ") != std::string::npos) rows.push_back(line);
+  for (const SchemaClass& c : Schema()) {
+    std::string traits;
+    for (const char* t : {"virtual", "setDefault", "fillSizes", "unreachable"})
+      if (c.Has(t)) traits += (traits.empty() ? "" : " ") + std::string(t);
+    want.push_back("| `" + c.name + "` | " + std::to_string(c.fields.size()) + " | " + (traits.empty() ? "—" : traits) + " |");
+  }
+  EXPECT_EQ(rows, want);
+}
 
 TEST(RecordSchema, SchemaHoldsFiftyThreeClassesAndTheirFields) {
   size_t fields = 0;
