@@ -12,10 +12,35 @@
 #include "RawData/RawTrigger.h"
 #include "Simulation/PhotonSignal.h"
 
+#include "MCCheater/BackTracker.h"
+#include "Simulation/FLSHitList.h"
+#include "art/Framework/Core/EDAnalyzer.h"
+#include "art/Framework/Core/EDProducer.h"
+#include "art/Framework/Core/ModuleMacros.h"
 #include "art/Framework/Principal/Event.h"
 #include "art/Framework/Principal/Handle.h"
+#include "art/Framework/Services/Registry/ServiceHandle.h"
 #include "art/Testing/TestJob.h"
 #include "cetlib_except/exception.h"
+
+namespace rsimtest {
+// Puts an empty deposit collection under its own label, so the back-tracker finds no deposits at
+// the pre-event signal and only ReadoutSim's rebuild can give it truth.
+class DepositMaker : public art::EDProducer {
+public:
+  explicit DepositMaker(const fhicl::ParameterSet&) { produces<std::vector<sim::FLSHitList>>(); }
+  void produce(art::Event& e) override { e.put(std::make_unique<std::vector<sim::FLSHitList>>(1)); }
+};
+// Records whether the back-tracker holds truth when a later module runs.
+class TruthSeen : public art::EDAnalyzer {
+public:
+  explicit TruthSeen(const fhicl::ParameterSet& p) : art::EDAnalyzer(p) {}
+  void analyze(const art::Event&) override { seen.push_back(art::ServiceHandle<cheat::BackTracker>()->HaveTruthInfo()); }
+  static inline std::vector<bool> seen;
+};
+}  // namespace rsimtest
+DEFINE_ART_MODULE(rsimtest::DepositMaker)
+DEFINE_ART_MODULE(rsimtest::TruthSeen)
 
 namespace {
 
@@ -139,6 +164,21 @@ TEST(ReadoutSim, FixedSeedReproducesTheDigits)
     EXPECT_EQ(a[0].digits[i].TDC(), b[0].digits[i].TDC());
     EXPECT_EQ(a[0].digits[i].Channel(), b[0].digits[i].Channel());
   }
+}
+
+TEST(ReadoutSim, LaterModulesSeeTheTruthItRebuilt)
+{
+  art::test::TestJob job(JobText(R"(
+services.BackTracker: { GeantModuleLabel: "deposits" }
+physics.producers.deposits: { module_type: DepositMaker }
+physics.analyzers.check: { module_type: TruthSeen }
+physics.p: [ deposits, daq ]
+physics.e: [ check ]
+)"));
+  job.addEvent({1, 1, 1}).put("photrans", "", "Sim", std::make_unique<std::vector<sim::PhotonSignal>>());
+  rsimtest::TruthSeen::seen.clear();
+  job.run();
+  EXPECT_EQ(rsimtest::TruthSeen::seen, std::vector<bool>{true});
 }
 
 std::string CategoryOf(const std::function<void()>& f)
