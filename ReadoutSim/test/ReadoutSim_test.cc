@@ -119,8 +119,8 @@ TEST(ReadoutSim, LitChannelGivesOneFourSampleDigitAtItsPulse)
   EXPECT_NE(d.DaqChannel(), 0u);
   // Sample 0 is the baseline three digitisations before the peak sample 3.
   EXPECT_NEAR(d.ADC(0), 400, 40);
-  EXPECT_GT(d.ADC(3) - d.ADC(0), 200 * 4.095 * 0.6);
-  EXPECT_LT(d.ADC(3) - d.ADC(0), 200 * 4.095 * 1.3);
+  EXPECT_GT(d.ADC(3) - d.ADC(0), 200 * 2 * 0.6);  // 2 ADC counts per photo-electron
+  EXPECT_LT(d.ADC(3) - d.ADC(0), 200 * 2 * 1.3);
   const double tdcTime = d.TDC() / 4 * 62.5;  // the earlier sample's tick
   EXPECT_GT(tdcTime + 3 * 500, 100000 - 500);
   EXPECT_LT(tdcTime + 3 * 500, 100000 + 4 * 500);  // the shaped pulse peaks about 1.1 us late
