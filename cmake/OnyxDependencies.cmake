@@ -38,3 +38,9 @@ _onyx_alias(Boost "Boost::headers;Boost::program_options")
 add_library(Onyx::CLHEP INTERFACE IMPORTED GLOBAL)
 target_link_libraries(Onyx::CLHEP INTERFACE "${ONYX_CLHEP_LIBRARY}")
 target_include_directories(Onyx::CLHEP SYSTEM INTERFACE "${ONYX_CLHEP_INCLUDE}")
+
+# FANN in double precision (libdoublefann): networks saved and loaded with double weights.
+# A source file includes either fann.h (Onyx::FANN) or doublefann.h, never both.
+find_library(ONYX_DOUBLEFANN_LIBRARY NAMES doublefann REQUIRED)
+add_library(Onyx::DoubleFANN INTERFACE IMPORTED GLOBAL)
+target_link_libraries(Onyx::DoubleFANN INTERFACE "${ONYX_DOUBLEFANN_LIBRARY}" m)

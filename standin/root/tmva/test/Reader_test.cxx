@@ -150,6 +150,8 @@ struct OutputCase {
   double expected;
 };
 
+void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.name; }
+
 class HandComputed : public ::testing::TestWithParam<OutputCase> {};
 
 TEST_P(HandComputed, OutputMatches) {
@@ -211,6 +213,8 @@ std::string Replace(std::string s, const std::string& from, const std::string& t
   s.replace(s.find(from), from.size(), to);
   return s;
 }
+
+void PrintTo(const Failure& f, std::ostream* os) { *os << f.name; }
 
 class BookingFailure : public ::testing::TestWithParam<Failure> {};
 
