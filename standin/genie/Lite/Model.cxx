@@ -98,7 +98,7 @@ double QEDiffXSec(const ModelParameters& p, const ProbeNucleon& pn, double E, do
   double q2min, q2max;
   if (!Q2Range(s, M, ml, M, q2min, q2max) || Q2 < q2min || Q2 > q2max) return 0;
   const double tau = Q2 / (4 * M2);
-  const double GD = Dipole(Q2, std::sqrt(0.71));
+  const double GD = Dipole(Q2, p.MvCCQE);
   const double GE = GD, GM = 4.706 * GD;  // isovector Sachs form factors
   const double F1 = (GE + tau * GM) / (1 + tau);
   const double xiF2 = (GM - GE) / (1 + tau);

@@ -36,6 +36,7 @@ struct ModelParameters {
   double MaNCEL = 0.99;   ///< axial mass of NC elastic scattering
   double EtaNCEL = 0.12;  ///< strange axial form factor of NC elastic scattering
   double NormCCQE = 1;
+  double MvCCQE = 0.8426;  ///< vector dipole mass of the nucleon form factors (0.71 GeV2)
   double MaCCRES = 1.12;  ///< axial and vector masses of the Delta form factor, CC and NC
   double MvCCRES = 0.84;
   double MaNCRES = 1.12;
