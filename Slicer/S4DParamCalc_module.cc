@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "Slicer/PointManager.h"
-#include "Slicer/TimeRes.h"
 
 #include "Calibrator/Calibrator.h"
 #include "Geometry/Geometry.h"
@@ -187,7 +186,7 @@ void S4DParamCalc::analyze(const art::Event& evt)
     const bool noise = slice.IsNoise();
     for (unsigned int i = 0; i < slice.NCell(); ++i) {
       const rb::CellHit& h = *slice.Cell(i);
-      const double tres = TimeRes(*calibrator, h);
+      const double tres = calibrator->GetTimeRes(h);
       fPtMan.AddHit(h.TNS(), tres, h.Plane(), h.Cell(), h.PE(), h.View());
       (noise ? fPEnoise : fPEphys)->Fill(h.PE());
       (noise ? fTresNoise : fTres)->Fill(tres);

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "Slicer/PointManager.h"
-#include "Slicer/TimeRes.h"
 #include "Slicer/func/SpaceTimeClustering.h"
 
 #include "Calibrator/Calibrator.h"
@@ -107,7 +106,7 @@ void Slicer4D::produce(art::Event& evt)
   const unsigned int n = hits.size();
   fPtMan.Initalize(fEpsilon, fPEPen, fDistPen, fOpVPlPen, fUseLowPEPen);
   fPtMan.Reset(n, true);
-  for (const auto& h : hits) fPtMan.AddHit(h->TNS(), TimeRes(*calibrator, *h), h->Plane(), h->Cell(), h->PE(), h->View());
+  for (const auto& h : hits) fPtMan.AddHit(h->TNS(), calibrator->GetTimeRes(*h), h->Plane(), h->Cell(), h->PE(), h->View());
   fPtMan.FindNeighbors();
 
   int currentClusterID = 1;

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "Slicer/TimeRes.h"
 
 #include "Calibrator/Calibrator.h"
 #include "MCCheater/BackTracker.h"
@@ -276,7 +275,7 @@ void SlicerAna::analyze(const art::Event& evt)
     double pLo = 1000000, tLo = 1000000, cxLo = 1000000, cyLo = 1000000;
     for (unsigned int i = 0; i < slice.NCell(); ++i) {
       const art::Ptr<rb::CellHit> hit = slice.Cell(i);
-      (isNoise ? fTresNoise : fTres)->Fill(TimeRes(*calibrator, *hit));
+      (isNoise ? fTresNoise : fTres)->Fill(calibrator->GetTimeRes(*hit));
       const double t = hit->TNS() / 1000.0;  // µs
       slPE += hit->PE();
       const unsigned int plane = hit->Plane();
