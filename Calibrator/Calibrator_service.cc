@@ -1,6 +1,7 @@
 #include "Calibrator/Calibrator.h"
 
 #include <bitset>
+#include <fstream>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -92,22 +93,40 @@ DetectorConsts ReadDetector(const fhicl::ParameterSet& top, const std::string& n
 Sources ReadSources(const fhicl::ParameterSet& top, const std::string& name, const std::string& kind)
 {
   const fhicl::ParameterSet p = top.get<fhicl::ParameterSet>(name, fhicl::ParameterSet());
-  const std::string dir = "Calibrator/constants/{det}/";
+  auto nominal = [](const std::string& file) {
+    return "Calibrator/constants/{geometry}/" + file + "|Calibrator/constants/{det}/" + file;
+  };
   Sources s;
-  s.attenConsts = p.get<std::string>("AttenConstsCSV", dir + "atten_consts_" + kind + ".csv");
-  s.attenPoints = p.get<std::string>("AttenPointsCSV", dir + "atten_points_" + kind + ".csv");
-  s.absConsts = p.get<std::string>("AbsConstsCSV", dir + "abs_consts.csv");
-  s.timingConsts = p.get<std::string>("TimingConstsCSV", dir + "timing_consts.csv");
+  s.attenConsts = p.get<std::string>("AttenConstsCSV", nominal("atten_consts_" + kind + ".csv"));
+  s.attenPoints = p.get<std::string>("AttenPointsCSV", nominal("atten_points_" + kind + ".csv"));
+  s.absConsts = p.get<std::string>("AbsConstsCSV", nominal("abs_consts.csv"));
+  s.timingConsts = p.get<std::string>("TimingConstsCSV", nominal("timing_consts.csv"));
   s.tag = p.get<std::string>("Tag", "");
   return s;
 }
 
-std::string ForDetector(std::string path, int det)
+// A source for the loaded geometry: "{geometry}" becomes the geometry file's base name and "{det}"
+// the detector's name; of alternatives separated by "|" the first found on FW_SEARCH_PATH is
+// taken (the last one when none is found, so that the error names it).
+std::string ForDetector(const std::string& source, const geo::GeometryBase& g)
 {
-  const std::string name = onyxdaq::cnv::DetInfo::GetName(det);
-  for (std::size_t at = path.find("{det}"); at != std::string::npos; at = path.find("{det}", at + name.size()))
-    path.replace(at, 5, name);
-  return path;
+  auto substitute = [](std::string path, const std::string& key, const std::string& value) {
+    for (std::size_t at = path.find(key); at != std::string::npos; at = path.find(key, at + value.size()))
+      path.replace(at, key.size(), value);
+    return path;
+  };
+  std::string chosen;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t bar = source.find('|', start);
+    std::string path = source.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+    path = substitute(substitute(path, "{det}", onyxdaq::cnv::DetInfo::GetName(g.DetId())), "{geometry}",
+                      g.GDMLFile().empty() ? std::string() : g.FileBaseName());
+    chosen = path;
+    if (bar == std::string::npos || path.empty() || std::ifstream(detail::FindOnSearchPath(path))) break;
+    start = bar + 1;
+  }
+  return chosen;
 }
 
 template <typename T>
@@ -236,11 +255,11 @@ struct Calibrator::Impl {
       sets[k] = std::make_unique<CacheSet>(maxDiblock);
       CacheSet& s = *sets[k];
       const Sources& src = sources[k];
-      s.atten.SetConstsCSVSource(ForDetector(src.attenConsts, det), ForDetector(src.attenPoints, det));
+      s.atten.SetConstsCSVSource(ForDetector(src.attenConsts, g), ForDetector(src.attenPoints, g));
       s.atten.SetTag(src.tag);
-      s.abs.SetCSVSource(ForDetector(src.absConsts, det));
+      s.abs.SetCSVSource(ForDetector(src.absConsts, g));
       s.abs.SetTag(src.tag);
-      s.timing.SetCSVSource(ForDetector(src.timingConsts, det));
+      s.timing.SetCSVSource(ForDetector(src.timingConsts, g));
       s.timing.SetTag(src.tag);
       if (run >= 0) s.drift.SetRun(det, run, subRun);
     }

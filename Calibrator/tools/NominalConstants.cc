@@ -1,8 +1,9 @@
 // Writes the nominal calibration constants of a generated detector as CSV files that the
 // calibrator reads without a database (docs/hit-calibration.md has the values and layout):
-//   calib_nominal_constants OUTDIR GDML...
-// For each GDML file: OUTDIR/<detector name>/atten_consts_{mc,data}.csv,
-// atten_points_{mc,data}.csv, abs_consts.csv and timing_consts.csv.
+//   calib_nominal_constants OUTDIR GDML[=ALIAS]...
+// For each GDML file: OUTDIR/<file base name>/atten_consts_{mc,data}.csv,
+// atten_points_{mc,data}.csv, abs_consts.csv and timing_consts.csv, and the same under
+// OUTDIR/ALIAS when given (the detector's default set).
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -60,7 +61,7 @@ void WritePlaneCurves(const geo::GeometryBase& geom, unsigned int planeIdx, int 
   }
 }
 
-void WriteDetector(const std::string& gdml, const std::filesystem::path& outdir)
+void WriteDetector(const std::string& gdml, const std::filesystem::path& dir)
 {
   const std::string volume = "{ FiducialVolumeXHi: 50 FiducialVolumeXLo: 50 FiducialVolumeYHi: 50 "
                              "FiducialVolumeYLo: 50 FiducialVolumeZHi: 50 FiducialVolumeZLo: 50 "
@@ -69,7 +70,6 @@ void WriteDetector(const std::string& gdml, const std::filesystem::path& outdir)
                                                              volume + " nd: " + volume + " rozi: " + volume);
   const geo::GeometryBase geom(pset);
   const int det = geom.DetId();
-  const std::filesystem::path dir = outdir / onyxdaq::cnv::DetInfo::GetName(det);
   std::filesystem::create_directories(dir);
 
   FILE* mcConsts = Open(dir / "atten_consts_mc.csv");
@@ -124,7 +124,16 @@ int main(int argc, char** argv)
     return 2;
   }
   try {
-    for (int i = 2; i < argc; ++i) WriteDetector(argv[i], argv[1]);
+    for (int i = 2; i < argc; ++i) {
+      std::string gdml = argv[i], alias;
+      if (const std::size_t eq = gdml.find('='); eq != std::string::npos) {
+        alias = gdml.substr(eq + 1);
+        gdml.resize(eq);
+      }
+      std::string base = std::filesystem::path(gdml).stem().string();
+      WriteDetector(gdml, std::filesystem::path(argv[1]) / base);
+      if (!alias.empty()) WriteDetector(gdml, std::filesystem::path(argv[1]) / alias);
+    }
   }
   catch (const std::exception& e) {
     std::cerr << "calib_nominal_constants: " << e.what() << '\n';
