@@ -43,8 +43,9 @@ physics: {
   analyzers: { ana: { module_type: SlicerAna SlicerLabel: slicer IsMC: )" + (isMC ? "true" : "false") + R"( }
                tune: { module_type: S4DParamCalc CellHitLabel: calhit SlicerLabel: slicer MakeKDistPlots: )" +
          (kdist ? "true" : "false") + R"(
-                       Epsilon: 3 MinPts: 4 UseLowPEPen: false PEPen: 0 DistPen: 100 OppViewPlanePen: 4 } }
-  p: [geantgen, calhit, slicer, rebuild] e: [ana, tune] trigger_paths: [p] end_paths: [e] })";
+                       Epsilon: 3 MinPts: 4 UseLowPEPen: false PEPen: 0 DistPen: 100 OppViewPlanePen: 4 }
+               quality: { module_type: SlicingQualityAna SlicerLabel: slicer CellHitLabel: calhit } }
+  p: [geantgen, calhit, slicer, rebuild] e: [ana, tune, quality] trigger_paths: [p] end_paths: [e] })";
 }
 
 struct Output {
@@ -176,6 +177,18 @@ TEST(SlicerAna, TreeOfTheSimulatedEvent)
 
   // A is the one good slice of each event (at least 3 hits per view, completeness and purity >= 0.9).
   EXPECT_NE(out.stdoutText.find("FOM: 2\n========== End Job ==========\n\n"), std::string::npos) << out.stdoutText;
+  // A is sliced whole; B's best slice holds 3 of its 4 hits, the fourth lies in the noise slice;
+  // of the 3 noise hits 2 lie in the noise slice, 1 in a slice of its own.
+  EXPECT_NE(out.stdoutText.find("Slicing quality (slicer): 2 spills, 4 interactions\n"
+                                "  completeness                       mean 0.875  median 0.875\n"
+                                "  purity                             mean 1.000  median 1.000\n"
+                                "  well sliced (both >= 0.9)          0.500\n"
+                                "  split (second slice >= 10%)        0.000\n"
+                                "  interaction energy in noise slice  0.143\n"
+                                "  noise hits in the noise slice      0.667\n"
+                                "  interaction-free slices per spill  1.000\n"),
+            std::string::npos)
+      << out.stdoutText;
   // VisE 0.3 (good) and 0.4 (not) share the bin 0.25-0.5: efficiency 1/2 there, filled per event pair.
   TH1F* effVsE = out.file->Get<TH1F>("ana/fEffVsVisE");
   ASSERT_NE(effVsE, nullptr);

@@ -1,0 +1,68 @@
+// Slicing quality against the truth, framework-free: per spill, the slice-by-interaction table
+// of the back-tracking service (one row per slice, one entry per interaction) and the noise-hit
+// counts; at the end, one printed block of completeness, purity, splitting and noise figures.
+//
+// Definitions: an interaction counts when it left at least MinVisibleGeV in the slices. Its best
+// slice is the non-noise slice with the highest efficiency (ties: the earlier slice);
+// completeness is that efficiency and purity that slice's purity for the interaction (both 0
+// when no non-noise slice holds any of its energy). Well sliced: completeness >= 0.9 and purity
+// >= 0.9. Split: a second non-noise slice holds >= 10% of its energy.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace slicer {
+
+/// One interaction as seen by one slice (the fields the quality figures need).
+struct SliceTruthCell {
+  double efficiency = 0;
+  double purity = 0;
+  double energySlice = 0;  ///< GeV
+  double energyTotal = 0;  ///< GeV
+};
+
+struct SliceTruthRow {
+  bool isNoise = false;
+  std::vector<SliceTruthCell> cells;  ///< one per interaction, in truth-list order
+};
+
+struct SlicingQualityFigures {
+  unsigned int spills = 0;
+  unsigned int interactions = 0;
+  double meanCompleteness = 0, medianCompleteness = 0;
+  double meanPurity = 0, medianPurity = 0;
+  double wellSliced = 0;          ///< fraction of interactions
+  double split = 0;               ///< fraction of interactions
+  double energyInNoiseSlice = 0;  ///< share of the interactions' energy
+  double noiseHitsInNoiseSlice = 0;  ///< fraction of the noise hits
+  double emptySlicesPerSpill = 0;    ///< non-noise slices without interaction energy, per spill
+};
+
+class SlicingQuality {
+public:
+  static constexpr double kMinVisibleGeV = 0.1;
+  static constexpr double kGood = 0.9;
+  static constexpr double kSplitShare = 0.1;
+
+  /// One spill: its table, the noise hits of its hit collection and how many of them lie in the
+  /// noise slice.
+  void AddSpill(const std::vector<SliceTruthRow>& table, unsigned int noiseHits, unsigned int noiseHitsInNoiseSlice);
+
+  /// The figures so far; all 0 without spills or interactions.
+  SlicingQualityFigures Figures() const;
+
+  /// The block the validation job prints, headed by the slicer label.
+  static std::string Format(const SlicingQualityFigures& f, const std::string& label);
+
+private:
+  unsigned int fSpills = 0;
+  std::vector<double> fCompleteness, fPurity;
+  unsigned int fWellSliced = 0, fSplit = 0;
+  double fEnergyTotal = 0, fEnergyNoise = 0;
+  unsigned long fNoiseHits = 0, fNoiseHitsInNoise = 0;
+  unsigned long fEmptySlices = 0;
+};
+
+}  // namespace slicer
