@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <cstdlib>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +13,11 @@
 #include "RawData/RawDigit.h"
 #include "RawData/RawTrigger.h"
 #include "Simulation/PhotonSignal.h"
+#include "SummaryData/RunData.h"
+
+#include "TFile.h"
+#include "TH1.h"
+#include "TH2D.h"
 
 #include "MCCheater/BackTracker.h"
 #include "Simulation/FLSHitList.h"
@@ -179,6 +186,99 @@ physics.e: [ check ]
   rsimtest::TruthSeen::seen.clear();
   job.run();
   EXPECT_EQ(rsimtest::TruthSeen::seen, std::vector<bool>{true});
+}
+
+TEST(ReadoutSim, VersionZeroAndTheSharedPhaseOfABoard)
+{
+  const std::string noisy = "physics.producers.daq.fd.ScaleEmptyCellNoiseRate: 300\n";
+  // Version 0: one sample everywhere, the lit channel's the peak difference. (The noise file was
+  // made for version 3, so its first axis rarely passes the threshold here.)
+  const auto v0 = RunJob(noisy + "physics.producers.daq.fd.FPGA_DCS_NanosliceVersion: 0\n", {{Signal(3, 5, 100000., 200)}});
+  ASSERT_GE(v0[0].digits.size(), 1u);
+  EXPECT_GT(v0[0].digits[0].ADC(), 200 * 2 * 0.6);
+  for (const rawdata::RawDigit& d : v0[0].digits) {
+    EXPECT_EQ(d.NADC(), 1u);
+    EXPECT_EQ(d.Version(), 0);
+    EXPECT_GE(d.ADC(), 22.5);  // noise hits below the threshold are not sent
+  }
+  // The cells of one front-end board (32 cells) share the digitisation phase: a hit's tick minus
+  // its pixel is the same modulo D across the board, in every event.
+  const auto out = RunJob(noisy, {{}, {}});
+  for (const Output& o : out) {
+    std::map<std::pair<unsigned, unsigned>, std::set<int>> phases;  // (plane, board) -> (tick - pixel) mod 8
+    for (const rawdata::RawDigit& d : o.digits) {
+      const int tick = d.TDC() / 4, pixel = static_cast<int>(d.DaqChannel() & 0xFF);
+      phases[{PlaneOf(d), CellOf(d) / 32}].insert(((tick - pixel) % 8 + 8) % 8);
+    }
+    ASSERT_GT(phases.size(), 10u);
+    for (const auto& [board, p] : phases) EXPECT_EQ(p.size(), 1u) << board.first << " " << board.second;
+  }
+}
+
+TEST(ReadoutSim, TracesClipAtFullScaleAndHistogramsFillTheFile)
+{
+  char dir[] = "/tmp/rsim-hist-XXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  const std::string file = std::string(dir) + "/hist.root";
+  // 3000 photo-electrons (6000 counts above the baseline) clip at 4095.
+  const auto out = RunJob("services.TFileService.fileName: \"" + file + "\"\n" +
+                            "physics.producers.daq.fd.ScaleEmptyCellNoiseRate: 0\n",
+                          {{Signal(4, 40, 50000., 1000), Signal(4, 40, 50010., 2000), Signal(9, 1, 80000., 0)}});
+  ASSERT_EQ(out[0].digits.size(), 1u);
+  EXPECT_EQ(out[0].digits[0].ADC(3), 4095);
+  std::unique_ptr<TFile> f(TFile::Open(file.c_str()));
+  ASSERT_TRUE(f && !f->IsZombie());
+  auto* pe = f->Get<TH2D>("daq/planeCellPE");
+  auto* adc = f->Get<TH2D>("daq/planeCellADC");
+  auto* thr = f->Get<TH1>("daq/fThresholds");
+  ASSERT_NE(pe, nullptr);
+  ASSERT_NE(adc, nullptr);
+  ASSERT_NE(thr, nullptr);
+  EXPECT_EQ(pe->GetNbinsX(), 16);
+  EXPECT_EQ(pe->GetNbinsY(), 64);
+  EXPECT_DOUBLE_EQ(pe->GetBinContent(pe->FindFixBin(4.5, 40.5)), 3000);  // the 0-PE signal is not used
+  EXPECT_DOUBLE_EQ(pe->Integral(), 3000);
+  EXPECT_DOUBLE_EQ(adc->Integral(), out[0].digits[0].ADC(1));
+  EXPECT_EQ(thr->GetEntries(), 0);  // fixed threshold: made, never filled
+  std::system(("rm -rf " + std::string(dir)).c_str());
+}
+
+TEST(ReadoutSim, LaterRunsKeepTheFirstSetUp)
+{
+  // Run 1 on the far detector, run 2 on the near detector whose table has a threshold no pulse
+  // reaches: the far algorithm stays, so the lit channel still gives its digit.
+  art::test::TestJob job(JobText("services.Geometry.GDML: \"Geometry/gdml/fardet-2013.gdml\"\n"
+                                 "physics.producers.daq.fd.ScaleEmptyCellNoiseRate: 0\n"
+                                 "physics.producers.daq.nd.ScaleEmptyCellNoiseRate: 0\n"
+                                 "physics.producers.daq.nd.FPGA_DCS_ThresholdADC: 1e6\n"));
+  for (unsigned r : {1u, 2u})
+    job.addEvent({r, 1, 1}).put("photrans", "", "Sim",
+                                std::make_unique<std::vector<sim::PhotonSignal>>(1, Signal(3, 5, 100000., 200)));
+  job.runProducts(2).put("gen", "", "Sim", std::make_unique<sumdata::RunData>(onyxdaq::cnv::kNEARDET, "neardet-2013", ""));
+  std::vector<std::size_t> digits;
+  job.onEvent([&](const art::Event& evt) {
+    digits.push_back(evt.getValidHandle<std::vector<rawdata::RawDigit>>(art::InputTag("daq"))->size());
+  });
+  job.run();
+  EXPECT_EQ(digits, (std::vector<std::size_t>{1, 1}));
+}
+
+TEST(ReadoutSim, ALargerLaterGeometryStopsNamingBothSizes)
+{
+  art::test::TestJob job(JobText(""));
+  for (unsigned r : {1u, 2u})
+    job.addEvent({r, 1, 1}).put("photrans", "", "Sim", std::make_unique<std::vector<sim::PhotonSignal>>());
+  job.runProducts(2).put("gen", "", "Sim", std::make_unique<sumdata::RunData>(onyxdaq::cnv::kNEARDET, "neardet-2013", ""));
+  int events = 0;
+  job.onEvent([&](const art::Event&) { ++events; });
+  try {
+    job.run();
+    ADD_FAILURE() << "a larger geometry was accepted";
+  }
+  catch (const cet::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("16 planes and 1024 cells of the job's first run"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(events, 1);
 }
 
 std::string CategoryOf(const std::function<void()>& f)
