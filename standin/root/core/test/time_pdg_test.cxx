@@ -126,6 +126,8 @@ TEST(TDatabasePDG, LooksUpByCodeAndName) {
       {-2212, "antiproton", 0.93827208816, -3}, {2112, "neutron", 0.93956542052, 0},
       {130, "K_L0", 0.497611, 0},    {-311, "K0_bar", 0.497611, 0},   {3334, "Omega-", 1.67245, -3},
       {-3122, "Lambda0_bar", 1.115683, 0}, {1000020040, "Alpha", 3.72737941, 6},
+      {2224, "Delta++", 1.232, 6},   {1114, "Delta-", 1.232, -3},     {-2224, "Delta_bar--", 1.232, -6},
+      {2114, "Delta0", 1.232, 0},    {-2214, "Delta_bar-", 1.232, -3},
   };
   for (const Case& c : cases) {
     TParticlePDG* p = pdg->GetParticle(c.code);

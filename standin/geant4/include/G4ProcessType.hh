@@ -1,0 +1,15 @@
+#pragma once
+
+enum G4ProcessType {
+  fNotDefined,
+  fTransportation,
+  fElectromagnetic,
+  fOptical,
+  fHadronic,
+  fPhotolepton_hadron,
+  fDecay,
+  fGeneral,
+  fParameterisation,
+  fUserDefined,
+  fParallel
+};

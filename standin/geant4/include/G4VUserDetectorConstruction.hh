@@ -1,0 +1,12 @@
+#pragma once
+
+class G4VPhysicalVolume;
+
+class G4VUserDetectorConstruction {
+ public:
+  G4VUserDetectorConstruction() = default;
+  virtual ~G4VUserDetectorConstruction() = default;
+  /// The world volume (from G4GDMLParser::GetWorldVolume()).
+  virtual G4VPhysicalVolume* Construct() = 0;
+  virtual void ConstructSDandField() {}
+};

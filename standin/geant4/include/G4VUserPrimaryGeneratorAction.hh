@@ -1,0 +1,11 @@
+#pragma once
+
+class G4Event;
+
+class G4VUserPrimaryGeneratorAction {
+ public:
+  G4VUserPrimaryGeneratorAction() = default;
+  virtual ~G4VUserPrimaryGeneratorAction() = default;
+  /// Adds the event's primary vertices.
+  virtual void GeneratePrimaries(G4Event* anEvent) = 0;
+};

@@ -1,0 +1,239 @@
+// The engine's geometry, touchables and the GDML parser.
+#include "g4lite/Geometry.hh"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "G4Element.hh"
+#include "G4GDMLParser.hh"
+#include "G4IonisParamMat.hh"
+#include "G4LogicalVolume.hh"
+#include "G4Material.hh"
+#include "G4SystemOfUnits.hh"
+#include "G4VPhysicalVolume.hh"
+
+#include "TGDMLParse.h"
+#include "TGeoBBox.h"
+#include "TGeoElement.h"
+#include "TGeoManager.h"
+#include "TGeoMaterial.h"
+#include "TGeoMedium.h"
+#include "TGeoNavigator.h"
+#include "TGeoNode.h"
+#include "TGeoVolume.h"
+
+namespace g4lite {
+
+namespace {
+std::vector<std::unique_ptr<Geometry>>& Store() {
+  static std::vector<std::unique_ptr<Geometry>> store;
+  return store;
+}
+
+G4Element* ElementFor(const std::string& name, double z, double a) {
+  for (G4Element* e : G4Element::GetElementTable())
+    if (e->GetName() == name && std::abs(e->GetZ() - z) < 1e-9 && std::abs(e->GetA() - a) < 1e-9 * a) return e;
+  return new G4Element(name, name, z, a);
+}
+
+// The material of a geometry material: reused when one of that name exists (materials live in
+// one process-wide table, as the geometry files share names), otherwise made.
+G4Material* MaterialFor(const TGeoMaterial* gm) {
+  if (G4Material* m = G4Material::GetMaterial(gm->GetName(), false)) return m;
+  G4Material* m;
+  if (gm->IsMixture()) {
+    const auto* mix = static_cast<const TGeoMixture*>(gm);
+    m = new G4Material(gm->GetName(), gm->GetDensity() * g / cm3, mix->GetNelements());
+    for (int i = 0; i < mix->GetNelements(); ++i) {
+      const TGeoElement* el = mix->GetElement(i);
+      m->AddElement(ElementFor(el->GetName(), el->GetZ(), el->GetA() * g / mole), mix->GetWmixt()[i]);
+    }
+  } else {
+    m = new G4Material(gm->GetName(), gm->GetDensity() * g / cm3, 1);
+    m->AddElement(ElementFor(gm->GetName(), gm->GetZ(), gm->GetA() * g / mole), 1.0);
+  }
+  m->GetIonisation()->SetMeanExcitationEnergy(gm->GetMeanExcitationEnergy() * eV);
+  return m;
+}
+}  // namespace
+
+Geometry* Geometry::Load(const std::string& file, std::string& error) {
+  std::unique_ptr<TGeoManager> manager = TGDMLParse::ParseFile(file, error);
+  if (!manager) return nullptr;
+  std::unique_ptr<Geometry> geom(new Geometry);
+  geom->fFile = file;
+  geom->fManager = std::move(manager);
+  geom->fNavigator = geom->fManager->AddNavigator();
+  geom->Build();
+  Store().push_back(std::move(geom));
+  return Store().back().get();
+}
+
+Geometry* Geometry::FromWorld(const G4VPhysicalVolume* world) {
+  for (auto& g : Store())
+    if (g->fWorld == world) return g.get();
+  return nullptr;
+}
+
+Geometry::~Geometry() = default;
+
+void Geometry::Build() {
+  std::unordered_set<const TGeoVolume*> seen;
+  auto logical = [&](const TGeoVolume* vol) {
+    auto it = fVolumeMap.find(vol);
+    if (it != fVolumeMap.end()) return it->second;
+    G4Material* mat = vol->GetMaterial() ? MaterialFor(vol->GetMaterial()) : nullptr;
+    if (mat && std::find(fMaterials.begin(), fMaterials.end(), mat) == fMaterials.end()) fMaterials.push_back(mat);
+    fLogical.push_back(std::make_unique<G4LogicalVolume>(vol->GetName(), mat, vol));
+    fVolumeMap[vol] = fLogical.back().get();
+    fVolumeByName[vol->GetName()] = fLogical.back().get();
+    return fLogical.back().get();
+  };
+  auto physical = [&](const TGeoNode* node, G4LogicalVolume* mother) {
+    const double* t = node->GetMatrix()->GetTranslation();
+    fPhysical.push_back(std::make_unique<G4VPhysicalVolume>(node->GetName(), logical(node->GetVolume()), mother,
+                                                            node->GetNumber(),
+                                                            G4ThreeVector(t[0] * cm, t[1] * cm, t[2] * cm), node));
+    fNodeMap[node] = fPhysical.back().get();
+    return fPhysical.back().get();
+  };
+  const TGeoNode* top = fManager->GetTopNode();
+  fWorld = physical(top, nullptr);
+  std::vector<const TGeoVolume*> work{top->GetVolume()};
+  seen.insert(top->GetVolume());
+  while (!work.empty()) {
+    const TGeoVolume* vol = work.back();
+    work.pop_back();
+    G4LogicalVolume* mother = logical(vol);
+    for (int i = 0; i < vol->GetNdaughters(); ++i) {
+      const TGeoNode* d = vol->GetNode(i);
+      mother->AddDaughter(physical(d, mother));
+      if (seen.insert(d->GetVolume()).second) work.push_back(d->GetVolume());
+    }
+  }
+}
+
+G4VPhysicalVolume* Geometry::PhysicalVolume(const TGeoNode* node) const {
+  auto it = fNodeMap.find(node);
+  return it == fNodeMap.end() ? nullptr : it->second;
+}
+
+G4LogicalVolume* Geometry::LogicalVolume(const std::string& name) const {
+  auto it = fVolumeByName.find(name);
+  return it == fVolumeByName.end() ? nullptr : it->second;
+}
+
+G4Material* Geometry::CurrentMaterial(const TGeoNavigator* nav) const {
+  if (nav->IsOutside()) return nullptr;
+  auto it = fVolumeMap.find(nav->GetCurrentVolume());
+  return it == fVolumeMap.end() ? nullptr : it->second->GetMaterial();
+}
+
+G4TouchableHistory* Geometry::Touchable(const TGeoNavigator* nav) {
+  if (nav->IsOutside()) return nullptr;
+  const int level = nav->GetLevel();
+  uint64_t key = 1469598103934665603ull;
+  for (int up = level; up >= 0; --up) {
+    key ^= reinterpret_cast<uintptr_t>(nav->GetMother(up));
+    key *= 1099511628211ull;
+  }
+  auto& bucket = fTouchables[key];
+  for (auto& t : bucket) {
+    const auto& path = t->Path();
+    if (static_cast<int>(path.size()) != level + 1) continue;
+    bool same = true;
+    for (int up = 0; up <= level && same; ++up) same = path[static_cast<size_t>(level - up)]->GetGeoNode() == nav->GetMother(up);
+    if (same) return t.get();
+  }
+  std::vector<G4VPhysicalVolume*> path(static_cast<size_t>(level + 1));
+  for (int up = 0; up <= level; ++up) path[static_cast<size_t>(level - up)] = PhysicalVolume(nav->GetMother(up));
+  const double* tr = nav->GetCurrentMatrix()->GetTranslation();
+  bucket.push_back(std::make_unique<G4TouchableHistory>(std::move(path), G4ThreeVector(tr[0] * cm, tr[1] * cm, tr[2] * cm)));
+  return bucket.back().get();
+}
+
+int Geometry::CheckOverlaps(double tolerance) const {
+  int count = 0;
+  for (const auto& lv : fLogical) {
+    const TGeoVolume* vol = lv->GetGeoVolume();
+    const int n = vol->GetNdaughters();
+    // Axis-aligned bounds of each daughter's box in the mother frame.
+    std::vector<std::array<double, 6>> bounds(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      const TGeoNode* d = vol->GetNode(i);
+      const TGeoBBox* box = d->GetVolume()->Box();
+      const double h[3] = {box->GetDX(), box->GetDY(), box->GetDZ()};
+      std::array<double, 6> b{1e300, 1e300, 1e300, -1e300, -1e300, -1e300};
+      for (int c = 0; c < 8; ++c) {
+        const double local[3] = {box->GetOrigin()[0] + ((c & 1) ? h[0] : -h[0]),
+                                 box->GetOrigin()[1] + ((c & 2) ? h[1] : -h[1]),
+                                 box->GetOrigin()[2] + ((c & 4) ? h[2] : -h[2])};
+        double master[3];
+        d->LocalToMaster(local, master);
+        for (int k = 0; k < 3; ++k) {
+          b[k] = std::min(b[k], master[k]);
+          b[k + 3] = std::max(b[k + 3], master[k]);
+        }
+      }
+      bounds[static_cast<size_t>(i)] = b;
+    }
+    std::vector<int> order(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) order[static_cast<size_t>(i)] = i;
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return bounds[a][0] < bounds[b][0]; });
+    for (size_t a = 0; a < order.size(); ++a) {
+      const auto& ba = bounds[static_cast<size_t>(order[a])];
+      for (size_t b = a + 1; b < order.size(); ++b) {
+        const auto& bb = bounds[static_cast<size_t>(order[b])];
+        if (bb[0] >= ba[3] - tolerance) break;
+        bool overlap = true;
+        for (int k = 0; k < 3 && overlap; ++k) overlap = std::min(ba[k + 3], bb[k + 3]) - std::max(ba[k], bb[k]) > tolerance;
+        if (!overlap) continue;
+        ++count;
+        G4ExceptionDescription d;
+        d << "Overlap is detected for volume " << vol->GetNode(order[a])->GetName() << " with "
+          << vol->GetNode(order[b])->GetName() << " (both in " << vol->GetName() << ")";
+        G4Exception("G4GDMLParser::CheckOverlaps", "GeomVol1002", JustWarning, d);
+      }
+    }
+  }
+  return count;
+}
+
+}  // namespace g4lite
+
+const G4ThreeVector& G4TouchableHistory::GetTranslation(G4int depth) const {
+  if (depth == 0) return fTranslation;
+  static const G4ThreeVector kOrigin;
+  return depth >= 0 ? fPath.at(fPath.size() - 1 - static_cast<size_t>(depth))->GetTranslation() : kOrigin;
+}
+
+G4VPhysicalVolume* G4TouchableHistory::GetVolume(G4int depth) const {
+  if (depth < 0 || depth >= static_cast<G4int>(fPath.size())) return nullptr;
+  return fPath[fPath.size() - 1 - static_cast<size_t>(depth)];
+}
+
+G4int G4TouchableHistory::GetCopyNumber(G4int depth) const {
+  const G4VPhysicalVolume* pv = GetVolume(depth);
+  return pv ? pv->GetCopyNo() : -1;
+}
+
+void G4GDMLParser::Read(const G4String& filename, G4bool) {
+  std::string error;
+  fGeometry = g4lite::Geometry::Load(filename, error);
+  if (!fGeometry) {
+    G4ExceptionDescription d;
+    d << "cannot read the GDML file \"" << filename << "\": " << error;
+    G4Exception("G4GDMLParser::Read", "InvalidRead", FatalException, d);
+  }
+  G4cout << "G4GDML: Reading '" << filename << "' done!" << G4endl;
+  fOverlaps = fOverlapCheck ? fGeometry->CheckOverlaps() : 0;
+}
+
+G4VPhysicalVolume* G4GDMLParser::GetWorldVolume(const G4String&) const {
+  return fGeometry ? fGeometry->World() : nullptr;
+}
+
+G4LogicalVolume* G4GDMLParser::GetVolume(const G4String& name) const {
+  return fGeometry ? fGeometry->LogicalVolume(name) : nullptr;
+}
