@@ -316,9 +316,10 @@ struct Calibrator::Impl {
     s.offsets.fill(0);
     uint32_t t0 = 0, t1 = 0;
     if (isData) {
-      if (runHistory) {
+      // A run the run history cannot find has no times (its defaults are no validity window).
+      if (runHistory && runHistory->LoadDAQRunHistory()) {
         t0 = uint32_t(runHistory->TStart());
-        t1 = uint32_t(runHistory->TStop());
+        t1 = uint32_t(runHistory->TStop());  // 0 while the run goes on: no upper limit
       }
       if (t0 == 0) {
         if (!warnedNoRunTimes)

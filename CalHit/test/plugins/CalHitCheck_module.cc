@@ -1,7 +1,9 @@
 // Test analyzer: checks the hit maker's products against its input. Each event's hits must be
 // the digits under "DigitLabel" minus those on the "Removed" channels ([plane, cell] pairs), in
-// digit order, with plane, cell, TDC and simulation bit of their digit and positive PE; each run
-// must carry the mask int "ExpectedMask". Any difference stops the job naming it.
+// digit order, with plane, cell, TDC and simulation bit of their digit and positive PE, and
+// one-sample hits at TDC x 15.625 ns minus "ExpectedTimeShift" (ns, default 0); each run must
+// carry the mask int "ExpectedMask". Any difference stops the job naming it.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -22,7 +24,7 @@ public:
     : art::EDAnalyzer(pset), fHitLabel(pset.get<std::string>("HitLabel")),
       fDigitLabel(pset.get<std::string>("DigitLabel")),
       fRemoved(pset.get<std::vector<std::vector<int>>>("Removed", {})),
-      fExpectedMask(pset.get<int>("ExpectedMask"))
+      fExpectedMask(pset.get<int>("ExpectedMask")), fTimeShift(pset.get<double>("ExpectedTimeShift", 0))
   {
   }
 
@@ -53,6 +55,9 @@ public:
           h.NADC() != d.NADC())
         throw cet::exception("CalHitCheck") << "event " << evt.event() << ": hit " << k - 1 << " is " << h
                                             << ", not the hit of digit (" << plane << ", " << cell << ")";
+      if (d.NADC() == 1 && std::fabs(h.TNS() - (d.TDC() * 15.625 - fTimeShift)) > 1e-3)
+        throw cet::exception("CalHitCheck") << "event " << evt.event() << ": hit " << k - 1 << " at " << h.TNS()
+                                            << " ns, expected " << d.TDC() * 15.625 - fTimeShift;
     }
     if (k != hits->size())
       throw cet::exception("CalHitCheck") << "event " << evt.event() << ": " << hits->size() << " hits, expected " << k;
@@ -68,6 +73,7 @@ private:
   std::string fHitLabel, fDigitLabel;
   std::vector<std::vector<int>> fRemoved;
   int fExpectedMask;
+  double fTimeShift;
   int fEvents = 0;
 };
 
