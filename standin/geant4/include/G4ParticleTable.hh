@@ -24,6 +24,8 @@ class G4ParticleTable {
   G4ParticleDefinition* FindParticle(const G4String& name);
   G4ParticleDefinition* FindParticle(const char* name) { return FindParticle(G4String(name)); }
   G4ParticleDefinition* FindParticle(const G4ParticleDefinition* p);
+  /// The definition of `pdg` if it exists, without making ions on demand.
+  G4ParticleDefinition* FindExisting(G4int pdg) const;
   G4ParticleDefinition* FindAntiParticle(G4int pdg);
   G4bool contains(const G4String& name) { return FindParticle(name) != nullptr; }
   G4int entries() const { return static_cast<G4int>(fOrder.size()); }

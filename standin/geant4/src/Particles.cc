@@ -137,7 +137,7 @@ G4ParticleDefinition* G4IonTable::GetIon(G4int Z, G4int A, G4double) {
   if (Z < 1 || A < Z) return nullptr;
   if (Z == 1 && A == 1) return fTable->FindParticle(2212);
   const int code = GetNucleusEncoding(Z, A);
-  if (G4ParticleDefinition* p = fTable->FindParticle(code)) return p;
+  if (G4ParticleDefinition* p = fTable->FindExisting(code)) return p;
   static const char* const kSymbols[] = {"",   "H",  "He", "Li", "Be", "B",  "C",  "N",  "O",  "F",  "Ne", "Na", "Mg",
                                          "Al", "Si", "P",  "S",  "Cl", "Ar", "K",  "Ca", "Sc", "Ti", "V",  "Cr", "Mn",
                                          "Fe", "Co", "Ni", "Cu", "Zn"};
@@ -208,6 +208,11 @@ G4ParticleDefinition* G4ParticleTable::FindParticle(G4int pdg) {
     return GetIonTable()->GetIon(Z, A);
   }
   return nullptr;
+}
+
+G4ParticleDefinition* G4ParticleTable::FindExisting(G4int pdg) const {
+  auto it = fByCode.find(pdg);
+  return it == fByCode.end() ? nullptr : it->second;
 }
 
 G4ParticleDefinition* G4ParticleTable::FindParticle(const G4String& name) {

@@ -8,6 +8,7 @@
 
 #include "G4Event.hh"
 #include "G4GDMLParser.hh"
+#include "G4ParticleDefinition.hh"
 #include "G4ParticleTable.hh"
 #include "G4PhysListFactory.hh"
 #include "G4PrimaryParticle.hh"
