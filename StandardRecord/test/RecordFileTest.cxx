@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <memory>
 #include <functional>
 #include <set>
 #include <string>
@@ -100,7 +99,8 @@ TEST_F(RecordFile, RecordsReadBackBitExactWithTheInvalidTrapOn) {
   }
   // Record 0 is fresh: its start values come back as they were, signalling NaNs unquietened.
   ASSERT_GT(fTree->GetEntry(0), 0);
-  EXPECT_EQ(zevtest::Leaves("zev::StandardRecord", rec), zevtest::Leaves("zev::StandardRecord", &*std::make_unique<zev::StandardRecord>()));
+  const zev::StandardRecord fresh;
+  EXPECT_EQ(zevtest::Leaves("zev::StandardRecord", rec), zevtest::Leaves("zev::StandardRecord", &fresh));
 }
 
 // Every class the record holds is listed with its members in declaration order (the eleven

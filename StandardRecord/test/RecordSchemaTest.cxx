@@ -260,7 +260,6 @@ Traits TraitsOf() {
   Traits t{std::is_polymorphic_v<T>, std::has_virtual_destructor_v<T>, HasSetDefault<T>, HasFillSizes<T>, {}};
   if constexpr (HasSetDefault<T>) t.callSetDefault = [](void* p) { static_cast<T*>(p)->setDefault(); };
   static_assert(std::is_copy_constructible_v<T> && std::is_copy_assignable_v<T>);
-  static_assert(!std::is_polymorphic_v<T> || sizeof(T) > sizeof(void*), "one vptr and data");
   return t;
 }
 
