@@ -1,7 +1,8 @@
 // Test producer: simulated raw digits in time with the photon signals of "SignalLabel": one
 // single-sample (version 0) digit per cell with signals, its TDC at the cell's earliest signal
-// ("TDCTickNS" per count) and its ADC the cell's photo-electrons; plus "NoiseDigits:
-// [[plane, cell, tdc, adc], ...]" in cells of the caller's choice.
+// ("TDCTickNS" per count) and its ADC the cell's photo-electrons; plus "ExtraDigits:
+// [[plane, cell, tdc, adc], ...]" in cells of the caller's choice. "EmptyEvents: [n, ...]" get an
+// empty collection.
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -27,7 +28,8 @@ public:
   explicit TruthDigitMaker(const fhicl::ParameterSet& pset)
     : fSignalLabel(pset.get<std::string>("SignalLabel", "photrans")),
       fTDCTickNS(pset.get<double>("TDCTickNS", 15.625)),
-      fNoise(pset.get<std::vector<std::vector<int>>>("NoiseDigits", {}))
+      fNoise(pset.get<std::vector<std::vector<int>>>("ExtraDigits", {})),
+      fEmptyEvents(pset.get<std::vector<unsigned int>>("EmptyEvents", {}))
   {
     produces<std::vector<rawdata::RawDigit>>();
   }
@@ -56,6 +58,7 @@ public:
     for (const auto& [pc, c] : cells)
       add(pc.first, pc.second, static_cast<int>(std::lround(c.t / fTDCTickNS)), std::max(20, c.pe));
     for (const auto& n : fNoise) add(n.at(0), n.at(1), n.at(2), n.at(3));
+    if (std::find(fEmptyEvents.begin(), fEmptyEvents.end(), evt.event()) != fEmptyEvents.end()) out->clear();
     evt.put(std::move(out));
   }
 
@@ -63,6 +66,7 @@ private:
   std::string fSignalLabel;
   double fTDCTickNS;
   std::vector<std::vector<int>> fNoise;
+  std::vector<unsigned int> fEmptyEvents;
 };
 
 }  // namespace cheattest
