@@ -8,7 +8,7 @@ namespace zev {
 
 class SRBeam {
  public:
-  /// Marks missing input: the listed fields take their missing-input values, the others keep theirs.
+  /// Missing input: the fields set here take their missing-input values; every other field keeps its value.
   void setDefault() {
     tv.SetXYZ(-5, -5, -5);
     tp.SetXYZ(-5, -5, -5);

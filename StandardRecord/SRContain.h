@@ -8,7 +8,7 @@ namespace zev {
 class SRContain {
  public:
   virtual ~SRContain() = default;
-  /// Marks missing input: the listed fields take their missing-input values, the others keep theirs.
+  /// Missing input: the fields set here take their missing-input values; every other field keeps its value.
   virtual void setDefault() {
     numucontain = false;
     nuecontain = false;

@@ -13,7 +13,7 @@ namespace zev {
 class SRElastic {
  public:
   virtual ~SRElastic() = default;
-  /// Marks missing input: the listed fields take their missing-input values, the others keep theirs.
+  /// Missing input: the fields set here take their missing-input values; every other field keeps its value.
   virtual void setDefault() {
     time = -5;
     vtx.SetXYZ(0, 0, 0);

@@ -7,7 +7,7 @@ namespace zev {
 class SRMRCCParent {
  public:
   virtual ~SRMRCCParent() = default;
-  /// Marks missing input: the listed fields take their missing-input values, the others keep theirs.
+  /// Missing input: the fields set here take their missing-input values; every other field keeps its value.
   virtual void setDefault() {
     slcidx = -5;
     eff = -5;

@@ -8,7 +8,7 @@ namespace zev {
 class SRMuId {
  public:
   virtual ~SRMuId() = default;
-  /// Marks missing input: the listed fields take their missing-input values, the others keep theirs.
+  /// Missing input: the fields set here take their missing-input values; every other field keeps its value.
   virtual void setDefault() {
     pdg = -5;
     pid = -5;

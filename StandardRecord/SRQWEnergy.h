@@ -9,7 +9,7 @@ namespace zev {
 class SRQWEnergy {
  public:
   virtual ~SRQWEnergy() = default;
-  /// Marks missing input: the listed fields take their missing-input values, the others keep theirs.
+  /// Missing input: the fields set here take their missing-input values; every other field keeps its value.
   virtual void setDefault() {
     E = -5;
     depE = -5;

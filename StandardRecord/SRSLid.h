@@ -7,7 +7,7 @@ namespace zev {
 
 class SRSLid {
  public:
-  /// Marks missing input: the listed fields take their missing-input values, the others keep theirs.
+  /// Missing input: the fields set here take their missing-input values; every other field keeps its value.
   void setDefault() {
     ann = -5;
     anne = -5;

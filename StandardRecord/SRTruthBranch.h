@@ -13,7 +13,7 @@ namespace zev {
 
 class SRTruthBranch {
  public:
-  /// Marks missing input: the listed fields take their missing-input values, the others keep theirs.
+  /// Missing input: the fields set here take their missing-input values; every other field keeps its value.
   void setDefault() {
     faveidxeff = -5;
     faveidxenergy = -5;

@@ -10,7 +10,7 @@ namespace zev {
 class SRVertex {
  public:
   virtual ~SRVertex() = default;
-  /// Marks missing input: the listed fields take their missing-input values, the others keep theirs.
+  /// Missing input: the fields set here take their missing-input values; every other field keeps its value.
   virtual void setDefault() {
     time = -5;
     vtx.SetXYZ(0, 0, 0);
