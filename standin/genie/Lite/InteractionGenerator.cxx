@@ -64,7 +64,8 @@ double TwoBodyMomentum(double M, double m1, double m2) {
 }
 
 /// Decays `parent` isotropically (in its rest frame) into n bodies of the given masses by
-/// n-body phase space (accept-reject on the phase-space weight).
+/// n-body phase space (accept-reject on the phase-space weight); empty when no configuration is
+/// accepted within the attempt limit (the caller draws again).
 std::vector<TLorentzVector> PhaseSpaceDecay(CLHEP::HepRandomEngine& rng, const TLorentzVector& parent,
                                             const std::vector<double>& masses) {
   const size_t n = masses.size();
@@ -81,7 +82,7 @@ std::vector<TLorentzVector> PhaseSpaceDecay(CLHEP::HepRandomEngine& rng, const T
   }
   std::vector<double> r(n), invM(n);
   std::vector<double> pd(n);
-  for (int attempt = 0; attempt < 100000; ++attempt) {
+  for (int attempt = 0; attempt < 20000; ++attempt) {
     r[0] = 0;
     r[n - 1] = 1;
     for (size_t i = 1; i + 1 < n; ++i) r[i] = Flat(rng);
@@ -112,7 +113,7 @@ std::vector<TLorentzVector> PhaseSpaceDecay(CLHEP::HepRandomEngine& rng, const T
     for (auto& v : out) v = Boost(v, beta);
     return out;
   }
-  throw std::runtime_error("PhaseSpaceDecay: no accepted configuration");
+  return {};
 }
 
 int DeltaPdg(int charge) { return charge == 2 ? 2224 : charge == 1 ? 2214 : charge == 0 ? 2114 : 1114; }
@@ -127,16 +128,21 @@ int ResonantType(bool anti, bool cc, int hitNucleon, int finalNucleon, int pionP
   return base + (pionPdg == 111 ? 2 : 3);
 }
 
-/// Builds the outgoing lepton in the rest frame of the struck system (mass mT) for energy
-/// transfer nu and Q2; false when the lepton cannot be made.
-bool LeptonInRestFrame(CLHEP::HepRandomEngine& rng, double Er, double ml, double nu, double Q2, TLorentzVector& lep) {
+TVector3 RotateFromZ(const TVector3& v, const TVector3& dir);
+
+/// Builds the outgoing lepton for energy transfer nu and Q2 in the rest frame of the struck
+/// system, where the probe has four-momentum kRest; false when the lepton cannot be made.
+bool LeptonInRestFrame(CLHEP::HepRandomEngine& rng, const TLorentzVector& kRest, double ml, double nu, double Q2,
+                       TLorentzVector& lep) {
+  const double Er = kRest.E();
   const double El = Er - nu;
   if (El <= ml) return false;
   const double pl = std::sqrt(El * El - ml * ml);
   const double cosT = (2 * Er * El - ml * ml - Q2) / (2 * Er * pl);
   if (!(cosT >= -1 && cosT <= 1)) return false;
   const double sinT = std::sqrt(std::max(0.0, 1 - cosT * cosT)), phi = 2 * kPi * Flat(rng);
-  lep.SetPxPyPzE(pl * sinT * std::cos(phi), pl * sinT * std::sin(phi), pl * cosT, El);
+  const TVector3 p(pl * sinT * std::cos(phi), pl * sinT * std::sin(phi), pl * cosT);
+  lep = TLorentzVector(RotateFromZ(p, kRest.Vect().Unit()), El);
   return true;
 }
 
@@ -320,7 +326,7 @@ void InteractionGenerator::Generate(CLHEP::HepRandomEngine& rng, int probe, doub
       const double f = q2 * y * COHDiffXSec(fParams, probe, chosen.cc, A, E, q2, y);
       if (Flat(rng) * fmax > f) continue;
       TLorentzVector lep;
-      if (!LeptonInRestFrame(rng, E, ml, y * E, q2, lep)) continue;
+      if (!LeptonInRestFrame(rng, k, ml, y * E, q2, lep)) continue;
       const TLorentzVector q = k - lep;
       const TLorentzVector sys = q + TLorentzVector(0, 0, 0, MA);
       const double rs = sys.M();
@@ -382,8 +388,9 @@ void InteractionGenerator::Generate(CLHEP::HepRandomEngine& rng, int probe, doub
         pN.SetXYZT(0, 0, 0, mN);
       }
       const double mOff = pN.M();
-      const double Er = k.Dot(pN) / mOff;  // probe energy in the nucleon's rest frame
       const TVector3 betaN = pN.Vect() * (1 / pN.E());
+      const TLorentzVector kRest = Boost(k, -betaN);  // the probe in the nucleon's rest frame
+      const double Er = kRest.E();
       double nu = 0, Q2 = 0, f = 0;
       if (chosen.ch == Channel::kQE) {
         double lo, hi;
@@ -396,7 +403,7 @@ void InteractionGenerator::Generate(CLHEP::HepRandomEngine& rng, int probe, doub
         f = QEDiffXSec(fParams, pn, Er, Q2);
         if (Flat(rng) * fmax * 1.3 > f) continue;
         nu = (Q2 + mOut * mOut - mOff * mOff) / (2 * mOff);
-        if (!LeptonInRestFrame(rng, Er, ml, nu, Q2, lep)) continue;
+        if (!LeptonInRestFrame(rng, kRest, ml, nu, Q2, lep)) continue;
         lep = Boost(lep, betaN);
         const TLorentzVector pOut = k + pN - lep;
         if (A > 1 && pOut.P() < fg.kF) continue;  // Pauli blocking
@@ -418,7 +425,7 @@ void InteractionGenerator::Generate(CLHEP::HepRandomEngine& rng, int probe, doub
         f = RESDiffXSec(fParams, pn, Er, W, Q2);
         if (f <= 0 || Flat(rng) * fmax * 1.5 > f) continue;
         nu = (Q2 + W * W - mOff * mOff) / (2 * mOff);
-        if (!LeptonInRestFrame(rng, Er, ml, nu, Q2, lep)) continue;
+        if (!LeptonInRestFrame(rng, kRest, ml, nu, Q2, lep)) continue;
         lep = Boost(lep, betaN);
         const TLorentzVector delta = k + pN - lep;
         const int dPdg = DeltaPdg(hadCharge);
@@ -432,6 +439,7 @@ void InteractionGenerator::Generate(CLHEP::HepRandomEngine& rng, int probe, doub
         }
         if (delta.M() <= MassOf(nOut) + MassOf(piOut)) continue;
         const auto decay = PhaseSpaceDecay(rng, delta, {MassOf(nOut), MassOf(piOut)});
+        if (decay.empty()) continue;
         resonance = {dPdg, kStatusDecayed, hitIndex, delta.M(), delta};
         haveResonance = true;
         hadrons.push_back({nOut, kStatusStable, 3, MassOf(nOut), decay[0]});
@@ -453,7 +461,7 @@ void InteractionGenerator::Generate(CLHEP::HepRandomEngine& rng, int probe, doub
         if (f <= 0 || Flat(rng) * fmax * 2.0 > x * f) continue;
         nu = y * Er;
         Q2 = 2 * mOff * Er * x * y;
-        if (!LeptonInRestFrame(rng, Er, ml, nu, Q2, lep)) continue;
+        if (!LeptonInRestFrame(rng, kRest, ml, nu, Q2, lep)) continue;
         lep = Boost(lep, betaN);
         const TLorentzVector X = k + pN - lep;
         const double W = X.M();
@@ -474,7 +482,8 @@ void InteractionGenerator::Generate(CLHEP::HepRandomEngine& rng, int probe, doub
           while (prod > L) prod *= Flat(rng), ++kk;
           nPions = std::max(kk, 2);
         }
-        while (nPions > 1 && kNucleonMass + nPions * kPionMass + 0.01 > W) --nPions;
+        // At least about 0.2 GeV of kinetic energy per pion: phase space near threshold is empty.
+        while (nPions > 1 && kNucleonMass + nPions * (kPionMass + 0.2) > W) --nPions;
         // Leading nucleon and pion charges: charge conserved, charges drawn evenly then adjusted.
         int nucleonOut = Flat(rng) < 0.5 ? 2212 : 2112;
         int need = hadCharge - (nucleonOut == 2212 ? 1 : 0);
@@ -498,6 +507,7 @@ void InteractionGenerator::Generate(CLHEP::HepRandomEngine& rng, int probe, doub
         for (int c : codes) masses.push_back(MassOf(c)), summ += MassOf(c);
         if (summ >= W) continue;
         const auto momenta = PhaseSpaceDecay(rng, X, masses);
+        if (momenta.empty()) continue;
         for (size_t i = 0; i < codes.size(); ++i)
           hadrons.push_back({codes[i], kStatusStable, hitIndex, masses[i], momenta[i]});
         out.mode = 2;

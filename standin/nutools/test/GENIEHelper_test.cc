@@ -69,6 +69,7 @@ TEST(GENIEHelper, EveryInteractionIsConsistent) {
       if (p.StatusCode() == 0) in += p.Momentum(), qIn += Charge3(p.PdgCode()), bIn += Baryons(p.PdgCode());
       if (p.StatusCode() == 1 || p.StatusCode() == 15)
         out += p.Momentum(), qOut += Charge3(p.PdgCode()), bOut += Baryons(p.PdgCode());
+      if (p.StatusCode() == 1) EXPECT_NEAR(p.Momentum().M(), p.Mass(), 1e-6) << "off its mass shell: " << p.PdgCode();
     }
     EXPECT_NEAR((in - out).Vect().Mag(), 0, 1e-3);
     EXPECT_NEAR(in.E() - out.E(), 0, 1e-3);
@@ -91,8 +92,6 @@ TEST(GENIEHelper, EveryInteractionIsConsistent) {
     const int lep = nu.Lepton().PdgCode(), probe = nu.Nu().PdgCode();
     EXPECT_EQ(nu.Lepton().Mother(), 0);
     EXPECT_EQ(lep, nu.CCNC() == simb::kNC ? probe : (probe > 0 ? probe - 1 : probe + 1));
-    // Decay point -> vertex is the neutrino direction (both in the beam frame here: the frame
-    // is built from BeamDirection, so compare in the detector frame through the record).
     EXPECT_GT(flux.fgen2vtx, 0);
     EXPECT_EQ(flux.fntype, probe);  // no mixer
   }

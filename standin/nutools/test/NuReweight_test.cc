@@ -120,13 +120,16 @@ TEST(NuReweight, EveryKnobIsOneAtZeroPositiveMonotoneAndStaysInItsClass) {
   }
 }
 
-TEST(NuReweight, AxialMassRaisesHighQ2QuasiElasticEvents) {
+// For neutrinos every term of the quasi-elastic cross section grows with the axial form factor,
+// so a larger axial mass raises the weight of every high-Q2 event (for anti-neutrinos the
+// interference term can go the other way).
+TEST(NuReweight, AxialMassRaisesHighQ2NeutrinoQuasiElasticEvents) {
   rwgt::NuReweight up;
   up.AddReweightValue(rwgt::fReweightMaCCQE, 1);
   up.Configure();
   int high = 0;
   for (const auto& i : Sample()) {
-    if (i.gtruth.fGscatter != 1 || i.gtruth.fGint != 2 || i.gtruth.fgQ2 < 0.5) continue;
+    if (i.gtruth.fGscatter != 1 || i.gtruth.fGint != 2 || i.gtruth.fProbePDG != 14 || i.gtruth.fgQ2 < 0.5) continue;
     EXPECT_GT(up.CalcWeight(i.truth, i.gtruth), 1.0);
     ++high;
   }
