@@ -88,7 +88,9 @@ double PointManager::NeighborScore(unsigned int i, unsigned int pt)
     const double qi = fPE[i], qj = fPE[pt];
     double denom = std::sqrt(qi * qi + qj * qj);
     if (denom == 0) denom = 1e-6;
-    pe = std::pow(fPEPen / denom, 5);
+    const double x = fPEPen / denom;
+    const double x2 = x * x;
+    pe = x2 * x2 * x;  // the fifth power, without the cost of pow
   }
 
   const double sigma = std::sqrt(fTres[i] * fTres[i] + fTres[pt] * fTres[pt]);
