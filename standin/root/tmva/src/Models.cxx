@@ -71,13 +71,100 @@ float Forest::Leaf(std::size_t tree, const float* x) const {
   return node->leaf;
 }
 
+void Forest::Flatten() {
+  padDepth = -1;
+  if (strictCut || !fisherCoefficients.empty()) return;
+  int depth = 0;
+  std::vector<std::pair<std::int32_t, int>> stack;
+  for (std::int32_t root : roots) {
+    stack.push_back({root, 0});
+    while (!stack.empty()) {
+      const auto [i, d] = stack.back();
+      stack.pop_back();
+      depth = std::max(depth, d);
+      if (nodes[i].var != kLeaf) {
+        stack.push_back({nodes[i].child[0], d + 1});
+        stack.push_back({nodes[i].child[1], d + 1});
+      }
+    }
+  }
+  if (depth > 12 || nvar > 32767) return;
+  const std::size_t inner = (std::size_t{1} << depth) - 1, leaves = std::size_t{1} << depth;
+  padNodes.assign(inner * roots.size(), PadNode{HUGE_VALF, 0, 0});
+  padLeaf.assign(leaves * roots.size(), 0.0f);
+  struct Item {
+    std::int32_t node;
+    std::size_t pad;
+    int d;
+  };
+  std::vector<Item> work;
+  for (std::size_t t = 0; t < roots.size(); ++t) {
+    work.push_back({roots[t], 0, 0});
+    while (!work.empty()) {
+      const Item it = work.back();
+      work.pop_back();
+      const Node& n = nodes[it.node];
+      if (it.d == depth) {
+        padLeaf[t * leaves + (it.pad - inner)] = n.leaf;
+        continue;
+      }
+      const bool leaf = n.var == kLeaf;
+      if (!leaf) padNodes[t * inner + it.pad] = PadNode{n.cut, static_cast<std::int16_t>(n.var), n.invert};
+      work.push_back({leaf ? it.node : n.child[0], 2 * it.pad + 1, it.d + 1});
+      work.push_back({leaf ? it.node : n.child[1], 2 * it.pad + 2, it.d + 1});
+    }
+  }
+  padDepth = depth;
+}
+
 double Forest::Evaluate(const float* x) const {
   const std::size_t ntrees = roots.size();
-  if (boost == Boost::kGrad) {
-    double sum = 0;
-    for (std::size_t t = 0; t < ntrees; ++t) sum += Leaf(t, x);
-    if (regression) return sum + (boostWeights.empty() ? 0.0 : boostWeights[0]);
-    return 2.0 / (1.0 + std::exp(-2.0 * sum)) - 1.0;
+  if (padDepth >= 0) {
+    const std::size_t inner = (std::size_t{1} << padDepth) - 1, leaves = std::size_t{1} << padDepth;
+    const bool grad = boost == Boost::kGrad;
+    double sum = 0, norm = 0;
+    auto add = [&](std::size_t t, std::size_t i) {
+      const float leaf = padLeaf[t * leaves + (i - inner)];
+      if (grad) {
+        sum += leaf;
+      } else {
+        sum += boostWeights[t] * leaf;
+        norm += boostWeights[t];
+      }
+    };
+    auto step = [&](const PadNode* n, std::size_t i) {
+      return 2 * i + 1 + ((x[n[i].var] >= n[i].cut) != static_cast<bool>(n[i].invert));
+    };
+    // Four trees at a time: their descents are independent, so their loads overlap.
+    std::size_t t = 0;
+    for (; t + 4 <= ntrees; t += 4) {
+      const PadNode* a = padNodes.data() + t * inner;
+      const PadNode* b = a + inner;
+      const PadNode* c = b + inner;
+      const PadNode* d = c + inner;
+      std::size_t ia = 0, ib = 0, ic = 0, id = 0;
+      for (int level = 0; level < padDepth; ++level) {
+        ia = step(a, ia);
+        ib = step(b, ib);
+        ic = step(c, ic);
+        id = step(d, id);
+      }
+      add(t, ia);
+      add(t + 1, ib);
+      add(t + 2, ic);
+      add(t + 3, id);
+    }
+    for (; t < ntrees; ++t) {
+      const PadNode* a = padNodes.data() + t * inner;
+      std::size_t i = 0;
+      for (int level = 0; level < padDepth; ++level) i = step(a, i);
+      add(t, i);
+    }
+    if (grad) {
+      if (regression) return sum + (boostWeights.empty() ? 0.0 : boostWeights[0]);
+      return 2.0 / (1.0 + std::exp(-2.0 * sum)) - 1.0;
+    }
+    return std::fabs(norm) > 1e-300 ? sum / norm : 0.0;
   }
   double sum = 0, norm = 0;
   for (std::size_t t = 0; t < ntrees; ++t) {

@@ -61,6 +61,21 @@ struct Forest {
   std::vector<double> boostWeights;
   std::vector<double> fisherCoefficients;
 
+  // The same trees padded to complete trees of `padDepth` levels (a leaf above the bottom
+  // becomes nodes that always go left to copies of it), built by Flatten when no node is a
+  // Fisher node, the cut is inclusive and the trees are at most 12 deep: the descent is then a
+  // fixed number of steps without data-dependent branches. -1: not padded.
+  struct PadNode {
+    float cut;
+    std::int16_t var;
+    std::uint8_t invert;
+  };
+  int padDepth = -1;
+  std::vector<PadNode> padNodes;
+  std::vector<float> padLeaf;
+
+  /// Builds the padded arrays where possible (call once the nodes are complete).
+  void Flatten();
   /// The leaf value of tree `tree` for `x`.
   float Leaf(std::size_t tree, const float* x) const;
   /// The classifier output, or the regression response before the target transformation.

@@ -351,6 +351,7 @@ void ReadBDT(const Xml::Element& weights, const std::map<std::string, std::strin
   const long ntrees = IntAttribute(weights, "NTrees");
   if (ntrees != static_cast<long>(f.roots.size())) Refuse(weights, "NTrees is " + std::to_string(ntrees) + " but " + std::to_string(f.roots.size()) + " trees follow");
   if (f.roots.empty()) Refuse(weights, "no trees");
+  f.Flatten();
 }
 
 void ReadKNN(const Xml::Element& weights, const std::map<std::string, std::string>& options, BookedMethod& m) {

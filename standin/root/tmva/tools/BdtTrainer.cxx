@@ -83,6 +83,7 @@ struct Sample {
   std::vector<float> x;       // n x nvar
   std::vector<std::int8_t> y;  // +1 signal, -1 background
   std::vector<double> t;      // regression target (transformed)
+  std::vector<std::vector<float>> columns;  // the same values by variable (cache-friendly scans)
   std::size_t Size() const { return y.size(); }
   const float* Row(std::size_t i) const { return x.data() + i * nvar; }
 };
@@ -224,9 +225,13 @@ class TreeGrower {
       const bool fisher = var == fS.nvar;
       if (fisher && coef.empty()) continue;
       double lo = HUGE_VAL, hi = -HUGE_VAL;
+      if (fisher) {
+        for (std::size_t k = 0; k < events.size(); ++k) v[k] = Fisher(coef, fS.Row(events[k]), fS.nvar);
+      } else {
+        const float* column = fS.columns[var].data();
+        for (std::size_t k = 0; k < events.size(); ++k) v[k] = column[events[k]];
+      }
       for (std::size_t k = 0; k < events.size(); ++k) {
-        const float* x = fS.Row(events[k]);
-        v[k] = fisher ? Fisher(coef, x, fS.nvar) : x[var];
         lo = std::min(lo, v[k]);
         hi = std::max(hi, v[k]);
       }
@@ -240,10 +245,21 @@ class TreeGrower {
       ha.assign(nb, 0);
       hb.assign(nb, 0);
       hn.assign(nb, 0);
+      const double toBin = (fO.nCuts + 1) / (hi - lo);
+      const std::size_t m = cuts.size();
       for (std::size_t k = 0; k < events.size(); ++k) {
-        // bin = number of cuts the event passes to the right (>= plain, > Fisher).
-        const std::size_t bin = fisher ? std::lower_bound(cuts.begin(), cuts.end(), v[k]) - cuts.begin()
-                                       : std::upper_bound(cuts.begin(), cuts.end(), static_cast<float>(v[k])) - cuts.begin();
+        // bin = number of cuts the event passes to the right (>= plain, > Fisher): estimated
+        // from the grid, then made exact against the cut values themselves.
+        const double x = v[k];
+        std::size_t bin = std::min(m, static_cast<std::size_t>(std::max(0.0, (x - lo) * toBin)));
+        if (fisher) {
+          while (bin < m && cuts[bin] < x) ++bin;
+          while (bin > 0 && !(cuts[bin - 1] < x)) --bin;
+        } else {
+          const float xf = static_cast<float>(x);
+          while (bin < m && cuts[bin] <= xf) ++bin;
+          while (bin > 0 && cuts[bin - 1] > xf) --bin;
+        }
         const std::uint32_t i = events[k];
         if (fRegression) {
           ha[bin] += w[i];
@@ -367,6 +383,10 @@ void TrainBDT(const Recipe& r, const std::vector<Event>& train, const std::vecto
     }
   }
   const std::size_t n = s.Size();
+  s.columns.assign(static_cast<std::size_t>(s.nvar), std::vector<float>(n));
+  for (std::size_t i = 0; i < n; ++i) {
+    for (int v = 0; v < s.nvar; ++v) s.columns[v][i] = s.x[i * s.nvar + v];
+  }
   const auto minNode = std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(o.minNodeFraction * n)));
   std::mt19937_64 rng(r.seed);
 
@@ -454,6 +474,8 @@ void TrainBDT(const Recipe& r, const std::vector<Event>& train, const std::vecto
     trees.push_back(std::move(tree));
     if (last) break;
   }
+
+  forest.Flatten();
 
   // The file.
   std::vector<std::pair<std::string, std::string>> info = {{"Training sample", extraInfo}};
