@@ -4,7 +4,8 @@
 // line per check (case, quantity, value ± error, reference, tolerance, PASS/FAIL), writes its
 // histograms to a ROOT file and exits 1 when a check fails.
 //
-//   genie_lite_validate [--reduced] [--gdml FILE] [--output FILE]
+//   genie_lite_validate [--reduced | --smoke] [--gdml FILE] [--output FILE]
+// --reduced is the test's run; --smoke a smaller one for instrumented (sanitizer) builds.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -472,16 +473,17 @@ void Reweighting(const Setup& s, long n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool reduced = false;
+  bool reduced = false, smoke = false;
   const char* build = std::getenv("ONYX_BUILD_DIR");
   std::string gdml = std::string(build ? build : ".") + "/Geometry/gdml/far-tiny16.gdml";
   std::string output = "genie_lite_validate.root";
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--reduced")) reduced = true;
+    else if (!std::strcmp(argv[i], "--smoke")) smoke = true;
     else if (!std::strcmp(argv[i], "--gdml") && i + 1 < argc) gdml = argv[++i];
     else if (!std::strcmp(argv[i], "--output") && i + 1 < argc) output = argv[++i];
     else {
-      std::fprintf(stderr, "usage: genie_lite_validate [--reduced] [--gdml FILE] [--output FILE]\n");
+      std::fprintf(stderr, "usage: genie_lite_validate [--reduced | --smoke] [--gdml FILE] [--output FILE]\n");
       return 2;
     }
   }
@@ -500,9 +502,9 @@ int main(int argc, char** argv) {
   CrossSections();
   ChannelFractions(s);
   RateScaling(s);
-  Events(s, reduced ? 3000 : 100000, out);
-  Spills(s, reduced ? 2000 : 10000);
-  Reweighting(s, reduced ? 200 : 1000);
+  Events(s, smoke ? 600 : reduced ? 3000 : 100000, out);
+  Spills(s, smoke ? 400 : reduced ? 2000 : 10000);
+  Reweighting(s, smoke ? 40 : reduced ? 200 : 1000);
   out.Write();
   out.Close();
   std::printf("%s: %d check(s) failed\n", gFailures ? "FAIL" : "PASS", gFailures);
