@@ -144,6 +144,7 @@ T* ConfiguredService()
 // Geometry of one channel, indexed plane × max cells + cell.
 struct ChanGeo {
   const geo::CellGeo* cell = nullptr;
+  float center[3] = {0, 0, 0};  // cm; positions of calibrated hits are floats too
   geo::View_t view = geo::kXorY;
   int16_t timingKey = -1;  // diblock × 64 + DCM, -1 without an electronics channel
 };
@@ -223,6 +224,7 @@ struct Calibrator::Impl {
                                       << "): no calibration table for it\n";
     dc = ReadDetector(detectorTables, shortName ? shortName : "fd");
     samplePeriod = det == onyxdaq::cnv::kNEARDET ? ADCShapeFitTable::kNDPeriod : ADCShapeFitTable::kFDPeriod;
+    if (shape && (shapePath != dc.shapeFile || shape->IsND() != (det == onyxdaq::cnv::kNEARDET))) shape.reset();
 
     nPlanes = g.NPlanes();
     maxCells = 0;
@@ -241,6 +243,9 @@ struct Calibrator::Impl {
         ChanGeo& cg = chanGeo[std::size_t(p) * maxCells + c];
         cg.cell = plane->Cell(int(c));
         cg.view = plane->View();
+        double xyz[3];
+        cg.cell->GetCenter(xyz);
+        for (int k = 0; k < 3; ++k) cg.center[k] = float(xyz[k]);
         if (!cmap) continue;
         try {
           const auto d = cmap->ToDChan(daqchannelmap::DAQChannelMap::encodeLChan(det, p, c));
@@ -338,10 +343,10 @@ struct Calibrator::Impl {
     return s.offsets;
   }
 
+  // The detector's shape table, read at its first use (Setup drops one of another file).
   const ADCShapeFitTable& Shape()
   {
-    if (!shape || shapePath != dc.shapeFile) {
-      shape.reset();
+    if (!shape) {
       shape = std::make_unique<ADCShapeFitTable>(detail::FindOnSearchPath(dc.shapeFile),
                                                  det == onyxdaq::cnv::kNEARDET, false);
       shapePath = dc.shapeFile;
@@ -502,18 +507,14 @@ rb::RecoHit Calibrator::MakeRecoHit(const rb::CellHit& hit, double w) const
   const double peCorr = hit.PE() * scale;
   const double pePerMIP = m.useTables ? m.dc.pePerMIP : m.flatPEPerMIP;
 
-  double xyz[3];
-  cg->cell->GetCenter(xyz);
-  if (cg->view == geo::kX)
-    xyz[1] = w;
-  else
-    xyz[0] = w;
+  float xyz[3] = {cg->center[0], cg->center[1], cg->center[2]};
+  xyz[cg->view == geo::kX ? 1 : 0] = float(w);
   reco.SetPECorr(float(peCorr));
   reco.SetMIP(float(peCorr / pePerMIP));
   reco.SetGeV(float(peCorr * gevPerPECorr));
-  reco.SetX(float(xyz[0]));
-  reco.SetY(float(xyz[1]));
-  reco.SetZ(float(xyz[2]));
+  reco.SetX(xyz[0]);
+  reco.SetY(xyz[1]);
+  reco.SetZ(xyz[2]);
   reco.SetT(hit.TNS());
   return reco;
 }

@@ -162,9 +162,10 @@ double ADCShapeFitTable::TNS(double tns0, int16_t adc1, int16_t adc2, int16_t ad
            "offset\" failed\n";
   }
   if (goodTime) {
+    // GetExpectations at t0 = offset / 64 - 1, with the shape values kept for the offsets.
     const int16_t obs[4] = {0, adc1, adc2, adc3};
     double exps[4];
-    adcpeak = fPeak * GetExpectations(offset / 64.0 - 1, fRise, fFall, obs, exps, base);
+    adcpeak = fPeak * LinearFit(tShapes.For(offset, fRise, fFall), obs, exps, base);
   }
   else {
     adcpeak = adc3;

@@ -4,6 +4,9 @@
 // For each GDML file: OUTDIR/<file base name>/atten_consts_{mc,data}.csv,
 // atten_points_{mc,data}.csv, abs_consts.csv and timing_consts.csv, and the same under
 // OUTDIR/ALIAS when given (the detector's default set).
+//   calib_nominal_constants --full-data OUTDIR GDML
+// writes a synthetic data set of the load benchmarks instead: a curve with 10 points for every
+// channel of the detector (OUTDIR/atten_consts_full.csv, OUTDIR/atten_points_full.csv).
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -115,10 +118,44 @@ void WriteDetector(const std::string& gdml, const std::filesystem::path& dir)
   std::cout << "calib_nominal_constants: " << gdml << " -> " << dir.string() << '\n';
 }
 
+void WriteFullData(const std::string& gdml, const std::filesystem::path& dir)
+{
+  const std::string volume = "{ FiducialVolumeXHi: 50 FiducialVolumeXLo: 50 FiducialVolumeYHi: 50 "
+                             "FiducialVolumeYLo: 50 FiducialVolumeZHi: 50 FiducialVolumeZLo: 50 "
+                             "BigBoxUsed: false BigBoxRange: 0 }";
+  const geo::GeometryBase geom(fhicl::ParameterSet::make("GDML: \"" + gdml + "\" StoreTempGeo: \"/tmp\" fd: " +
+                                                         volume + " nd: " + volume + " rozi: " + volume));
+  std::filesystem::create_directories(dir);
+  FILE* consts = Open(dir / "atten_consts_full.csv");
+  FILE* points = Open(dir / "atten_points_full.csv");
+  long curves = 0;
+  for (unsigned int p = 0; p < geom.NPlanes(); ++p)
+    for (unsigned int c = 0; c < geom.Plane(p)->Ncells(); ++c, ++curves) {
+      const double halfL = geom.Plane(p)->Cell(int(c))->HalfL();
+      calib::AttenCurve curve = Nominal(geom.DetId(), geo::OfflineChan(uint16_t(p), uint16_t(c)), halfL);
+      curve.interp_pts.clear();
+      for (int i = 0; i < 10; ++i) curve.AddInterpPoint(float(-halfL + 2 * halfL * i / 9), float(1 + 0.01 * (i % 3)));
+      curve.WriteToCSVs(consts, points, false);
+    }
+  std::fclose(consts);
+  std::fclose(points);
+  std::cout << "calib_nominal_constants: " << curves << " curves with 10 points -> " << dir.string() << '\n';
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+  if (argc == 4 && std::string(argv[1]) == "--full-data") {
+    try {
+      WriteFullData(argv[3], argv[2]);
+    }
+    catch (const std::exception& e) {
+      std::cerr << "calib_nominal_constants: " << e.what() << '\n';
+      return 1;
+    }
+    return 0;
+  }
   if (argc < 3) {
     std::cerr << "usage: calib_nominal_constants OUTDIR GDML...\n";
     return 2;

@@ -260,6 +260,23 @@ bool Table::LoadFromCSV(std::string path)
   const auto start = std::chrono::steady_clock::now();
   std::vector<int> columnOfField;  // definition column of each field
   for (std::size_t i = 0; i < fCol.size(); ++i) columnOfField.push_back(int(i));
+  // With a channel range, lines of other channels are skipped before they are split into a row
+  // (piecewise loads read one large file many times).
+  const bool ranged = fChannelIdx >= 0 && (fMinChannel > 0 || fMaxChannel != std::numeric_limits<uint64_t>::max());
+  int channelField = ranged ? fChannelIdx : -1;
+  auto OutsideChannelRange = [&](const std::string& text, int field, std::size_t nFields) {
+    // Only a well-formed line (the right number of fields, a plain number) is judged here; any
+    // other goes the normal way, which reports it.
+    if (std::size_t(std::count(text.begin(), text.end(), ',')) + 1 != nFields) return false;
+    std::size_t start = 0;
+    for (int f = 0; f < field; ++f) start = text.find(',', start) + 1;
+    const char* begin = text.c_str() + start;
+    if (*begin < '0' || *begin > '9') return false;
+    char* end = nullptr;
+    const uint64_t chan = std::strtoull(begin, &end, 10);
+    if (*end != ',' && *end != '\0') return false;
+    return chan < fMinChannel || chan > fMaxChannel;
+  };
   std::string line;
   int lineNo = 0;
   bool first = true;
@@ -280,9 +297,14 @@ bool Table::LoadFromCSV(std::string path)
         }
         columnOfField.push_back(idx);
       }
+      if (ranged) {
+        const auto at = std::find(columnOfField.begin(), columnOfField.end(), fChannelIdx);
+        channelField = at == columnOfField.end() ? -1 : int(at - columnOfField.begin());
+      }
       continue;
     }
     first = false;
+    if (channelField >= 0 && OutsideChannelRange(line, channelField, columnOfField.size())) continue;
     const std::vector<std::string> fields = detail::SplitCSVLine(line);
     if (fields.size() != columnOfField.size()) {
       std::cerr << "Table::LoadFromCSV: " << path << ":" << lineNo << ": " << fields.size() << " fields, expected "
