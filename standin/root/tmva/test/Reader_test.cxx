@@ -63,6 +63,13 @@ FileParts PurityStumps() {
   return p;
 }
 
+// Releases before 4.1 compared a plain cut with '>'.
+FileParts OldReleaseStumps() {
+  FileParts p = AdaBoostStumps();
+  p.release = "4.0.3 [262147]";
+  return p;
+}
+
 FileParts GradClassification() {
   FileParts p;
   p.method = "BDT::BDTG";
@@ -129,7 +136,7 @@ FileParts NetworkCE() {
   return p;
 }
 
-FileParts Neighbours(bool useWeight, int nevents = 6) {
+FileParts Neighbours(bool useWeight, int nevents = 6, bool regression = false) {
   FileParts p;
   p.method = "KNN::KNN";
   p.options = {{"nkNN", "3"}, {"ScaleFrac", "0"}, {"UseWeight", useWeight ? "True" : "False"}, {"UseKernel", "False"}};
@@ -137,8 +144,17 @@ FileParts Neighbours(bool useWeight, int nevents = 6) {
       "<Event Type=\"1\" Weight=\"1\">0 0</Event>", "<Event Type=\"2\" Weight=\"1\">2 0</Event>",
       "<Event Type=\"1\" Weight=\"1\">0 2</Event>", "<Event Type=\"2\" Weight=\"2\">2 2</Event>",
       "<Event Type=\"1\" Weight=\"1\">5 5</Event>", "<Event Type=\"2\" Weight=\"1\">6 6</Event>"};
-  p.weights = "  <Weights NEvents=\"" + std::to_string(nevents) + "\" NVar=\"2\" NTgt=\"0\">\n";
-  for (int i = 0; i < nevents; ++i) p.weights += std::string("    ") + events[i] + "\n";
+  p.weights = "  <Weights NEvents=\"" + std::to_string(nevents) + "\" NVar=\"2\" NTgt=\"" + (regression ? "1" : "0") + "\">\n";
+  for (int i = 0; i < nevents; ++i) {
+    std::string e = events[i];
+    // Regression target of event i: 10 (i + 1).
+    if (regression) e.insert(e.find("</Event>"), " " + std::to_string(10 * (i + 1)));
+    p.weights += "    " + e + "\n";
+  }
+  if (regression) {
+    p.targets = {"t"};
+    p.nclasses = 1;
+  }
   p.weights += "  </Weights>\n";
   return p;
 }
@@ -178,6 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCase{"ada_both_background", AdaBoostStumps, {0, 2}, -1.0},
         OutputCase{"ada_cut_is_inclusive", AdaBoostStumps, {0.5f, 1}, 1.0 / 3},
         OutputCase{"ada_split_vote", AdaBoostStumps, {0, 0}, -1.0 / 3},
+        OutputCase{"ada_old_release_cut_is_exclusive", OldReleaseStumps, {0.5f, 1}, -1.0 / 3},
         OutputCase{"ada_purity_leaves", PurityStumps, {1, 0}, (2 * 0.8 + 0.6) / 3},
         OutputCase{"grad_high", GradClassification, {2}, Tanh(0.75)},
         OutputCase{"grad_middle", GradClassification, {0.5f}, Tanh(0.25)},
@@ -327,6 +344,20 @@ TEST(ReaderRegression, TargetsByIndexAndVector) {
   EXPECT_TRUE(reader.FindMVA("BDTG")->IsRegression());
   EXPECT_NEAR(reader.EvaluateRegression("BDTG")[0], 175.0, 1e-4);
   EXPECT_NEAR(reader.EvaluateRegression(0u, "BDTG"), 175.0, 1e-4);
+}
+
+// kNN regression at (2, 2): the nearest three are event 3 (weight 2, target 40), then events
+// 1 and 2 (targets 20, 30).
+TEST(ReaderRegression, NearestNeighbourTargets) {
+  for (const auto& [useWeight, expected] : {std::pair{true, (2 * 40.0 + 20 + 30) / 4}, std::pair{false, (40.0 + 20 + 30) / 3}}) {
+    const std::string path = tmvatest::WriteFile("knn_regression.xml", tmvatest::Text(Neighbours(useWeight, 6, true)));
+    TMVA::Reader reader;
+    float x = 2, y = 2;
+    reader.AddVariable("x", &x);
+    reader.AddVariable("y", &y);
+    reader.BookMVA("KNN", path);
+    EXPECT_NEAR(reader.EvaluateRegression(0u, "KNN"), expected, 1e-5) << useWeight;
+  }
 }
 
 // Non-finite inputs: -999, one error line per method, never a floating-point trap.

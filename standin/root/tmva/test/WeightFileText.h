@@ -17,13 +17,14 @@ struct FileParts {
   std::vector<std::string> targets;
   std::vector<std::pair<std::string, std::string>> options;
   int nclasses = 2;
+  std::string release = "4.2.1 [262657]";
   std::string transformations;
   std::string weights;
 };
 
 inline std::string Text(const FileParts& p) {
   std::string s = "<?xml version=\"1.0\"?>\n<MethodSetup Method=\"" + p.method + "\">\n";
-  s += "  <GeneralInfo>\n    <Info name=\"TMVA Release\" value=\"4.2.1 [262657]\"/>\n    <Info name=\"Creator\" value=\"hand\"/>\n  </GeneralInfo>\n";
+  s += "  <GeneralInfo>\n    <Info name=\"TMVA Release\" value=\"" + p.release + "\"/>\n    <Info name=\"Creator\" value=\"hand\"/>\n  </GeneralInfo>\n";
   s += "  <Options>\n";
   for (const auto& [k, v] : p.options) s += "    <Option name=\"" + k + "\" modified=\"Yes\">" + v + "</Option>\n";
   s += "  </Options>\n";

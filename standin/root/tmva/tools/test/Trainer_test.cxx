@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "TFile.h"
+#include "TH1.h"
 #include "TMVA/Reader.h"
 #include "TMultiLayerPerceptron.h"
 #include "TTree.h"
@@ -238,6 +239,7 @@ TEST(Trainer, RecipeFileAndTrees) {
   auto write = [&](const std::string& vars) {
     std::ofstream(recipe) << "recipe: { name: \"tree_bdt\" method: \"BDT\" method_name: \"BDT\"\n"
                              "  output: \"" + ::testing::TempDir() + "tree_bdt.weights.xml\"\n"
+                             "  report: \"" + ::testing::TempDir() + "tree_bdt.report.root\"\n"
                              "  input: { files: [\"" + root + "\"] tree: \"train\" class_branch: \"cls\" signal_value: 1 weight_branch: \"w\" }\n"
                              "  variables: [" + vars + "]\n"
                              "  options: { NTrees: 20 MaxDepth: 2 }\n  seed: 4 }\n";
@@ -256,6 +258,15 @@ TEST(Trainer, RecipeFileAndTrees) {
   const mvatrain::Report rep = mvatrain::Train(r, events);
   ::testing::internal::GetCapturedStdout();
   EXPECT_GT(rep.rocArea, 0.9);
+  {
+    TFile report(r.report.c_str());
+    ASSERT_TRUE(report.IsOpen());
+    for (const auto& [name, count] : {std::pair{"output_test_signal", rep.testSignal}, std::pair{"output_train_background", rep.trainBackground}}) {
+      TH1* h = dynamic_cast<TH1*>(report.Get(name));
+      ASSERT_NE(h, nullptr) << name;
+      EXPECT_EQ(h->GetEntries(), static_cast<double>(count)) << name;
+    }
+  }
   TMVA::Reader reader;
   float a = 0;
   int n = 0;
