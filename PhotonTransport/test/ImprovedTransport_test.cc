@@ -14,6 +14,7 @@
 #include "Simulation/FLSHit.h"
 #include "Simulation/FLSHitList.h"
 #include "Simulation/PhotonSignal.h"
+#include "SummaryData/RunData.h"
 
 #include "art/Framework/Principal/Event.h"
 #include "art/Framework/Principal/Handle.h"
@@ -202,6 +203,25 @@ TEST(ImprovedTransport, FiberTransmissionSumsThePairs)
     EXPECT_DOUBLE_EQ(photrans::FiberTransmission(c.pars, c.x, valid), c.expect);
     EXPECT_EQ(valid, c.valid);
   }
+}
+
+TEST(ImprovedTransport, LaterRunsReuseTheFirstRunsSettings)
+{
+  // Run 2 is on the near detector, whose table names files that do not exist: it is never read.
+  art::test::TestJob job(JobText("physics.producers.photrans.nd.CollectionRateFile: \"no/such.root\"\n"));
+  for (unsigned r : {1u, 2u}) {
+    auto lists = std::make_unique<std::vector<sim::FLSHitList>>(1);
+    (*lists)[0].fHits = {Deposit(1, 1, 1, 0, 6, 0.01)};
+    job.addEvent({r, 1, 1}).put("geantgen", "", "G4", std::move(lists));
+  }
+  job.runProducts(2).put("gen", "", "Sim", std::make_unique<sumdata::RunData>(onyxdaq::cnv::kNEARDET, "neardet-2013", ""));
+  std::vector<int> pe;
+  job.onEvent([&](const art::Event& evt) {
+    pe.push_back(TotalPE(*evt.getValidHandle<std::vector<sim::PhotonSignal>>(art::InputTag("photrans"))));
+  });
+  job.run();
+  ASSERT_EQ(pe.size(), 2u);
+  EXPECT_GT(pe[1], 0);
 }
 
 std::string ErrorOf(const std::function<void()>& f)

@@ -317,6 +317,8 @@ TEST(ReadoutSim, BadSetUpStopsAtTheStartOfTheRun)
     {"new curve with equal times", "physics.producers.daq.fd.UseNewASICCurve: true\nphysics.producers.daq.fd.ASICFallTime: 380\n",
      "UseNewASICCurve"},
     {"too few normalisation samples", "physics.producers.daq.fd.NumNormSamples: 3\n", "NumNormSamples"},
+    {"a detector without a table", "services.Geometry.GDML: \"Geometry/gdml/testbeam-2x2-2block.gdml\"\n",
+     "Unknown detector"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
