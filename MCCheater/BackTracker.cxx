@@ -33,8 +33,8 @@ struct PtrHash {
 };
 
 /// Adds `value` to the entry of `id` in a small vector kept sorted by id.
-template <class V>
-void AddSorted(std::vector<std::pair<int, V>>& v, int id, V value)
+template <class Pairs, class V>
+void AddSorted(Pairs& v, int id, V value)
 {
   auto it = std::lower_bound(v.begin(), v.end(), id, [](const auto& e, int k) { return e.first < k; });
   if (it != v.end() && it->first == id)
@@ -57,9 +57,8 @@ BackTracker::BackTracker(const fhicl::ParameterSet& pset, art::ActivityRegistry&
 
 BackTracker::BackTracker(const fhicl::ParameterSet& pset)
 {
-  fCellToFLSHit.reserve(10);
+  fCells.reserve(10);
   fTrackIDToFLSHit.reserve(10);
-  fCellToPhotonSignal.reserve(10);
   reconfigure(pset);
 }
 
@@ -75,12 +74,12 @@ void BackTracker::reconfigure(const fhicl::ParameterSet& pset)
 
 void BackTracker::Clear()
 {
-  fCellToFLSHit.clear();
+  fCells.clear();
   fTrackIDToFLSHit.clear();
-  fCellToPhotonSignal.clear();
   fDeposits.clear();
   fDepositEdep.clear();
   fTrackIDs.clear();
+  fParticleByID.clear();
   fParticleNav.clear();
   fMCTruthList.clear();
   fTrackIDToMCTruthIndex.clear();
@@ -104,25 +103,28 @@ void BackTracker::Rebuild(const art::Event& evt)
   for (const sim::FLSHitList& list : *lists) nDeposits += list.fHits.size();
   fDeposits.reserve(nDeposits);
   fDepositEdep.reserve(nDeposits);
+  fCells.reserve(nDeposits);
   for (const sim::FLSHitList& list : *lists) {
     for (const sim::FLSHit& fls : list.fHits) {
       const auto index = static_cast<std::uint32_t>(fDeposits.size());
+      const float edep = fls.GetEdep();
       fDeposits.push_back(fls);
-      fDepositEdep.push_back(fls.GetEdep());
-      fCellToFLSHit[geo::OfflineChan(fls.GetPlaneID(), fls.GetCellID())].push_back(index);
+      fDepositEdep.push_back(edep);
+      fCells[geo::OfflineChan(fls.GetPlaneID(), fls.GetCellID())].deposits.push_back({index, fls.GetTrackID(), edep});
       fTrackIDToFLSHit[fls.GetTrackID()].push_back(index);
     }
   }
+  for (auto& [chan, cell] : fCells)
+    std::stable_sort(cell.deposits.begin(), cell.deposits.end(),
+                     [](const DepositRef& a, const DepositRef& b) { return a.edep > b.edep; });
   const auto byEnergy = [this](std::uint32_t a, std::uint32_t b) { return fDepositEdep[a] > fDepositEdep[b]; };
-  for (auto& [chan, idx] : fCellToFLSHit) std::stable_sort(idx.begin(), idx.end(), byEnergy);
   for (auto& [id, idx] : fTrackIDToFLSHit) std::stable_sort(idx.begin(), idx.end(), byEnergy);
 
   art::Handle<std::vector<sim::PhotonSignal>> signals;
   if (evt.getByLabel(fPhotonModuleLabel, "", signals)) {
-    for (const sim::PhotonSignal& s : *signals)
-      fCellToPhotonSignal[geo::OfflineChan(s.Plane(), s.Cell())].push_back(s);
-    for (auto& [chan, v] : fCellToPhotonSignal)
-      std::stable_sort(v.begin(), v.end(),
+    for (const sim::PhotonSignal& s : *signals) fCells[geo::OfflineChan(s.Plane(), s.Cell())].signals.push_back(s);
+    for (auto& [chan, cell] : fCells)
+      std::stable_sort(cell.signals.begin(), cell.signals.end(),
                        [](const sim::PhotonSignal& a, const sim::PhotonSignal& b) { return a.NPhoton() > b.NPhoton(); });
   }
   else {
@@ -167,7 +169,11 @@ void BackTracker::Rebuild(const art::Event& evt)
     }
   }
 
-  for (const auto& [id, p] : fParticleNav) fTrackIDs.insert(fTrackIDs.end(), id);
+  fParticleByID.reserve(fParticleNav.size());
+  for (const auto& [id, p] : fParticleNav) {
+    fTrackIDs.insert(fTrackIDs.end(), id);
+    fParticleByID.emplace(id, p);
+  }
 
   LOG_DEBUG(kCategory) << fParticleNav;
 }
@@ -178,8 +184,8 @@ void BackTracker::Rebuild(const art::Event& evt)
 const sim::Particle* BackTracker::TrackIDToParticle(const int& id) const
 {
   if (id != kNoAncestorTrackID) {
-    const auto it = fParticleNav.find(std::abs(id));
-    if (it != fParticleNav.end()) return it->second;
+    const auto it = fParticleByID.find(std::abs(id));
+    if (it != fParticleByID.end()) return it->second;
   }
   mf::LogWarning(kCategory) << "can't find particle with track id " << id << " in sim::ParticleNavigator"
                             << " returning null pointer";
@@ -290,49 +296,53 @@ bool BackTracker::CloseInTime(const rb::CellHit& hit, const sim::PhotonSignal& s
 void BackTracker::AccumulateHitContributions(const art::Ptr<rb::CellHit>& hit, Tally& tally) const
 {
   const rb::CellHit& h = *hit;
-  const auto it = fCellToPhotonSignal.find(geo::OfflineChan(h.Plane(), h.Cell()));
-  if (it == fCellToPhotonSignal.end()) return;
-  for (const sim::PhotonSignal& s : it->second)
+  const CellTruth* cell = FindCell(h.Plane(), h.Cell());
+  if (!cell) return;
+  for (const sim::PhotonSignal& s : cell->signals)
     if (CloseInTime(h, s)) AddSorted(tally, s.TrackId(), s.NPhoton());
 }
 
-std::vector<std::pair<int, int>> BackTracker::ByCountDescending(const Tally& tally)
+BackTracker::Tally BackTracker::ByCountDescending(const Tally& tally)
 {
-  std::vector<std::pair<int, int>> pairs;
-  pairs.reserve(tally.size());
+  Tally pairs;
   for (const auto& [id, count] : tally) pairs.emplace_back(count, id);
   std::sort(pairs.begin(), pairs.end(), std::greater<>());
   return pairs;
 }
 
+const BackTracker::CellTruth* BackTracker::FindCell(unsigned int plane, unsigned int cell) const
+{
+  const auto it = fCells.find(geo::OfflineChan(static_cast<unsigned short>(plane), static_cast<unsigned short>(cell)));
+  return it == fCells.end() ? nullptr : &it->second;
+}
+
 std::vector<sim::PhotonSignal> BackTracker::CellToPhotonSignal(const unsigned int& plane,
                                                                const unsigned int& cell) const
 {
-  const auto it = fCellToPhotonSignal.find(
-    geo::OfflineChan(static_cast<unsigned short>(plane), static_cast<unsigned short>(cell)));
-  if (it == fCellToPhotonSignal.end()) {
+  const CellTruth* truth = FindCell(plane, cell);
+  if (!truth || truth->signals.empty()) {
     LOG_DEBUG(kCategory) << "no collection of sim::PhotonSignal for "
                          << " plane = " << plane << " cell = " << cell
                          << " probably this was a noise hit, returning an"
                          << " empty vector";
     return {};
   }
-  return it->second;
+  return truth->signals;
 }
 
 std::vector<sim::PhotonSignal> BackTracker::HitToPhotonSignal(const art::Ptr<rb::CellHit>& hit) const
 {
   std::vector<sim::PhotonSignal> out;
   const rb::CellHit& h = *hit;
-  const auto it = fCellToPhotonSignal.find(geo::OfflineChan(h.Plane(), h.Cell()));
-  if (it == fCellToPhotonSignal.end()) {
+  const CellTruth* cell = FindCell(h.Plane(), h.Cell());
+  if (!cell || cell->signals.empty()) {
     LOG_DEBUG(kCategory) << "no collection of sim::PhotonSignal for "
                          << " plane = " << h.Plane() << " cell = " << h.Cell()
                          << " probably this was a noise hit, returning an"
                          << " empty vector";
     return out;
   }
-  for (const sim::PhotonSignal& s : it->second)
+  for (const sim::PhotonSignal& s : cell->signals)
     if (CloseInTime(h, s)) out.push_back(s);
   return out;
 }
@@ -340,59 +350,57 @@ std::vector<sim::PhotonSignal> BackTracker::HitToPhotonSignal(const art::Ptr<rb:
 std::vector<sim::FLSHit> BackTracker::CellToFLSHit(const unsigned int& plane, const unsigned int& cell) const
 {
   std::vector<sim::FLSHit> out;
-  const auto it =
-    fCellToFLSHit.find(geo::OfflineChan(static_cast<unsigned short>(plane), static_cast<unsigned short>(cell)));
-  if (it == fCellToFLSHit.end()) {
+  const CellTruth* truth = FindCell(plane, cell);
+  if (!truth || truth->deposits.empty()) {
     LOG_DEBUG(kCategory) << "no collection of sim::FLSHit for "
                          << " plane = " << plane << " cell = " << cell
                          << " probably this was a noise hit, returning an"
                          << " empty vector";
     return out;
   }
-  out.reserve(it->second.size());
-  for (std::uint32_t i : it->second) out.push_back(fDeposits[i]);
+  out.reserve(truth->deposits.size());
+  for (const DepositRef& d : truth->deposits) out.push_back(fDeposits[d.index]);
   return out;
 }
 
-void BackTracker::MatchedDeposits(const art::Ptr<rb::CellHit>& hit, const Tally& tally,
-                                  std::vector<std::uint32_t>& out) const
+void BackTracker::MatchedDeposits(const art::Ptr<rb::CellHit>& hit, const Tally& tally, Matched& out) const
 {
   out.clear();
   if (tally.empty()) {
     LOG_DEBUG(kCategory) << "No matching photons, this is probably a noise hit. Returning empty vector";
     return;
   }
-  const auto cell = fCellToFLSHit.find(geo::OfflineChan(hit->Plane(), hit->Cell()));
-  if (cell == fCellToFLSHit.end())
+  const CellTruth* cell = FindCell(hit->Plane(), hit->Cell());
+  if (!cell || cell->deposits.empty())
     throw cet::exception(kCategory) << "PhotonSignal with no matching FLSHit. That shouldn't be possible\n"
                                     << __FILE__ << ":" << __LINE__ << "\n";
   for (const auto& [count, id] : ByCountDescending(tally))
-    for (std::uint32_t i : cell->second)
-      if (fDeposits[i].GetTrackID() == id) out.push_back(i);
+    for (const DepositRef& d : cell->deposits)
+      if (d.trackID == id) out.push_back(d);
 }
 
 std::vector<sim::FLSHit> BackTracker::HitToFLSHit(const art::Ptr<rb::CellHit>& hit) const
 {
   Tally tally;
   AccumulateHitContributions(hit, tally);
-  std::vector<std::uint32_t> idx;
+  Matched idx;
   MatchedDeposits(hit, tally, idx);
   std::vector<sim::FLSHit> out;
   out.reserve(idx.size());
-  for (std::uint32_t i : idx) out.push_back(fDeposits[i]);
+  for (const DepositRef& d : idx) out.push_back(fDeposits[d.index]);
   return out;
 }
 
 double BackTracker::EnergyFromTrackId(const art::Ptr<rb::CellHit>& hit, int trackID) const
 {
-  const auto it = fCellToFLSHit.find(geo::OfflineChan(hit->Plane(), hit->Cell()));
-  if (it == fCellToFLSHit.end()) {
+  const CellTruth* cell = FindCell(hit->Plane(), hit->Cell());
+  if (!cell || cell->deposits.empty()) {
     mf::LogWarning(kCategory) << "No FLSHits in this cell";
     return 0;
   }
   double e = 0;
-  for (std::uint32_t i : it->second)
-    if (fDeposits[i].GetTrackID() == trackID) e += fDepositEdep[i];
+  for (const DepositRef& d : cell->deposits)
+    if (d.trackID == trackID) e += d.edep;
   return e;
 }
 
@@ -459,18 +467,18 @@ void BackTracker::HitTruth(const art::Ptr<rb::CellHit>& hit, bool& noise, std::v
   noise = BestParticle(tally, true) == nullptr;
   shares.clear();
   if (noise) return;
-  std::vector<std::uint32_t> idx;
+  Matched idx;
   MatchedDeposits(hit, tally, idx);
-  SharesOf(idx, shares);
+  SharesOf(idx.data(), idx.data() + idx.size(), shares);
 }
 
-void BackTracker::SharesOf(const std::vector<std::uint32_t>& deposits, std::vector<TrackIDE>& shares) const
+void BackTracker::SharesOf(const DepositRef* begin, const DepositRef* end, std::vector<TrackIDE>& shares)
 {
-  std::vector<std::pair<int, double>> perTrack;
+  boost::container::small_vector<std::pair<int, double>, 8> perTrack;
   double total = 0;
-  for (std::uint32_t i : deposits) {
-    const double e = fDepositEdep[i];
-    AddSorted(perTrack, fDeposits[i].GetTrackID(), e);
+  for (const DepositRef* d = begin; d != end; ++d) {
+    const double e = d->edep;
+    AddSorted(perTrack, d->trackID, e);
     total += e;
   }
   shares.clear();
@@ -482,8 +490,8 @@ void BackTracker::SharesOf(const std::vector<std::uint32_t>& deposits, std::vect
 
 std::vector<TrackIDE> BackTracker::HitsToTrackIDE(const std::vector<art::Ptr<rb::CellHit>>& hits) const
 {
-  std::vector<std::uint32_t> all;
-  std::vector<std::uint32_t> idx;
+  std::vector<DepositRef> all;
+  Matched idx;
   Tally tally;
   for (const auto& h : hits) {
     tally.clear();
@@ -492,7 +500,7 @@ std::vector<TrackIDE> BackTracker::HitsToTrackIDE(const std::vector<art::Ptr<rb:
     all.insert(all.end(), idx.begin(), idx.end());
   }
   std::vector<TrackIDE> shares;
-  SharesOf(all, shares);
+  SharesOf(all.data(), all.data() + all.size(), shares);
   return shares;
 }
 
@@ -505,10 +513,10 @@ std::vector<TrackIDE> BackTracker::HitToTrackIDE(const art::Ptr<rb::CellHit>& hi
 {
   Tally tally;
   AccumulateHitContributions(hit, tally);
-  std::vector<std::uint32_t> idx;
+  Matched idx;
   MatchedDeposits(hit, tally, idx);
   std::vector<TrackIDE> shares;
-  SharesOf(idx, shares);
+  SharesOf(idx.data(), idx.data() + idx.size(), shares);
   return shares;
 }
 
@@ -516,12 +524,12 @@ TVector3 BackTracker::HitToXYZ(const art::Ptr<rb::CellHit>& hit) const
 {
   Tally tally;
   AccumulateHitContributions(hit, tally);
-  std::vector<std::uint32_t> idx;
+  Matched idx;
   MatchedDeposits(hit, tally, idx);
   double w = 0, x = 0, y = 0, z = 0;
-  for (std::uint32_t i : idx) {
-    const sim::FLSHit& f = fDeposits[i];
-    const double e = fDepositEdep[i];
+  for (const DepositRef& d : idx) {
+    const sim::FLSHit& f = fDeposits[d.index];
+    const double e = d.edep;
     w += e;
     x += e * (f.GetEntryX() + f.GetExitX()) / 2;
     y += e * (f.GetEntryY() + f.GetExitY()) / 2;

@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include <boost/container/small_vector.hpp>
+
 #include "OnyxDAQConventions/DAQConventions.h"
 #include "OnyxDAQConventions/GeoView.h"
 #include "OnyxDAQConventions/OfflineChan.h"
@@ -191,20 +193,36 @@ public:
 
 private:
   /// Per-hit photo-electron tally: (track id, count), ascending track id.
-  using Tally = std::vector<std::pair<int, int>>;
+  using Tally = boost::container::small_vector<std::pair<int, int>, 8>;
+  /// One deposit as a cell list holds it: its index in fDeposits, its track id and GetEdep().
+  struct DepositRef {
+    std::uint32_t index;
+    int trackID;
+    float edep;
+  };
+  /// The truth of one cell: its deposits, largest energy first, and its photon signals, largest
+  /// photo-electron count first. One lookup serves both.
+  struct CellTruth {
+    std::vector<DepositRef> deposits;
+    std::vector<sim::PhotonSignal> signals;
+  };
+  /// One hit's matched deposits.
+  using Matched = boost::container::small_vector<DepositRef, 16>;
 
   bool CloseInTime(const rb::CellHit& hit, const sim::PhotonSignal& sig) const;
   /// Adds the in-time photo-electrons of the hit's cell to the tally, per track id.
   void AccumulateHitContributions(const art::Ptr<rb::CellHit>& hit, Tally& tally) const;
   /// (count, track id) pairs of a tally, descending by count then track id.
-  static std::vector<std::pair<int, int>> ByCountDescending(const Tally& tally);
+  static Tally ByCountDescending(const Tally& tally);
   /// The tally entry with the greatest count (lowest id among equals; -999 skipped), or -1.
   static int BestTrackID(const Tally& tally);
   const sim::Particle* BestParticle(const Tally& tally, bool quiet) const;
   /// Indices into fDeposits of the deposits HitToFLSHit returns for this tally, in its order.
-  void MatchedDeposits(const art::Ptr<rb::CellHit>& hit, const Tally& tally, std::vector<std::uint32_t>& out) const;
+  void MatchedDeposits(const art::Ptr<rb::CellHit>& hit, const Tally& tally, Matched& out) const;
   /// Per-track shares of the given deposits (as HitsToTrackIDE), largest energy first.
-  void SharesOf(const std::vector<std::uint32_t>& deposits, std::vector<TrackIDE>& shares) const;
+  static void SharesOf(const DepositRef* begin, const DepositRef* end, std::vector<TrackIDE>& shares);
+  /// The cell's truth, or null when it has neither deposits nor signals.
+  const CellTruth* FindCell(unsigned int plane, unsigned int cell) const;
   /// IsNoise and, for a hit that is not noise, HitToTrackIDE, from one tally.
   void HitTruth(const art::Ptr<rb::CellHit>& hit, bool& noise, std::vector<TrackIDE>& shares) const;
   /// The truth-list index of |id|, or -1 when it has none (and for -999).
@@ -220,11 +238,11 @@ private:
   onyxdaq::cnv::DetId fDetID = onyxdaq::cnv::kUNKNOWN_DET;
   std::vector<sim::FLSHit> fDeposits;  ///< the event's deposits, in collection order
   std::vector<float> fDepositEdep;     ///< GetEdep() of each deposit, computed once
-  std::unordered_map<geo::OfflineChan, DepositIndex> fCellToFLSHit;  ///< largest energy first
-  std::unordered_map<int, DepositIndex> fTrackIDToFLSHit;             ///< largest energy first
-  std::unordered_map<geo::OfflineChan, std::vector<sim::PhotonSignal>> fCellToPhotonSignal;
+  std::unordered_map<geo::OfflineChan, CellTruth> fCells;  ///< deposits and photon signals per cell
+  std::unordered_map<int, DepositIndex> fTrackIDToFLSHit;  ///< per track id as stored, largest energy first
   sim::ParticleNavigator fParticleNav;
   std::set<int> fTrackIDs;
+  std::unordered_map<int, const sim::Particle*> fParticleByID;  ///< the navigator's particles, hashed
   std::vector<art::Ptr<simb::MCTruth>> fMCTruthList;
   std::unordered_map<int, int> fTrackIDToMCTruthIndex;
 
