@@ -243,6 +243,26 @@ TEST(ReadoutSim, TracesClipAtFullScaleAndHistogramsFillTheFile)
   std::system(("rm -rf " + std::string(dir)).c_str());
 }
 
+TEST(ReadoutSim, RandomThresholdsAreDrawnPerChannelFromTheThresholdFile)
+{
+  char dir[] = "/tmp/rsim-thr-XXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  const std::string file = std::string(dir) + "/hist.root";
+  const auto out = RunJob("services.TFileService.fileName: \"" + file + "\"\n" +
+                            "physics.producers.daq.fd.UseRandomThresholds: true\n"
+                            "physics.producers.daq.fd.ScaleEmptyCellNoiseRate: 0\n",
+                          {{Signal(3, 5, 100000., 200)}});
+  EXPECT_EQ(out[0].digits.size(), 1u);
+  std::unique_ptr<TFile> f(TFile::Open(file.c_str()));
+  ASSERT_TRUE(f && !f->IsZombie());
+  auto* thr = f->Get<TH1>("daq/fThresholds");
+  ASSERT_NE(thr, nullptr);
+  EXPECT_EQ(thr->GetEntries(), 16 * 64);  // one per channel of the tiny detector
+  EXPECT_NEAR(thr->GetMean(), 22, 1.5);   // drawn around 22.5, truncated to whole counts
+  EXPECT_GT(thr->GetStdDev(), 1);
+  std::system(("rm -rf " + std::string(dir)).c_str());
+}
+
 TEST(ReadoutSim, LaterRunsKeepTheFirstSetUp)
 {
   // Run 1 on the far detector, run 2 on the near detector whose table has a threshold no pulse
