@@ -151,6 +151,7 @@ BENCHMARK(BM_HitMakerLoop)->Unit(benchmark::kMillisecond);
 
 void BM_LoadNominalFar(benchmark::State& state)
 {
+  TheFar();
   const geo::GeometryBase* geom = art::ServiceHandle<geo::Geometry>().get();
   for (auto _ : state) {
     calib::AttenCache atten;
@@ -182,6 +183,7 @@ void BM_LoadFullFarData(benchmark::State& state)
     state.SkipWithError("CALIB_FULL_TABLE_DIR not set");
     return;
   }
+  TheFar();
   const geo::GeometryBase* geom = art::ServiceHandle<geo::Geometry>().get();
   for (auto _ : state) {
     calib::AttenCache atten(int(state.range(0)));

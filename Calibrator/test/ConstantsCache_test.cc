@@ -243,6 +243,22 @@ TEST(AttenCache, FarDataPointsInDiblockRanges)
     }
   calib::AttenCache cache(14);
   cache.SetConstsCSVSource(files.Write("c.csv", consts), files.Write("p.csv", points));
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  cache.Fill(&fd, true);
+  const std::string log = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+  int ranges = 0, sum = 0;
+  for (std::size_t at = log.find("Got "); at != std::string::npos; at = log.find("Got ", at + 1)) {
+    std::istringstream words(log.substr(at + 4));
+    int n = 0;
+    std::string rest;
+    words >> n >> rest;
+    if (rest != "rows") continue;
+    ++ranges;
+    sum += n;
+  }
+  EXPECT_EQ(ranges, 14) << log;
+  EXPECT_EQ(sum, 48) << log;
   for (unsigned short plane : {0, 63, 64, 447, 832, 895}) {
     const calib::AttenCurve* c = cache.ForData(&fd, geo::OfflineChan(plane, 383));
     ASSERT_NE(c, nullptr) << plane;
