@@ -218,6 +218,15 @@ class TreeGrower {
     std::vector<double> coef;
     if (ncand > fS.nvar) coef = FisherCoefficients(events);
     std::vector<double> v(events.size());
+    // The node's weights and classes (or responses) once, contiguous, for every variable's scan.
+    std::vector<double> wk(events.size()), rk(events.size());
+    std::vector<std::uint8_t> sk(events.size());
+    for (std::size_t k = 0; k < events.size(); ++k) {
+      const std::uint32_t i = events[k];
+      wk[k] = w[i];
+      sk[k] = fS.y[i] > 0;
+      rk[k] = fRegression ? w[i] * (*fR)[i] : 0.0;
+    }
     std::vector<float> cuts;
     std::vector<double> ha, hb;
     std::vector<std::size_t> hn;
@@ -231,9 +240,9 @@ class TreeGrower {
         const float* column = fS.columns[var].data();
         for (std::size_t k = 0; k < events.size(); ++k) v[k] = column[events[k]];
       }
-      for (std::size_t k = 0; k < events.size(); ++k) {
-        lo = std::min(lo, v[k]);
-        hi = std::max(hi, v[k]);
+      for (double x : v) {
+        lo = std::min(lo, x);
+        hi = std::max(hi, x);
       }
       if (!(hi > lo)) continue;
       cuts.clear();
@@ -260,12 +269,11 @@ class TreeGrower {
           while (bin < m && cuts[bin] <= xf) ++bin;
           while (bin > 0 && cuts[bin - 1] > xf) --bin;
         }
-        const std::uint32_t i = events[k];
         if (fRegression) {
-          ha[bin] += w[i];
-          hb[bin] += w[i] * (*fR)[i];
+          ha[bin] += wk[k];
+          hb[bin] += rk[k];
         } else {
-          (fS.y[i] > 0 ? ha[bin] : hb[bin]) += w[i];
+          (sk[k] ? ha[bin] : hb[bin]) += wk[k];
         }
         ++hn[bin];
       }
