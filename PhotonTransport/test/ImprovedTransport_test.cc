@@ -190,6 +190,22 @@ TEST(ImprovedTransport, FixedSeedReproducesTheSignalsAcrossRuns)
   }
 }
 
+TEST(ImprovedTransport, AMeaninglessAttenuationListIsWarnedOncePerJob)
+{
+  for (const char* pars : {"[]", "[ 1.0, 300., 0.5 ]"}) {
+    SCOPED_TRACE(pars);
+    testing::internal::CaptureStderr();
+    const auto out = RunJob(kFd + "AttenPars: " + pars + "\n", {{Deposit(1, 1, 1, 0, 6, 0.01), Deposit(2, 2, 2, 0, 6, 0.01)}});
+    const std::string err = testing::internal::GetCapturedStderr();
+    std::size_t n = 0;
+    for (std::size_t at = err.find("Fiber transmission set to 1!"); at != std::string::npos;
+         at = err.find("Fiber transmission set to 1!", at + 1))
+      ++n;
+    EXPECT_EQ(n, 1u) << err;
+    EXPECT_GT(TotalPE(out[0]), 0);  // transmission 1: light still arrives
+  }
+}
+
 TEST(ImprovedTransport, FiberTransmissionSumsThePairs)
 {
   struct Case {

@@ -133,6 +133,16 @@ TEST(ReadoutSim, LitChannelGivesOneFourSampleDigitAtItsPulse)
   EXPECT_LT(tdcTime + 3 * 500, 100000 + 4 * 500);  // the shaped pulse peaks about 1.1 us late
 }
 
+TEST(ReadoutSim, NoiseFollowingTheThresholdInitialisesTheNoiseModelFirst)
+{
+  // The channel's threshold over the nominal one scales its noise; the model is initialised before
+  // the nominal threshold is read, so the first lit channel works like any other.
+  const auto out = RunJob("physics.producers.daq.fd.ScaleEmptyCellNoiseRate: 0\nphysics.producers.daq.fd.VaryNoiseByThreshold: true\n",
+                          {{Signal(3, 5, 100000., 200), Signal(7, 50, 300000., 150)}});
+  ASSERT_EQ(out[0].digits.size(), 2u);
+  EXPECT_NEAR(out[0].digits[0].ADC(3) - out[0].digits[0].ADC(0), 200 * 2, 200 * 2 * 0.4);
+}
+
 TEST(ReadoutSim, QuietEventGetsNoiseHitsOnlyAllSimulated)
 {
   // A noise rate scaled up so the tiny detector surely gets noise hits.
