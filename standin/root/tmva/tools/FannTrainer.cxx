@@ -25,6 +25,14 @@ struct TrainDeleter {
   void operator()(fann_train_data* d) const { fann_destroy_train(d); }
 };
 
+// An integer that is the whole of `text` (an optional sign included).
+bool WholeInteger(const std::string& text, long& value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  value = std::strtol(text.c_str(), &end, 10);
+  return *end == '\0';
+}
+
 // "N,N-1", "12", "2N+3" -> sizes (N = number of inputs).
 std::vector<unsigned> HiddenLayers(const Recipe& r, const std::string& spec, unsigned nin) {
   std::vector<unsigned> out;
@@ -32,18 +40,16 @@ std::vector<unsigned> HiddenLayers(const Recipe& r, const std::string& spec, uns
   while (start <= spec.size()) {
     const std::size_t end = std::min(spec.find(',', start), spec.size());
     const std::string term = spec.substr(start, end - start);
-    long value = 0;
     const std::size_t n = term.find('N');
-    char* rest = nullptr;
+    long value = 0, factor = 1, offset = 0;
+    bool ok;
     if (n == std::string::npos) {
-      value = std::strtol(term.c_str(), &rest, 10);
+      ok = WholeInteger(term, value);
     } else {
-      const long factor = n == 0 ? 1 : std::strtol(term.substr(0, n).c_str(), nullptr, 10);
-      const std::string tail = term.substr(n + 1);
-      value = factor * static_cast<long>(nin) + (tail.empty() ? 0 : std::strtol(tail.c_str(), &rest, 10));
-      if (tail.empty()) rest = nullptr;
+      ok = (n == 0 || WholeInteger(term.substr(0, n), factor)) && (n + 1 == term.size() || WholeInteger(term.substr(n + 1), offset));
+      value = factor * static_cast<long>(nin) + offset;
     }
-    if (term.empty() || (rest && *rest != '\0') || value < 1 || value > 10000) {
+    if (!ok || value < 1 || value > 10000) {
       throw TrainError("recipe \"" + r.name + "\": HiddenLayers \"" + spec + "\": \"" + term + "\" is not a layer size");
     }
     out.push_back(static_cast<unsigned>(value));

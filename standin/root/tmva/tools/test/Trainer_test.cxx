@@ -179,6 +179,34 @@ TEST(Trainer, FannNetworksExportExactly) {
   }
 }
 
+// HiddenLayers terms: sizes or N (the number of inputs, here 4) with a factor and an offset.
+TEST(Trainer, HiddenLayerSpecifications) {
+  struct Case {
+    const char* spec;
+    const char* layers;  // NNeurons per layer as written (bias included), or the refusal
+  };
+  const Case cases[] = {{"N+2", "5 7 1"}, {"2N-1,3", "5 8 4 1"}, {"N", "5 5 1"}, {"12", "5 13 1"},
+                        {"N+x", "HiddenLayers \"N+x\": \"N+x\" is not a layer size"},
+                        {"0", "HiddenLayers \"0\": \"0\" is not a layer size"},
+                        {"4,", "HiddenLayers \"4,\": \"\" is not a layer size"}};
+  for (const Case& c : cases) {
+    mvatrain::Recipe r = Base("layers", "MLP");
+    r.options = {{"HiddenLayers", c.spec}};
+    std::string got;
+    try {
+      mvatrain::WriteBootstrap(r);
+      const std::string text = Slurp(r.output);
+      for (std::size_t p = text.find("NNeurons=\""); p != std::string::npos; p = text.find("NNeurons=\"", p + 1)) {
+        got += (got.empty() ? "" : " ") + text.substr(p + 10, text.find('"', p + 10) - p - 10);
+      }
+    } catch (const mvatrain::TrainError& e) {
+      got = e.what();
+      got = got.substr(got.find("HiddenLayers"));
+    }
+    EXPECT_EQ(got, c.layers) << c.spec;
+  }
+}
+
 std::string Refusal(const mvatrain::Recipe& r, const std::vector<mvatrain::Event>& events) {
   ::testing::internal::CaptureStdout();
   try {
