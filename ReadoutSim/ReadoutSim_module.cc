@@ -110,6 +110,7 @@ private:
   ASICPulse fPulse;
   std::vector<double> fTrace;
   CLHEP::HepRandomEngine* fEngine = nullptr;
+  std::unique_ptr<RandHisto> fRandHisto;  ///< keeps the noise histogram's cumulative table for the job
   bool fWarnedRebuild = false;
 };
 
@@ -122,6 +123,7 @@ ReadoutSim::ReadoutSim(const fhicl::ParameterSet& pset)
   const unsigned int defaultSeed = sim::GetRandomNumberSeed();
   const unsigned int seed = pset.get<unsigned int>("Seed", defaultSeed);
   fEngine = &createEngine(seed);
+  fRandHisto = std::make_unique<RandHisto>(*fEngine);
   produces<std::vector<rawdata::RawDigit>>();
   produces<std::vector<rawdata::RawTrigger>>();
 }
@@ -328,7 +330,6 @@ bool ReadoutSim::CreateRawDigits(const std::vector<sim::PhotonSignal>& signals,
   CLHEP::RandFlat flat(*fEngine);
   CLHEP::RandGaussQ gauss(*fEngine, 0, 1);
   CLHEP::RandExponential expo(*fEngine, 1);
-  RandHisto randHisto(*fEngine);
 
   const int N = fParams->fNumClockticksInSpill, D = fParams->fNumClockticksPerDigitization;
   const double baseline = fParams->fASICBaselineInADCCounts;
@@ -397,7 +398,7 @@ bool ReadoutSim::CreateRawDigits(const std::vector<sim::PhotonSignal>& signals,
         t += static_cast<int>(expo.fire(gap)) * D;
         if (t >= N) break;
         double a0, a1, a2;
-        randHisto.GetRandom(fEmptyCellNoisePDF.get(), a0, a1, a2);
+        fRandHisto->GetRandom(fEmptyCellNoisePDF.get(), a0, a1, a2);
         rawdata::RawDigit d;
         d.SetVersion(version);
         d.SetTDC(4 * t);
