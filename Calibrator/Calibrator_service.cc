@@ -143,10 +143,9 @@ T* ConfiguredService()
 
 // Geometry of one channel, indexed plane × max cells + cell.
 struct ChanGeo {
-  const geo::CellGeo* cell = nullptr;
-  float center[3] = {0, 0, 0};  // cm; positions of calibrated hits are floats too
-  geo::View_t view = geo::kXorY;
   int16_t timingKey = -1;  // diblock × 64 + DCM, -1 without an electronics channel
+  int8_t view = -1;        // geo::View_t of the plane; -1: no such cell
+  geo::View_t View() const { return geo::View_t(view); }
 };
 
 // Calibration of one channel for one data kind: curve, local position = a + b × w, GeV scale.
@@ -198,7 +197,8 @@ struct Calibrator::Impl {
   DetectorConsts dc{};
   double samplePeriod = 500;
   unsigned int nPlanes = 0, maxCells = 0;
-  std::vector<ChanGeo> chanGeo;
+  std::vector<ChanGeo> chanGeo;                 // small: the per-digit lookups stay in cache
+  std::vector<std::array<float, 3>> centers;    // cell centres (cm), by the same index
   std::unique_ptr<CacheSet> sets[2];
   std::unique_ptr<ADCShapeFitTable> shape;
   std::string shapePath;
@@ -230,6 +230,7 @@ struct Calibrator::Impl {
     maxCells = 0;
     for (unsigned int p = 0; p < nPlanes; ++p) maxCells = std::max(maxCells, g.Plane(p)->Ncells());
     chanGeo.assign(std::size_t(nPlanes) * maxCells, ChanGeo{});
+    centers.assign(chanGeo.size(), {0, 0, 0});
     const daqchannelmap::DAQChannelMap* cmap = nullptr;
     try {
       cmap = daqchannelmap::DAQChannelMap::getInstance(det);
@@ -240,12 +241,12 @@ struct Calibrator::Impl {
     for (unsigned int p = 0; p < nPlanes; ++p) {
       const geo::PlaneGeo* plane = g.Plane(p);
       for (unsigned int c = 0; c < plane->Ncells(); ++c) {
-        ChanGeo& cg = chanGeo[std::size_t(p) * maxCells + c];
-        cg.cell = plane->Cell(int(c));
-        cg.view = plane->View();
+        const std::size_t i = std::size_t(p) * maxCells + c;
+        ChanGeo& cg = chanGeo[i];
+        cg.view = int8_t(plane->View());
         double xyz[3];
-        cg.cell->GetCenter(xyz);
-        for (int k = 0; k < 3; ++k) cg.center[k] = float(xyz[k]);
+        plane->Cell(int(c))->GetCenter(xyz);
+        for (int k = 0; k < 3; ++k) centers[i][k] = float(xyz[k]);
         if (!cmap) continue;
         try {
           const auto d = cmap->ToDChan(daqchannelmap::DAQChannelMap::encodeLChan(det, p, c));
@@ -280,7 +281,7 @@ struct Calibrator::Impl {
   {
     if (plane >= nPlanes || cell >= maxCells) return nullptr;
     const ChanGeo& cg = chanGeo[std::size_t(plane) * maxCells + cell];
-    return cg.cell ? &cg : nullptr;
+    return cg.view >= 0 ? &cg : nullptr;
   }
 
   CacheSet& Set(bool isData)
@@ -298,8 +299,8 @@ struct Calibrator::Impl {
       const double gev = s.abs.GetPECorrToGeVScale(det, int(p / 64 + 1), isData);
       for (unsigned int c = 0; c < maxCells; ++c) {
         const std::size_t i = std::size_t(p) * maxCells + c;
-        const geo::CellGeo* cell = chanGeo[i].cell;
-        if (!cell) continue;
+        if (chanGeo[i].view < 0) continue;
+        const geo::CellGeo* cell = geom->Plane(p)->Cell(int(c));
         const geo::OfflineChan chan(static_cast<unsigned short>(p), static_cast<unsigned short>(c));
         ChanCal& cc = s.chans[i];
         cc.curve = isData ? s.atten.ForData(geom, chan) : s.atten.ForMC(geom, chan);
@@ -482,7 +483,7 @@ rb::CellHit Calibrator::MakeCellHit(const rawdata::RawDigit* digit) const
   rb::CellHit hit(*digit);
   hit.SetPlane(static_cast<unsigned short>(plane));
   hit.SetCell(static_cast<unsigned short>(cell));
-  hit.SetView(cg->view);
+  hit.SetView(cg->View());
   const bool isData = !digit->IsMC();
   const Pulse pulse = m.PulseOf(*digit, digit->TDC() * m.tdcTickNS);
   hit.SetPE(float(pulse.height * m.dc.pePerADC[isData]));
@@ -507,8 +508,8 @@ rb::RecoHit Calibrator::MakeRecoHit(const rb::CellHit& hit, double w) const
   const double peCorr = hit.PE() * scale;
   const double pePerMIP = m.useTables ? m.dc.pePerMIP : m.flatPEPerMIP;
 
-  float xyz[3] = {cg->center[0], cg->center[1], cg->center[2]};
-  xyz[cg->view == geo::kX ? 1 : 0] = float(w);
+  std::array<float, 3> xyz = m.centers[m.Index(hit.Plane(), hit.Cell())];
+  xyz[cg->View() == geo::kX ? 1 : 0] = float(w);
   reco.SetPECorr(float(peCorr));
   reco.SetMIP(float(peCorr / pePerMIP));
   reco.SetGeV(float(peCorr * gevPerPECorr));
