@@ -340,7 +340,9 @@ void SlicerAna::analyze(const art::Event& evt)
     double percentNoise = -1, percentNoiseByPE = -1;
 
     if (fIsMC) {
-      const std::vector<cheat::NeutrinoEffPur> matches = sortEffPur(table[s]);
+      // Without truth the service may answer with fewer rows than slices: no matches then.
+      const std::vector<cheat::NeutrinoEffPur> matches =
+          s < table.size() ? sortEffPur(table[s]) : std::vector<cheat::NeutrinoEffPur>{};
       if (!matches.empty()) {
         for (const auto& m : matches) {
           if (isNoise) {

@@ -25,6 +25,21 @@ DEFINE_ART_MODULE(slicertest::SlicedTruthHits)
 DEFINE_ART_MODULE(slicertest::SlicedTruthSlices)
 DEFINE_ART_MODULE(slicertest::TruthRebuild)
 
+namespace slicertest {
+/// Three hits at the edges of the pair histograms' cuts: A (plane 1, kX, 0 ns), B (plane 11, kX,
+/// 1000 ns), C (plane 12, kY, 1000.5 ns).
+class BoundaryHits : public art::EDProducer {
+public:
+  explicit BoundaryHits(const fhicl::ParameterSet&) { produces<std::vector<rb::CellHit>>(); }
+  void produce(art::Event& e) override
+  {
+    e.put(std::make_unique<std::vector<rb::CellHit>>(std::vector<rb::CellHit>{
+        MakeHit({1, 10, geo::kX, 0}), MakeHit({11, 10, geo::kX, 1000}), MakeHit({12, 10, geo::kY, 1000.5f})}));
+  }
+};
+}  // namespace slicertest
+DEFINE_ART_MODULE(slicertest::BoundaryHits)
+
 namespace {
 
 std::string JobText(const std::string& file, bool isMC, bool kdist)
@@ -283,6 +298,53 @@ TEST(S4DParamCalc, HistogramsAndKDistCycles)
       for (int b = 2; b <= 13; ++b) EXPECT_LE(h->GetBinContent(b), h->GetBinContent(b - 1)) << name << " " << b;
     }
   EXPECT_EQ(out.file->Get<TH1>("tune/f2dist;3"), nullptr);
+}
+
+// Pairs at the cuts: |dp| = 10 counts within 10 planes, |dt| = 1000 ns counts as close.
+TEST(S4DParamCalc, PairCutsIncludeTheirEdges)
+{
+  const std::string path = testing::TempDir() + "tuner_edges.root";
+  std::remove(path.c_str());
+  {
+    art::test::TestJob job(R"(
+#include "Geometry/geometry.fcl"
+BEGIN_PROLOG
+table: { Epsilon: 1 MinPts: 2 UseLowPEPen: false PEPen: 0 DistPen: 100 OppViewPlanePen: 4 MinHitsPerView: 1 }
+END_PROLOG
+process_name: T
+services: { Geometry: @local::standard_geometry_tiny Calibrator: {} TFileService: { fileName: ")" + path + R"(" } }
+source: { module_type: EmptyEvent maxEvents: 1 }
+physics: {
+  producers: { calhit: { module_type: BoundaryHits }
+               slicer: { module_type: Slicer4D CellHitInput: calhit DoNotSliceAnything: true
+                         fd: @local::table nd: @local::table rozi: @local::table } }
+  analyzers: { tune: { module_type: S4DParamCalc CellHitLabel: calhit SlicerLabel: slicer MakeKDistPlots: false
+                       Epsilon: 3 MinPts: 4 UseLowPEPen: false PEPen: 0 DistPen: 100 OppViewPlanePen: 4 } }
+  p: [calhit, slicer] e: [tune] trigger_paths: [p] end_paths: [e] })");
+    testing::internal::CaptureStdout();
+    try {
+      job.run();
+    }
+    catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+    }
+    testing::internal::GetCapturedStdout();
+  }
+  std::unique_ptr<TFile> f(TFile::Open(path.c_str()));
+  ASSERT_TRUE(f && f->IsOpen());
+  struct Count {
+    const char* name;
+    double entries;
+  } counts[] = {{"fDeltaT0", 3}, {"fDeltaT1", 2}, {"fDeltaX0", 1}, {"fDeltaX1", 1}, {"fDeltaZ0", 1}, {"fDeltaZ1", 1},
+                {"fDeltaY0", 0}, {"fDeltaP0", 2}, {"fDeltaP1", 1}, {"fAvePClose", 3}, {"fPClose3", 3}};
+  for (const auto& c : counts) {
+    TH1* h = f->Get<TH1>((std::string("tune/") + c.name).c_str());
+    ASSERT_NE(h, nullptr) << c.name;
+    EXPECT_EQ(h->GetEntries(), c.entries) << c.name;
+  }
+  // Each hit has at most two opposite-view partners, so the third entry is the placeholder.
+  TH1* p3 = f->Get<TH1>("tune/fPClose3");
+  EXPECT_EQ(p3->GetBinContent(p3->GetNbinsX() + 1), 3);
 }
 
 TEST(S4DParamCalc, NoKDistPlotsWhenNotAsked)
