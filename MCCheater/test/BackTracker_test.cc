@@ -202,7 +202,10 @@ TEST(BackTrackerMaps, ParticleWithoutInteractionGetsNoEntry)
   ev.AddTruth(true);
   ev.AddParticle(MakeParticle(1, 13, 0), 0);
   ev.AddParticle(MakeParticle(5, 13, 0), -1);  // null partner
-  ev.AddDeposit(Deposit(0, 0, 5, 0.1f));
+  AddCellHit(ev, 0, 0, {{1, 1.0f}});
+  AddCellHit(ev, 0, 1, {{5, 1.0f}});
+  AddCellHit(ev, 0, 2, {{1, 1.0f}, {5, 1.0f}});
+  ev.clusters = {{0, 1, 2}};
   RunEvent(ev, [&](Ctx& c) {
     EXPECT_EQ(c.CountMessages("unable to find MCTruth from Particle list created in fill any attempt to get the "
                               "MCTruth objects from the backtracker will fail\nmessage from caught exception:\n"),
@@ -211,6 +214,20 @@ TEST(BackTrackerMaps, ParticleWithoutInteractionGetsNoEntry)
     ASSERT_NE(c.bt.TrackIDToParticle(5), nullptr);
     EXPECT_THROW(c.bt.TrackIDToMCTruth(5), cet::exception);
     EXPECT_EQ(IdsOf(c.bt.MCTruthToParticles(c.truths[0])), (std::vector<int>{1}));
+    // The particle's shares count for no interaction; its hit joins the unattributed ones.
+    art::PtrVector<rb::Cluster> slices;
+    slices.push_back(c.clusters[0]);
+    const auto table = c.bt.SlicesToMCTruthsTable(slices);
+    ASSERT_EQ(table.at(0).size(), 1u);
+    EXPECT_FLOAT_EQ(table[0][0].energySlice, 2);
+    EXPECT_FLOAT_EQ(table[0][0].purity, 1);
+    EXPECT_EQ(table[0][0].nSliceHits, 2);
+    const auto clusters = c.bt.ClusterByTruth(c.hits);
+    ASSERT_EQ(clusters.size(), 2u);
+    EXPECT_EQ(clusters[0].NCell(), 2u);  // hits 0 and 2 (1 and 5 tie; 1 is the lower id)
+    EXPECT_EQ(clusters[1].NCell(), 1u);
+    EXPECT_EQ(clusters[1].Cell(0), c.hits[1]);
+    EXPECT_EQ(c.bt.MCTruthToCluster(c.truths[0], c.hits).NCell(), 2u);
   });
 }
 
@@ -783,6 +800,16 @@ TEST(BackTrackerInteractions, SliceMatchingAndTruthClusters)
     EXPECT_EQ(all[0].truthColIndex, 1u);  // the cosmic is purest
     // A slice without neutrino hits matches nothing.
     EXPECT_TRUE(bt.SliceToNeutrinoInteractions(c.Hits({2, 3}), c.all).empty());
+
+    // In the table A's energy is split between its two columns by each particle's index.
+    art::PtrVector<rb::Cluster> slices;
+    slices.push_back(c.clusters[0]);
+    const auto table = bt.SlicesToMCTruthsTable(slices);
+    ASSERT_EQ(table.at(0).size(), 3u);
+    EXPECT_FLOAT_EQ(table[0][0].energySlice, 1);
+    EXPECT_FLOAT_EQ(table[0][1].energySlice, 3);
+    EXPECT_FLOAT_EQ(table[0][2].energySlice, 1);
+    EXPECT_FLOAT_EQ(table[0][2].purity, 0.2);
 
     const auto clusters = bt.ClusterByTruth(c.hits);
     ASSERT_EQ(clusters.size(), 4u);
