@@ -212,6 +212,22 @@ TEST(Slicer, ConfigurationErrorsStopAtConstruction)
   EXPECT_NO_THROW(RunJob(job, {{}}));
 }
 
+// Readout blocks of the far detector are 32 planes deep: a window over planes 28 to 35 becomes
+// two slices at the boundary between planes 31 and 32, however few hits each holds.
+TEST(Slicer, SliceByBlockCutsAtBlockBoundaries)
+{
+  std::string text = SlicerConfig("Window", "TimeWindow: 50");
+  text.replace(text.find("SliceByBlock: false"), 19, "SliceByBlock: true");
+  text.replace(text.find("ZGapAllowed: 3"), 14, "ZGapAllowed: 100");
+  text.replace(text.find("@local::standard_geometry_tiny"), 30, "@local::standard_geometry_fd");
+  art::test::TestJob job(text);
+  std::vector<HitSpec> hits;
+  for (unsigned short p = 28; p < 36; ++p) hits.push_back({p, 20, slicertest::ViewOfPlane(p), 1000.0f + p});
+  hits.push_back({31, 21, slicertest::ViewOfPlane(31), 1001});
+  const auto out = RunJob(job, {hits});
+  EXPECT_EQ(out, (std::vector<std::vector<Slice>>{{{false, 5, geo::kXorY}, {false, 4, geo::kXorY}, {true, 0, geo::kXorY}}}));
+}
+
 // --- the comparison check -------------------------------------------------------------------
 
 // Makes the slices "old" and "new" from lists of hit indices given in its configuration.
