@@ -27,6 +27,7 @@
 #include "art/Framework/Principal/Handle.h"
 #include "art/Framework/Services/Optional/TFileService.h"
 #include "art/Framework/Services/Registry/ServiceHandle.h"
+#include "cetlib_except/exception.h"
 #include "fhiclcpp/ParameterSet.h"
 #include "messagefacility/MessageLogger/MessageLogger.h"
 
@@ -189,6 +190,9 @@ void MCCheater::produce(art::Event& evt)
   for (const auto& [pc, deposits] : pcpflsmap) {
     const geo::PlaneGeo* plane = geom->Plane(pc.first);
     const geo::CellGeo* cell = plane->Cell(pc.second);
+    if (!cell)
+      throw cet::exception("MCCheater") << "a deposit of track " << deposits.front()->GetTrackID() << " names plane "
+                                        << pc.first << " cell " << pc.second << ", which the geometry lacks\n";
     cheat::SimHit hit;
     hit.SetPlane(static_cast<unsigned short>(pc.first));
     hit.SetCell(static_cast<unsigned short>(pc.second));
