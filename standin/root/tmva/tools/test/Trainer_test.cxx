@@ -138,7 +138,7 @@ TEST(Trainer, GradientBoostRegression) {
 
 // FANN's own output against the exported networks, on 1000 inputs.
 TEST(Trainer, FannNetworksExportExactly) {
-  auto sample = Sample(kPerClass / 4, 3);
+  auto sample = Sample(1500, 3);  // 3000 events: 1000 of them for the comparison
   {
     mvatrain::Recipe r = Base("ShowerNet", "ROOTMLP");
     r.layout = "@a,@b,@c,d:6:3:type";
