@@ -20,6 +20,8 @@
 #include "GeometryObjects/PlaneGeo.h"
 #include "OnyxDAQConventions/DAQConventions.h"
 #include "RunHistoryService/RunHistoryService.h"
+#include "SummaryData/RunData.h"
+#include "art/Framework/Principal/Handle.h"
 #include "art/Framework/Principal/Run.h"
 #include "art/Framework/Principal/SubRun.h"
 #include "art/Framework/Services/Registry/ActivityRegistry.h"
@@ -105,10 +107,11 @@ Sources ReadSources(const fhicl::ParameterSet& top, const std::string& name, con
   return s;
 }
 
-// A source for the loaded geometry: "{geometry}" becomes the geometry file's base name and "{det}"
+// A source for the loaded geometry: "{geometry}" becomes the geometry's name (the GDML file's base
+// name, or for a geometry read from a run's stored text the name the run records) and "{det}"
 // the detector's name; of alternatives separated by "|" the first found on FW_SEARCH_PATH is
 // taken (the last one when none is found, so that the error names it).
-std::string ForDetector(const std::string& source, const geo::GeometryBase& g)
+std::string ForDetector(const std::string& source, const geo::GeometryBase& g, const std::string& geometryName)
 {
   auto substitute = [](std::string path, const std::string& key, const std::string& value) {
     for (std::size_t at = path.find(key); at != std::string::npos; at = path.find(key, at + value.size()))
@@ -121,7 +124,7 @@ std::string ForDetector(const std::string& source, const geo::GeometryBase& g)
     const std::size_t bar = source.find('|', start);
     std::string path = source.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
     path = substitute(substitute(path, "{det}", onyxdaq::cnv::DetInfo::GetName(g.DetId())), "{geometry}",
-                      g.GDMLFile().empty() ? std::string() : g.FileBaseName());
+                      geometryName);
     chosen = path;
     if (bar == std::string::npos || path.empty() || std::ifstream(detail::FindOnSearchPath(path))) break;
     start = bar + 1;
@@ -206,6 +209,7 @@ struct Calibrator::Impl {
   std::bitset<256> warnedVersion;
   int run = -1, subRun = -1;
   bool warnedNoRunTimes = false;
+  std::string runGeometryName;  // geometry base name the run's sumdata::RunData records
 
   void EnsureSetup()
   {
@@ -257,15 +261,17 @@ struct Calibrator::Impl {
         }
       }
     }
+    std::string name = g.GDMLFile().empty() ? std::string() : g.FileBaseName();
+    if (name.rfind("TEMP_GEO_GDML_", 0) == 0) name = runGeometryName;
     for (int k = 0; k < 2; ++k) {
       sets[k] = std::make_unique<CacheSet>(maxDiblock);
       CacheSet& s = *sets[k];
       const Sources& src = sources[k];
-      s.atten.SetConstsCSVSource(ForDetector(src.attenConsts, g), ForDetector(src.attenPoints, g));
+      s.atten.SetConstsCSVSource(ForDetector(src.attenConsts, g, name), ForDetector(src.attenPoints, g, name));
       s.atten.SetTag(src.tag);
-      s.abs.SetCSVSource(ForDetector(src.absConsts, g));
+      s.abs.SetCSVSource(ForDetector(src.absConsts, g, name));
       s.abs.SetTag(src.tag);
-      s.timing.SetCSVSource(ForDetector(src.timingConsts, g));
+      s.timing.SetCSVSource(ForDetector(src.timingConsts, g, name));
       s.timing.SetTag(src.tag);
       if (run >= 0) s.drift.SetRun(det, run, subRun);
     }
@@ -452,6 +458,9 @@ void Calibrator::preBeginRun(const art::Run& run)
   m.run = int(run.run());
   m.subRun = -1;
   m.warnedNoRunTimes = false;
+  std::vector<art::Handle<sumdata::RunData>> records;
+  run.getManyByType(records);
+  if (!records.empty()) m.runGeometryName = records.front()->DetGeometryBaseName();
   const geo::GeometryBase& g = *art::ServiceHandle<geo::Geometry>();
   if (m.GeometryChanged(g)) m.Setup(g);
   m.sets[1]->offsetsReady = false;

@@ -2,11 +2,13 @@
 // the digits under "DigitLabel" minus those on the "Removed" channels ([plane, cell] pairs), in
 // digit order, with plane, cell, TDC and simulation bit of their digit and positive PE, and
 // one-sample hits at TDC x 15.625 ns minus "ExpectedTimeShift" (ns, default 0); each run must
-// carry the mask int "ExpectedMask". Any difference stops the job naming it.
+// carry the mask int "ExpectedMask". With "CheckRecoHits" (default false) every hit must also
+// calibrate at the cell centre. Any difference stops the job naming it.
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "Calibrator/Calibrator.h"
 #include "RawData/RawDigit.h"
 #include "RecoBaseHit/CellHit.h"
 #include "art/Framework/Core/EDAnalyzer.h"
@@ -14,6 +16,7 @@
 #include "art/Framework/Principal/Event.h"
 #include "art/Framework/Principal/Handle.h"
 #include "art/Framework/Principal/Run.h"
+#include "art/Framework/Services/Registry/ServiceHandle.h"
 #include "cetlib_except/exception.h"
 
 namespace calhittest {
@@ -24,7 +27,8 @@ public:
     : art::EDAnalyzer(pset), fHitLabel(pset.get<std::string>("HitLabel")),
       fDigitLabel(pset.get<std::string>("DigitLabel")),
       fRemoved(pset.get<std::vector<std::vector<int>>>("Removed", {})),
-      fExpectedMask(pset.get<int>("ExpectedMask")), fTimeShift(pset.get<double>("ExpectedTimeShift", 0))
+      fExpectedMask(pset.get<int>("ExpectedMask")), fTimeShift(pset.get<double>("ExpectedTimeShift", 0)),
+      fCheckRecoHits(pset.get<bool>("CheckRecoHits", false))
   {
   }
 
@@ -55,6 +59,8 @@ public:
           h.NADC() != d.NADC())
         throw cet::exception("CalHitCheck") << "event " << evt.event() << ": hit " << k - 1 << " is " << h
                                             << ", not the hit of digit (" << plane << ", " << cell << ")";
+      if (fCheckRecoHits && !(art::ServiceHandle<calib::Calibrator>()->GetPECorr(h, 0) > 0))
+        throw cet::exception("CalHitCheck") << "event " << evt.event() << ": hit " << k - 1 << " does not calibrate";
       if (d.NADC() == 1 && std::fabs(h.TNS() - (d.TDC() * 15.625 - fTimeShift)) > 1e-3)
         throw cet::exception("CalHitCheck") << "event " << evt.event() << ": hit " << k - 1 << " at " << h.TNS()
                                             << " ns, expected " << d.TDC() * 15.625 - fTimeShift;
@@ -74,6 +80,7 @@ private:
   std::vector<std::vector<int>> fRemoved;
   int fExpectedMask;
   double fTimeShift;
+  bool fCheckRecoHits;
   int fEvents = 0;
 };
 

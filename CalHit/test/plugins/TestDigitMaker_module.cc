@@ -1,7 +1,8 @@
 // Test producer: raw digits of known channels for the hit-maker jobs. Each entry of "Digits" is
 // [plane, cell, version, first sample, tdc]; version 0 gives one sample, other versions four
 // samples rising from 10 to the first sample's height. "Simulated" sets the simulation bit;
-// "EmptyEvents" lists event numbers that get an empty collection.
+// "EmptyEvents" lists event numbers that get an empty collection; "StoreGeometry" (default
+// false) records the geometry with each run (sumdata::RunData with its GDML text).
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -9,9 +10,11 @@
 #include "DAQChannelMap/DAQChannelMap.h"
 #include "Geometry/Geometry.h"
 #include "RawData/RawDigit.h"
+#include "SummaryData/RunData.h"
 #include "art/Framework/Core/EDProducer.h"
 #include "art/Framework/Core/ModuleMacros.h"
 #include "art/Framework/Principal/Event.h"
+#include "art/Framework/Principal/Run.h"
 #include "art/Framework/Services/Registry/ServiceHandle.h"
 
 namespace calhittest {
@@ -20,9 +23,18 @@ class TestDigitMaker : public art::EDProducer {
 public:
   explicit TestDigitMaker(const fhicl::ParameterSet& pset)
     : fDigits(pset.get<std::vector<std::vector<int>>>("Digits")), fSimulated(pset.get<bool>("Simulated")),
-      fEmptyEvents(pset.get<std::vector<unsigned int>>("EmptyEvents", {}))
+      fEmptyEvents(pset.get<std::vector<unsigned int>>("EmptyEvents", {})),
+      fStoreGeometry(pset.get<bool>("StoreGeometry", false))
   {
     produces<std::vector<rawdata::RawDigit>>();
+    if (fStoreGeometry) produces<sumdata::RunData, art::InRun>();
+  }
+
+  void beginRun(art::Run& run) override
+  {
+    if (!fStoreGeometry) return;
+    art::ServiceHandle<geo::Geometry> geom;
+    run.put(std::make_unique<sumdata::RunData>(geom->DetId(), geom->FileBaseName(), geom->ExtractGDML()));
   }
 
   void produce(art::Event& evt) override
@@ -49,6 +61,7 @@ private:
   std::vector<std::vector<int>> fDigits;
   bool fSimulated;
   std::vector<unsigned int> fEmptyEvents;
+  bool fStoreGeometry;
 };
 
 }  // namespace calhittest
