@@ -5,7 +5,9 @@
 // A hit is a core hit of the space-time slicer when its (MinPts - 1)-distance is at most
 // Epsilon, so the knee of that curve is where "Epsilon" separates dense hits from noise.
 //
-//   slicing_kdist_knee <histogram file> [directory, default "tune"]
+//   slicing_kdist_knee <histogram file> [directory, default "tune"] [picture.svg]
+// With a picture name it also draws the four pooled curves (log10 of the k-distance) into that
+// SVG file.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "TCanvas.h"
 #include "TFile.h"
 #include "TH1F.h"
 
@@ -28,6 +31,8 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "%s: cannot open %s\n", argv[0], argv[1]);
     return 1;
   }
+  const char* picture = argc > 3 ? argv[3] : nullptr;
+  std::vector<std::unique_ptr<TH1F>> curves;
   for (int k = 2; k <= 5; ++k) {
     std::vector<double> all;
     int events = 0;
@@ -71,8 +76,23 @@ int main(int argc, char** argv)
     std::printf("\n  below:");
     for (double t : {0.5, 1.0, 2.0, 3.0, 5.0, 10.0, 30.0, 100.0})
       std::printf(" %g=%.3f", t, double(all.end() - std::lower_bound(all.begin(), all.end(), t, std::greater<double>())) / n);
+    if (picture) {
+      const std::string name = "curve" + std::to_string(k);
+      const std::string title = "pooled k-distances, descending (k = 2 to 5);rank fraction;log10 k-distance";
+      auto curve = std::make_unique<TH1F>(name.c_str(), title.c_str(), 500, 0, 1);
+      curve->SetDirectory(nullptr);
+      for (int b = 1; b <= 500; ++b) curve->SetBinContent(b, std::log10(std::max(all[std::min(n - 1, size_t((b - 0.5) / 500 * n))], 1e-3)));
+      curve->SetLineColor(k);
+      curve->SetStats(false);
+      curves.push_back(std::move(curve));
+    }
     std::printf("\n  steepest fall at rank fraction %.3f (%.3g); knee at %.3f: %.3g\n", double(fall) / n, all[fall],
                 double(knee) / n, all[knee]);
+  }
+  if (picture && !curves.empty()) {
+    TCanvas canvas("kdist", "k-distance curves", 800, 500);
+    for (size_t c = 0; c < curves.size(); ++c) curves[c]->Draw(c ? "HIST SAME" : "HIST");
+    canvas.SaveAs(picture);
   }
   return 0;
 }
