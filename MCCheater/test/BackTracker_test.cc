@@ -231,6 +231,37 @@ TEST(BackTrackerMaps, ParticleWithoutInteractionGetsNoEntry)
   });
 }
 
+TEST(BackTrackerMaps, FrameworkFailuresLeaveRebuild)
+{
+  struct Case {
+    const char* name;
+    std::function<void(TruthEvent&)> spoil;
+    const char* category;
+    const char* text;
+  };
+  const std::vector<Case> cases{
+    {"a track id twice", [](TruthEvent& ev) { ev.AddParticle(MakeParticle(1, 13, 0), 0); }, "ParticleNavigator",
+     "track ID=1 is already in the list"},
+    {"no association", [](TruthEvent& ev) { ev.putAssns = false; }, "LogicError", "FindOneP"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    TruthEvent ev;
+    ev.AddTruth(true);
+    ev.AddParticle(MakeParticle(1, 13, 0), 0);
+    ev.AddDeposit(Deposit(0, 0, 1, 0.1f));
+    k.spoil(ev);
+    try {
+      RunEvent(ev, [](Ctx&) {});
+      ADD_FAILURE() << "no throw";
+    }
+    catch (const cet::exception& e) {
+      EXPECT_NE(std::string(e.what()).find(k.category), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(k.text), std::string::npos) << e.what();
+    }
+  }
+}
+
 TEST(BackTrackerMaps, DepositOrderAndSignedIds)
 {
   TruthEvent ev;

@@ -75,6 +75,7 @@ struct TruthEvent {
   bool putSignals = true;
   std::vector<sim::PhotonSignal> signals;
   bool putParticles = true;
+  bool putAssns = true;
   std::vector<rb::CellHit> hits;
   std::vector<std::vector<int>> clusters;  ///< hit indices per cluster (slices, truth clusters)
   std::vector<int> clusterIDs;             ///< ids of the clusters (0 when absent)
@@ -131,7 +132,7 @@ public:
     e.put(std::make_unique<std::vector<simb::MCTruth>>(ev.truths));
     if (ev.putParticles) {
       e.put(std::make_unique<std::vector<sim::Particle>>(ev.particles));
-      e.put(std::move(assns));
+      if (ev.putAssns) e.put(std::move(assns));
     }
     if (ev.putLists) e.put(std::make_unique<std::vector<sim::FLSHitList>>(ev.lists));
     if (ev.putSignals) e.put(std::make_unique<std::vector<sim::PhotonSignal>>(ev.signals));
