@@ -1,0 +1,189 @@
+// Simulated-event fixture, generator stage: straight-particle interactions put as generator
+// records, in one of three modes (docs/sim-fixtures.md):
+//   "neutrino": per interaction a status-0 muon neutrino and 2-4 status-1 particles from a vertex
+//               in the vertex box, the first a muon (a made-up charged-current record);
+//   "cosmic":   downward muons starting above the detector, one record per muon;
+//   "single":   one configured particle per event.
+// Each particle carries its start and end point (start + length x direction) with momenta from its
+// mass and kinetic energy. The subrun gets a sumdata::CosmicExposure of "LiveTimePerEvent" per event.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Geometry/Geometry.h"
+#include "SimFixtures/func/StraightTrack.h"
+#include "SummaryData/CosmicExposure.h"
+#include "TLorentzVector.h"
+#include "TRandom3.h"
+#include "art/Framework/Core/EDProducer.h"
+#include "art/Framework/Core/ModuleMacros.h"
+#include "art/Framework/Principal/Event.h"
+#include "art/Framework/Principal/SubRun.h"
+#include "art/Framework/Services/Registry/ServiceHandle.h"
+#include "cetlib_except/exception.h"
+#include "fhiclcpp/ParameterSet.h"
+#include "nusimdata/SimulationBase/MCTruth.h"
+
+namespace simfix {
+
+class StraightGen : public art::EDProducer {
+public:
+  explicit StraightGen(const fhicl::ParameterSet& p)
+    : fMode(p.get<std::string>("Mode", "neutrino")),
+      fRand(p.get<unsigned int>("Seed", 1)),
+      fInteractions(p.get<unsigned int>("InteractionsPerEvent", 1)),
+      fVertexMargin(p.get<double>("VertexMargin", 50)),
+      fVertexBox(p.get<std::vector<double>>("VertexBox", {})),
+      fNParticles(p.get<std::vector<unsigned int>>("NParticles", {2, 4})),
+      fLength(p.get<std::vector<double>>("Length", {30, 500})),
+      fKE(p.get<std::vector<double>>("KineticEnergy", {0.2, 2.0})),
+      fPDGs(p.get<std::vector<int>>("PDGs", {13, 211, 2212, -211})),
+      fMinOpening(p.get<double>("MinOpeningDeg", 10) * M_PI / 180),
+      fCosZMin(p.get<double>("CosZMin", 0.2)),
+      fTime(p.get<double>("Time", 1000)),
+      fTimeSpacing(p.get<double>("TimeSpacing", 2000)),
+      fCosmics(p.get<unsigned int>("CosmicsPerEvent", 1)),
+      fCosmicKE(p.get<double>("CosmicKE", 4)),
+      fSinglePDG(p.get<int>("PDG", 13)),
+      fSingleStart(p.get<std::vector<double>>("Start", {0, 0, 100})),
+      fSingleDir(p.get<std::vector<double>>("Direction", {0, 0, 1})),
+      fLiveTime(p.get<double>("LiveTimePerEvent", 5e-4))
+  {
+    const auto bad = [](const std::string& key, const std::string& why) {
+      return cet::exception("Configuration") << "StraightGen: \"" << key << "\" " << why << "\n";
+    };
+    if (fMode != "neutrino" && fMode != "cosmic" && fMode != "single")
+      throw bad("Mode", "must be \"neutrino\", \"cosmic\" or \"single\", not \"" + fMode + "\"");
+    if (!fVertexBox.empty() && fVertexBox.size() != 6) throw bad("VertexBox", "is [xlo, xhi, ylo, yhi, zlo, zhi]");
+    if (fNParticles.size() != 2 || fNParticles[0] < 1 || fNParticles[0] > fNParticles[1])
+      throw bad("NParticles", "is [min, max] with 1 <= min <= max");
+    if (fLength.size() != 2 || fLength[0] <= 0 || fLength[0] > fLength[1])
+      throw bad("Length", "is [min, max] cm with 0 < min <= max");
+    if (fKE.size() != 2 || fKE[0] <= 0 || fKE[0] > fKE[1]) throw bad("KineticEnergy", "is [min, max] GeV, 0 < min <= max");
+    if (fPDGs.empty()) throw bad("PDGs", "must not be empty");
+    if (fSingleStart.size() != 3) throw bad("Start", "is [x, y, z]");
+    if (fSingleDir.size() != 3 || TVector3(fSingleDir[0], fSingleDir[1], fSingleDir[2]).Mag() == 0)
+      throw bad("Direction", "is a non-zero [dx, dy, dz]");
+    produces<std::vector<simb::MCTruth>>();
+    produces<sumdata::CosmicExposure, art::InSubRun>();
+  }
+
+  void beginSubRun(art::SubRun&) override { fEvents = 0; }
+  void endSubRun(art::SubRun& sr) override
+  {
+    auto exposure = std::make_unique<sumdata::CosmicExposure>();
+    exposure->totlivetime = fLiveTime * fEvents;
+    sr.put(std::move(exposure));
+  }
+
+  void produce(art::Event& evt) override
+  {
+    ++fEvents;
+    const geo::GeometryBase& geom = *art::ServiceHandle<geo::Geometry>();
+    const Box det = DetectorBox(geom);
+    auto truths = std::make_unique<std::vector<simb::MCTruth>>();
+    if (fMode == "neutrino")
+      for (unsigned int k = 0; k < fInteractions; ++k) truths->push_back(Neutrino(det, fTime + k * fTimeSpacing));
+    else if (fMode == "cosmic")
+      for (unsigned int k = 0; k < fCosmics; ++k) truths->push_back(Cosmic(det, fTime + k * fTimeSpacing));
+    else {
+      simb::MCTruth t;
+      t.SetOrigin(simb::kSingleParticle);
+      const TVector3 dir = TVector3(fSingleDir[0], fSingleDir[1], fSingleDir[2]).Unit();
+      t.Add(Particle(0, fSinglePDG, TVector3(fSingleStart[0], fSingleStart[1], fSingleStart[2]), dir, fLength[0],
+                     fKE[0], fTime));
+      truths->push_back(t);
+    }
+    evt.put(std::move(truths));
+  }
+
+private:
+  static simb::MCParticle Particle(int id, int pdg, const TVector3& start, const TVector3& dir, double length,
+                                   double ke, double t0)
+  {
+    const double m = Mass(pdg), p = MomentumFromKE(m, ke), e = ke + m;
+    simb::MCParticle part(id, pdg, "primary", -1, m, 1);
+    const TVector3 mom = p * dir, end = start + length * dir;
+    part.AddTrajectoryPoint(TLorentzVector(start, t0), TLorentzVector(mom, e));
+    part.AddTrajectoryPoint(TLorentzVector(end, t0 + length / Speed(m, ke)), TLorentzVector(mom, e));
+    return part;
+  }
+
+  TVector3 RandomDirection()
+  {
+    const double c = fRand.Uniform(fCosZMin, 1), s = std::sqrt(1 - c * c), phi = fRand.Uniform(0, 2 * M_PI);
+    return TVector3(s * std::cos(phi), s * std::sin(phi), c);
+  }
+
+  simb::MCTruth Neutrino(const Box& det, double t0)
+  {
+    double box[6] = {-det.hw + fVertexMargin, det.hw - fVertexMargin, -det.hh + fVertexMargin,
+                     det.hh - fVertexMargin, fVertexMargin,          det.len - fVertexMargin};
+    if (!fVertexBox.empty()) std::copy(fVertexBox.begin(), fVertexBox.end(), box);
+    const TVector3 vtx(fRand.Uniform(box[0], box[1]), fRand.Uniform(box[2], box[3]), fRand.Uniform(box[4], box[5]));
+    const unsigned int n = fNParticles[0] + fRand.Integer(fNParticles[1] - fNParticles[0] + 1);
+    std::vector<TVector3> dirs;
+    for (unsigned int i = 0; i < n; ++i) {
+      // Directions at least the minimum opening angle from every earlier one (a bounded search;
+      // the last draw is kept when the cone is crowded).
+      TVector3 d = RandomDirection();
+      for (int tries = 0; tries < 1000; ++tries) {
+        bool ok = true;
+        for (const TVector3& o : dirs) ok = ok && d.Angle(o) >= fMinOpening;
+        if (ok) break;
+        d = RandomDirection();
+      }
+      dirs.push_back(d);
+    }
+    simb::MCTruth t;
+    t.SetOrigin(simb::kBeamNeutrino);
+    double etot = 0;
+    std::vector<simb::MCParticle> parts;
+    for (unsigned int i = 0; i < n; ++i) {
+      const int pdg = i == 0 ? 13 : fPDGs[fRand.Integer(fPDGs.size())];
+      const double ke = fRand.Uniform(fKE[0], fKE[1]);
+      parts.push_back(Particle(static_cast<int>(i) + 1, pdg, vtx, dirs[i], fRand.Uniform(fLength[0], fLength[1]), ke, t0));
+      etot += ke + Mass(pdg);
+    }
+    simb::MCParticle nu(0, 14, "primary", -1, 0, 0);
+    nu.AddTrajectoryPoint(TLorentzVector(vtx, t0), TLorentzVector(0, 0, etot, etot));
+    t.Add(nu);
+    for (const auto& p : parts) t.Add(p);
+    // Made-up kinematics: charged current, quasi-elastic, W = the nucleon mass, x = y = 0.5, Q2 = 0.5.
+    t.SetNeutrino(simb::kCC, simb::kQE, simb::kCCQE, 1000060120, 2112, 0, 0.938, 0.5, 0.5, 0.5);
+    return t;
+  }
+
+  simb::MCTruth Cosmic(const Box& det, double t0)
+  {
+    const TVector3 start(fRand.Uniform(-det.hw, det.hw), det.hh + 10, fRand.Uniform(0, det.len));
+    const double cy = fRand.Uniform(0.5, 1), s = std::sqrt(1 - cy * cy), phi = fRand.Uniform(0, 2 * M_PI);
+    const TVector3 dir(s * std::cos(phi), -cy, s * std::sin(phi));
+    simb::MCTruth t;
+    t.SetOrigin(simb::kCosmicRay);
+    t.Add(Particle(1, 13, start, dir, (2 * det.hh + 20) / cy, fCosmicKE, t0));
+    return t;
+  }
+
+  std::string fMode;
+  TRandom3 fRand;
+  unsigned int fInteractions;
+  double fVertexMargin;
+  std::vector<double> fVertexBox;
+  std::vector<unsigned int> fNParticles;
+  std::vector<double> fLength, fKE;
+  std::vector<int> fPDGs;
+  double fMinOpening, fCosZMin, fTime, fTimeSpacing;
+  unsigned int fCosmics;
+  double fCosmicKE;
+  int fSinglePDG;
+  std::vector<double> fSingleStart, fSingleDir;
+  double fLiveTime;
+  unsigned int fEvents = 0;
+};
+
+}  // namespace simfix
+
+DEFINE_ART_MODULE(simfix::StraightGen)

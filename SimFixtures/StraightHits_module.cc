@@ -1,0 +1,98 @@
+// Simulated-event fixture, hit stage: the photon signals of each cell summed into one cell hit
+// when they reach "ThresholdPE"; time = PE-weighted signal time plus a Gaussian of "TimeSigma" ns
+// (good timing), ADC = PE / "PEPerADC", TDC = TNS / 15.625 ns, the logical channel of the channel
+// map and the simulation bit. "NoiseHits" further hits per event in random unlit cells, without
+// photons, at random times within "NoiseWindow" ns. Hits are sorted by plane, then cell.
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DAQChannelMap/DAQChannelMap.h"
+#include "Geometry/Geometry.h"
+#include "RecoBaseHit/CellHit.h"
+#include "Simulation/PhotonSignal.h"
+#include "TRandom3.h"
+#include "art/Framework/Core/EDProducer.h"
+#include "art/Framework/Core/ModuleMacros.h"
+#include "art/Framework/Principal/Event.h"
+#include "art/Framework/Services/Registry/ServiceHandle.h"
+#include "cetlib_except/exception.h"
+#include "fhiclcpp/ParameterSet.h"
+
+namespace simfix {
+
+class StraightHits : public art::EDProducer {
+public:
+  explicit StraightHits(const fhicl::ParameterSet& p)
+    : fPhotonLabel(p.get<std::string>("PhotonLabel", "photrans")),
+      fThresholdPE(p.get<double>("ThresholdPE", 10)),
+      fTimeSigma(p.get<double>("TimeSigma", 10)),
+      fPEPerADC(p.get<double>("PEPerADC", 1)),
+      fNoiseHits(p.get<unsigned int>("NoiseHits", 0)),
+      fNoiseWindow(p.get<double>("NoiseWindow", 10000)),
+      fRand(p.get<unsigned int>("Seed", 2))
+  {
+    if (!(fPEPerADC > 0)) throw cet::exception("Configuration") << "StraightHits: \"PEPerADC\" must be positive\n";
+    if (fTimeSigma < 0) throw cet::exception("Configuration") << "StraightHits: \"TimeSigma\" must not be negative\n";
+    produces<std::vector<rb::CellHit>>();
+  }
+
+  void produce(art::Event& evt) override
+  {
+    const geo::GeometryBase& geom = *art::ServiceHandle<geo::Geometry>();
+    auto signals = evt.getValidHandle<std::vector<sim::PhotonSignal>>(fPhotonLabel);
+    struct Sum {
+      double pe = 0, pet = 0;
+    };
+    std::map<std::pair<unsigned, unsigned>, Sum> cells;
+    for (const sim::PhotonSignal& s : *signals) {
+      Sum& c = cells[{s.Plane(), s.Cell()}];
+      c.pe += s.NPhoton();
+      c.pet += s.NPhoton() * s.TimeMean();
+    }
+    auto hits = std::make_unique<std::vector<rb::CellHit>>();
+    for (const auto& [chan, c] : cells) {
+      if (c.pe < fThresholdPE || c.pe <= 0) continue;
+      hits->push_back(MakeHit(geom, chan.first, chan.second, c.pe, c.pet / c.pe + fRand.Gaus(0, fTimeSigma)));
+    }
+    for (unsigned int n = 0, tries = 0; n < fNoiseHits && tries < 100 * fNoiseHits; ++tries) {
+      const unsigned plane = fRand.Integer(geom.NPlanes());
+      const unsigned cell = fRand.Integer(geom.Plane(plane)->Ncells());
+      if (!cells.emplace(std::make_pair(plane, cell), Sum{}).second) continue;
+      const double pe = std::max(fThresholdPE, 1.0) * fRand.Uniform(1, 3);
+      hits->push_back(MakeHit(geom, plane, cell, pe, fRand.Uniform(0, fNoiseWindow)));
+      ++n;
+    }
+    std::sort(hits->begin(), hits->end());
+    evt.put(std::move(hits));
+  }
+
+private:
+  rb::CellHit MakeHit(const geo::GeometryBase& geom, unsigned plane, unsigned cell, double pe, double tns) const
+  {
+    rb::CellHit h;
+    h.SetChannel(daqchannelmap::DAQChannelMap::encodeLChan(geom.DetId(), plane, cell));
+    h.SetMC();
+    h.SetADC(0, static_cast<int16_t>(std::min(32767.0, std::lround(pe / fPEPerADC) * 1.0)));
+    h.SetTDC(static_cast<int32_t>(std::lround(tns / 15.625)));
+    h.SetPlane(static_cast<unsigned short>(plane));
+    h.SetCell(static_cast<unsigned short>(cell));
+    h.SetView(geom.Plane(plane)->View());
+    h.SetPE(static_cast<float>(pe));
+    h.SetTNS(static_cast<float>(tns), true);
+    return h;
+  }
+
+  std::string fPhotonLabel;
+  double fThresholdPE, fTimeSigma, fPEPerADC;
+  unsigned int fNoiseHits;
+  double fNoiseWindow;
+  TRandom3 fRand;
+};
+
+}  // namespace simfix
+
+DEFINE_ART_MODULE(simfix::StraightHits)
