@@ -275,9 +275,9 @@ double DISXSec(const ModelParameters& p, const ProbeNucleon& pn, double E) {
   return Integrate(
       [&](double lx) {
         const double x = std::exp(lx);
-        return x * Integrate([&](double y) { return DISDiffXSec(p, pn, E, x, y); }, 0.0, 1.0, 4);
+        return x * Integrate([&](double y) { return DISDiffXSec(p, pn, E, x, y); }, 0.0, 1.0, 3);
       },
-      lxmin, 0.0, 6);
+      lxmin, 0.0, 5);
 }
 
 double COHXSec(const ModelParameters& p, int probePdg, bool cc, int A, double E) {
@@ -288,9 +288,9 @@ double COHXSec(const ModelParameters& p, int probePdg, bool cc, int A, double E)
       [&](double ly) {
         const double y = std::exp(ly);
         return y * Integrate([&](double lq) { return std::exp(lq) * COHDiffXSec(p, probePdg, cc, A, E, std::exp(lq), y); },
-                             std::log(1e-6), std::log(2 * E * E), 4);
+                             std::log(1e-6), std::log(2 * E * E), 3);
       },
-      std::log(ymin), 0.0, 4);
+      std::log(ymin), 0.0, 3);
 }
 
 FermiGas NuclearModel(int Z, int A) {

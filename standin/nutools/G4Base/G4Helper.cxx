@@ -1,5 +1,7 @@
 #include "nutools/G4Base/G4Helper.h"
 
+#include "nutools/G4Base/ConvertMCTruthToG4.h"
+
 #include <cmath>
 #include <iostream>
 #include <sstream>
@@ -48,51 +50,44 @@ bool Finite(const TLorentzVector& v) {
 
 }  // namespace
 
-// The primary generator: every status-1 particle of the records, GeV -> MeV, cm -> mm, ns.
-class ConvertMCTruthToG4 : public G4VUserPrimaryGeneratorAction {
-public:
-  std::vector<const simb::MCTruth*> fTruths;
-  long fSkipped = 0;
-
-  void GeneratePrimaries(G4Event* event) override {
-    G4ParticleTable* table = G4ParticleTable::GetParticleTable();
-    for (const simb::MCTruth* truth : fTruths) {
-      if (!truth) continue;
-      for (int i = 0; i < truth->NParticles(); ++i) {
-        const simb::MCParticle& p = truth->GetParticle(i);
-        if (p.StatusCode() != 1) continue;
-        if (p.NumberTrajectoryPoints() == 0 || !Finite(p.Position(0)) || !Finite(p.Momentum(0)))
-          throw cet::exception("G4Helper") << "primary particle " << i << " (code " << p.PdgCode()
-                                           << ") of a generator record has no finite position and momentum\n";
-        const int pdg = p.PdgCode();
-        const G4ParticleDefinition* def = nullptr;
-        const bool nucleus = pdg > 1000000000 && pdg < 2000000000;
-        if (nucleus) def = table->GetIonTable()->GetIon((pdg / 10000) % 1000, (pdg / 10) % 1000);
-        else if (pdg < 2000000000) def = table->FindParticle(pdg);
-        if (!def) {
-          ++fSkipped;
-          mf::LogWarning("G4Helper") << "particle code " << pdg << " at index " << i
-                                     << " of a generator record is unknown to the particle table: not transported";
-          continue;
-        }
-        const TLorentzVector& x = p.Position(0);
-        const TLorentzVector& m = p.Momentum(0);
-        auto* particle = new G4PrimaryParticle(def, m.Px() * GeV, m.Py() * GeV, m.Pz() * GeV);
-        // Nuclei take the record's mass; any other particle whose table mass would change its
-        // energy takes the record's invariant mass, so the primary starts with the record's E.
-        const double tableE = std::sqrt(m.P() * m.P() + std::pow(def->GetPDGMass() / GeV, 2));
-        if (nucleus && p.Mass() > 0) particle->SetMass(p.Mass() * GeV);
-        else if (std::abs(tableE - m.E()) > 1e-7 && m.M2() > 0) particle->SetMass(m.M() * GeV);
-        auto* info = new PrimaryParticleInformation();
-        info->SetMCTruth(truth, i);
-        particle->SetUserInformation(info);
-        auto* vertex = new G4PrimaryVertex(x.X() * cm, x.Y() * cm, x.Z() * cm, x.T() * ns);
-        vertex->SetPrimary(particle);
-        event->AddPrimaryVertex(vertex);
+void ConvertMCTruthToG4::GeneratePrimaries(G4Event* event) {
+  G4ParticleTable* table = G4ParticleTable::GetParticleTable();
+  for (const simb::MCTruth* truth : fTruths) {
+    if (!truth) continue;
+    for (int i = 0; i < truth->NParticles(); ++i) {
+      const simb::MCParticle& p = truth->GetParticle(i);
+      if (p.StatusCode() != 1) continue;
+      if (p.NumberTrajectoryPoints() == 0 || !Finite(p.Position(0)) || !Finite(p.Momentum(0)))
+        throw cet::exception("G4Helper") << "primary particle " << i << " (code " << p.PdgCode()
+                                         << ") of a generator record has no finite position and momentum\n";
+      const int pdg = p.PdgCode();
+      const G4ParticleDefinition* def = nullptr;
+      const bool nucleus = pdg > 1000000000 && pdg < 2000000000;
+      if (nucleus) def = table->GetIonTable()->GetIon((pdg / 10000) % 1000, (pdg / 10) % 1000);
+      else if (pdg < 2000000000) def = table->FindParticle(pdg);
+      if (!def) {
+        ++fSkipped;
+        mf::LogWarning("G4Helper") << "particle code " << pdg << " at index " << i
+                                   << " of a generator record is unknown to the particle table: not transported";
+        continue;
       }
+      const TLorentzVector& x = p.Position(0);
+      const TLorentzVector& m = p.Momentum(0);
+      auto* particle = new G4PrimaryParticle(def, m.Px() * GeV, m.Py() * GeV, m.Pz() * GeV);
+      // Nuclei take the record's mass; any other particle whose table mass would change its
+      // energy takes the record's invariant mass, so the primary starts with the record's E.
+      const double tableE = std::sqrt(m.P() * m.P() + std::pow(def->GetPDGMass() / GeV, 2));
+      if (nucleus && p.Mass() > 0) particle->SetMass(p.Mass() * GeV);
+      else if (std::abs(tableE - m.E()) > 1e-7 && m.M2() > 0) particle->SetMass(m.M() * GeV);
+      auto* info = new PrimaryParticleInformation();
+      info->SetMCTruth(truth, i);
+      particle->SetUserInformation(info);
+      auto* vertex = new G4PrimaryVertex(x.X() * cm, x.Y() * cm, x.Z() * cm, x.T() * ns);
+      vertex->SetPrimary(particle);
+      event->AddPrimaryVertex(vertex);
     }
   }
-};
+}
 
 void PrimaryParticleInformation::Print() const {
   std::cout << "PrimaryParticleInformation: record " << fMCTruth << ", particle " << fMCParticleIndex << "\n";
