@@ -15,7 +15,8 @@ class G4IonisParamMat {
   /// Birks' constant kB (length/energy, e.g. 0.1 * mm/MeV); 0 by default.
   G4double GetBirksConstant() const { return fBirks; }
   void SetBirksConstant(G4double value) { fBirks = value; }
-  /// Sternheimer parameters: x = log10(beta*gamma); delta(x) = 2 ln10 x - C + a (x1 - x)^m.
+  /// Sternheimer parameters: x = log10(beta*gamma); delta(x) = 2 ln10 x - C + a (x1 - x)^m;
+  /// from the composition by Sternheimer and Peierls' rules, or tabulated for a few metals.
   G4double GetX0density() const { return fX0; }
   G4double GetX1density() const { return fX1; }
   G4double GetCdensity() const { return fCbar; }
@@ -30,5 +31,5 @@ class G4IonisParamMat {
   const G4Material* fMaterial;
   G4double fMeanExcitation;
   G4double fBirks = 0;
-  G4double fX0 = 0, fX1 = 0, fCbar = 0, fA = 0, fM = 3, fPlasma = 0;
+  G4double fX0 = 0, fX1 = 0, fCbar = 0, fA = 0, fM = 3, fPlasma = 0, fDelta0 = 0;
 };

@@ -59,9 +59,14 @@ double Tmax(double mass, double T) {
 }
 
 double BetheDEDX(const MaterialConstants& m, double mass, double z, double T, double tcut) {
-  // Below 2 MeV per proton mass the stopping power falls as the velocity (sqrt T).
-  const double tlow = 2.0 * mass / 938.272;
-  if (T < tlow) return BetheDEDX(m, mass, z, tlow, tcut) * std::sqrt(T / tlow);
+  // Below 2 MeV per proton mass Bethe's formula fails: the stopping power keeps rising as
+  // T^-0.68 down to its maximum near 0.1 MeV per proton mass (the behaviour of the proton
+  // tables), and below falls with the velocity (sqrt T).
+  const double tlow = 2.0 * mass / 938.272, tpeak = 0.1 * mass / 938.272;
+  if (T < tlow) {
+    const double s = BetheDEDX(m, mass, z, tlow, tcut) * std::pow(tlow / std::max(T, tpeak), 0.68);
+    return T < tpeak ? s * std::sqrt(T / tpeak) : s;
+  }
   const double gamma = 1 + T / mass, bg2 = gamma * gamma - 1, beta2 = bg2 / (gamma * gamma);
   const double tm = Tmax(mass, T), tup = std::min(tcut, tm);
   const double I = m.meanExcitation;

@@ -220,15 +220,22 @@ void Engine::MultipleScattering(G4Track* track, double s, double T0, double T1, 
   const double theta = std::min(std::sqrt(thx * thx + thy * thy), pi);
   const double phi = std::atan2(thy, thx);
   const G4ThreeVector newDir = (std::cos(theta) * direction + std::sin(theta) * (std::cos(phi) * u + std::sin(phi) * v)).unit();
-  if (!onBoundary) {
-    // Correlated lateral displacement, kept only where the end point stays in its volume.
+  {
+    // Correlated lateral displacement, kept only where the end point stays in its volume; on a
+    // boundary it is kept within the face, so the step still ends there.
     double yx = s * sigma * (z1x / std::sqrt(12.0) + 0.5 * z2x), yy = s * sigma * (z1y / std::sqrt(12.0) + 0.5 * z2y);
     const double lat = std::sqrt(yx * yx + yy * yy);
     if (lat > 0.5 * s) {
       yx *= 0.5 * s / lat;
       yy *= 0.5 * s / lat;
     }
-    const G4ThreeVector shifted = position + yx * u + yy * v;
+    G4ThreeVector shift = yx * u + yy * v;
+    if (onBoundary) {
+      const double* nrm = fNavigator->FindNormal();
+      const G4ThreeVector n(nrm[0], nrm[1], nrm[2]);
+      shift -= shift.dot(n) * n;
+    }
+    const G4ThreeVector shifted = position + shift;
     if (fNavigator->IsSameLocation(shifted.x() / cm, shifted.y() / cm, shifted.z() / cm)) {
       position = shifted;
       fNavigator->SetCurrentPoint(shifted.x() / cm, shifted.y() / cm, shifted.z() / cm);
@@ -330,7 +337,9 @@ void Engine::ElectronDelta(G4Track* track) {
   const G4ThreeVector pnew = p0 * d0 - pd * dd;
   AddSecondary(G4ParticleTable::GetParticleTable()->FindParticle(11), dd, td, BuiltInProcess(View(track, *fTables).ioniName));
   track->SetKineticEnergy(T - td);
-  if (pnew.mag2() > 0) track->SetMomentumDirection(pnew.unit());
+  // Heavy particles keep their direction: Highland's width already holds the scattering on
+  // atomic electrons, so deflecting them here would count it twice.
+  if (pnew.mag2() > 0 && (em == kEmElectron || em == kEmPositron)) track->SetMomentumDirection(pnew.unit());
   fNavigator->SetCurrentDirection(track->GetMomentumDirection().x(), track->GetMomentumDirection().y(),
                                   track->GetMomentumDirection().z());
 }

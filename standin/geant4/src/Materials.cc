@@ -161,7 +161,38 @@ void G4IonisParamMat::SetMeanExcitationEnergy(G4double value) {
   ComputeDensityEffect();
 }
 
+namespace {
+// Sternheimer, Berger and Seltzer's density-effect parameters (1984) of a few metals:
+// Z, I (eV), Cbar, x0, x1, a, m, delta0. Used for single-element materials with that I.
+struct DensityEffectEntry {
+  int z;
+  double I, cbar, x0, x1, a, m, delta0;
+};
+const DensityEffectEntry kDensityEffect[] = {
+    {13, 166.0, 4.2395, 0.1708, 3.0127, 0.08024, 3.6345, 0.12},
+    {26, 286.0, 4.2911, -0.0012, 3.1531, 0.14680, 2.9632, 0.12},
+    {29, 322.0, 4.4190, -0.0254, 3.2792, 0.14339, 2.9044, 0.08},
+    {82, 823.0, 6.2018, 0.3776, 3.8073, 0.09359, 3.1608, 0.14},
+};
+}  // namespace
+
 void G4IonisParamMat::ComputeDensityEffect() {
+  fDelta0 = 0;
+  if (fMaterial->GetNumberOfElements() == 1) {
+    const int z = fMaterial->GetElement(0)->GetZasInt();
+    for (const auto& e : kDensityEffect) {
+      if (e.z == z && std::abs(fMeanExcitation / eV - e.I) < 0.05 * e.I) {
+        fCbar = e.cbar;
+        fX0 = e.x0;
+        fX1 = e.x1;
+        fA = e.a;
+        fM = e.m;
+        fDelta0 = e.delta0;
+        fPlasma = 28.816 * eV * std::sqrt(fMaterial->GetElectronDensity() * cm3 / 6.02214076e23);
+        return;
+      }
+    }
+  }
   // Sternheimer and Peierls' general rules from the plasma energy and I.
   const double molesOfElectronsPerCm3 = fMaterial->GetElectronDensity() * cm3 / 6.02214076e23;
   fPlasma = 28.816 * eV * std::sqrt(molesOfElectronsPerCm3);
@@ -191,7 +222,7 @@ G4double G4IonisParamMat::DensityCorrection(G4double x) const {
   const double twoln10 = 4.605170186;
   if (x >= fX1) return twoln10 * x - fCbar;
   if (x >= fX0) return twoln10 * x - fCbar + fA * std::pow(fX1 - x, fM);
-  return 0.0;
+  return fDelta0 > 0 ? fDelta0 * std::pow(10.0, 2 * (x - fX0)) : 0.0;
 }
 
 namespace {
