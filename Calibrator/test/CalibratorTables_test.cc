@@ -3,7 +3,11 @@
 // cell, data and simulation kept apart, time resolutions, and the digits it refuses.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -278,4 +282,24 @@ TEST(CalibratorTables, RecoHitsAndTimeResolution)
   EXPECT_GT(large, 0);
   EXPECT_LT(large, small);
   EXPECT_LT(small, period / std::sqrt(12.0));
+}
+
+TEST(CalibratorTables, SimulatedTimingOffsetsOnRequest)
+{
+  // The simulation timing source with an open window: the latest row of each DCM applies.
+  const std::string csv = "/tmp/calib_tables_timing_" + std::to_string(::getpid()) + ".csv";
+  {
+    std::ofstream out(csv);
+    out << "#dcmoffset,sigma,stats,channel,tv\n";
+    for (int diblock = 1; diblock <= 4; ++diblock)
+      for (int dcm = 1; dcm <= 12; ++dcm)
+        out << "40,1,10," << diblock * 1000 + dcm << ",1\n60,1,10," << diblock * 1000 + dcm << ",2000000000\n";
+  }
+  Services();
+  const calib::Calibrator applied(fhicl::ParameterSet::make("ApplyTimingOffsets: true MCTables: { TimingConstsCSV: \"" +
+                                                            csv + "\" }"));
+  const rawdata::RawDigit d = Digit(1, 5, {120}, 0, true, 64);
+  EXPECT_FLOAT_EQ(Cal().MakeCellHit(&d).TNS(), 1000) << "off by default";
+  EXPECT_FLOAT_EQ(applied.MakeCellHit(&d).TNS(), 1000 - 60);
+  std::remove(csv.c_str());
 }
