@@ -135,24 +135,16 @@ double Forest::Evaluate(const float* x) const {
     auto step = [&](const PadNode* n, std::size_t i) {
       return 2 * i + 1 + ((x[n[i].var] >= n[i].cut) != static_cast<bool>(n[i].invert));
     };
-    // Four trees at a time: their descents are independent, so their loads overlap.
+    // Eight trees at a time: their descents are independent, so their loads overlap.
+    constexpr std::size_t kLanes = 8;
     std::size_t t = 0;
-    for (; t + 4 <= ntrees; t += 4) {
-      const PadNode* a = padNodes.data() + t * inner;
-      const PadNode* b = a + inner;
-      const PadNode* c = b + inner;
-      const PadNode* d = c + inner;
-      std::size_t ia = 0, ib = 0, ic = 0, id = 0;
+    for (; t + kLanes <= ntrees; t += kLanes) {
+      const PadNode* base = padNodes.data() + t * inner;
+      std::size_t idx[kLanes] = {};
       for (int level = 0; level < padDepth; ++level) {
-        ia = step(a, ia);
-        ib = step(b, ib);
-        ic = step(c, ic);
-        id = step(d, id);
+        for (std::size_t l = 0; l < kLanes; ++l) idx[l] = step(base + l * inner, idx[l]);
       }
-      add(t, ia);
-      add(t + 1, ib);
-      add(t + 2, ic);
-      add(t + 3, id);
+      for (std::size_t l = 0; l < kLanes; ++l) add(t + l, idx[l]);
     }
     for (; t < ntrees; ++t) {
       const PadNode* a = padNodes.data() + t * inner;

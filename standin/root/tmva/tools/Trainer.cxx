@@ -58,6 +58,7 @@ Recipe RecipeFromParameterSet(const fhicl::ParameterSet& p, const std::string& s
     r.output = p.get<std::string>("output");
     r.report = p.get<std::string>("report", "");
     r.variables = Variables(p, "variables");
+    if (r.variables.size() > 256) throw TrainError("more than 256 variables (the reader's limit)");
     r.spectators = Variables(p, "spectators");
     r.targets = Variables(p, "targets");
     if (r.variables.empty()) throw TrainError("no variables");
@@ -304,6 +305,9 @@ void Dispatch(const Recipe& r, const std::vector<Event>& train, const std::vecto
 // Training
 
 Report Train(const Recipe& r, std::vector<Event> events) {
+  if (r.variables.empty() || r.variables.size() > 256) {
+    throw TrainError("recipe \"" + r.name + "\": " + std::to_string(r.variables.size()) + " variables (1 to 256 are possible)");
+  }
   for (const Event& e : events) {
     if (e.values.size() != r.variables.size() || e.targets.size() != r.targets.size()) {
       throw TrainError("recipe \"" + r.name + "\": an event has " + std::to_string(e.values.size()) + " values and " + std::to_string(e.targets.size()) +
@@ -381,6 +385,9 @@ Report Train(const Recipe& r, std::vector<Event> events) {
 
 void WriteBootstrap(const Recipe& recipe) {
   Recipe r = recipe;
+  if (r.variables.empty() || r.variables.size() > 256) {
+    throw TrainError("recipe \"" + r.name + "\": " + std::to_string(r.variables.size()) + " variables (1 to 256 are possible)");
+  }
   const std::string mark = "bootstrap: synthetic sample, not trained on data";
   if (r.method == "MLP" || r.method == "ROOTMLP" || r.method == "FANN") {
     detail::WriteZeroNetwork(r, mark);
