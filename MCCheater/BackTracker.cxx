@@ -219,6 +219,7 @@ const art::Ptr<simb::MCTruth>& BackTracker::TrackIDToMCTruth(const int& id) cons
 
 const art::Ptr<simb::MCTruth>& BackTracker::ParticleToMCTruth(const sim::Particle* p) const
 {
+  if (!p) throw cet::exception(kCategory) << "ParticleToMCTruth: no particle given (null pointer)\n";
   return TrackIDToMCTruth(p->TrackId());
 }
 
