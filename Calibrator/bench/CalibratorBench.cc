@@ -58,12 +58,19 @@ struct Far {
     }
     const calib::Calibrator& cal = *art::ServiceHandle<calib::Calibrator>();
     for (const rawdata::RawDigit& d : oneSample) hits.push_back(cal.MakeCellHit(&d));
+    // A 5,000-hit slice: 500 neighbouring planes, 100 neighbouring cells.
+    for (int i = 0; i < 5000; ++i) {
+      rawdata::RawDigit d(daqchannelmap::DAQChannelMap::encodeLChan(2, 100 + i % 500, 100 + (i * 7) % 100), 0,
+                          {int16_t(100 + i % 50)}, 0);
+      d.SetMC();
+      sliceHits.push_back(cal.MakeCellHit(&d));
+    }
     for (const rawdata::RawDigit& d : inTable) goodHits.push_back(cal.MakeCellHit(&d));
   }
   art::ServiceRegistry services;
   std::unique_ptr<calib::Calibrator> flat;
   std::vector<rawdata::RawDigit> oneSample, inTable, outOfTable;
-  std::vector<rb::CellHit> hits, goodHits;
+  std::vector<rb::CellHit> hits, goodHits, sliceHits;
 };
 
 Far& TheFar()
@@ -99,6 +106,23 @@ void BM_MakeCellHitTableMiss(benchmark::State& state) { MakeCellHits(state, TheF
 BENCHMARK(BM_MakeCellHitOneSample);
 BENCHMARK(BM_MakeCellHitInTable);
 BENCHMARK(BM_MakeCellHitTableMiss);
+
+void RecoHits(benchmark::State& state, const calib::Calibrator& cal, const std::vector<rb::CellHit>& hits)
+{
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const rb::RecoHit r = cal.MakeRecoHit(hits[i % hits.size()], double(i % 1400) - 700);
+    ++i;
+    benchmark::DoNotOptimize(r);
+  }
+}
+void BM_MakeRecoHitSliceTables(benchmark::State& state)
+{
+  RecoHits(state, *art::ServiceHandle<calib::Calibrator>(), TheFar().sliceHits);
+}
+void BM_MakeRecoHitSliceFlat(benchmark::State& state) { RecoHits(state, *TheFar().flat, TheFar().sliceHits); }
+BENCHMARK(BM_MakeRecoHitSliceTables);
+BENCHMARK(BM_MakeRecoHitSliceFlat);
 
 void BM_MakeRecoHitTables(benchmark::State& state)
 {
