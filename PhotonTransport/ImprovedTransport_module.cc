@@ -254,6 +254,9 @@ void ImprovedTransport::StepAlongHit(const sim::FLSHit& hit)
                                               << hit.GetPlaneID() << " cell " << hit.GetCellID()
                                               << ", which the geometry lacks (transport and photon transport saw "
                                                  "different geometries)";
+  if (hit.GetNPoints() < 1)
+    throw cet::exception("ImprovedTransport") << "deposit of track " << hit.GetTrackID() << " in plane "
+                                              << hit.GetPlaneID() << " cell " << hit.GetCellID() << " has no points";
   const double xa = hit.GetEntryX(), ya = hit.GetEntryY(), za = hit.GetEntryZ(), ta = hit.GetEntryT();
   const double xb = hit.GetExitX(), yb = hit.GetExitY(), zb = hit.GetExitZ(), tb = hit.GetExitT();
   const double L = std::sqrt((xb - xa) * (xb - xa) + (yb - ya) * (yb - ya) + (zb - za) * (zb - za));

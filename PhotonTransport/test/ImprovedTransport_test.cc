@@ -266,6 +266,7 @@ TEST(ImprovedTransport, BadInputStopsTheJobNamingIt)
     {"collection-rate file without its map", kFd + "CollectionRateFile: \"ReadoutSim/data/gains-fd.root\"\n", good,
      "NoCollectionRateHisto"},
     {"cell the geometry lacks", "", Deposit(1, 500, 77, 0, 6, 0.01), "plane 1 cell 500"},
+    {"deposit without points", "", sim::FLSHit(), "has no points"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
