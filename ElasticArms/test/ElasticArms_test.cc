@@ -1,0 +1,180 @@
+#include "ElasticArms/func/ElasticArms.h"
+#include "ElasticArms/func/Minimizer.h"
+
+#include <cmath>
+#include <tuple>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using earms::ElasticArms;
+using earms::Minimizer;
+
+// Memberships are shared evenly among the arms and noise when lambda = 0 and the distances are
+// small against T.
+TEST(ElasticArms, EvenSharingAtHighTemperature)
+{
+  for (unsigned int m : {1u, 2u, 4u}) {
+    ElasticArms arms(4, m, 0, 30);
+    for (unsigned int i = 0; i < 4; ++i) arms.SetHit(i, 1 + i, 0.1 * i, 1, i % 2);
+    arms.SetVertex(0, 0, 0);
+    for (unsigned int a = 0; a < m; ++a) arms.SetArm(a, 0.3 * a, 0.5 * a);
+    arms.E();
+    for (unsigned int i = 0; i < 4; ++i)
+      for (unsigned int a = 0; a < m; ++a) EXPECT_NEAR(arms.fVia[i][a], 1.0 / (m + 1), 0.02) << m << " arms";
+  }
+}
+
+// Distances of hits from an arm along +z: ahead of the vertex the distance to the line, behind
+// it the distance to the vertex, squared once it exceeds 1.
+TEST(ElasticArms, DistanceFromArm)
+{
+  struct Case {
+    const char* what;
+    double z, u, sigma;
+    double mia;
+  } cases[] = {
+    {"at the vertex", 0, 0, 1, 0},
+    {"0.5 units behind", -0.5, -0.5, 1, 0.5},
+    {"2 units behind: squared", -1, -1, 1, 4},
+    {"far ahead on the line", 500, 0, 1, 0},
+    {"ahead, 3 cm off the line", 10, 3, 1, 9},
+    {"ahead, weighted by 1/sigma^2", 10, 3, 3, 1},
+  };
+  for (const auto& c : cases) {
+    ElasticArms arms(1, 1, 1, 30);
+    arms.SetHit(0, c.z, c.u, c.sigma, 0);
+    arms.SetVertex(0, 0, 0);
+    arms.SetArm(0, 0, 0);
+    arms.E();
+    EXPECT_NEAR(arms.fMia[0][0], c.mia, 1e-12) << c.what;
+  }
+}
+
+TEST(ElasticArms, ArmAlongYMeasuresXHitsToTheVertex)
+{
+  ElasticArms arms(2, 1, 1, 30);
+  arms.SetHit(0, 0.5, 0.5, 1, 0);  // x view: the arm's projection is zero
+  arms.SetHit(1, 0, 50, 1, 1);     // y view: on the arm
+  arms.SetVertex(0, 0, 0);
+  // Exactly along y (SetArm's cos(pi/2) would leave a 6e-17 z component).
+  arms.fdXds[0] = 0;
+  arms.fdYds[0] = 1;
+  arms.fdZds[0] = 0;
+  arms.E();
+  EXPECT_NEAR(arms.fMia[0][0], 0.5, 1e-12);
+  EXPECT_NEAR(arms.fMia[1][0], 0, 1e-9);
+}
+
+TEST(ElasticArms, LambdaAndTemperatureInEitherOrder)
+{
+  ElasticArms a(1, 1, 0, 30), b(1, 1, 0, 30);
+  a.SetLambda(6);
+  a.SetT(2);
+  b.SetT(2);
+  b.SetLambda(6);
+  EXPECT_DOUBLE_EQ(a.fExpBetaLambda, std::exp(-3.0));
+  EXPECT_DOUBLE_EQ(a.fExpBetaLambda, b.fExpBetaLambda);
+}
+
+TEST(ElasticArms, VertexMoveUpdatesOnlyTheVertexDistances)
+{
+  ElasticArms arms(2, 1, 1, 30);
+  arms.SetHit(0, 10, 1, 1, 0);
+  arms.SetHit(1, 10, 2, 1, 1);
+  arms.SetVertex(0, 0, 0);
+  arms.SetArm(0, 0.1, 0);
+  const double e = arms.E();
+  const auto mia = arms.fMia;
+  const auto via = arms.fVia;
+  const auto daa = arms.fDaa;
+  arms.SetVertex(0, 0, 5);
+  EXPECT_EQ(arms.fMia, mia);
+  EXPECT_EQ(arms.fVia, via);
+  EXPECT_EQ(arms.fDaa, daa);
+  EXPECT_DOUBLE_EQ(arms.fDhi[0], 1 + 25);
+  EXPECT_NE(arms.E(), e);
+}
+
+TEST(ElasticArmsDeathTest, OutOfRangeIndices)
+{
+  ElasticArms arms(1, 1, 1, 30);
+  EXPECT_DEATH(arms.SetHit(1, 0, 0, 1, 0), "i ?< ?fN");
+  EXPECT_DEATH(arms.SetArm(1, 0, 0), "a ?< ?fM");
+  EXPECT_DEATH(
+    {
+      ElasticArms many(1, Minimizer::fMmax + 1, 1, 30);
+      Minimizer m(&many);
+    },
+    "fMmax");
+}
+
+// Two tracks from the origin, 5 cm spacing, hits alternating views.
+ElasticArms TwoTracks(double th1, double ph1, double th2, double ph2)
+{
+  const unsigned int n1 = 20, n2 = 20;
+  ElasticArms arms(n1 + n2, 2, 36, 30);
+  unsigned int k = 0;
+  for (auto [n, th, ph] : {std::tuple{n1, th1, ph1}, std::tuple{n2, th2, ph2}})
+    for (unsigned int i = 0; i < n; ++i, ++k) {
+      const double s = 5.0 * i;
+      const int view = i % 2;
+      const double u = view == 0 ? s * std::sin(th) * std::cos(ph) : s * std::sin(th) * std::sin(ph);
+      arms.SetHit(k, s * std::cos(th), u, 0.5773502691896258, view);
+    }
+  return arms;
+}
+
+// The number of MIGRAD runs follows the geometric schedule, capped by the maximum.
+TEST(Minimizer, AnnealingSchedule)
+{
+  struct Case {
+    const char* what;
+    double t1, frac, t0;
+    unsigned int max, runs;
+  } cases[] = {
+    {"defaults", 36, 0.8, 0.01, 50, 37},
+    {"1, halved, to 0.01", 1, 0.5, 0.01, 50, 7},
+    {"start below the end", 0.001, 0.8, 0.01, 50, 1},
+    {"one run at most", 36, 0.8, 0.01, 1, 1},
+    {"no run", 36, 0.8, 0.01, 0, 0},
+  };
+  for (const auto& c : cases) {
+    ElasticArms arms = TwoTracks(0.5, 1.0, 1.0, -0.5);
+    arms.SetVertex(1, -1, 2);
+    arms.SetArm(0, 0.6, 0.9);
+    arms.SetArm(1, 1.1, -0.4);
+    arms.SetT(3);
+    Minimizer m(&arms);
+    m.SetT1(c.t1);
+    m.SetAnnealFrac(c.frac);
+    m.SetT0(c.t0);
+    m.SetAnnealMaxItr(c.max);
+    const double e = m.Fit();
+    EXPECT_EQ(m.fNMigrad, c.runs) << c.what;
+    // fP and the model agree, and the model reproduces the returned energy.
+    EXPECT_DOUBLE_EQ(arms.fX0, m.fP[0]) << c.what;
+    EXPECT_DOUBLE_EQ(arms.fZ0, m.fP[2]) << c.what;
+    EXPECT_DOUBLE_EQ(arms.E(), e) << c.what;
+    if (c.runs == 0) {
+      EXPECT_DOUBLE_EQ(m.fP[0], 1) << c.what;
+      EXPECT_DOUBLE_EQ(arms.fT, 3) << c.what;
+    }
+  }
+}
+
+TEST(Minimizer, FindsTheVertexOfTwoTracks)
+{
+  ElasticArms arms = TwoTracks(0.5, 1.0, 1.0, -0.5);
+  arms.SetVertex(1.5, -1, 2);
+  arms.SetArm(0, 0.6, 0.9);
+  arms.SetArm(1, 0.9, -0.4);
+  Minimizer m(&arms);
+  m.Fit();
+  EXPECT_NEAR(m.fP[0], 0, 1.5);
+  EXPECT_NEAR(m.fP[1], 0, 1.5);
+  EXPECT_NEAR(m.fP[2], 0, 3);
+}
+
+}  // namespace
