@@ -59,10 +59,19 @@ TEST(NoiseMaker, InitialisesOnceOnTheFirstValue)
   CLHEP::HepJamesRandom engine(3), reference(3);
   CLHEP::RandGaussQ gauss(engine, 0, 1), refGauss(reference, 0, 1);
   EXPECT_TRUE(noise.NeedsInit());
+  testing::internal::CaptureStderr();
   noise.GetNoise(gauss);
+  noise.GetNoise(gauss);
+  const std::string log = testing::internal::GetCapturedStderr();
   EXPECT_FALSE(noise.NeedsInit());
-  // Initialisation draws 4 x NumNormSamples Gaussians, then the value two more.
-  for (int i = 0; i < 4 * 20000 + 2; ++i) refGauss.fire();
+  for (const char* line : {"rsim::NoiseMaker Initializing...", "equivalent noise charge (current) = ",
+                           "equivalent noise charge (voltage) = ", "nominal threshold (4*sigma_dcs) = "}) {
+    const std::size_t at = log.find(line);
+    EXPECT_NE(at, std::string::npos) << line;
+    EXPECT_EQ(log.find(line, at + 1), std::string::npos) << line << " twice";
+  }
+  // Initialisation draws 4 x NumNormSamples Gaussians, then each value two more.
+  for (int i = 0; i < 4 * 20000 + 4; ++i) refGauss.fire();
   EXPECT_EQ(gauss.fire(), refGauss.fire());
   const double threshold = noise.GetNominalThreshold();
   EXPECT_GT(threshold, 0);
