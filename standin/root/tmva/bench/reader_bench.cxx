@@ -84,11 +84,12 @@ void BM_BdtEvaluate1000Trees15Vars(benchmark::State& state) {
 BENCHMARK(BM_BdtEvaluate1000Trees15Vars);
 
 void BM_BookXml1000Trees(benchmark::State& state) {
+  const std::string& path = Forest1000();  // trained once, outside the timing
   for (auto _ : state) {
     TMVA::Reader reader("Silent");
     std::vector<float> x(15);
     for (int v = 0; v < 15; ++v) reader.AddVariable("v" + std::to_string(v), &x[v]);
-    benchmark::DoNotOptimize(reader.BookMVA("BDT", Forest1000()));
+    benchmark::DoNotOptimize(reader.BookMVA("BDT", path));
   }
   state.SetLabel("booking one file");
 }

@@ -11,6 +11,7 @@
 #include <xercesc/sax2/XMLReaderFactory.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/TransService.hpp>
+#include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
 namespace TMVA::Internal::Xml {
@@ -18,10 +19,22 @@ namespace {
 
 namespace xc = xercesc;
 
+std::string Utf8(const XMLCh* s, XMLSize_t length) {
+  // Weight files are ASCII in practice: copy directly, transcode only what is not.
+  std::string out(length, '\0');
+  for (XMLSize_t i = 0; i < length; ++i) {
+    if (s[i] >= 0x80) {
+      xc::TranscodeToStr text(s, length, "UTF-8");
+      return std::string(reinterpret_cast<const char*>(text.str()), text.length());
+    }
+    out[i] = static_cast<char>(s[i]);
+  }
+  return out;
+}
+
 std::string Utf8(const XMLCh* s) {
   if (!s) return {};
-  xc::TranscodeToStr text(s, "UTF-8");
-  return std::string(reinterpret_cast<const char*>(text.str()), text.length());
+  return Utf8(s, xc::XMLString::stringLen(s));
 }
 
 class TreeBuilder : public xc::DefaultHandler {
@@ -54,8 +67,7 @@ class TreeBuilder : public xc::DefaultHandler {
 
   void characters(const XMLCh* chars, const XMLSize_t length) override {
     if (fStack.empty() || length == 0) return;
-    std::basic_string<XMLCh> piece(chars, length);
-    fStack.back()->text += Utf8(piece.c_str());
+    fStack.back()->text += Utf8(chars, length);
   }
 
   void startDTD(const XMLCh*, const XMLCh*, const XMLCh*) override { Refuse("a document type declaration"); }

@@ -335,6 +335,19 @@ TEST_F(ReaderUse, FindAndIntInputs) {
   EXPECT_DOUBLE_EQ(ints.EvaluateMVA("t"), 1.0);
 }
 
+// Expressions are compared as UTF-8 text, escapes resolved.
+TEST(ReaderVariables, ExpressionsMatchAsText) {
+  FileParts p = AdaBoostStumps();
+  p.variables = {"\u00e9nergie", "a&lt;b"};
+  const std::string path = tmvatest::WriteFile("text.weights.xml", tmvatest::Text(p));
+  TMVA::Reader reader;
+  float x = 1, y = 0;
+  reader.AddVariable("\u00e9nergie", &x);
+  reader.AddVariable("a<b", &y);
+  ASSERT_NE(reader.BookMVA("t", path), nullptr);
+  EXPECT_DOUBLE_EQ(reader.EvaluateMVA("t"), 1.0);
+}
+
 TEST(ReaderRegression, TargetsByIndexAndVector) {
   const std::string path = tmvatest::WriteFile("regression.weights.xml", tmvatest::Text(GradRegression()));
   TMVA::Reader reader;
