@@ -1,6 +1,7 @@
 // The back-tracking service: truth maps (rebuild, lookups by track id and interaction), hit
 // queries, efficiency and purity, track and interaction matching.
 #include "MCCheater/BackTracker.h"
+#include "MCCheater/HitMembership.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,13 +25,6 @@ namespace cheat {
 namespace {
 
 constexpr const char* kCategory = "BackTracker";
-
-struct PtrHash {
-  std::size_t operator()(const art::Ptr<rb::CellHit>& p) const noexcept
-  {
-    return (static_cast<std::size_t>(p.id().value()) << 32) ^ static_cast<std::size_t>(p.key());
-  }
-};
 
 /// Adds `value` to the entry of `id` in a small vector kept sorted by id.
 template <class Pairs, class V>
@@ -620,14 +614,14 @@ double BackTracker::HitCollectionEfficiency(std::set<int> trackIDs, const std::v
 {
   ONYX_ASSERT(allhits.size() >= whits.size());
 
-  // Membership in the reference, through one hash set instead of a search per hit. With the check
+  // Membership in the reference, through one bit set instead of a search per hit. With the check
   // on a missing hit stops the job; with it off the hit is left out (it would push the
   // efficiency above 1).
-  std::unordered_set<art::Ptr<rb::CellHit>, PtrHash> reference(allhits.begin(), allhits.end());
+  const cheat::HitMembership reference(allhits);
   std::vector<char> inReference(whits.size(), 1);
   std::size_t missing = 0;
   for (std::size_t n = 0; n < whits.size(); ++n) {
-    if (reference.count(whits[n].hit)) continue;
+    if (reference.Contains(whits[n].hit)) continue;
     if (fDoHitsCheck)
       util::detail::AssertFail("std::find(allhits.begin(), allhits.end(), whits[n].hit) != allhits.end()",
                                __FILE__, __LINE__, __PRETTY_FUNCTION__);

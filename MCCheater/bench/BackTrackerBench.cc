@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "MCCheater/BackTracker.h"
+#include "MCCheater/HitMembership.h"
 #include "MCCheater/test/TruthEvent.h"
 #include "art/Framework/Core/ModuleMacros.h"
 #include "art/Framework/Principal/Handle.h"
@@ -130,6 +131,20 @@ void BM_Efficiency(benchmark::State& state, bool check)
 }
 BENCHMARK_CAPTURE(BM_Efficiency, check_on, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Efficiency, check_off, false)->Unit(benchmark::kMillisecond);
+
+// The membership part alone (the reference bit set and 5,000 lookups): what a call without any
+// membership test would save.
+void BM_MembershipOnly(benchmark::State& state)
+{
+  const auto slice = Slice();
+  for (auto _ : state) {
+    const cheat::HitMembership reference(gNow.all);
+    std::size_t found = 0;
+    for (const auto& h : slice) found += reference.Contains(h);
+    benchmark::DoNotOptimize(found);
+  }
+}
+BENCHMARK(BM_MembershipOnly)->Unit(benchmark::kMillisecond);
 
 // ---- interaction matching
 void BM_HitToTrackIDE_AllSliceHits(benchmark::State& state)

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "MCCheater/CheatedClusters.h"
+#include "MCCheater/HitMembership.h"
 
 TEST(CheatedClusters, TrackIDIsTheThousandsRoundedDown)
 {
@@ -17,4 +18,22 @@ TEST(CheatedClusters, ShowerCodes)
 {
   for (int pdg : {11, -11, 22, 111}) EXPECT_TRUE(cheat::IsShowerPDG(pdg)) << pdg;
   for (int pdg : {13, -13, 211, 2212, 2112, 0}) EXPECT_FALSE(cheat::IsShowerPDG(pdg)) << pdg;
+}
+
+TEST(HitMembership, KeysPerProduct)
+{
+  const art::ProductID a(11), b(12), c(13);
+  const auto ptr = [](art::ProductID id, std::size_t key) { return art::Ptr<rb::CellHit>(id, key, nullptr); };
+  art::PtrVector<rb::CellHit> refs;
+  for (const auto& p : {ptr(a, 0), ptr(a, 7), ptr(b, 3), ptr(a, 100000)}) refs.push_back(p);
+  const cheat::HitMembership m(refs);
+  struct Case {
+    art::ProductID id;
+    std::size_t key;
+    bool in;
+  };
+  for (const Case& k : {Case{a, 0, true}, Case{a, 7, true}, Case{a, 100000, true}, Case{b, 3, true}, Case{a, 3, false},
+                        Case{b, 7, false}, Case{a, 100001, false}, Case{b, 4, false}, Case{c, 0, false}})
+    EXPECT_EQ(m.Contains(ptr(k.id, k.key)), k.in) << k.id.value() << "/" << k.key;
+  EXPECT_FALSE(cheat::HitMembership(art::PtrVector<rb::CellHit>()).Contains(ptr(a, 0)));
 }
