@@ -32,6 +32,9 @@ public:
   /// advanced by e^(-stride x clocktick / R or F) per digitisation tick.
   void Add(double* trace, double hitTime, double amplitude, int offset) const
   {
+    // Nothing reaches the window from a signal after its end or whose pulse ended before it (also
+    // keeps far-off or non-finite times out of the integer tick arithmetic).
+    if (!(hitTime < nTicks * clocktick) || !(hitTime + 7 * fall > 0)) return;
     int first = static_cast<int>(hitTime / clocktick);
     if (first < offset) first = offset;
     first -= (first - offset) % stride;

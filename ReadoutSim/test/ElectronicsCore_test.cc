@@ -237,6 +237,9 @@ TEST(ASICPulse, ShapeWindowAndScale)
     {"signal before the first digitisation tick", -100, 3, 3, static_cast<int>((-100 + sevenFall) / 62.5) - 1},
     {"signal inside the window", 10000, 5, 165, static_cast<int>((10000 + sevenFall) / 62.5) - 1},
     {"signal after the window", N * 62.5 + 10, 0, -1, -1},
+    {"signal far beyond the window", 1e15, 0, -1, -1},
+    {"pulse over before the window", -sevenFall - 1, 0, -1, -1},
+    {"time not a number", std::nan(""), 0, -1, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
