@@ -187,6 +187,14 @@ void ReadTree(const Recipe& r, const std::string& file, TTree& tree, int fixedCl
 
 }  // namespace
 
+std::vector<Event> EventsFromTree(const Recipe& r, TTree& tree, int signal, const std::string& source, std::size_t* droppedOut) {
+  std::vector<Event> out;
+  std::size_t dropped = 0;
+  ReadTree(r, source.empty() ? std::string("tree ") + tree.GetName() : source, tree, signal, out, dropped);
+  if (droppedOut) *droppedOut = dropped;
+  return out;
+}
+
 std::vector<Event> ReadEvents(const Recipe& r, std::size_t* droppedOut) {
   if (r.files.empty()) throw TrainError("recipe \"" + r.name + "\": no input files");
   std::vector<Event> out;
@@ -252,6 +260,22 @@ double Kolmogorov(std::vector<double> a, std::vector<double> b) {
     d = std::max(d, std::fabs(static_cast<double>(i) / a.size() - static_cast<double>(j) / b.size()));
   }
   return d;
+}
+
+// Probability of a distance at least `d` between samples of n1 and n2 events.
+double KolmogorovProbability(double d, std::size_t n1, std::size_t n2) {
+  if (n1 == 0 || n2 == 0) return 1;
+  const double ne = static_cast<double>(n1) * n2 / (n1 + n2);
+  const double z = (std::sqrt(ne) + 0.12 + 0.11 / std::sqrt(ne)) * d;
+  if (z < 0.2) return 1;
+  double sum = 0, sign = 1;
+  for (int k = 1; k <= 100; ++k) {
+    const double term = std::exp(-2.0 * k * k * z * z);
+    sum += sign * term;
+    sign = -sign;
+    if (term < 1e-12) break;
+  }
+  return std::clamp(2 * sum, 0.0, 1.0);
 }
 
 std::vector<double> OfClass(const std::vector<double>& v, const std::vector<Event>& e, bool signal) {
@@ -371,8 +395,11 @@ Report Train(const Recipe& r, std::vector<Event> events) {
     rep.rocArea = RocArea(rep.testOutputs, test);
     rep.ksSignal = Kolmogorov(OfClass(rep.trainOutputs, train, true), OfClass(rep.testOutputs, test, true));
     rep.ksBackground = Kolmogorov(OfClass(rep.trainOutputs, train, false), OfClass(rep.testOutputs, test, false));
+    rep.ksProbSignal = KolmogorovProbability(rep.ksSignal, rep.trainSignal, rep.testSignal);
+    rep.ksProbBackground = KolmogorovProbability(rep.ksBackground, rep.trainBackground, rep.testBackground);
     std::printf("  signal: %zu train, %zu test; background: %zu train, %zu test\n", rep.trainSignal, rep.testSignal, rep.trainBackground, rep.testBackground);
-    std::printf("  test ROC area %.4f; train/test Kolmogorov distance signal %.4f, background %.4f\n", rep.rocArea, rep.ksSignal, rep.ksBackground);
+    std::printf("  test ROC area %.4f; train/test Kolmogorov distance signal %.4f (probability %.3g), background %.4f (probability %.3g)\n",
+                rep.rocArea, rep.ksSignal, rep.ksProbSignal, rep.ksBackground, rep.ksProbBackground);
   }
   if (rep.dropped) std::printf("  dropped %zu events with non-finite values\n", rep.dropped);
   std::fflush(stdout);

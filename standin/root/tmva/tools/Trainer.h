@@ -13,6 +13,7 @@
 namespace fhicl {
 class ParameterSet;
 }
+class TTree;
 
 namespace mvatrain {
 
@@ -70,6 +71,7 @@ struct Report {
   std::size_t dropped = 0;
   double rocArea = 0;           ///< test sample (classification)
   double ksSignal = 0, ksBackground = 0;  ///< train/test Kolmogorov distance of the outputs
+  double ksProbSignal = 1, ksProbBackground = 1;  ///< and its probability (Kolmogorov distribution)
   double bias = 0, resolution = 0;        ///< regression: mean and RMS of output - target (test)
   std::vector<Event> testEvents;
   std::vector<double> testOutputs;        ///< the trainer's own evaluation of testEvents
@@ -84,6 +86,12 @@ std::vector<Recipe> RecipesFromFile(const std::string& path);
 /// Reads the events of the recipe's trees. Refuses missing or mistyped branches and
 /// non-finite values (or drops them, counted in `dropped`, when the recipe says so).
 std::vector<Event> ReadEvents(const Recipe& recipe, std::size_t* dropped = nullptr);
+
+/// The events of one tree already open: the class from the recipe's class_branch
+/// (`signal` = -1), or every event signal (1) or background (0). Refusals as ReadEvents;
+/// `source` names the input in messages.
+std::vector<Event> EventsFromTree(const Recipe& recipe, TTree& tree, int signal = -1, const std::string& source = "",
+                                  std::size_t* dropped = nullptr);
 
 /// Splits, trains, writes recipe.output (and the report file), prints the report.
 Report Train(const Recipe& recipe, std::vector<Event> events);

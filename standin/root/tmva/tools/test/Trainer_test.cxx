@@ -319,6 +319,20 @@ TEST(Trainer, RecipeFileAndTrees) {
       EXPECT_NE(what.find(bad.message), std::string::npos) << what;
     }
   }
+  // Two trees, one per class, through the in-memory API.
+  {
+    TFile f(root.c_str());
+    TTree* t = dynamic_cast<TTree*>(f.Get("train"));
+    ASSERT_NE(t, nullptr);
+    mvatrain::Recipe two = r;
+    two.classBranch.clear();
+    const auto sig = mvatrain::EventsFromTree(two, *t, 1);
+    const auto bkg = mvatrain::EventsFromTree(two, *t, 0);
+    ASSERT_EQ(sig.size(), 600u);
+    EXPECT_TRUE(sig[0].signal);
+    EXPECT_FALSE(bkg[0].signal);
+    EXPECT_EQ(bkg[4].weight, 2.0);
+  }
   std::ofstream(recipe) << "recipe: { method: \"SVM\" output: \"x\" variables: [ { expression: \"a\" } ] }\n";
   try {
     mvatrain::RecipesFromFile(recipe);
