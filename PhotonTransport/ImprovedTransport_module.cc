@@ -260,11 +260,15 @@ void ImprovedTransport::StepAlongHit(const sim::FLSHit& hit)
   const double xa = hit.GetEntryX(), ya = hit.GetEntryY(), za = hit.GetEntryZ(), ta = hit.GetEntryT();
   const double xb = hit.GetExitX(), yb = hit.GetExitY(), zb = hit.GetExitZ(), tb = hit.GetExitT();
   const double L = std::sqrt((xb - xa) * (xb - xa) + (yb - ya) * (yb - ya) + (zb - za) * (zb - za));
+  const float edep = fApplyBirks ? hit.GetEdepBirks() : hit.GetEdep();
+  if (!std::isfinite(L) || !std::isfinite(ta) || !std::isfinite(tb) || !std::isfinite(edep))
+    throw cet::exception("ImprovedTransport") << "deposit of track " << hit.GetTrackID() << " in plane "
+                                              << hit.GetPlaneID() << " cell " << hit.GetCellID()
+                                              << " has a non-finite position, time or energy";
   const double H = cell->HalfL();
   const double P = geom->GetPigtail(cell->Id());
   const double V = plane->View() == geo::kX ? fXViewFactor : fYViewFactor;
   const int n = static_cast<int>(std::ceil(L / fStep));
-  const float edep = fApplyBirks ? hit.GetEdepBirks() : hit.GetEdep();
   for (int k = 0; k < n; ++k) {
     const double zk = za + (k + 0.5) * (zb - za) / n;
     const double tk = ta + (k + 0.5) * (tb - ta) / n;

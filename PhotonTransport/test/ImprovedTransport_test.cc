@@ -267,6 +267,7 @@ TEST(ImprovedTransport, BadInputStopsTheJobNamingIt)
      "NoCollectionRateHisto"},
     {"cell the geometry lacks", "", Deposit(1, 500, 77, 0, 6, 0.01), "plane 1 cell 500"},
     {"deposit without points", "", sim::FLSHit(), "has no points"},
+    {"deposit with a non-finite energy", "", Deposit(1, 1, 1, 0, 6, std::nan("")), "non-finite"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
