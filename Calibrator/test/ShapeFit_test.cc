@@ -58,6 +58,26 @@ TEST(ShapeFit, FitCases)
   EXPECT_EQ(calib::ADCShapeFit(0, 0, 0, kFarRise, kFarFall, good), 64) << "all zeros: first offset, at the edge";
   EXPECT_FALSE(good);
 
+  // A pulse whose best start is the last offset: rejected like the first.
+  {
+    const int16_t obs[4] = {0, -13, -19, 57};
+    double best = 1e10;
+    int bestOffset = -1;
+    for (int o = 0; o < 256; ++o) {
+      double e[4], b;
+      if (calib::GetExpectations(o / 64.0 - 1, kFarRise, kFarFall, obs, e, b) < 0) continue;
+      double chisq = 0;
+      for (int t = 0; t < 4; ++t) chisq += (obs[t] - e[t]) * (obs[t] - e[t]);
+      if (chisq < best) {
+        best = chisq;
+        bestOffset = o;
+      }
+    }
+    ASSERT_EQ(bestOffset, 255);
+    EXPECT_EQ(calib::ADCShapeFit(-13, -19, 57, kFarRise, kFarFall, good), 64);
+    EXPECT_FALSE(good);
+  }
+
   // Samples of a pulse that starts at a known offset are fitted back to it.
   for (int o : {40, 64, 100, 150}) {
     const double t0 = o / 64.0 - 1;
