@@ -455,8 +455,15 @@ void V5() {
           const double pafter = std::sqrt(Tafter * (Tafter + 2 * m));
           if ((p - pafter) / p > 0.05) continue;
           const ScatterResult r = Scatter(pdg, p, material, t, 1.0, Fixed(gReduced ? 5000 : 40000));
+          // Highland's width with 1/(p beta)^2 averaged over the slab, as the momentum falls.
           const double beta = p / std::sqrt(p * p + m * m);
-          const double h = Highland(p, beta, t);
+          double mean = 0;
+          for (int k = 0; k < 20; ++k) {
+            const double Tk = extrapolator.EnergyAfterStep(T, (k + 0.5) / 20 * t * mat->GetRadlen(), mat, Def(pdg));
+            const double pk = std::sqrt(Tk * (Tk + 2 * m)), bk = pk / (Tk + m);
+            mean += sqr(p * beta / (pk * bk)) / 20;
+          }
+          const double h = Highland(p, beta, t) * std::sqrt(mean);
           char q[120];
           std::snprintf(q, sizeof q, "%s %g MeV/c %s x/X0=%g theta0 / Highland", Def(pdg)->GetParticleName().c_str(), p, material, t);
           Report("V5", q, r.theta0 / h, r.theta0Error / h, 1.0, 0.05);
@@ -832,7 +839,7 @@ void V11() {
         }
       };
       job.a.end = [&](const G4Event*) { if (out) ++survived; };
-      const int n = Fixed(gReduced ? 30000 : 100000);
+      const int n = Fixed(gReduced ? 60000 : 200000);
       job.rm->BeamOn(n);
       const double f = static_cast<double>(survived) / n;
       std::snprintf(q, sizeof q, "5 GeV %s survival through one lambda of %s / exp(-1)", Def(pdg)->GetParticleName().c_str(), material);
