@@ -12,6 +12,9 @@
 #include "TGeoVolume.h"
 #include "cetlib_except/exception.h"
 #include "fhiclcpp/make_ParameterSet.h"
+#include "TFile.h"
+#include "TH1D.h"
+#include "nutools/EventGeneratorBase/GENIE/FluxShapes.h"
 #include "nutools/EventGeneratorBase/GENIE/GENIEHelper.h"
 
 namespace {
@@ -153,6 +156,56 @@ TEST(GENIEHelper, BadInputIsAnExceptionNamingIt) {
   for (const Case& c : cases) {
     try {
       evgb::GENIEHelper helper(Config(c.config), TinyFar(), "far-tiny16.gdml", c.mass);
+      ADD_FAILURE() << c.what << ": no exception";
+    } catch (const cet::exception& e) {
+      EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << c.what << ": " << e.what();
+    }
+  }
+}
+
+// Flux files as the project's tool writes them, and broken ones.
+std::string FluxFile(const std::string& name, double badValue, int badBin) {
+  const std::string file = testing::TempDir() + name;
+  evgb::WriteFluxHistograms(file, evgb::DefaultFluxShapes(), 0.1, 20, 400);
+  if (badBin > 0) {
+    TFile f(file.c_str(), "RECREATE");
+    for (const auto& shape : evgb::DefaultFluxShapes()) {
+      TH1D h(evgb::FluxHistogramName(shape.pdg).c_str(), "", 400, 0.1, 20);
+      const auto flux = evgb::FluxSpectrum(shape, 0.1, 20, 400);
+      for (int b = 0; b < 400; ++b) h.SetBinContent(b + 1, flux[static_cast<size_t>(b)]);
+      if (shape.pdg == -14) h.SetBinContent(badBin, badValue);
+      h.Write();
+    }
+    f.Close();
+  }
+  return file;
+}
+
+TEST(GENIEHelper, HistogramFluxEqualsTheFunctionItWasMadeFrom) {
+  const std::string file = FluxFile("flux_good.root", 0, 0);
+  const std::string names = "FluxHistograms: [numu, numubar, nue, nuebar]";
+  evgb::GENIEHelper fromFile(Config("FluxType: \"histogram\" FluxFile: \"" + file + "\" " + names), TinyFar(),
+                             "far-tiny16.gdml", Mass());
+  evgb::GENIEHelper fromFunction(Config(""), TinyFar(), "far-tiny16.gdml", Mass());
+  EXPECT_NEAR(fromFile.InteractionsPerPOT() / fromFunction.InteractionsPerPOT(), 1, 1e-9);
+
+  struct Case {
+    const char* what;
+    std::string config;
+    const char* expected;
+  } cases[] = {
+      {"missing histogram", "FluxFile: \"" + file + "\" FluxHistograms: [numu, numubar, nue, nothere]", "\"nothere\""},
+      {"one name per flavour", "FluxFile: \"" + file + "\" FluxHistograms: [numu]", "one histogram per entry"},
+      {"negative bin", "FluxFile: \"" + FluxFile("flux_negative.root", -1e-12, 17) + "\" " + names,
+       "\"numubar\" in \"" },
+      {"non-finite bin", "FluxFile: \"" + FluxFile("flux_nan.root", std::nan(""), 3) + "\" " + names, "bin 3"},
+      {"not a ROOT file", "FluxFile: \"" + std::string(std::getenv("ONYX_BUILD_DIR") ? std::getenv("ONYX_BUILD_DIR") : ".") +
+                               "/Geometry/gdml/far-tiny16.gdml\" " + names,
+       "far-tiny16.gdml"},
+  };
+  for (const Case& c : cases) {
+    try {
+      evgb::GENIEHelper helper(Config("FluxType: \"histogram\" " + c.config), TinyFar(), "far-tiny16.gdml", Mass());
       ADD_FAILURE() << c.what << ": no exception";
     } catch (const cet::exception& e) {
       EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << c.what << ": " << e.what();

@@ -1,5 +1,7 @@
 #include "nutools/EventGeneratorBase/GENIE/GENIEHelper.h"
 
+#include "nutools/EventGeneratorBase/GENIE/FluxShapes.h"
+
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -47,7 +49,7 @@ bool IsNeutrino(int pdg) {
   return a == 12 || a == 14 || a == 16;
 }
 
-struct FluxSpectrum {
+struct BinnedFlux {  // one flavour's flux
   int pdg = 0;
   std::vector<double> edges;  // GeV, bin edges
   std::vector<double> flux;   // nu / m2 / POT / GeV per bin
@@ -111,7 +113,7 @@ struct GENIEHelper::Impl {
   // Configuration.
   std::string fluxType;
   std::vector<int> flavors;
-  std::vector<FluxSpectrum> spectra;
+  std::vector<BinnedFlux> spectra;
   double potPerSpill = 5e13;
   double eventsPerSpill = 0;
   bool poissonEventsPerSpill = false;
@@ -309,7 +311,7 @@ void GENIEHelper::Impl::ReadFlux(const fhicl::ParameterSet& p) {
     for (size_t i = 0; i < names.size(); ++i) {
       auto* h = dynamic_cast<TH1D*>(in->Get(names[i].c_str()));
       if (!h) throw Error() << "flux file \"" << file << "\" holds no TH1D \"" << names[i] << "\"\n";
-      FluxSpectrum s;
+      BinnedFlux s;
       s.pdg = flavors[i];
       const int n = h->GetNbinsX();
       if (n < 1) throw Error() << "flux histogram \"" << names[i] << "\" in \"" << file << "\" has no bins\n";
@@ -329,9 +331,8 @@ void GENIEHelper::Impl::ReadFlux(const fhicl::ParameterSet& p) {
   const auto range = p.get<std::vector<double>>("FluxEnergyRange", {0.1, 20.0});
   if (range.size() != 2 || !(range[0] >= 0) || !(range[1] > range[0]) || !std::isfinite(range[1]))
     throw Error() << "key \"FluxEnergyRange\" needs two energies 0 <= min < max (GeV)\n";
-  std::map<int, std::array<double, 3>> shapes = {
-      {14, {2.0, 0.45, 8e-11}}, {-14, {2.2, 0.7, 5e-12}}, {12, {2.3, 1.0, 6e-13}}, {-12, {2.5, 1.2, 8e-14}},
-      {16, {2.0, 1.0, 0}},      {-16, {2.0, 1.0, 0}}};
+  std::map<int, FluxShape> shapes;
+  for (const FluxShape& s : DefaultFluxShapes(p.get<bool>("NearDetectorFlux", false))) shapes[s.pdg] = s;
   if (p.has_key("FluxShape")) {
     for (const auto& t : p.get<std::vector<fhicl::ParameterSet>>("FluxShape")) {
       const int pdg = t.get<int>("pdg");
@@ -339,23 +340,16 @@ void GENIEHelper::Impl::ReadFlux(const fhicl::ParameterSet& p) {
       if (!(peak > 0) || !(width > 0) || !std::isfinite(peak + width))
         throw Error() << "key \"FluxShape\": flavour " << pdg << " needs positive peak and width (GeV)\n";
       CheckFluxValue(norm, "key \"FluxShape\", flavour " + std::to_string(pdg) + " norm");
-      shapes[pdg] = {peak, width, norm};
+      shapes[pdg] = {pdg, peak, width, norm};
     }
   }
   const int nBins = 400;
   for (int pdg : flavors) {
-    const auto [peak, width, norm] = shapes[pdg];
-    FluxSpectrum s;
+    BinnedFlux s;
     s.pdg = pdg;
-    double sum = 0;
     for (int b = 0; b <= nBins; ++b) s.edges.push_back(range[0] + (range[1] - range[0]) * b / nBins);
-    for (int b = 0; b < nBins; ++b) {
-      const double e = 0.5 * (s.edges[static_cast<size_t>(b)] + s.edges[static_cast<size_t>(b) + 1]);
-      const double v = std::exp(-0.5 * (e - peak) * (e - peak) / (width * width)) + 0.05 * std::exp(-e / (2 * peak));
-      s.flux.push_back(v);
-      sum += v * (s.edges[1] - s.edges[0]);
-    }
-    for (double& v : s.flux) v *= sum > 0 ? norm / sum : 0;
+    auto it = shapes.find(pdg);
+    s.flux = it == shapes.end() ? std::vector<double>(nBins, 0.0) : evgb::FluxSpectrum(it->second, range[0], range[1], nBins);
     spectra.push_back(std::move(s));
   }
 }
