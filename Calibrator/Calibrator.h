@@ -64,9 +64,8 @@ public:
   /// Share of multi-sample digits whose timing came from the shape lookup table (0 without any).
   double ShapeTableHitFraction() const;
 
-  struct Impl;
-
 private:
+  struct Impl;
   void preBeginRun(const art::Run& run);
   void preBeginSubRun(const art::SubRun& subrun);
 
