@@ -276,6 +276,7 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"unsupported_method", Replace(kGood, "BDT::BDT", "Likelihood::Likelihood"), {"x", "y"}, {}, "unsupported method type 'Likelihood'"},
         Failure{"unsupported_boost", Replace(kGood, ">AdaBoost<", ">RealAdaBoost<"), {"x", "y"}, {}, "unsupported BoostType 'RealAdaBoost'"},
         Failure{"unsupported_transform", Replace(kGood, "<Transformations NTransformations=\"0\"/>", "<Transformations NTransformations=\"1\"><Transform Name=\"Gauss\"/></Transformations>"), {"x", "y"}, {}, "unsupported transformation 'Gauss'"},
+        Failure{"nested_too_deep", "<MethodSetup Method=\"BDT::BDT\">" + [] { std::string s; for (int i = 0; i < 300; ++i) s += "<a>"; return s; }(), {"x", "y"}, {}, "elements nested deeper than 256 levels"},
         Failure{"tree_count", Replace(kGood, "NTrees=\"2\"", "NTrees=\"3\""), {"x", "y"}, {}, "NTrees is 3 but 2 trees follow"},
         Failure{"dtd", Replace(kGood, "<MethodSetup", "<!DOCTYPE MethodSetup SYSTEM \"/etc/passwd\">\n<MethodSetup"), {"x", "y"}, {}, "not allowed"},
         Failure{"knn_fewer_than_k_plus_2", tmvatest::Text(Neighbours(true, 4)), {"x", "y"}, {}, "4 stored events are fewer than nkNN + 2 = 5"},
