@@ -25,8 +25,6 @@ struct BdtOptions {
   bool bagged = false, yesNoLeaf = true, fisher = false;
 };
 
-bool Truth(const std::string& v) { return v == "True" || v == "true" || v == "T" || v == "1"; }
-
 double Number(const Recipe& r, const std::string& key, const std::string& text) {
   char* end = nullptr;
   const double v = std::strtod(text.c_str(), &end);
@@ -36,11 +34,7 @@ double Number(const Recipe& r, const std::string& key, const std::string& text) 
 
 BdtOptions ReadOptions(const Recipe& r, std::map<std::string, std::string>& effective) {
   effective = r.options;
-  auto get = [&](const char* key, const char* dflt) {
-    auto it = effective.find(key);
-    if (it == effective.end()) it = effective.emplace(key, dflt).first;
-    return it->second;
-  };
+  auto get = [&](const char* key, const char* fallback) { return EffectiveOption(effective, key, fallback); };
   BdtOptions o;
   o.ntrees = static_cast<int>(Number(r, "NTrees", get("NTrees", "800")));
   o.maxDepth = static_cast<int>(Number(r, "MaxDepth", get("MaxDepth", "3")));
@@ -50,11 +44,11 @@ BdtOptions ReadOptions(const Recipe& r, std::map<std::string, std::string>& effe
   o.boost = get("BoostType", r.IsRegression() ? "Grad" : "AdaBoost");
   o.beta = Number(r, "AdaBoostBeta", get("AdaBoostBeta", "0.5"));
   o.shrinkage = Number(r, "Shrinkage", get("Shrinkage", "1"));
-  o.bagged = Truth(get("UseBaggedBoost", "False"));
+  o.bagged = IsTrue(get("UseBaggedBoost", "False"));
   o.bagFraction = Number(r, "BaggedSampleFraction", get("BaggedSampleFraction", "0.6"));
-  o.yesNoLeaf = Truth(get("UseYesNoLeaf", "True"));
+  o.yesNoLeaf = IsTrue(get("UseYesNoLeaf", "True"));
   o.purityLimit = Number(r, "NodePurityLimit", get("NodePurityLimit", "0.5"));
-  o.fisher = Truth(get("UseFisherCuts", "False"));
+  o.fisher = IsTrue(get("UseFisherCuts", "False"));
   get("SeparationType", "GiniIndex");
   get("VarTransform", "None");
   if (o.ntrees < 1 || o.maxDepth < 1 || o.nCuts < 1) throw TrainError("recipe \"" + r.name + "\": NTrees, MaxDepth and nCuts must be positive");

@@ -145,9 +145,7 @@ std::string NetworkXml(const Layout& l, const std::vector<std::vector<double>>& 
 }
 
 int Epochs(const Recipe& r, std::map<std::string, std::string>& effective) {
-  auto it = effective.find("NCycles");
-  if (it == effective.end()) it = effective.emplace("NCycles", "500").first;
-  const int n = std::atoi(it->second.c_str());
+  const int n = std::atoi(EffectiveOption(effective, "NCycles", "500").c_str());
   if (n < 0) throw TrainError("recipe \"" + r.name + "\": NCycles must not be negative");
   return n;
 }
@@ -170,11 +168,7 @@ Layout RootLayout(const Recipe& r, std::vector<bool>& normalised) {
 }
 
 Layout TmvaLayout(const Recipe& r, std::map<std::string, std::string>& effective, bool& outputSigmoid) {
-  auto get = [&](const char* key, const char* dflt) {
-    auto it = effective.find(key);
-    if (it == effective.end()) it = effective.emplace(key, dflt).first;
-    return it->second;
-  };
+  auto get = [&](const char* key, const char* fallback) { return EffectiveOption(effective, key, fallback); };
   Layout l;
   const unsigned nin = static_cast<unsigned>(r.variables.size());
   l.sizes.push_back(nin);
@@ -271,9 +265,7 @@ void TrainNetwork(const Recipe& r, const std::vector<Event>& train, const std::v
   // A FANN network file on the raw inputs.
   Layout l;
   l.sizes.push_back(static_cast<unsigned>(r.variables.size()));
-  auto it = effective.find("HiddenLayers");
-  if (it == effective.end()) it = effective.emplace("HiddenLayers", "N+2").first;
-  for (unsigned h : HiddenLayers(r, it->second, l.sizes[0])) l.sizes.push_back(h);
+  for (unsigned h : HiddenLayers(r, EffectiveOption(effective, "HiddenLayers", "N+2"), l.sizes[0])) l.sizes.push_back(h);
   l.sizes.push_back(1);
   l.output = FANN_SIGMOID, l.outputSteepness = 0.5;
   std::vector<std::vector<double>> inputs;

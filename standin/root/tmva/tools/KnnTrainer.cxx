@@ -10,17 +10,13 @@ namespace mvatrain::detail {
 
 void TrainKNN(const Recipe& r, const std::vector<Event>& train, const std::vector<Event>& test, Report& report, const std::string& extraInfo) {
   std::map<std::string, std::string> effective = r.options;
-  auto get = [&](const char* key, const char* dflt) {
-    auto it = effective.find(key);
-    if (it == effective.end()) it = effective.emplace(key, dflt).first;
-    return it->second;
-  };
+  auto get = [&](const char* key, const char* fallback) { return EffectiveOption(effective, key, fallback); };
   const int k = std::atoi(get("nkNN", "20").c_str());
   const double scaleFrac = std::atof(get("ScaleFrac", "0.8").c_str());
   const std::string useWeight = get("UseWeight", "True");
   for (const char* off : {"UseKernel", "Trim", "UseLDA"}) {
     const std::string v = get(off, "False");
-    if (v != "False" && v != "false" && v != "F" && v != "0") throw TrainError("recipe \"" + r.name + "\": kNN option " + off + " = " + v + " is not supported");
+    if (IsTrue(v)) throw TrainError("recipe \"" + r.name + "\": kNN option " + off + " = " + v + " is not supported");
   }
   get("VarTransform", "None");
   if (k < 1) throw TrainError("recipe \"" + r.name + "\": nkNN must be a positive integer");
@@ -34,7 +30,7 @@ void TrainKNN(const Recipe& r, const std::vector<Event>& train, const std::vecto
   model.nvar = nvar;
   model.ntgt = ntgt;
   model.k = k;
-  model.useWeight = useWeight == "True" || useWeight == "true" || useWeight == "T" || useWeight == "1";
+  model.useWeight = IsTrue(useWeight);
 
   std::string weights = "  <MVAPdfs/>\n  <Weights NEvents=\"" + std::to_string(train.size()) + "\" NVar=\"" + std::to_string(nvar) +
                         "\" NTgt=\"" + std::to_string(ntgt) + "\">\n";

@@ -229,6 +229,12 @@ std::vector<float> Apply(const TransformChoice& t, const Event& e) {
   return x;
 }
 
+const std::string& EffectiveOption(std::map<std::string, std::string>& effective, const char* key, const char* fallback) {
+  return effective.try_emplace(key, fallback).first->second;
+}
+
+bool IsTrue(const std::string& value) { return value == "True" || value == "true" || value == "T" || value == "1"; }
+
 void WriteText(const Recipe& r, const std::string& path, const std::string& text) {
   const std::filesystem::path p(path);
   std::error_code ec;

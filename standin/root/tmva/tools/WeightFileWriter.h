@@ -37,6 +37,12 @@ TransformChoice Transformations(const Recipe& r, const std::vector<Event>& train
 /// The values of `e` after the chain.
 std::vector<float> Apply(const TransformChoice& t, const Event& e);
 
+/// The value of `key` in `effective`, which first gets `fallback` when it lacks the key (so the
+/// file lists every option the method used).
+const std::string& EffectiveOption(std::map<std::string, std::string>& effective, const char* key, const char* fallback);
+/// TMVA's spelling of true ("True", "true", "T", "1").
+bool IsTrue(const std::string& value);
+
 /// Writes `text` to `path` (creating its directory); throws TrainError naming the recipe.
 void WriteText(const Recipe& r, const std::string& path, const std::string& text);
 
