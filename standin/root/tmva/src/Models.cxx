@@ -88,9 +88,9 @@ void Forest::Flatten() {
       }
     }
   }
-  if (depth > 12 || nvar > 32767) return;
+  if (depth > 12) return;
   const std::size_t inner = (std::size_t{1} << depth) - 1, leaves = std::size_t{1} << depth;
-  padNodes.assign(inner * roots.size(), PadNode{HUGE_VALF, 0, 0});
+  padNodes.assign(inner * roots.size(), PadNode{HUGE_VALF, 0});
   padLeaf.assign(leaves * roots.size(), 0.0f);
   struct Item {
     std::int32_t node;
@@ -109,9 +109,10 @@ void Forest::Flatten() {
         continue;
       }
       const bool leaf = n.var == kLeaf;
-      if (!leaf) padNodes[t * inner + it.pad] = PadNode{n.cut, static_cast<std::int16_t>(n.var), n.invert};
-      work.push_back({leaf ? it.node : n.child[0], 2 * it.pad + 1, it.d + 1});
-      work.push_back({leaf ? it.node : n.child[1], 2 * it.pad + 2, it.d + 1});
+      if (!leaf) padNodes[t * inner + it.pad] = PadNode{n.cut, n.var};
+      const bool swap = !leaf && n.invert;
+      work.push_back({leaf ? it.node : n.child[swap ? 1 : 0], 2 * it.pad + 1, it.d + 1});
+      work.push_back({leaf ? it.node : n.child[swap ? 0 : 1], 2 * it.pad + 2, it.d + 1});
     }
   }
   padDepth = depth;
@@ -133,7 +134,7 @@ double Forest::Evaluate(const float* x) const {
       }
     };
     auto step = [&](const PadNode* n, std::size_t i) {
-      return 2 * i + 1 + ((x[n[i].var] >= n[i].cut) != static_cast<bool>(n[i].invert));
+      return 2 * i + 1 + (x[n[i].var] >= n[i].cut);
     };
     // Eight trees at a time: their descents are independent, so their loads overlap.
     constexpr std::size_t kLanes = 8;

@@ -62,13 +62,13 @@ struct Forest {
   std::vector<double> fisherCoefficients;
 
   // The same trees padded to complete trees of `padDepth` levels (a leaf above the bottom
-  // becomes nodes that always go left to copies of it), built by Flatten when no node is a
+  // becomes nodes that always go left to copies of it; an inverted node has its daughters
+  // swapped, so every padded node goes right when x[var] >= cut), built by Flatten when no node is a
   // Fisher node, the cut is inclusive and the trees are at most 12 deep: the descent is then a
   // fixed number of steps without data-dependent branches. -1: not padded.
   struct PadNode {
     float cut;
-    std::int16_t var;
-    std::uint8_t invert;
+    std::int32_t var;
   };
   int padDepth = -1;
   std::vector<PadNode> padNodes;
