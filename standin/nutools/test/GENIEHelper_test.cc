@@ -12,6 +12,7 @@
 #include "TGeoVolume.h"
 #include "cetlib_except/exception.h"
 #include "fhiclcpp/make_ParameterSet.h"
+#include "FluxDrivers/GFlavorMixerFactory.h"
 #include "TFile.h"
 #include "TH1D.h"
 #include "nutools/EventGeneratorBase/GENIE/FluxShapes.h"
@@ -211,6 +212,25 @@ TEST(GENIEHelper, HistogramFluxEqualsTheFunctionItWasMadeFrom) {
       EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << c.what << ": " << e.what();
     }
   }
+}
+
+TEST(GENIEHelper, MixerLibraryIsLoadedThroughItsManifest) {
+  auto& factory = genie::flux::GFlavorMixerFactory::Instance();
+  ASSERT_FALSE(factory.IsKnownFlavorMixer("genietest::GFlavorTestMixer"));
+  evgb::GENIEHelper helper(
+      Config("FluxType: \"mono\" GenFlavors: [14] MixerConfig: \"genietest::GFlavorTestMixer\" EventsPerSpill: 400"),
+      TinyFar(), "far-tiny16.gdml", Mass());
+  EXPECT_TRUE(factory.IsKnownFlavorMixer("genietest::GFlavorTestMixer"));
+  int numu = 0, nue = 0;
+  while (!helper.Stop()) {
+    simb::MCTruth t;
+    simb::MCFlux f;
+    simb::GTruth g;
+    ASSERT_TRUE(helper.Sample(t, f, g));
+    (t.GetNeutrino().Nu().PdgCode() == 14 ? numu : nue)++;
+  }
+  // Half arrive as nu_e (their cross section at 2 GeV is within a few per cent of nu_mu's).
+  EXPECT_NEAR(double(nue) / (numu + nue), 0.5, 0.1);
 }
 
 TEST(GENIEHelper, SwapMixerTurnsMuonNeutrinosIntoElectronNeutrinos) {
