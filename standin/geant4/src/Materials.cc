@@ -11,13 +11,15 @@
 #include "g4lite/Hadronic.hh"
 
 namespace {
+// Elements and materials live for the whole process (as in Geant4); the tables are never
+// destroyed, so they stay reachable to the end.
 std::vector<G4Element*>& ElementTable() {
-  static std::vector<G4Element*> table;
-  return table;
+  static auto* table = new std::vector<G4Element*>;
+  return *table;
 }
 std::vector<G4Material*>& MaterialTable() {
-  static std::vector<G4Material*> table;
-  return table;
+  static auto* table = new std::vector<G4Material*>;
+  return *table;
 }
 
 // Mean excitation energies (eV) of the elements Z = 1 ... 30 (Review of Particle Physics,
