@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libclhep-dev libboost-dev libboost-program-options-dev libxerces-c-dev libeigen3-dev libgsl-dev
   libfann-dev libpq-dev postgresql liblog4cpp5-dev zlib1g-dev libzstd-dev liblz4-dev
+  liblzma-dev libxxhash-dev
   python3 python3-clang libclang-dev
 )
 

@@ -1,7 +1,12 @@
 #include "RootIO/Compression.h"
 
+#include <lz4.h>
+#include <lzma.h>
+#include <xxhash.h>
 #include <zlib.h>
+#include <zstd.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "RootIO/Error.h"
@@ -20,6 +25,70 @@ void Put3(char* p, size_t v) {
 size_t Get3(const char* p) {
   auto u = reinterpret_cast<const unsigned char*>(p);
   return size_t(u[0]) | size_t(u[1]) << 8 | size_t(u[2]) << 16;
+}
+
+// Each block decoder fills exactly `ulen` bytes or throws: a block that yields fewer or more
+// bytes than its header says is as corrupt as one that does not decode.
+void InflateZlib(const char* in, size_t clen, char* out, size_t ulen, const std::string& context) {
+  // One inflate state per thread, reset per block (uncompress() would allocate it each time).
+  thread_local struct Inflater {
+    z_stream fZ{};
+    bool fReady = inflateInit(&fZ) == Z_OK;
+    ~Inflater() { inflateEnd(&fZ); }
+  } inflater;
+  if (!inflater.fReady) throw FormatError(context + ": zlib initialisation failed");
+  z_stream& zs = inflater.fZ;
+  inflateReset(&zs);
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in));
+  zs.avail_in = static_cast<uInt>(clen);
+  zs.next_out = reinterpret_cast<Bytef*>(out);
+  zs.avail_out = static_cast<uInt>(ulen);
+  int rc = inflate(&zs, Z_FINISH);
+  if (rc != Z_STREAM_END || zs.avail_out != 0) {
+    throw FormatError(context + ": corrupt compressed data (zlib error " + std::to_string(rc) + ")");
+  }
+}
+
+void InflateZstd(const char* in, size_t clen, char* out, size_t ulen, const std::string& context) {
+  thread_local struct Context {
+    ZSTD_DCtx* fCtx = ZSTD_createDCtx();
+    ~Context() { ZSTD_freeDCtx(fCtx); }
+  } dctx;
+  if (!dctx.fCtx) throw FormatError(context + ": zstd initialisation failed");
+  size_t got = ZSTD_decompressDCtx(dctx.fCtx, out, ulen, in, clen);
+  if (ZSTD_isError(got)) {
+    throw FormatError(context + ": corrupt compressed data (zstd: " + ZSTD_getErrorName(got) + ")");
+  }
+  if (got != ulen) throw FormatError(context + ": zstd block gives " + std::to_string(got) + " bytes, its header says " + std::to_string(ulen));
+}
+
+// An lz4 block is preceded by the XXH64 checksum (seed 0, big-endian) of the compressed bytes.
+void InflateLz4(const char* in, size_t clen, char* out, size_t ulen, const std::string& context) {
+  constexpr size_t kChecksum = 8;
+  if (clen < kChecksum) throw FormatError(context + ": lz4 block shorter than its checksum");
+  uint64_t stored = 0;
+  for (size_t i = 0; i < kChecksum; ++i) stored = stored << 8 | static_cast<unsigned char>(in[i]);
+  const char* block = in + kChecksum;
+  const size_t blockLen = clen - kChecksum;
+  if (XXH64(block, blockLen, 0) != stored) throw FormatError(context + ": lz4 block checksum mismatch");
+  if (blockLen > size_t(INT32_MAX) || ulen > size_t(INT32_MAX)) throw FormatError(context + ": lz4 block too large");
+  int got = LZ4_decompress_safe(block, out, int(blockLen), int(ulen));
+  if (got < 0) throw FormatError(context + ": corrupt compressed data (lz4)");
+  if (size_t(got) != ulen) throw FormatError(context + ": lz4 block gives " + std::to_string(got) + " bytes, its header says " + std::to_string(ulen));
+}
+
+void InflateXz(const char* in, size_t clen, char* out, size_t ulen, const std::string& context) {
+  lzma_stream xs = LZMA_STREAM_INIT;
+  if (lzma_stream_decoder(&xs, UINT64_MAX, 0) != LZMA_OK) throw FormatError(context + ": lzma initialisation failed");
+  xs.next_in = reinterpret_cast<const uint8_t*>(in);
+  xs.avail_in = clen;
+  xs.next_out = reinterpret_cast<uint8_t*>(out);
+  xs.avail_out = ulen;
+  lzma_ret rc = lzma_code(&xs, LZMA_FINISH);
+  const size_t left = xs.avail_out;
+  lzma_end(&xs);
+  if (rc != LZMA_STREAM_END) throw FormatError(context + ": corrupt compressed data (lzma error " + std::to_string(int(rc)) + ")");
+  if (left != 0) throw FormatError(context + ": lzma block gives " + std::to_string(ulen - left) + " bytes, its header says " + std::to_string(ulen));
 }
 }  // namespace
 
@@ -75,29 +144,22 @@ void DecompressBlocks(const char* in, size_t n, char* out, size_t outLen, const 
     size_t clen = Get3(h + 3), ulen = Get3(h + 6);
     if (clen > n - ipos - kHeader) throw FormatError(context + ": compressed block runs past the record");
     if (ulen > outLen - opos || ulen == 0) throw FormatError(context + ": compressed block size does not match the object length");
-    if (!(h[0] == 'Z' && h[1] == 'L' && h[2] == Z_DEFLATED)) {
+    const char* data = h + kHeader;
+    char* dest = out + opos;
+    if (h[0] == 'Z' && h[1] == 'L' && h[2] == Z_DEFLATED) {
+      InflateZlib(data, clen, dest, ulen, context);
+    } else if (h[0] == 'Z' && h[1] == 'S') {
+      InflateZstd(data, clen, dest, ulen, context);
+    } else if (h[0] == 'L' && h[1] == '4') {
+      InflateLz4(data, clen, dest, ulen, context);
+    } else if (h[0] == 'X' && h[1] == 'Z') {
+      InflateXz(data, clen, dest, ulen, context);
+    } else {
       std::string alg(h, 2);
       for (char& c : alg) {
         if (c < 32 || c > 126) c = '?';
       }
-      throw FormatError(context + ": unsupported compression '" + alg + "' (only zlib is read)");
-    }
-    // One inflate state per thread, reset per block (uncompress() would allocate it each time).
-    thread_local struct Inflater {
-      z_stream fZ{};
-      bool fReady = inflateInit(&fZ) == Z_OK;
-      ~Inflater() { inflateEnd(&fZ); }
-    } inflater;
-    if (!inflater.fReady) throw FormatError(context + ": zlib initialisation failed");
-    z_stream& zs = inflater.fZ;
-    inflateReset(&zs);
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(h + kHeader));
-    zs.avail_in = static_cast<uInt>(clen);
-    zs.next_out = reinterpret_cast<Bytef*>(out + opos);
-    zs.avail_out = static_cast<uInt>(ulen);
-    int rc = inflate(&zs, Z_FINISH);
-    if (rc != Z_STREAM_END || zs.avail_out != 0) {
-      throw FormatError(context + ": corrupt compressed data (zlib error " + std::to_string(rc) + ")");
+      throw FormatError(context + ": unsupported compression '" + alg + "' (zlib, zstd, lz4 and lzma are read)");
     }
     ipos += kHeader + clen;
     opos += ulen;

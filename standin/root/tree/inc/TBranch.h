@@ -7,6 +7,7 @@
 // address bound with TTree::SetBranchAddress.
 #pragma once
 
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,6 +84,9 @@ class TBranch : public TNamed, public TAttFill {
   void PackLeaves(TBufferFile& b) const;
   void UnpackLeaves(const char* data, size_t entryBytes);
   void GrowBasketTable();
+  /// Rethrows a read error of entry `entry` as a FormatError naming file, tree, branch and
+  /// entry (once: an error that already names them passes unchanged).
+  [[noreturn]] void RethrowForEntry(const std::exception& e, Long64_t entry) const;
 
   EKind fKind = kLeafList;
   TTree* fTree = nullptr;
@@ -112,7 +116,9 @@ class TBranch : public TNamed, public TAttFill {
   std::unique_ptr<TBufferFile> fBasket;
   std::vector<Int_t> fEntryOffsets;
   Int_t fBasketKeylen = 0;
-  std::vector<std::vector<char>> fMemoryBaskets;  // trees without a file
+  std::vector<std::vector<char>> fMemoryBaskets;  // trees without a file; baskets read from the tree record
+  std::vector<Int_t> fMemoryKeylens;              // key length of each read record basket (entry-offset origin)
+  Int_t fReadBaskets = 0;                         // baskets readable (read branches: the record's count too)
 
   // reading state
   Int_t fLoadedBasket = -1;
@@ -207,6 +213,7 @@ class TBranchElement : public TBranch {
   Long64_t CountOf(void* holder) const;
   Int_t FillCollection();
   Int_t GetCollectionEntry(Long64_t entry);
+  Int_t ReadElementEntry(Long64_t entry, Int_t getall);
   Bool_t fRaw = kFALSE;                              // member branch bound to a plain buffer
   TBranchElement* fTop = nullptr;                    // top branch of the split object
   TBranchElement* fCount = nullptr;                  // count branch of a collection member; counter of a counted member

@@ -241,10 +241,12 @@ void TBranch::WriteBasket() {
 
 Int_t TBranch::FindBasket(Long64_t entry) const {
   // fBasketEntry[0..fWriteBasket] is ascending; basket i holds [entry[i], entry[i+1]).
-  auto begin = fBasketEntry.begin(), end = fBasketEntry.begin() + fWriteBasket + 1;
+  // A branch read from a file may hold one more basket in the tree record (fReadBaskets).
+  const Int_t readable = std::max(fWriteBasket, fReadBaskets);
+  auto begin = fBasketEntry.begin(), end = fBasketEntry.begin() + readable + 1;
   auto it = std::upper_bound(begin, end, entry);
   Int_t index = Int_t(it - begin) - 1;
-  return index >= 0 && index < fWriteBasket ? index : -1;
+  return index >= 0 && index < readable ? index : -1;
 }
 
 void TBranch::LoadBasket(Int_t index) {
@@ -255,7 +257,10 @@ void TBranch::LoadBasket(Int_t index) {
   const Int_t nbytes = fBasketBytes[size_t(index)];
   std::string what = std::string("basket ") + std::to_string(index) + " of branch " + GetName();
   if (seek < 0) {
-    const auto& mem = fMemoryBaskets.at(size_t(-seek - 1));
+    const size_t slot = size_t(-seek - 1);
+    if (slot >= fMemoryBaskets.size()) throw ROOT::IO::FormatError(what + ": no such in-memory basket");
+    const auto& mem = fMemoryBaskets[slot];
+    if (mem.size() < 19) throw ROOT::IO::FormatError(what + ": in-memory basket shorter than its header");
     TBufferFile h(mem.data(), mem.size(), 0, what);
     h.Read<Version_t>();
     h.Read<Int_t>();
@@ -263,7 +268,7 @@ void TBranch::LoadBasket(Int_t index) {
     h.Read<Int_t>();
     fReadLast = h.Read<Int_t>();
     h.Read<Char_t>();
-    fReadKeylen = fBasketKeylen;
+    fReadKeylen = slot < fMemoryKeylens.size() ? fMemoryKeylens[slot] : fBasketKeylen;
     fReadBytes.assign(mem.begin() + 19, mem.end());
   } else {
     TFile* file = fTree && fTree->GetDirectory() ? fTree->GetDirectory()->GetFile() : nullptr;
@@ -340,11 +345,32 @@ Int_t TBranch::GetEntry(Long64_t entry, Int_t) {
   }
   if (entry < 0 || entry >= fEntries) return 0;
   if (!fAddress && fKind == kLeafList) return 0;
-  const char* data;
-  size_t size;
-  if (!LocateEntry(entry, data, size)) return 0;
-  UnpackLeaves(data, size);
-  return Int_t(size);
+  try {
+    const char* data;
+    size_t size;
+    if (!LocateEntry(entry, data, size)) return 0;
+    UnpackLeaves(data, size);
+    return Int_t(size);
+  } catch (const std::exception& e) {
+    RethrowForEntry(e, entry);
+  }
+}
+
+namespace {
+// A read error already carrying its file, tree and entry (inner branches of split objects
+// report through their top branch: the context is added once).
+class EntryError : public ROOT::IO::FormatError {
+ public:
+  using FormatError::FormatError;
+};
+}  // namespace
+
+void TBranch::RethrowForEntry(const std::exception& e, Long64_t entry) const {
+  if (dynamic_cast<const EntryError*>(&e)) throw;
+  TFile* file = fTree && fTree->GetDirectory() ? fTree->GetDirectory()->GetFile() : nullptr;
+  std::string where = file ? std::string("file ") + file->GetName() + ", " : std::string();
+  where += std::string("tree ") + (fTree ? fTree->GetName() : "?") + ", branch " + GetName() + ", entry " + std::to_string(entry) + ": ";
+  throw EntryError(where + e.what());
 }
 
 Bool_t TBranch::LocateEntry(Long64_t entry, const char*& data, size_t& size) {
@@ -352,7 +378,10 @@ Bool_t TBranch::LocateEntry(Long64_t entry, const char*& data, size_t& size) {
   Int_t index = fLoadedBasket;
   if (index < 0 || entry < fBasketEntry[size_t(index)] || entry >= fBasketEntry[size_t(index) + 1]) {
     index = FindBasket(entry);
-    if (index < 0) return kFALSE;  // still in the basket being filled: not readable yet
+    if (index < 0) {
+      if (fBasket) return kFALSE;  // still in the basket being filled: not readable yet
+      throw ROOT::IO::FormatError(std::string("branch ") + GetName() + ": no basket on file holds entry " + std::to_string(entry));
+    }
     LoadBasket(index);
   }
   const Long64_t local = entry - fBasketEntry[size_t(index)];
@@ -646,6 +675,14 @@ char TBranchElement::BasicCode() const {
 
 Int_t TBranchElement::GetEntry(Long64_t entry, Int_t getall) {
   if (entry < 0 || entry >= fEntries) return 0;
+  try {
+    return ReadElementEntry(entry, getall);
+  } catch (const std::exception& e) {
+    RethrowForEntry(e, entry);
+  }
+}
+
+Int_t TBranchElement::ReadElementEntry(Long64_t entry, Int_t getall) {
   if (fRaw) {
     if (!fAddress) return 0;
     const char* data;

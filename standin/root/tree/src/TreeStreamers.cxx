@@ -1,11 +1,13 @@
 // Streamers and StreamerInfo records of the tree classes: TTree 20, TBranch 13,
 // TBranchElement 10, TLeaf 2 and its typed subclasses 1, TLeafElement 1, TNtuple 2.
 // Reading also accepts the previous generation (TTree 19, TBranch 12) found in older files.
+#include <algorithm>
 #include <cstring>
 
 #include "RootIO/Streamers.h"
 #include "TBranch.h"
 #include "TDirectory.h"
+#include "TKey.h"
 #include "TLeaf.h"
 #include "TNtuple.h"
 #include "TTree.h"
@@ -193,6 +195,87 @@ struct TreeIO {
     if (b.Read<Char_t>() != 0) b.ReadFastArray(v.data(), size_t(n));
   }
 
+  // One TBasket of a branch's fBaskets array: its key header and basket header, the entry
+  // offsets and the buffer (key area, then data up to fLast). Returns the basket in the form
+  // TBranch keeps in-memory baskets (19-byte header, data, entry-offset table), empty for a
+  // null slot; `keylen` is the basket's key length (the origin of its entry offsets).
+  static std::vector<char> ReadRecordBasket(TBufferFile& b, const TBranch& br, Int_t& keylen) {
+    UInt_t start, bcnt;
+    void* ref;
+    std::string cls = b.ReadObjectBegin(start, bcnt, ref);
+    if (cls.empty()) {
+      if (ref) b.Fail("basket of branch " + std::string(br.GetName()) + " is a reference");
+      return {};
+    }
+    const std::string what = "basket in the tree record of branch " + std::string(br.GetName());
+    if (cls != "TBasket") b.Fail(what + " has class " + cls);
+    // The key part of a basket never written as a key: its lengths and seeks are not those
+    // of a record on file (ROOT leaves Nbytes and the seeks 0), only the key length counts.
+    const size_t keyStart = b.Length();
+    b.Read<Int_t>();  // Nbytes
+    const Version_t keyVersion = b.Read<Version_t>();
+    b.Read<Int_t>();   // ObjLen
+    b.Read<UInt_t>();  // Datime
+    keylen = b.Read<Short_t>();
+    b.Read<Short_t>();  // Cycle
+    b.Skip(keyVersion > 1000 ? 16 : 8);
+    b.ReadTString();
+    b.ReadTString();
+    b.ReadTString();
+    if (keylen <= 0 || Long64_t(b.Length() - keyStart) > keylen) b.Fail(what + ": bad key length " + std::to_string(keylen));
+    const Version_t v = b.Read<Version_t>();
+    const Int_t bufferSize = b.Read<Int_t>();
+    Int_t nevBufSize = b.Read<Int_t>();
+    if (nevBufSize < 0) {
+      nevBufSize = -nevBufSize;
+      b.Read<UChar_t>();  // I/O feature bits: entry offsets follow explicitly below anyway
+    }
+    const Int_t nev = b.Read<Int_t>();
+    const Int_t last = b.Read<Int_t>();
+    const Char_t flag = b.Read<Char_t>();
+    (void)bufferSize;
+    if (nev < 0 || last < keylen) b.Fail(what + ": bad basket header (entries " + std::to_string(nev) + ", end " + std::to_string(last) + ")");
+    std::vector<Int_t> offsets;
+    if (flag != 0 && flag % 10 != 2 && nev > 0) {
+      const Int_t count = b.Read<Int_t>();
+      if (count < nev || size_t(count) > b.Remaining() / 4) b.Fail(what + ": entry offset table of " + std::to_string(count) + " for " + std::to_string(nev) + " entries");
+      offsets.resize(size_t(count));
+      b.ReadFastArray(offsets.data(), offsets.size());
+      offsets.resize(size_t(nev));
+      if (flag > 20 && flag < 40) {
+        for (Int_t& o : offsets) o &= ~0xFF000000;  // displacement bits kept in the offsets
+      }
+    }
+    if (flag > 40) {  // displacements (copied trees): not needed to read the entries
+      const Int_t count = b.Read<Int_t>();
+      if (count < 0 || size_t(count) > b.Remaining() / 4) b.Fail(what + ": bad displacement table");
+      b.Skip(size_t(count) * 4);
+    }
+    if (!(flag == 1 || flag > 10)) b.Fail(what + " holds no buffer (flag " + std::to_string(flag) + ")");
+    if (v <= 1) b.Read<Int_t>();  // old form: the buffer as a counted array
+    if (size_t(last) > b.Remaining()) b.Fail(what + ": buffer of " + std::to_string(last) + " bytes runs past the record");
+    const size_t dataBegin = b.Length() + size_t(keylen);
+    b.Skip(size_t(last));
+    for (Int_t o : offsets) {
+      if (o < keylen || o > last) b.Fail(what + ": entry offset " + std::to_string(o) + " outside its buffer");
+    }
+    if (bcnt) b.CheckByteCount(start, bcnt, "TBasket");
+    TBufferFile mem(0);
+    mem.Write<Version_t>(v);
+    mem.Write<Int_t>(bufferSize);
+    mem.Write<Int_t>(nevBufSize);
+    mem.Write<Int_t>(nev);
+    mem.Write<Int_t>(last);
+    mem.Write<Char_t>(0);
+    mem.WriteRaw(b.Buffer() + dataBegin, size_t(last - keylen));
+    if (!offsets.empty()) {
+      mem.Write<Int_t>(Int_t(offsets.size()) + 1);
+      mem.WriteFastArray(offsets.data(), offsets.size());
+      mem.Write<Int_t>(0);
+    }
+    return mem.Release();
+  }
+
   static TBranch* ReadBranch(TBufferFile& b, TTree* tree) {
     UInt_t start, bcnt;
     void* ref;
@@ -237,15 +320,38 @@ struct TreeIO {
         if (TLeaf* l = ReadLeaf(b)) br->AddLeaf(l);
       }
       b.CheckByteCount(as, ac, "TObjArray");
-      n = ReadArrayHeader(b, as, ac);  // baskets kept in the header (none in files we read)
-      if (ac) b.SetBufferOffset(as + 4 + ac);
+      // Baskets still in memory when the tree was written live here, not in keys of their own.
+      n = ReadArrayHeader(b, as, ac);
+      std::vector<std::pair<Int_t, std::vector<char>>> recordBaskets;
+      std::vector<Int_t> recordKeylens;
+      for (Int_t i = 0; i < n; ++i) {
+        Int_t keylen = 0;
+        std::vector<char> mem = ReadRecordBasket(b, *br, keylen);
+        if (mem.empty()) continue;
+        if (i > maxBaskets || i > br->fWriteBasket) b.Fail("basket " + std::to_string(i) + " of branch " + br->GetName() + " lies outside its basket table");
+        recordBaskets.emplace_back(i, std::move(mem));
+        recordKeylens.push_back(keylen);
+      }
+      b.CheckByteCount(as, ac, "TObjArray");
       ReadCountedArray(b, br->fBasketBytes, maxBaskets);
       ReadCountedArray(b, br->fBasketEntry, maxBaskets);
       ReadCountedArray(b, br->fBasketSeek, maxBaskets);
       br->fFileName = b.ReadTString();
       b.CheckByteCount(s, c, "TBranch");
-      if (br->fBasketEntry.size() < size_t(br->fWriteBasket) + 1) br->fBasketEntry.resize(size_t(br->fWriteBasket) + 1, br->fEntries);
-      if (size_t(br->fWriteBasket) < br->fBasketEntry.size()) br->fBasketEntry[size_t(br->fWriteBasket)] = br->fEntries;
+      // Readable baskets: those before fWriteBasket, and fWriteBasket itself when the record
+      // holds it. The table gets one more slot for the end of the last one.
+      const Int_t readable = recordBaskets.empty() ? br->fWriteBasket : std::max(br->fWriteBasket, recordBaskets.back().first + 1);
+      const size_t tableSize = std::max(size_t(readable) + 2, size_t(maxBaskets));
+      br->fBasketBytes.resize(tableSize, 0);
+      br->fBasketSeek.resize(tableSize, 0);
+      br->fBasketEntry.resize(tableSize, br->fEntries);
+      br->fBasketEntry[size_t(readable)] = br->fEntries;
+      for (size_t k = 0; k < recordBaskets.size(); ++k) {
+        br->fMemoryBaskets.push_back(std::move(recordBaskets[k].second));
+        br->fMemoryKeylens.push_back(recordKeylens[k]);
+        br->fBasketSeek[size_t(recordBaskets[k].first)] = -Long64_t(br->fMemoryBaskets.size());
+      }
+      br->fReadBaskets = readable;
       Int_t entrySize = 0;
       for (TLeaf* l : br->fLeaves) entrySize += l->GetLenType() * l->GetLen();
       br->fEntrySize = entrySize;

@@ -1,6 +1,7 @@
-// ROOT's compressed-block framing: each block has a 9-byte header ("ZL", method 8, 3-byte
+// ROOT's compressed-block framing: each block has a 9-byte header (algorithm "ZL", method 8, 3-byte
 // little-endian compressed and uncompressed sizes) followed by a zlib stream; objects larger
-// than 16 MB are split into several blocks.
+// than 16 MB are split into several blocks. Reading also takes zstd ("ZS": a zstd frame), lz4
+// ("L4": the XXH64 of the block, big-endian, then an lz4 block) and lzma ("XZ": an xz stream).
 #pragma once
 
 #include <cstddef>
