@@ -133,6 +133,20 @@ TEST(ReadoutSim, LitChannelGivesOneFourSampleDigitAtItsPulse)
   EXPECT_LT(tdcTime + 3 * 500, 100000 + 4 * 500);  // the shaped pulse peaks about 1.1 us late
 }
 
+TEST(ReadoutSim, TheMatchedFilterAsFrontEnd)
+{
+  // One-sample digits of the fitted amplitude (2 ADC counts per photo-electron), at the pulse.
+  const auto out = RunJob("physics.producers.daq.fd.ScaleEmptyCellNoiseRate: 0\n"
+                          "physics.producers.daq.fd.FPGAAlgorithm: \"FPGA_MatchedFiltering\"\n",
+                          {{Signal(3, 5, 100000., 200)}});
+  ASSERT_EQ(out[0].digits.size(), 1u);
+  const rawdata::RawDigit& d = out[0].digits[0];
+  EXPECT_EQ(d.NADC(), 1u);
+  EXPECT_NEAR(d.ADC(), 400, 60);
+  EXPECT_NEAR(d.TDC() / 4 * 62.5, 100000, 500);
+  EXPECT_TRUE(d.IsMC());
+}
+
 TEST(ReadoutSim, NoiseFollowingTheThresholdInitialisesTheNoiseModelFirst)
 {
   // The channel's threshold over the nominal one scales its noise; the model is initialised before
