@@ -34,12 +34,12 @@ bool WholeInteger(const std::string& text, long& value) {
 }
 
 // "N,N-1", "12", "2N+3" -> sizes (N = number of inputs).
-std::vector<unsigned> HiddenLayers(const Recipe& r, const std::string& spec, unsigned nin) {
+std::vector<unsigned> HiddenLayers(const Recipe& r, const std::string& text, unsigned nin) {
   std::vector<unsigned> out;
   std::size_t start = 0;
-  while (start <= spec.size()) {
-    const std::size_t end = std::min(spec.find(',', start), spec.size());
-    const std::string term = spec.substr(start, end - start);
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find(',', start), text.size());
+    const std::string term = text.substr(start, end - start);
     const std::size_t n = term.find('N');
     long value = 0, factor = 1, offset = 0;
     bool ok;
@@ -50,7 +50,7 @@ std::vector<unsigned> HiddenLayers(const Recipe& r, const std::string& spec, uns
       value = factor * static_cast<long>(nin) + offset;
     }
     if (!ok || value < 1 || value > 10000) {
-      throw TrainError("recipe \"" + r.name + "\": HiddenLayers \"" + spec + "\": \"" + term + "\" is not a layer size");
+      throw TrainError("recipe \"" + r.name + "\": HiddenLayers \"" + text + "\": \"" + term + "\" is not a layer size");
     }
     out.push_back(static_cast<unsigned>(value));
     start = end + 1;

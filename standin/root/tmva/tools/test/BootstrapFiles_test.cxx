@@ -28,10 +28,10 @@ struct TmvaFile {
 };
 
 const std::vector<std::string> kLem = {"pidExtrap", "yexp", "qfracexp", "ediff", "calE", "enrichExp"};
-const std::vector<std::string> kLemSpec = {"isSig", "myW"};
+const std::vector<std::string> kLemSpectators = {"isSig", "myW"};
 const std::vector<std::string> kCosRej = {"anglekal", "anglecos", "cosdiry", "kaldiry", "maxy", "cosratio", "cosfwdcell",
                                           "cosbakcell", "kalfwdcell", "kalbakcell", "scatt/tracklen", "hade", "visE"};
-const std::vector<std::string> kCosRejSpec = {"slicetime", "remid", "cbdtg", "osc", "misse", "nhit", "trueE", "ntracks3d", "type", "vtx"};
+const std::vector<std::string> kCosRejSpectators = {"slicetime", "remid", "cbdtg", "osc", "misse", "nhit", "trueE", "ntracks3d", "type", "vtx"};
 const std::vector<std::string> kRemid = {"trackLength", "dedxSep", "scatSep", "measFrac"};
 const std::vector<std::string> kQe1 = {"offEK", "ediff", "ediffZ"};
 const std::vector<std::string> kQe2 = {"offEK", "ediff", "ediffZ", "dedx"};
@@ -47,19 +47,19 @@ std::vector<std::string> Rvp15() {
 
 const std::vector<TmvaFile>& TmvaFiles() {
   static const std::vector<TmvaFile> files = {
-      {"lem/weights/TMVAClassification_BDTG.weights.xml", "BDTG", kLem, kLemSpec},
-      {"lem/weights/TMVAClassification_BDT.weights.xml", "BDT", kLem, kLemSpec},
-      {"lem/weights/TMVAClassification_BDTD.weights.xml", "BDTD", kLem, kLemSpec},
-      {"lem/weights/TMVAClassification_BDTMitFisher.weights.xml", "BDTMitFisher", kLem, kLemSpec},
-      {"lem/weights/TMVAClassification_MLP.weights.xml", "MLP", kLem, kLemSpec},
-      {"lem/weights/TMVAClassification_BDTG_CC.weights.xml", "BDTG_CC", kLem, kLemSpec},
-      {"lem/weights/TMVAClassification_MLP_CC.weights.xml", "MLP_CC", kLem, kLemSpec},
+      {"lem/weights/TMVAClassification_BDTG.weights.xml", "BDTG", kLem, kLemSpectators},
+      {"lem/weights/TMVAClassification_BDT.weights.xml", "BDT", kLem, kLemSpectators},
+      {"lem/weights/TMVAClassification_BDTD.weights.xml", "BDTD", kLem, kLemSpectators},
+      {"lem/weights/TMVAClassification_BDTMitFisher.weights.xml", "BDTMitFisher", kLem, kLemSpectators},
+      {"lem/weights/TMVAClassification_MLP.weights.xml", "MLP", kLem, kLemSpectators},
+      {"lem/weights/TMVAClassification_BDTG_CC.weights.xml", "BDTG_CC", kLem, kLemSpectators},
+      {"lem/weights/TMVAClassification_MLP_CC.weights.xml", "MLP_CC", kLem, kLemSpectators},
       {"UC_Eres_BDTG.weights.xml", "BDTG",
        {"slc.calE", "sel.cosrej.anglekal", "sel.cosrej.scatt", "sel.cosrej.eratio", "sel.cosrej.kalfwdcell", "trk.cosmic[0].nhit", "sel.cosrej.ntracks3d"}, {}},
       {"TMVAClassification_KNN.weights.xml", "KNN method", kRemid, {}},
       {"TMVAClassification_KNN.nd.weights.xml", "KNN method", kRemid, {}},
-      {"CC_BDTA.weights.xml", "CC_BDTA", kCosRej, kCosRejSpec},
-      {"UC_BDTA.weights.xml", "UC_BDTA", kCosRej, kCosRejSpec},
+      {"CC_BDTA.weights.xml", "CC_BDTA", kCosRej, kCosRejSpectators},
+      {"UC_BDTA.weights.xml", "UC_BDTA", kCosRej, kCosRejSpectators},
       {"TMVAClassification_KNN_qe_1track.weights.xml", "KNN method", kQe1, {}},
       {"TMVAClassification_KNN_qe_1track.nd.weights.xml", "KNN method", kQe1, {}},
       {"TMVAClassification_KNN_qe_2track.weights.xml", "KNN method", kQe2, {}},

@@ -180,9 +180,9 @@ TEST(Trainer, FannNetworksExportExactly) {
 }
 
 // HiddenLayers terms: sizes or N (the number of inputs, here 4) with a factor and an offset.
-TEST(Trainer, HiddenLayerSpecifications) {
+TEST(Trainer, HiddenLayerTerms) {
   struct Case {
-    const char* spec;
+    const char* option;
     const char* layers;  // NNeurons per layer as written (bias included), or the refusal
   };
   const Case cases[] = {{"N+2", "5 7 1"}, {"2N-1,3", "5 8 4 1"}, {"N", "5 5 1"}, {"12", "5 13 1"},
@@ -191,7 +191,7 @@ TEST(Trainer, HiddenLayerSpecifications) {
                         {"4,", "HiddenLayers \"4,\": \"\" is not a layer size"}};
   for (const Case& c : cases) {
     mvatrain::Recipe r = Base("layers", "MLP");
-    r.options = {{"HiddenLayers", c.spec}};
+    r.options = {{"HiddenLayers", c.option}};
     std::string got;
     try {
       mvatrain::WriteBootstrap(r);
@@ -203,7 +203,7 @@ TEST(Trainer, HiddenLayerSpecifications) {
       got = e.what();
       got = got.substr(got.find("HiddenLayers"));
     }
-    EXPECT_EQ(got, c.layers) << c.spec;
+    EXPECT_EQ(got, c.layers) << c.option;
   }
 }
 
