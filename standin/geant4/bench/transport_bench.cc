@@ -56,7 +56,9 @@ class Gun : public G4VUserPrimaryGeneratorAction {
     const G4ParticleDefinition* d = G4ParticleTable::GetParticleTable()->FindParticle(pdg);
     const double p = std::sqrt(T * (T + 2 * d->GetPDGMass()));
     G4ThreeVector x = position;
-    if (randomTransverse) x += G4ThreeVector((G4UniformRand() - 0.5) * 10000, (G4UniformRand() - 0.5) * 10000, 0);
+    // Random offsets across the entry face (perpendicular to the face's normal axis).
+    const double a = (G4UniformRand() - 0.5) * 10000, b = (G4UniformRand() - 0.5) * 10000;
+    if (randomTransverse) x += std::abs(direction.z()) > 0.9 ? G4ThreeVector(a, b, 0) : G4ThreeVector(a, 0, b);
     auto* v = new G4PrimaryVertex(x, 0);
     v->SetPrimary(new G4PrimaryParticle(pdg, p * direction.x(), p * direction.y(), p * direction.z()));
     e->AddPrimaryVertex(v);

@@ -75,7 +75,19 @@ Engine::~Engine() = default;
 
 void Engine::BuildTables() {
   ResetTables();
-  for (G4Material* m : fGeometry->Materials()) TablesFor(m);
+  fMaterialCache.clear();
+  for (G4Material* m : fGeometry->Materials()) {
+    if (fMaterialCache.size() <= m->GetIndex()) fMaterialCache.resize(m->GetIndex() + 1);
+    fMaterialCache[m->GetIndex()] = {&TablesFor(m), MaxStepIn(m)};
+  }
+}
+
+const Engine::MaterialCache& Engine::CacheFor(const G4Material* m) {
+  if (m->GetIndex() >= fMaterialCache.size() || !fMaterialCache[m->GetIndex()].tables) {
+    if (fMaterialCache.size() <= m->GetIndex()) fMaterialCache.resize(m->GetIndex() + 1);
+    fMaterialCache[m->GetIndex()] = {&TablesFor(m), MaxStepIn(m)};
+  }
+  return fMaterialCache[m->GetIndex()];
 }
 
 void Engine::RecycleHook(void* engine, G4Track* track) { static_cast<Engine*>(engine)->Recycle(track); }
@@ -210,7 +222,7 @@ void Engine::StartTracking(G4Track* track) {
   G4Material* mat = fGeometry->CurrentMaterial(fNavigator);
   track->SetMaterial(mat, nullptr);
   track->SetNextMaterial(mat);
-  fTables = mat ? &TablesFor(mat) : nullptr;
+  fTables = mat ? CacheFor(mat).tables : nullptr;
 }
 
 void Engine::TrackOne(G4Track* track) {
@@ -351,7 +363,8 @@ void Engine::DoStep(G4Track* track) {
     fStep.SetStepLength(0);
     return;
   }
-  fTables = &TablesFor(mat);
+  const MaterialCache& cache = CacheFor(mat);
+  fTables = cache.tables;
   const double T = track->GetKineticEnergy();
   const double mass = track->GetDynamicParticle()->GetMass();
   const double charge = track->GetDynamicParticle()->GetCharge() / eplus;
@@ -373,9 +386,10 @@ void Engine::DoStep(G4Track* track) {
   const PhysicsView phys = View(track, *fTables);
   double sLimit = DBL_MAX;
   int limiter = -1;  // process index, or -2 continuous, -3 user step limit, -4 decay
+  std::array<double, kNumProc> rates{};
   for (int p = 0; p < kNumProc; ++p) {
     if (p == kPDecay) continue;
-    const double rate = ProcessRate(p, track, T);
+    const double rate = rates[static_cast<size_t>(p)] = ProcessRate(p, track, T);
     if (rate > 0) {
       const double s = fLeft[static_cast<size_t>(p)] / rate;
       if (s < sLimit) { sLimit = s; limiter = p; }
@@ -392,7 +406,7 @@ void Engine::DoStep(G4Track* track) {
     const Config& cfg = Config::Instance();
     double s = range <= cfg.finalRange ? range : std::max(cfg.rangeFraction * range, cfg.finalRange);
     if (s < sLimit) { sLimit = s; limiter = -2; }
-    const double ms = MaxStepIn(mat);
+    const double ms = cache.maxStep;
     if (ms < sLimit) { sLimit = ms; limiter = -3; }
   }
 
@@ -433,11 +447,7 @@ void Engine::DoStep(G4Track* track) {
     }
     if (em != kEmMonopole && s > 0) MultipleScattering(track, s, T, T1, boundary, position, direction);
   }
-  for (int p = 0; p < kNumProc; ++p) {
-    if (p == kPDecay) continue;
-    const double rate = ProcessRate(p, track, T);
-    if (rate > 0) fLeft[static_cast<size_t>(p)] -= rate * s;
-  }
+  for (int p = 0; p < kNumProc; ++p) fLeft[static_cast<size_t>(p)] -= rates[static_cast<size_t>(p)] * s;
 
   // Time and proper time from the velocity at the mean kinetic energy.
   const double Tmid = 0.5 * (T + T1);

@@ -111,6 +111,13 @@ class Engine {
   static void RecycleHook(void* engine, G4Track* track);
   void ClearEvent();
   const MaterialTables* CurrentTables() const { return fTables; }
+  /// Per-material state looked up by material index on every step.
+  struct MaterialCache {
+    const MaterialTables* tables = nullptr;
+    double maxStep = 0;
+  };
+  const MaterialCache& CacheFor(const G4Material* m);
+  std::vector<MaterialCache> fMaterialCache;
 
   Geometry* fGeometry;
   TGeoNavigator* fNavigator;
