@@ -153,6 +153,9 @@ TEST(GENIEHelper, BadInputIsAnExceptionNamingIt) {
       {"unknown process selection", "ProcessSelection: \"CCNC\"", 1000, "\"ProcessSelection\""},
       {"unknown mixer", "MixerConfig: \"nosuchmixer\"", 1000, "nosuchmixer_mixer.plugin"},
       {"mixer name with a path", "MixerConfig: \"../lib/evil\"", 1000, "invalid flavour mixer name"},
+      {"beam frame not a rotation", "BeamFrameRotation: [1, 0, 0, 0, 2, 0, 0, 0, 1]", 1000, "not a rotation"},
+      {"non-positive model parameter", "MaCCQE: 0", 1000, "\"MaCCQE\""},
+      {"spill exposure", "POTPerSpill: -5", 1000, "\"POTPerSpill\""},
   };
   for (const Case& c : cases) {
     try {

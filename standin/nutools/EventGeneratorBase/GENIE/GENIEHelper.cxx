@@ -213,6 +213,14 @@ void GENIEHelper::Impl::ReadConfig(const fhicl::ParameterSet& p) {
     const auto r = p.get<std::vector<double>>("BeamFrameRotation");
     if (r.size() != 9) throw Error() << "key \"BeamFrameRotation\" needs nine values (row-major 3x3)\n";
     for (int i = 0; i < 9; ++i) rot[i / 3][i % 3] = r[static_cast<size_t>(i)];
+    // The inverse transformation uses the transpose, so the matrix must be a rotation.
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) {
+        const double dot = rot[i][0] * rot[j][0] + rot[i][1] * rot[j][1] + rot[i][2] * rot[j][2];
+        if (!(std::abs(dot - (i == j ? 1 : 0)) < 1e-6))
+          throw Error() << "key \"BeamFrameRotation\" is not a rotation (rows " << i << " and " << j
+                        << " have dot product " << dot << ")\n";
+      }
     const auto t = p.get<std::vector<double>>("BeamFrameTranslation", {0, 0, 0});
     if (t.size() != 3) throw Error() << "key \"BeamFrameTranslation\" needs three values (mm)\n";
     for (int i = 0; i < 3; ++i) trans[i] = t[static_cast<size_t>(i)];
@@ -446,7 +454,12 @@ void GENIEHelper::Impl::BuildComposition() {
 TVector3 GENIEHelper::Impl::DrawVertex(int element) {
   const auto* box = top->Box();
   const Element& el = elements[static_cast<size_t>(element)];
-  for (;;) {
+  // The element has mass in the volume, so a point is found; the cap turns a geometry the
+  // navigator disagrees with into an error instead of an endless loop.
+  for (long attempt = 0;; ++attempt) {
+    if (attempt == 10000000)
+      throw Error() << "no vertex found on nucleus " << genie::lite::NucleusPdg(el.Z, el.A) << " in \"" << topVolume
+                    << "\" after 1e7 points: the navigator does not see the material the composition walk found\n";
     double local[3] = {box->GetOrigin()[0] + (2 * rng.flat() - 1) * box->GetDX(),
                        box->GetOrigin()[1] + (2 * rng.flat() - 1) * box->GetDY(),
                        box->GetOrigin()[2] + (2 * rng.flat() - 1) * box->GetDZ()};
