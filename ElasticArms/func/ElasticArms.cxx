@@ -14,11 +14,14 @@ constexpr double kHuge = 9.9e100;
 
 inline double sqr(double x) { return x * x; }
 
-/// Squared perpendicular distance of (x0, y0) from the line through (x1, y1) and (x2, y2).
-inline double dsqrtoline(double x0, double y0, double x1, double y1, double x2, double y2)
+/// Squared perpendicular distance of (x0, y0) from the line through (x1, y1) along (dx, dy).
+/// Taking the direction itself rather than a second point (x1 + dx, y1 + dy) matters: an arm
+/// at 90 degrees to z has a z component of about 6e-17, which vanishes when added to the
+/// vertex z, and two points would then coincide.
+inline double dsqrtoline(double x0, double y0, double x1, double y1, double dx, double dy)
 {
-  ONYX_ASSERT(x1 != x2 || y1 != y2);
-  return sqr((y1 - y0) * (x2 - x1) - (x1 - x0) * (y2 - y1)) / (sqr(x2 - x1) + sqr(y2 - y1));
+  ONYX_ASSERT(dx != 0 || dy != 0);
+  return sqr((y1 - y0) * dx - (x1 - x0) * dy) / (sqr(dx) + sqr(dy));
 }
 
 [[noreturn]] void BadView() { std::abort(); }
@@ -97,7 +100,7 @@ void ElasticArms::UpdateMia()
       const double p = du_i * dua + dz_i * dza;
       double m;
       if (p > 0)
-        m = w * dsqrtoline(fZ[i], fXorY[i], fZ0, u0, fZ0 + dza, u0 + dua);
+        m = w * dsqrtoline(fZ[i], fXorY[i], fZ0, u0, dza, dua);
       else {
         m = w * (du_i * du_i + dz_i * dz_i);
         if (m > 1) m *= m;

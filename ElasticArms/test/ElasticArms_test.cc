@@ -178,3 +178,19 @@ TEST(Minimizer, FindsTheVertexOfTwoTracks)
 }
 
 }  // namespace
+
+namespace {
+
+// An arm at 90 degrees to z made by SetArm keeps a z component of about 6e-17: hits ahead of
+// the vertex are still measured to the arm's line, far from the origin too.
+TEST(ElasticArms, PerpendicularArmFarFromTheOrigin)
+{
+  earms::ElasticArms arms(1, 1, 1, 30);
+  arms.SetHit(0, 500, 240, 1, 0);
+  arms.SetVertex(200, 0, 500);
+  arms.SetArm(0, M_PI / 2, 0);  // along x
+  arms.E();
+  EXPECT_NEAR(arms.fMia[0][0], 0, 1e-6);
+}
+
+}  // namespace
