@@ -67,7 +67,7 @@ double TwoBodyMomentum(double M, double m1, double m2) {
 /// n-body phase space (accept-reject on the phase-space weight); empty when no configuration is
 /// accepted within the attempt limit (the caller draws again).
 std::vector<TLorentzVector> PhaseSpaceDecay(CLHEP::HepRandomEngine& rng, const TLorentzVector& parent,
-                                            const std::vector<double>& masses) {
+                                            const std::vector<double>& masses, bool leadingBackward = false) {
   const size_t n = masses.size();
   const double M = parent.M();
   double sumM = 0;
@@ -110,6 +110,13 @@ std::vector<TLorentzVector> PhaseSpaceDecay(CLHEP::HepRandomEngine& rng, const T
       for (size_t j = 0; j < i; ++j) out[j] = Boost(out[j], beta);
     }
     const TVector3 beta = parent.Vect() * (1 / parent.E());
+    // Target fragmentation: the first body (the nucleon) goes backward along the system's flight
+    // direction. Flipping every longitudinal component keeps the rest-frame sums and energies.
+    if (leadingBackward && beta.Mag2() > 0) {
+      const TVector3 axis = beta.Unit();
+      if (out[0].Vect().Dot(axis) > 0)
+        for (auto& v : out) v.SetVect(v.Vect() - axis * (2 * v.Vect().Dot(axis)));
+    }
     for (auto& v : out) v = Boost(v, beta);
     return out;
   }
@@ -506,7 +513,7 @@ void InteractionGenerator::Generate(CLHEP::HepRandomEngine& rng, int probe, doub
         double summ = 0;
         for (int c : codes) masses.push_back(MassOf(c)), summ += MassOf(c);
         if (summ >= W) continue;
-        const auto momenta = PhaseSpaceDecay(rng, X, masses);
+        const auto momenta = PhaseSpaceDecay(rng, X, masses, true);
         if (momenta.empty()) continue;
         for (size_t i = 0; i < codes.size(); ++i)
           hadrons.push_back({codes[i], kStatusStable, hitIndex, masses[i], momenta[i]});

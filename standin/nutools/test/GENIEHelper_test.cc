@@ -217,6 +217,24 @@ TEST(GENIEHelper, HistogramFluxEqualsTheFunctionItWasMadeFrom) {
   }
 }
 
+TEST(GENIEHelper, ProcessSelectionDrawsOneCurrentWithItsRate) {
+  const std::string mono = "FluxType: \"mono\" MonoEnergy: 3 EventsPerSpill: 200 ";
+  evgb::GENIEHelper all(Config(mono), TinyFar(), "far-tiny16.gdml", Mass());
+  evgb::GENIEHelper cc(Config(mono + "ProcessSelection: \"CC\""), TinyFar(), "far-tiny16.gdml", Mass());
+  evgb::GENIEHelper nc(Config(mono + "ProcessSelection: \"NC\""), TinyFar(), "far-tiny16.gdml", Mass());
+  EXPECT_NEAR((cc.InteractionsPerPOT() + nc.InteractionsPerPOT()) / all.InteractionsPerPOT(), 1, 1e-9);
+  EXPECT_LT(nc.InteractionsPerPOT(), cc.InteractionsPerPOT());
+  for (auto [helper, current] : {std::pair<evgb::GENIEHelper*, int>{&cc, simb::kCC}, {&nc, simb::kNC}}) {
+    while (!helper->Stop()) {
+      simb::MCTruth t;
+      simb::MCFlux f;
+      simb::GTruth g;
+      ASSERT_TRUE(helper->Sample(t, f, g));
+      EXPECT_EQ(t.GetNeutrino().CCNC(), current);
+    }
+  }
+}
+
 TEST(GENIEHelper, MixerLibraryIsLoadedThroughItsManifest) {
   auto& factory = genie::flux::GFlavorMixerFactory::Instance();
   ASSERT_FALSE(factory.IsKnownFlavorMixer("genietest::GFlavorTestMixer"));
