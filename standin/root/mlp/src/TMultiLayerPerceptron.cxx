@@ -194,7 +194,11 @@ Double_t TMultiLayerPerceptron::Evaluate(Int_t index, Double_t* params) const {
   Double_t* v = fValues.data();
   for (Int_t i = 0; i < fLayers[0]; ++i) {
     const auto [scale, offset] = fInputNorm[i];
-    v[i] = scale != 0 ? (params[i] - offset) / scale : params[i] - offset;
+    // An infinite input becomes NaN: inf times a zero weight would raise the invalid-operation
+    // trap, NaN propagates quietly to the output.
+    v[i] = !std::isfinite(params[i]) ? std::numeric_limits<Double_t>::quiet_NaN()
+           : scale != 0             ? (params[i] - offset) / scale
+                                    : params[i] - offset;
   }
   std::size_t first = 0, synapse = 0;
   const std::size_t nlayers = fLayers.size();

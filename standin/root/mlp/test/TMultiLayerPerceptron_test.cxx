@@ -136,15 +136,22 @@ TEST(TMultiLayerPerceptron, OutputsAndHiddenTypes) {
   }
 }
 
-TEST(TMultiLayerPerceptron, NanStaysNanUnderTheTrap) {
+// NaN stays NaN; an infinite input gives NaN too (with the zero weights of a bootstrap file
+// inf would meet 0). Neither raises the invalid-operation trap.
+TEST(TMultiLayerPerceptron, NonFiniteInputsGiveNanUnderTheTrap) {
+  const std::string zeros = "#input normalization\n1 0\n1 0\n#output normalization\n1 0\n#neurons weights\n0\n0\n0\n0\n0\n#synapses weights\n0\n0\n0\n0\n0\n0\n";
   for (const char* layout : {"@x,@y:2:out", "@x,@y:2:out!"}) {
-    TMultiLayerPerceptron mlp(layout);
-    ASSERT_TRUE(mlp.LoadWeights(Write("nan.txt", kSmall).c_str()));
-    double in[] = {std::numeric_limits<double>::quiet_NaN(), 1};
-    feenableexcept(FE_INVALID);
-    const double out = mlp.Evaluate(0, in);
-    fedisableexcept(FE_INVALID);
-    EXPECT_TRUE(std::isnan(out)) << layout;
+    for (const std::string* text : {&zeros, static_cast<const std::string*>(nullptr)}) {
+      TMultiLayerPerceptron mlp(layout);
+      ASSERT_TRUE(mlp.LoadWeights(Write("nan.txt", text ? *text : std::string(kSmall)).c_str()));
+      for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
+        double in[] = {bad, 1};
+        feenableexcept(FE_INVALID);
+        const double out = mlp.Evaluate(0, in);
+        fedisableexcept(FE_INVALID);
+        EXPECT_TRUE(std::isnan(out)) << layout << " input " << bad;
+      }
+    }
   }
 }
 
