@@ -73,7 +73,9 @@ TEST(GENIEHelper, EveryInteractionIsConsistent) {
       if (p.StatusCode() == 0) in += p.Momentum(), qIn += Charge3(p.PdgCode()), bIn += Baryons(p.PdgCode());
       if (p.StatusCode() == 1 || p.StatusCode() == 15)
         out += p.Momentum(), qOut += Charge3(p.PdgCode()), bOut += Baryons(p.PdgCode());
-      if (p.StatusCode() == 1) EXPECT_NEAR(p.Momentum().M(), p.Mass(), 1e-6) << "off its mass shell: " << p.PdgCode();
+      if (p.StatusCode() == 1) {
+        EXPECT_NEAR(p.Momentum().M(), p.Mass(), 1e-6) << "off its mass shell: " << p.PdgCode();
+      }
     }
     EXPECT_NEAR((in - out).Vect().Mag(), 0, 1e-3);
     EXPECT_NEAR(in.E() - out.E(), 0, 1e-3);

@@ -115,8 +115,9 @@ TEST(NuReweight, EveryKnobIsOneAtZeroPositiveMonotoneAndStaysInItsClass) {
       // The same number from the summary alone.
       EXPECT_DOUBLE_EQ(calc[4]->CalculateWeight(SummaryOnly(i)), w[4]) << "knob " << label;
     }
-    if (label < rwgt::fReweightRvpCC1pi || label > rwgt::fReweightRvbarnNC2pi)
+    if (label < rwgt::fReweightRvpCC1pi || label > rwgt::fReweightRvbarnNC2pi) {
       EXPECT_GT(changed, 0) << "knob " << label << " changes no event of the sample";
+    }
   }
 }
 
