@@ -83,6 +83,9 @@ class TBranch : public TNamed, public TAttFill {
   Int_t FindBasket(Long64_t entry) const;
   void PackLeaves(TBufferFile& b) const;
   void UnpackLeaves(const char* data, size_t entryBytes);
+  /// Checks the leaves' sizes, lengths and offsets against the leaf list and lays them out in
+  /// the bound buffer; throws FormatError naming the leaf at fault.
+  void CheckLeaves();
   void GrowBasketTable();
   /// Rethrows a read error of entry `entry` as a FormatError naming file, tree, branch and
   /// entry (once: an error that already names them passes unchanged).
@@ -127,7 +130,10 @@ class TBranch : public TNamed, public TAttFill {
   Int_t fReadKeylen = 0;
   Int_t fReadNevBufSize = 0;
   Int_t fReadLast = 0;
-  Long64_t fFixedBytes = -1;  // bytes of the fixed-size leaves (computed on first read)
+  Long64_t fFixedBytes = -1;  // bytes of the fixed-size leaves (set by CheckLeaves on first read)
+  std::vector<Long64_t> fLeafAt;      // each leaf's offset in the bound buffer
+  std::vector<Int_t> fCounterIndex;   // index of each counted leaf's counter in this branch (-1: none or elsewhere)
+  Bool_t fCountBySize = kTRUE;        // the one counted leaf is last: its count follows from the entry size
   Int_t fFastSize = 0;        // element size of the one-scalar fast path (0: off)
   Int_t fFastOffset = 0;
   Bool_t fFastBool = kFALSE;

@@ -284,6 +284,16 @@ void TBranch::LoadBasket(Int_t index) {
     h.Read<Version_t>();
     h.Read<Int_t>();  // buffer size
     fReadNevBufSize = h.Read<Int_t>();
+    if (fReadNevBufSize < 0) {
+      // Written with I/O feature bits (ROOT 6.12 and later): one more byte. Of its features only
+      // the generated offset map changes the layout (no entry-offset table on file).
+      fReadNevBufSize = -fReadNevBufSize;
+      const UChar_t features = h.Read<UChar_t>();
+      constexpr UChar_t kGenerateOffsetMap = 1;
+      if ((features & kGenerateOffsetMap) && fEntryOffsetLen > 0) {
+        h.Fail("basket written with ROOT's generated-offset-map I/O feature (entry offsets not on file) is not read");
+      }
+    }
     h.Read<Int_t>();  // entries
     fReadLast = h.Read<Int_t>();
     h.Read<Char_t>();
@@ -310,11 +320,15 @@ void TBranch::LoadBasket(Int_t index) {
     if (n < 0 || size_t(n) > b.Remaining() / 4) b.Fail("bad entry offset count");
     fReadOffsets.resize(size_t(n));
     b.ReadFastArray(fReadOffsets.data(), size_t(n));
+    const Long64_t nev = fBasketEntry[size_t(index) + 1] - fBasketEntry[size_t(index)];
+    if (Long64_t(fReadOffsets.size()) < nev) {
+      b.Fail("entry offset table holds " + std::to_string(fReadOffsets.size()) + " offsets for " + std::to_string(nev) + " entries");
+    }
   }
   fLoadedBasket = index;
   // Enable the fast path for one scalar leaf whose basket entries are exactly that leaf.
   fFastSize = 0;
-  if (fKind == kLeafList && fEntryOffsetLen == 0 && fLeaves.size() == 1 && !fLeaves[0]->GetLeafCount() &&
+  if (fKind == kLeafList && fFixedBytes >= 0 && fEntryOffsetLen == 0 && fLeaves.size() == 1 && !fLeaves[0]->GetLeafCount() &&
       fLeaves[0]->GetLen() == 1 && fLeaves[0]->GetTypeCode() != 'C' && fLeaves[0]->GetLenType() == fReadNevBufSize &&
       (fReadNevBufSize == 1 || fReadNevBufSize == 2 || fReadNevBufSize == 4 || fReadNevBufSize == 8)) {
     const Long64_t first = fBasketEntry[size_t(index)];
@@ -346,6 +360,7 @@ Int_t TBranch::GetEntry(Long64_t entry, Int_t) {
   if (entry < 0 || entry >= fEntries) return 0;
   if (!fAddress && fKind == kLeafList) return 0;
   try {
+    if (fKind == kLeafList && fFixedBytes < 0) CheckLeaves();
     const char* data;
     size_t size;
     if (!LocateEntry(entry, data, size)) return 0;
@@ -412,20 +427,84 @@ namespace {
 }
 }  // namespace
 
+namespace {
+bool IsIntegerCode(char c) { return c == 'B' || c == 'b' || c == 'S' || c == 's' || c == 'I' || c == 'i' || c == 'L' || c == 'l'; }
+
+// The fixed element count a leaf title gives ("x[3][4]" 12, "a[n]" 1, "x" 1); -1 beyond 2^31.
+Long64_t TitleLength(const std::string& title) {
+  Long64_t len = 1;
+  for (size_t b = title.find('['); b != std::string::npos; b = title.find('[', b + 1)) {
+    const size_t close = title.find(']', b);
+    if (close == std::string::npos) break;
+    const std::string dim = title.substr(b + 1, close - b - 1);
+    if (dim.empty() || !std::all_of(dim.begin(), dim.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) continue;
+    if (dim.size() > 10) return -1;
+    len *= std::max<Long64_t>(1, std::atoll(dim.c_str()));
+    if (len > INT32_MAX) return -1;
+  }
+  return len;
+}
+}  // namespace
+
+void TBranch::CheckLeaves() {
+  // Sizes and offsets come from the file: each is checked against the leaf description (64-bit
+  // arithmetic) before any value is copied to the caller's buffer.
+  std::vector<Long64_t> at;
+  std::vector<Int_t> counterIndex;
+  Long64_t packed = 0, memory = 0, fixed = 0;
+  Int_t counted = 0;
+  for (size_t i = 0; i < fLeaves.size(); ++i) {
+    const TLeaf* leaf = fLeaves[i];
+    const std::string what = std::string("leaf ") + leaf->GetName();
+    const char code = leaf->GetTypeCode();
+    const Int_t size = TLeaf::SizeOfType(code);
+    if (size == 0 || leaf->GetLenType() != size) {
+      throw ROOT::IO::FormatError(what + ": element size " + std::to_string(leaf->GetLenType()) + " does not match its type '" + std::string(1, code) + "'");
+    }
+    const Long64_t len = leaf->GetLen();
+    if (code != 'C' && len != TitleLength(leaf->GetTitle())) {
+      throw ROOT::IO::FormatError(what + ": length " + std::to_string(len) + " does not match its title \"" + leaf->GetTitle() + "\"");
+    }
+    if (len < 1) throw ROOT::IO::FormatError(what + ": length " + std::to_string(len) + " out of range");
+    if (leaf->GetOffset() != packed) {
+      throw ROOT::IO::FormatError(what + ": offset " + std::to_string(leaf->GetOffset()) + " does not match its place in the leaf list (" + std::to_string(packed) + ")");
+    }
+    const Long64_t bytes = len * size;
+    Long64_t room = bytes;
+    Int_t counter = -1;
+    if (const TLeaf* c = leaf->GetLeafCount()) {
+      ++counted;
+      if (!IsIntegerCode(c->GetTypeCode())) throw ROOT::IO::FormatError(what + ": its counter " + c->GetName() + " is not an integer leaf");
+      for (size_t k = 0; k < i; ++k) {
+        if (fLeaves[k] == c) counter = Int_t(k);
+      }
+      // A counted leaf inside the list gets room for its largest count in memory, so the
+      // leaves after it do not overlap it.
+      if (i + 1 < fLeaves.size()) room = bytes * std::max<Long64_t>(1, c->GetMaximum());
+    } else if (code != 'C') {
+      fixed += bytes;
+    }
+    at.push_back(memory);
+    counterIndex.push_back(counter);
+    packed += bytes;
+    memory += room;
+    if (memory > INT32_MAX || packed > INT32_MAX) throw ROOT::IO::FormatError(what + ": the leaf list exceeds 2 GB");
+  }
+  const bool lastOnly = counted == 0 || (counted == 1 && fLeaves.back()->GetLeafCount());
+  fLeafAt = std::move(at);
+  fCounterIndex = std::move(counterIndex);
+  fCountBySize = lastOnly;
+  fFixedBytes = fixed;
+}
+
 void TBranch::UnpackLeaves(const char* data, size_t entryBytes) {
   // Hot path of every tree read: unpack straight from the basket bytes, bounds checked.
-  if (fFixedBytes < 0) {
-    Long64_t fixed = 0;
-    for (TLeaf* leaf : fLeaves) {
-      if (!leaf->GetLeafCount() && leaf->GetTypeCode() != 'C') fixed += Long64_t(leaf->GetLenType()) * leaf->GetLen();
-    }
-    fFixedBytes = fixed;
-  }
+  if (fFixedBytes < 0) CheckLeaves();
   const size_t fixed = size_t(fFixedBytes);
   if (fLeaves.size() == 1 && entryBytes == fixed && !fLeaves[0]->GetLeafCount()) {
     // One fixed leaf (typed scalars and arrays): the common case.
     TLeaf* leaf = fLeaves[0];
-    char* p = fAddress + leaf->GetOffset();
+    char* p = fAddress + fLeafAt[0];
     const size_t n = size_t(leaf->GetLen());
     switch (leaf->GetLenType()) {
       case 1:
@@ -442,8 +521,9 @@ void TBranch::UnpackLeaves(const char* data, size_t entryBytes) {
     }
   }
   size_t pos = 0;
-  for (TLeaf* leaf : fLeaves) {
-    char* p = fAddress + leaf->GetOffset();
+  for (size_t li = 0; li < fLeaves.size(); ++li) {
+    TLeaf* leaf = fLeaves[li];
+    char* p = fAddress + fLeafAt[li];
     if (leaf->GetTypeCode() == 'C') {
       if (pos >= entryBytes) EntryTooShort(GetName());
       size_t n = static_cast<unsigned char>(data[pos++]);
@@ -462,8 +542,30 @@ void TBranch::UnpackLeaves(const char* data, size_t entryBytes) {
     }
     size_t n = size_t(leaf->GetLen());
     if (TLeaf* counter = leaf->GetLeafCount()) {
-      const size_t per = size_t(leaf->GetLenType() * leaf->GetLen());
-      const size_t count = entryBytes > fixed && per ? (entryBytes - fixed) / per : 0;
+      const size_t per = size_t(leaf->GetLenType()) * size_t(leaf->GetLen());
+      size_t count = 0;
+      if (fCountBySize) {
+        // One counted leaf at the end: its count is what the entry holds beyond the fixed leaves
+        // (its counter may live in another branch).
+        count = entryBytes > fixed && per ? (entryBytes - fixed) / per : 0;
+      } else {
+        // Several counted leaves, or one inside the list: each takes its count from its counter.
+        Long64_t value = 0;
+        if (fCounterIndex[li] >= 0) {
+          value = counter->ReadCounter(fAddress + fLeafAt[size_t(fCounterIndex[li])]);
+        } else if (const TBranch* cb = counter->GetBranch(); cb && cb->GetAddress()) {
+          value = counter->ReadCounter(cb->GetAddress() + counter->GetOffset());
+        } else {
+          throw ROOT::IO::FormatError("branch " + std::string(GetName()) + ": counter " + counter->GetName() + " of " +
+                                      leaf->GetName() + " has no address to read it from");
+        }
+        if (value < 0 || (li + 1 < fLeaves.size() && value > std::max<Long64_t>(1, counter->GetMaximum()))) {
+          throw ROOT::IO::FormatError("branch " + std::string(GetName()) + ": counter " + counter->GetName() + " gives " +
+                                      std::to_string(value) + " elements of " + leaf->GetName() + ", outside 0.." +
+                                      std::to_string(counter->GetMaximum()));
+        }
+        count = size_t(value);
+      }
       // Readers size their buffers by the counter's recorded maximum: an entry beyond it is a
       // corrupt file, not something to copy past the end of the caller's buffer.
       if (counter->GetMaximum() > 0 && Long64_t(count) > counter->GetMaximum()) {

@@ -352,9 +352,9 @@ struct TreeIO {
         br->fBasketSeek[size_t(recordBaskets[k].first)] = -Long64_t(br->fMemoryBaskets.size());
       }
       br->fReadBaskets = readable;
-      Int_t entrySize = 0;
-      for (TLeaf* l : br->fLeaves) entrySize += l->GetLenType() * l->GetLen();
-      br->fEntrySize = entrySize;
+      Long64_t entrySize = 0;
+      for (TLeaf* l : br->fLeaves) entrySize += Long64_t(l->GetLenType()) * l->GetLen();
+      br->fEntrySize = entrySize >= 0 && entrySize <= INT32_MAX ? Int_t(entrySize) : 0;
       if (element) {
         auto* be = static_cast<TBranchElement*>(br);
         be->fClassName = b.ReadTString();

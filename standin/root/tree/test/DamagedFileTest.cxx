@@ -1,0 +1,196 @@
+// Files written by our own writer, then damaged in one field each: every size, offset and type
+// the reader takes from a file is checked before use, and a bad one gives an error naming the
+// file, the tree, the branch and the entry (never a write outside the caller's buffer, never
+// a crash, never a silent zero).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "SplitRecordsFill.h"
+#include "TFile.h"
+#include "TTree.h"
+
+namespace {
+
+std::string TempPath(const std::string& name) {
+  return (std::filesystem::temp_directory_path() / ("root_damaged_test_" + std::to_string(::getpid()) + "_" + name)).string();
+}
+
+std::vector<char> Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void Spit(const std::string& path, const std::vector<char>& bytes) {
+  std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+size_t Find(const std::vector<char>& bytes, const std::string& what, size_t from = 0) {
+  auto it = std::search(bytes.begin() + std::ptrdiff_t(from), bytes.end(), what.begin(), what.end());
+  return it == bytes.end() ? std::string::npos : size_t(it - bytes.begin());
+}
+
+void PutInt(std::vector<char>& bytes, size_t at, int32_t v) {
+  for (int k = 0; k < 4; ++k) bytes[at + size_t(k)] = char(uint32_t(v) >> (24 - 8 * k));
+}
+
+int32_t GetInt(const std::vector<char>& bytes, size_t at) {
+  uint32_t v = 0;
+  for (int k = 0; k < 4; ++k) v = v << 8 | static_cast<unsigned char>(bytes[at + size_t(k)]);
+  return int32_t(v);
+}
+
+// Leaf list "alpha/I:beta/D" (fixed size) and a variable-size counted array, uncompressed so
+// the records can be patched in place.
+struct Row {
+  Int_t alpha;
+  Double_t beta;
+};
+
+const std::string& CleanFile() {
+  static const std::string path = [] {
+    std::string p = TempPath("clean.root");
+    TFile f(p.c_str(), "RECREATE", "", 0);
+    auto* t = new TTree("t", "damage target");
+#pragma pack(push, 1)
+    struct {
+      Int_t alpha;
+      Double_t beta;
+    } row{};
+#pragma pack(pop)
+    Int_t nv = 0;
+    Float_t vals[8] = {};
+    t->Branch("row", &row, "alpha/I:beta/D");
+    t->Branch("nv", &nv, "nv/I");
+    t->Branch("vals", vals, "vals[nv]/F");
+    for (int i = 0; i < 20; ++i) {
+      row.alpha = i;
+      row.beta = 0.5 * i;
+      nv = i % 5;
+      for (int k = 0; k < nv; ++k) vals[k] = float(i + k);
+      t->Fill();
+    }
+    t->Write();
+    f.Close();
+    return p;
+  }();
+  return path;
+}
+
+// Position of a leaf's fLen in the tree record: after its name and title strings.
+size_t LeafLenAt(const std::vector<char>& bytes, const std::string& leaf) {
+  const std::string named = std::string(1, char(leaf.size())) + leaf + std::string(1, char(leaf.size())) + leaf;
+  const size_t at = Find(bytes, named);
+  return at == std::string::npos ? at : at + named.size();
+}
+
+struct DamageCase {
+  const char* fName;
+  std::function<bool(std::vector<char>&)> fPatch;  // false: the field to patch was not found
+  const char* fMessage;                            // part of the error line
+  const char* fBranch;
+};
+
+TEST(DamagedFileTest, EachDamagedFieldGivesAnErrorNamingFileBranchAndEntry) {
+  const std::vector<char> clean = Slurp(CleanFile());
+  const DamageCase cases[] = {
+      {"leaf offset past the buffer",
+       [](std::vector<char>& b) {
+         const size_t at = LeafLenAt(b, "beta");
+         if (at == std::string::npos) return false;
+         PutInt(b, at + 8, 1 << 20);  // fOffset
+         return true;
+       },
+       "offset 1048576 does not match its place", "row"},
+      {"huge leaf length",
+       [](std::vector<char>& b) {
+         const size_t at = LeafLenAt(b, "alpha");
+         if (at == std::string::npos) return false;
+         PutInt(b, at, 0x40000000);  // fLen
+         return true;
+       },
+       "length 1073741824 does not match its title", "row"},
+      {"element size wider than the type",
+       [](std::vector<char>& b) {
+         const size_t at = LeafLenAt(b, "alpha");
+         if (at == std::string::npos) return false;
+         PutInt(b, at + 4, 8);  // fLenType of an int
+         return true;
+       },
+       "element size 8 does not match its type 'I'", "row"},
+      {"short entry-offset table",
+       [](std::vector<char>& b) {
+         // The basket key of branch "vals": its header's fLast locates the offset table.
+         const size_t name = Find(b, std::string("\x07TBasket\x04vals", 12));
+         if (name == std::string::npos) return false;
+         const size_t key = name - 34;  // 64-bit key header before the class name
+         const int keylen = (static_cast<unsigned char>(b[key + 14]) << 8) | static_cast<unsigned char>(b[key + 15]);
+         const int last = GetInt(b, key + size_t(keylen) - 5);
+         const int count = GetInt(b, key + size_t(last));
+         if (count != 21) return false;
+         PutInt(b, key + size_t(last), 3);
+         return true;
+       },
+       "entry offset table holds 3 offsets for 20 entries", "vals"},
+  };
+  for (const DamageCase& c : cases) {
+    SCOPED_TRACE(c.fName);
+    std::vector<char> bytes = clean;
+    ASSERT_TRUE(c.fPatch(bytes)) << "field not found in the clean file";
+    const std::string path = TempPath("damaged.root");
+    Spit(path, bytes);
+    TFile f(path.c_str());
+    auto* t = f.Get<TTree>("t");
+    ASSERT_NE(t, nullptr);
+    struct {
+      char fBytes[64];
+    } row{};
+    Int_t nv = 0;
+    Float_t vals[64] = {};
+    ASSERT_EQ(t->SetBranchAddress("row", &row), 0);
+    ASSERT_EQ(t->SetBranchAddress("nv", &nv), 0);
+    ASSERT_EQ(t->SetBranchAddress("vals", vals), 0);
+    testing::internal::CaptureStderr();
+    const Int_t got = t->GetEntry(7);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(got, -1);
+    EXPECT_NE(err.find("file " + path), std::string::npos) << err;
+    EXPECT_NE(err.find(std::string("branch ") + c.fBranch), std::string::npos) << err;
+    EXPECT_NE(err.find("entry 7"), std::string::npos) << err;
+    EXPECT_NE(err.find(c.fMessage), std::string::npos) << err;
+    std::filesystem::remove(path);
+  }
+}
+
+// A clean copy reads: the patches above are what fails, not the file.
+TEST(DamagedFileTest, TheUndamagedFileReads) {
+  TFile f(CleanFile().c_str());
+  auto* t = f.Get<TTree>("t");
+  ASSERT_NE(t, nullptr);
+#pragma pack(push, 1)
+  struct {
+    Int_t alpha;
+    Double_t beta;
+  } row{};
+#pragma pack(pop)
+  Int_t nv = 0;
+  Float_t vals[8] = {};
+  t->SetBranchAddress("row", &row);
+  t->SetBranchAddress("nv", &nv);
+  t->SetBranchAddress("vals", vals);
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_GT(t->GetEntry(i), 0);
+    EXPECT_EQ(row.alpha, i);
+    EXPECT_EQ(row.beta, 0.5 * i);
+    ASSERT_EQ(nv, i % 5);
+    for (int k = 0; k < nv; ++k) EXPECT_EQ(vals[k], float(i + k));
+  }
+}
+
+}  // namespace
