@@ -148,14 +148,8 @@ class BookedMethod : public IMethod {
   std::vector<double> fScratch, fNetOut;
   long fNonFinite = 0;
 
-  void Transformed(const float* raw) {
-    std::copy(raw, raw + fNVar, fInput.begin());
-    for (const auto& t : fTransforms) t.Apply(fInput.data(), fNVar);
-  }
-
-  /// Fills fOutput with the regression targets of `raw`.
-  void Regress(const float* raw) {
-    Transformed(raw);
+  /// Fills fOutput with the regression targets of the prepared inputs.
+  void Regress() {
     fOutput.assign(static_cast<std::size_t>(std::max(fNTargets, 1)), 0.0f);
     switch (fKind) {
       case Kind::kForest: fOutput[0] = static_cast<float>(fForest.Evaluate(fInput.data())); break;
@@ -170,8 +164,8 @@ class BookedMethod : public IMethod {
     }
   }
 
-  double Classify(const float* raw) {
-    Transformed(raw);
+  /// The classifier output of the prepared inputs.
+  double Classify() {
     switch (fKind) {
       case Kind::kForest: return fForest.Evaluate(fInput.data());
       case Kind::kKnn: return fKnn.Classify(fInput.data());
@@ -182,13 +176,22 @@ class BookedMethod : public IMethod {
     return 0;
   }
 
-  /// -999 and one error line per method for a non-finite input, as TMVA's reader answers.
-  bool Finite(const float* raw) {
+  /// Transforms `raw` into the method's inputs. False for a non-finite input, or one that
+  /// the transformations take out of float's range: the caller answers -999 (as TMVA's reader
+  /// does for NaN), with one error line per method and the later cases counted.
+  bool Prepare(const float* raw) {
+    if (!Finite(raw, "is not a finite number")) return false;
+    std::copy(raw, raw + fNVar, fInput.begin());
+    for (const auto& t : fTransforms) t.Apply(fInput.data(), fNVar);
+    return Finite(fInput.data(), "is out of range after the input transformations");
+  }
+
+  bool Finite(const float* x, const char* what) {
     for (int i = 0; i < fNVar; ++i) {
-      if (!std::isfinite(raw[i])) {
+      if (!std::isfinite(x[i])) {
         if (fNonFinite++ == 0) {
-          std::cerr << ("<ERROR> <Reader::EvaluateMVA> method \"" + fTag + "\": input variable " +
-                        std::to_string(i) + " is not a finite number; the output is -999 (further cases are counted, not printed)\n");
+          std::cerr << ("<ERROR> <Reader::EvaluateMVA> method \"" + fTag + "\": input variable " + std::to_string(i) + " " + what +
+                        "; the output is -999 (further cases are counted, not printed)\n");
         }
         return false;
       }
@@ -603,12 +606,12 @@ void Reader::GatherBound(Internal::BookedMethod& m) {
 Double_t Reader::EvaluateMVA(const TString& methodTag, Double_t) {
   BookedMethod& m = Booked(methodTag, "Reader::EvaluateMVA");
   GatherBound(m);
-  if (!m.Finite(m.fRaw.data())) return -999;
+  if (!m.Prepare(m.fRaw.data())) return -999;
   if (m.fRegression) {
-    m.Regress(m.fRaw.data());
+    m.Regress();
     return m.fOutput[0];
   }
-  return m.Classify(m.fRaw.data());
+  return m.Classify();
 }
 
 Double_t Reader::EvaluateMVA(const std::vector<Float_t>& values, const TString& methodTag, Double_t) {
@@ -616,23 +619,23 @@ Double_t Reader::EvaluateMVA(const std::vector<Float_t>& values, const TString& 
   if (static_cast<int>(values.size()) != m.fNVar) {
     Fatal("Reader::EvaluateMVA", "method \"" + m.fTag + "\" takes " + std::to_string(m.fNVar) + " values, " + std::to_string(values.size()) + " given");
   }
-  if (!m.Finite(values.data())) return -999;
+  if (!m.Prepare(values.data())) return -999;
   if (m.fRegression) {
-    m.Regress(values.data());
+    m.Regress();
     return m.fOutput[0];
   }
-  return m.Classify(values.data());
+  return m.Classify();
 }
 
 const std::vector<Float_t>& Reader::EvaluateRegression(const TString& methodTag, Double_t) {
   BookedMethod& m = Booked(methodTag, "Reader::EvaluateRegression");
   if (!m.fRegression) Fatal("Reader::EvaluateRegression", "method \"" + m.fTag + "\" is a classifier, not a regression");
   GatherBound(m);
-  if (!m.Finite(m.fRaw.data())) {
+  if (!m.Prepare(m.fRaw.data())) {
     m.fOutput.assign(static_cast<std::size_t>(m.fNTargets), -999.0f);
     return m.fOutput;
   }
-  m.Regress(m.fRaw.data());
+  m.Regress();
   return m.fOutput;
 }
 

@@ -405,4 +405,24 @@ TEST(ReaderNonFinite, MinusNineNineNineUnderTheTrap) {
   EXPECT_NE(printed.find("<ERROR> <Reader::EvaluateMVA> method \"knn\": input variable 0 is not a finite number"), std::string::npos) << printed;
 }
 
+// A finite input that Normalize takes beyond float's range must not reach the network, where
+// inf times a weight of 0 would raise the trap.
+TEST(ReaderNonFinite, OverflowAfterTheTransformation) {
+  FileParts p = NetworkCE();
+  p.weights.replace(p.weights.find(">1 -1<"), 6, ">0 0<");
+  p.transformations = NormalizeRanges({{0, 0.5}, {0, 4}}, 2);  // 3e38 maps to 1.2e39
+  TMVA::Reader reader;
+  float x = 3e38f, y = 1;
+  reader.AddVariable("x", &x);
+  reader.AddVariable("y", &y);
+  reader.BookMVA("mlp", tmvatest::WriteFile("overflow.xml", tmvatest::Text(p)));
+  ::testing::internal::CaptureStderr();
+  feenableexcept(FE_INVALID);
+  const double out = reader.EvaluateMVA("mlp");
+  fedisableexcept(FE_INVALID);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "<ERROR> <Reader::EvaluateMVA> method \"mlp\": input variable 0 is out of range after the input transformations; the output is -999 (further cases are counted, not printed)\n");
+  EXPECT_EQ(out, -999);
+}
+
 }  // namespace
