@@ -2,7 +2,9 @@
 // x-view result followed by a y-view one (never for the noise slice or a slice whose scrubbed
 // hits fall below "HitMin" in a view), at most one vertex, and one all-hit prong per arm starting
 // at the vertex, all associated with their slice. "ExpectArms" (optional) lists the arm count of
-// every fitted slice of the job in order; "ExpectFitted" (optional, -1 = any) the fitted slices.
+// every fitted slice of the job in order; "ExpectFitted" (optional, -1 = any) the fitted slices;
+// "EveryFittedArms" (optional, 0 = any) the arms of each; "CheckHough" false skips the Hough
+// checks (for planted results); "MinFitted" (optional) the fewest fitted slices.
 // Any violation ends the job with a message.
 #include <iostream>
 #include <map>
@@ -35,7 +37,10 @@ public:
       fVertexLabel(p.get<std::string>("VertexLabel", "elasticarmshs")),
       fHitMin(p.get<unsigned int>("HitMin")),
       fExpectArms(p.get<std::vector<unsigned int>>("ExpectArms", {})),
-      fExpectFitted(p.get<int>("ExpectFitted", -1))
+      fExpectFitted(p.get<int>("ExpectFitted", -1)),
+      fEveryArms(p.get<unsigned int>("EveryFittedArms", 0)),
+      fCheckHough(p.get<bool>("CheckHough", true)),
+      fMinFitted(p.get<unsigned int>("MinFitted", 0))
   {
   }
 
@@ -51,7 +56,7 @@ public:
 
     // Hough results: consecutive x, y pairs of one slice.
     std::map<std::size_t, unsigned int> resultsOf;
-    for (std::size_t k = 0; k < hough->size(); ++k) {
+    for (std::size_t k = 0; fCheckHough && k < hough->size(); ++k) {
       Require(houghSlice.at(k).size() == 1, evt, "a Hough result without exactly one slice");
       const std::size_t s = houghSlice.at(k)[0].key();
       Require((*hough)[k].fView == (k % 2 == 0 ? geo::kX : geo::kY), evt, "Hough results not in x, y order");
@@ -60,7 +65,7 @@ public:
     }
     art::ServiceHandle<chaninfo::BadChanList> bcl;
     const geo::GeometryBase& geom = *art::ServiceHandle<geo::Geometry>();
-    for (std::size_t s = 0; s < slices->size(); ++s) {
+    for (std::size_t s = 0; fCheckHough && s < slices->size(); ++s) {
       const rb::Cluster& slice = (*slices)[s];
       const rb::Cluster scrubbed(
         hough::ScrubHits(slice.AllCells(), hough::kScrubMaxGap, geom, [&](int p, int c) { return bcl->IsBad(p, c); }), 0);
@@ -82,13 +87,15 @@ public:
     for (const auto& [s, vs] : vtxOf) {
       Require(vs.size() == 1, evt, "a slice with more than one vertex");
       Require(!(*slices)[s].IsNoise(), evt, "a vertex for the noise slice");
-      Require(resultsOf[s] == 2, evt, "a vertex for a slice without Hough lines");
+      Require(!fCheckHough || resultsOf[s] == 2, evt, "a vertex for a slice without Hough lines");
       const auto& ps = prongsOf[s];
       Require(!ps.empty(), evt, "a fitted slice without arms");
       for (std::size_t p : ps) {
         Require((*prongs)[p].NCell() == (*slices)[s].NCell(), evt, "an arm without every hit of its slice");
         Require(((*prongs)[p].Start() - (*vertices)[vs[0]].GetXYZ()).Mag() < 1e-9, evt, "an arm not starting at the vertex");
       }
+      Require(fEveryArms == 0 || ps.size() == fEveryArms, evt,
+              "a slice with " + std::to_string(ps.size()) + " arms, expected " + std::to_string(fEveryArms));
       fArms.push_back(static_cast<unsigned int>(ps.size()));
     }
     for (const auto& [s, ps] : prongsOf) Require(vtxOf.count(s) == 1, evt, "arms of a slice without vertex");
@@ -101,6 +108,8 @@ public:
     std::cout << std::endl;
     if (!fExpectArms.empty() && fArms != fExpectArms)
       throw cet::exception("VertexChainCheck") << "arm counts differ from \"ExpectArms\"\n";
+    if (fArms.size() < fMinFitted)
+      throw cet::exception("VertexChainCheck") << fArms.size() << " fitted slices, fewer than " << fMinFitted << "\n";
     if (fExpectFitted >= 0 && fArms.size() != static_cast<std::size_t>(fExpectFitted))
       throw cet::exception("VertexChainCheck") << fArms.size() << " fitted slices, expected " << fExpectFitted << "\n";
   }
@@ -115,6 +124,9 @@ private:
   unsigned int fHitMin;
   std::vector<unsigned int> fExpectArms;
   int fExpectFitted;
+  unsigned int fEveryArms;
+  bool fCheckHough;
+  unsigned int fMinFitted;
   std::vector<unsigned int> fArms;
 };
 
