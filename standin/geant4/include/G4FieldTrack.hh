@@ -30,6 +30,7 @@ class G4FieldTrack {
   G4double GetMomentumMag() const { return std::sqrt(fKineticEnergy * (fKineticEnergy + 2 * fRestMass)); }
   G4ThreeVector GetMomentum() const { return GetMomentumMag() * fDirection; }
   G4double GetCurveLength() const { return fCurveLength; }
+  void AddCurveLength(G4double l) { fCurveLength += l; }
   void SetCurveLength(G4double l) { fCurveLength = l; }
   G4double GetKineticEnergy() const { return fKineticEnergy; }
   void SetKineticEnergy(G4double e) { fKineticEnergy = e; }

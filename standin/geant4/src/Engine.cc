@@ -1,6 +1,7 @@
 // The engine's event loop: primaries to tracks, the stacks, tracking and stepping.
 #include "g4lite/Engine.hh"
 
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <map>
@@ -14,6 +15,8 @@
 #include "G4PhysicalConstants.hh"
 #include "G4PrimaryParticle.hh"
 #include "G4PrimaryVertex.hh"
+#include "G4ProcessManager.hh"
+#include "G4ProcessVector.hh"
 #include "G4StackManager.hh"
 #include "G4SteppingManager.hh"
 #include "G4SystemOfUnits.hh"
@@ -23,6 +26,8 @@
 #include "G4UserStackingAction.hh"
 #include "G4UserSteppingAction.hh"
 #include "G4UserTrackingAction.hh"
+#include "G4LogicalVolume.hh"
+#include "G4VPhysicalVolume.hh"
 #include "G4VProcess.hh"
 #include "g4lite/Config.hh"
 #include "g4lite/Geometry.hh"
@@ -223,6 +228,10 @@ void Engine::StartTracking(G4Track* track) {
   track->SetMaterial(mat, nullptr);
   track->SetNextMaterial(mat);
   fTables = mat ? CacheFor(mat).tables : nullptr;
+  if (const G4ProcessManager* pm = track->GetDefinition()->GetProcessManager()) {
+    G4ProcessVector* all = pm->GetProcessList();
+    for (int i = 0; i < all->size(); ++i) (*all)[i]->StartTracking(track);
+  }
 }
 
 void Engine::TrackOne(G4Track* track) {
@@ -261,7 +270,100 @@ void Engine::TrackOne(G4Track* track) {
   FinishTrack(track);
 }
 
+void Engine::DoRegisteredStep(G4Track* track) {
+  const G4ProcessManager* pm = track->GetDefinition()->GetProcessManager();
+  G4ProcessVector* along = pm->GetAlongStepProcessVector();
+  G4ProcessVector* post = pm->GetPostStepProcessVector();
+  G4StepPoint* pre = fStep.GetPreStepPoint();
+  G4StepPoint* postPoint = fStep.GetPostStepPoint();
+  pre->SetTouchableHandle(track->GetTouchableHandle());
+  pre->SetMaterial(track->GetMaterial());
+  const double previous = track->GetStepLength();
+  // Post-step limits: the shortest proposes the step; forced processes act anyway.
+  double length = DBL_MAX;
+  int selected = -1;
+  std::array<bool, 64> forced{};
+  for (int i = 0; i < post->size() && i < 64; ++i) {
+    G4ForceCondition condition = NotForced;
+    const double l = (*post)[i]->PostStepGetPhysicalInteractionLength(*track, previous, &condition);
+    if (condition == Forced || condition == StronglyForced || condition == ExclusivelyForced) forced[static_cast<size_t>(i)] = true;
+    else if (l < length) { length = l; selected = i; }
+  }
+  // Along-step limits; a transport candidate (or any shorter limit) replaces the discrete one.
+  const G4VProcess* limiter = selected >= 0 ? (*post)[selected] : nullptr;
+  double safety = 0;
+  for (int i = 0; i < along->size(); ++i) {
+    G4GPILSelection selection = NotCandidateForSelection;
+    const double l = (*along)[i]->AlongStepGetPhysicalInteractionLength(*track, previous, length, safety, &selection);
+    if (l < length || (selection == CandidateForSelection && l <= length)) {
+      length = l;
+      limiter = (*along)[i];
+      selected = -1;
+    }
+  }
+  if (!(length < DBL_MAX)) {  // nothing moves it: it would never end
+    KillTrack(track, false);
+    FillPoint(postPoint, track);
+    fStep.SetStepLength(0);
+    return;
+  }
+  fStep.SetStepLength(length);
+  track->SetStepLength(length);
+  FillPoint(postPoint, track);
+  postPoint->SetTouchableHandle(track->GetTouchableHandle());
+  postPoint->SetMaterial(track->GetMaterial());
+  auto take = [&](G4VParticleChange* change) {
+    if (!change) return;
+    for (G4Track* s : change->TakeSecondaries()) {
+      CheckFinite(s, "a registered process");
+      s->SetPosition(track->GetPosition());
+      fSecondaries.push_back(s);
+      fStep.SecondariesInStep().push_back(s);
+    }
+    if (change->GetTrackStatus() != fAlive) track->SetTrackStatus(change->GetTrackStatus());
+  };
+  for (int i = 0; i < along->size(); ++i) {
+    G4VParticleChange* change = (*along)[i]->AlongStepDoIt(*track, fStep);
+    if (change) change->UpdateStepForAlongStep(&fStep);
+    take(change);
+  }
+  // The post-step point becomes the track's state before the post-step actions.
+  track->SetPosition(postPoint->GetPosition());
+  track->SetMomentumDirection(postPoint->GetMomentumDirection());
+  track->SetKineticEnergy(std::max(0.0, postPoint->GetKineticEnergy()));
+  track->SetGlobalTime(postPoint->GetGlobalTime());
+  track->SetLocalTime(postPoint->GetLocalTime());
+  track->SetProperTime(postPoint->GetProperTime());
+  track->SetPolarization(postPoint->GetPolarization());
+  track->AddTrackLength(fStep.GetStepLength());
+  for (int i = 0; i < post->size(); ++i) {
+    if (i != selected && !(i < 64 && forced[static_cast<size_t>(i)])) continue;
+    G4VParticleChange* change = (*post)[i]->PostStepDoIt(*track, fStep);
+    if (change) change->UpdateStepForPostStep(&fStep);
+    take(change);
+  }
+  const G4TouchableHandle next = postPoint->GetTouchableHandle();
+  track->SetNextTouchableHandle(next);
+  track->SetNextMaterial(next ? next->GetVolume()->GetLogicalVolume()->GetMaterial() : nullptr);
+  G4StepStatus status = limiter && limiter->GetProcessType() == fTransportation ? fGeomBoundary : fPostStepDoItProc;
+  if (!next) {
+    status = fWorldBoundary;
+    track->SetTrackStatus(fStopAndKill);
+  } else if (status == fGeomBoundary && next == track->GetTouchableHandle()) {
+    status = fAlongStepDoItProc;
+  }
+  if (track->GetKineticEnergy() <= 0 && track->GetTrackStatus() == fAlive) track->SetTrackStatus(fStopAndKill);
+  postPoint->SetStepStatus(status);
+  postPoint->SetProcessDefinedStep(limiter);
+  postPoint->SetKineticEnergy(track->GetKineticEnergy());
+  track->IncrementCurrentStepNumber();
+}
+
 void Engine::FinishTrack(G4Track* track) {
+  if (const G4ProcessManager* pm = track->GetDefinition()->GetProcessManager()) {
+    G4ProcessVector* all = pm->GetProcessList();
+    for (int i = 0; i < all->size(); ++i) (*all)[i]->EndTracking();
+  }
   if (track->GetTrackStatus() == fKillTrackAndSecondaries) {
     for (G4Track* s : fSecondaries) Recycle(s);
   } else {
@@ -355,6 +457,10 @@ void Engine::DoStep(G4Track* track) {
   pre->SetMaterial(track->GetMaterial());
 
   const G4ParticleDefinition* def = track->GetDefinition();
+  if (def->GetProcessManager() && def->GetProcessManager()->GetProcessListLength() > 0) {
+    DoRegisteredStep(track);
+    return;
+  }
   const G4Material* mat = track->GetMaterial();
   if (!mat) {  // outside the world
     KillTrack(track, false);

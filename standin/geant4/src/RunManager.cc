@@ -15,6 +15,7 @@
 #include "G4StepPoint.hh"
 #include "G4SystemOfUnits.hh"
 #include "G4Track.hh"
+#include "G4TransportationManager.hh"
 #include "G4UserRunAction.hh"
 #include "G4VUserDetectorConstruction.hh"
 #include "G4VUserPhysicsList.hh"
@@ -87,6 +88,7 @@ void G4RunManager::Initialize() {
     }
     fDetector->ConstructSDandField();
     fEngine = std::make_unique<g4lite::Engine>(geometry);
+    G4TransportationManager::GetTransportationManager()->SetGeometry(geometry);
     fGeometryBuilt = true;
     fPhysicsBuilt = false;
   }

@@ -80,6 +80,8 @@ class Engine {
   void StartTracking(G4Track* track);
   void DoStep(G4Track* track);
   void DoAtRestStep(G4Track* track);
+  /// A step of a particle with registered processes: their step limits, then their actions.
+  void DoRegisteredStep(G4Track* track);
   void FinishTrack(G4Track* track);
   double ProcessRate(int proc, const G4Track* track, double T) const;
   void ContinuousLoss(G4Track* track, double stepLength, double& T, double& deposit);
