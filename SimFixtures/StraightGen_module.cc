@@ -1,6 +1,6 @@
 // Simulated-event fixture, generator stage: straight-particle interactions put as generator
 // records, in one of three modes (docs/sim-fixtures.md):
-//   "neutrino": per interaction a status-0 muon neutrino and 2-4 status-1 particles from a vertex
+//   "neutrino": per interaction a status-0 neutrino ("NeutrinoPDG", a muon neutrino) and 2-4 status-1 particles from a vertex
 //               in the vertex box, the first a muon (a made-up charged-current record);
 //   "cosmic":   downward muons starting above the detector, one record per muon;
 //   "single":   one configured particle per event.
@@ -49,7 +49,8 @@ public:
       fSinglePDG(p.get<int>("PDG", 13)),
       fSingleStart(p.get<std::vector<double>>("Start", {0, 0, 100})),
       fSingleDir(p.get<std::vector<double>>("Direction", {0, 0, 1})),
-      fLiveTime(p.get<double>("LiveTimePerEvent", 5e-4))
+      fLiveTime(p.get<double>("LiveTimePerEvent", 5e-4)),
+      fNeutrinoPDG(p.get<int>("NeutrinoPDG", 14))
   {
     const auto bad = [](const std::string& key, const std::string& why) {
       return cet::exception("Configuration") << "StraightGen: \"" << key << "\" " << why << "\n";
@@ -63,6 +64,8 @@ public:
       throw bad("Length", "is [min, max] cm with 0 < min <= max");
     if (fKE.size() != 2 || fKE[0] <= 0 || fKE[0] > fKE[1]) throw bad("KineticEnergy", "is [min, max] GeV, 0 < min <= max");
     if (fPDGs.empty()) throw bad("PDGs", "must not be empty");
+    if (std::abs(fNeutrinoPDG) != 12 && std::abs(fNeutrinoPDG) != 14 && std::abs(fNeutrinoPDG) != 16)
+      throw bad("NeutrinoPDG", "must be a neutrino code (+-12, 14, 16)");
     if (fSingleStart.size() != 3) throw bad("Start", "is [x, y, z]");
     if (fSingleDir.size() != 3 || TVector3(fSingleDir[0], fSingleDir[1], fSingleDir[2]).Mag() == 0)
       throw bad("Direction", "is a non-zero [dx, dy, dz]");
@@ -147,7 +150,7 @@ private:
       parts.push_back(Particle(static_cast<int>(i) + 1, pdg, vtx, dirs[i], fRand.Uniform(fLength[0], fLength[1]), ke, t0));
       etot += ke + Mass(pdg);
     }
-    simb::MCParticle nu(0, 14, "primary", -1, 0, 0);
+    simb::MCParticle nu(0, fNeutrinoPDG, "primary", -1, 0, 0);
     nu.AddTrajectoryPoint(TLorentzVector(vtx, t0), TLorentzVector(0, 0, etot, etot));
     t.Add(nu);
     for (const auto& p : parts) t.Add(p);
@@ -181,6 +184,7 @@ private:
   int fSinglePDG;
   std::vector<double> fSingleStart, fSingleDir;
   double fLiveTime;
+  int fNeutrinoPDG;
   unsigned int fEvents = 0;
 };
 
