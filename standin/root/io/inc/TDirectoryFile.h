@@ -78,7 +78,8 @@ class TDirectoryFile : public TDirectory {
   /// Called when an attached object is deleted elsewhere. Adds a key read from disk.
   void AppendKey(TKey* key);
   /// Reads this directory's record and key list from the file (reading mode).
-  void ReadFromFile(Long64_t seekDir, Int_t nbytesName, TFile* file, TDirectory* mother);
+  /// `headerLength`: the bytes its key header took when read, when more than `nbytesName`.
+  void ReadFromFile(Long64_t seekDir, Int_t nbytesName, TFile* file, TDirectory* mother, Int_t headerLength = 0);
 
  protected:
   /// A new file subdirectory, unless a key already holds `name` (returned with

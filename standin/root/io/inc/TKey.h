@@ -34,6 +34,8 @@ class TKey : public TNamed {
   Int_t GetNbytes() const { return fNbytes; }
   Int_t GetObjlen() const { return fObjlen; }
   Int_t GetKeylen() const { return fKeylen; }
+  /// Bytes the key header took when read (ROOT 5 recorded some directory keys 4 bytes short).
+  Int_t GetHeaderLength() const { return fHeaderLength; }
   Short_t GetVersion() const { return fVersion; }
   /// ROOT's packed date and time of writing.
   UInt_t GetDatime() const { return fDatime; }
@@ -81,6 +83,7 @@ class TKey : public TNamed {
   Int_t fObjlen = 0;
   UInt_t fDatime = 0;
   Int_t fKeylen = 0;
+  Int_t fHeaderLength = 0;
   Short_t fCycle = 1;
   Long64_t fSeekKey = 0;
   Long64_t fSeekPdir = 0;

@@ -148,7 +148,7 @@ TObject* TDirectoryFile::Get(const char* namecycle) {
     dir->SetName(key->GetName());
     dir->SetTitle(key->GetTitle());
     try {
-      dir->ReadFromFile(key->GetSeekKey(), key->GetKeylen(), fFile, this);
+      dir->ReadFromFile(key->GetSeekKey(), key->GetKeylen(), fFile, this, key->GetHeaderLength());
     } catch (const std::exception& e) {
       delete dir;
       if (fFile) fFile->ReportError("Get", e);
@@ -378,13 +378,21 @@ void TDirectoryFile::ReadKeys() {
   }
 }
 
-void TDirectoryFile::ReadFromFile(Long64_t seekDir, Int_t nbytesName, TFile* file, TDirectory* mother) {
+void TDirectoryFile::ReadFromFile(Long64_t seekDir, Int_t nbytesName, TFile* file, TDirectory* mother, Int_t headerLength) {
   fFile = file;
   std::vector<char> rec(kDirRecordSize);
   const std::string what = std::string("directory record of ") + GetName();
   file->ReadAt(seekDir + nbytesName, rec.data(), rec.size(), what);
   TBufferFile b(rec.data(), rec.size(), 0, std::string("file ") + file->GetName() + ", " + what);
   ReadDirRecord(b);
+  if (fSeekDir != seekDir && headerLength > nbytesName) {
+    // A key length recorded short (ROOT 5): the record follows the header as read. Its own
+    // seek must then name this key, or the record is not a directory's.
+    file->ReadAt(seekDir + headerLength, rec.data(), rec.size(), what);
+    TBufferFile again(rec.data(), rec.size(), 0, std::string("file ") + file->GetName() + ", " + what);
+    ReadDirRecord(again);
+    if (fSeekDir != seekDir) again.Fail("directory record does not point back at its key");
+  }
   ReadKeys();
   if (mother && mother != this) {
     fMother = mother;

@@ -75,8 +75,12 @@ void TKey::ReadHeader(TBufferFile& b) {
   fClassName = b.ReadTString();
   fName = b.ReadTString();
   fTitle = b.ReadTString();
+  fHeaderLength = Int_t(b.Length() - start);
+  // ROOT 5 wrote some subdirectory keys with a key length 4 bytes short of their header; ROOT
+  // reads them, so do we (the directory record says where it really starts).
+  const bool shortDirectoryKey = fHeaderLength == fKeylen + 4 && (fClassName == "TDirectory" || fClassName == "TDirectoryFile");
   if (fKeylen <= 0 || fNbytes < fKeylen || fObjlen < 0 || fSeekKey < 0 || fSeekPdir < 0 ||
-      Int_t(b.Length() - start) > fKeylen) {
+      (fHeaderLength > fKeylen && !shortDirectoryKey)) {
     b.Fail("malformed key header of '" + std::string(fName.Data()) + "' (" + fClassName.Data() + ")");
   }
 }

@@ -924,6 +924,7 @@ Int_t TBranchElement::GetCollectionEntry(Long64_t entry) {
     for (TBranch* sub : fBranches) total += sub->GetEntry(entry);
     return total;
   }
+  if (fElementPath.empty()) return 0;  // a member the class in memory does not take from this branch
   const Long64_t n = m->fSize(vec);
   const MemberCodec* member = fElementPath.back();
   auto holder = [&](Long64_t i) { return Follow(m->fElement(vec, i), fElementPath, fElementPath.size() - 1); };
@@ -1131,6 +1132,19 @@ void TBranchElement::AddCollectionMembers(TBranchElement* node, const ClassCodec
   }
 }
 
+namespace {
+// The C++ spelling of a streamer element type, for messages.
+std::string StreamerTypeName(Int_t type) {
+  static const char* const kBasic[] = {nullptr, "char", "short", "int", "long", "float", "int", nullptr, "double",
+                                       "Double32_t", nullptr, "unsigned char", "unsigned short", "unsigned int",
+                                       "unsigned long", nullptr, "Long64_t", "ULong64_t", "bool"};
+  const char* suffix = type > 40 && type < 60 ? "[n]" : type > 20 && type < 40 ? "[]" : "";
+  const Int_t basic = type > 40 && type < 60 ? type - 40 : type > 20 && type < 40 ? type - 20 : type;
+  if (basic > 0 && basic < 19 && kBasic[basic]) return std::string(kBasic[basic]) + suffix;
+  return "streamer type " + std::to_string(type);
+}
+}  // namespace
+
 void TBranchElement::LinkSplit() {
   // Lay the dictionary's class out as it would be written, then give each branch read from
   // the file the member access of its namesake (same branch and streamer type); branches the
@@ -1159,7 +1173,14 @@ void TBranchElement::LinkSplit() {
     todo.pop_back();
     todo.insert(todo.end(), want->fBranches.begin(), want->fBranches.end());
     TBranchElement* got = counterpart(want);
-    if (!got || got->fType != want->fType || got->fStreamerType != want->fStreamerType) continue;
+    if (!got || got->fType != want->fType) continue;
+    if (got->fStreamerType != want->fStreamerType) {
+      // Written with another version of the class: this member is not read (no conversion).
+      Error("SetBranchAddress", "branch %s: member stored as %s on file but %s in class %s; it is not read",
+            got->GetName(), StreamerTypeName(got->fStreamerType).c_str(), StreamerTypeName(want->fStreamerType).c_str(),
+            want->fClassName.Data());
+      continue;
+    }
     got->fTop = this;
     got->fPath = want->fPath;
     got->fElementPath = want->fElementPath;

@@ -193,4 +193,57 @@ TEST(DamagedFileTest, TheUndamagedFileReads) {
   }
 }
 
+// A member whose type on file is not the class's in memory (here a float member of a split
+// collection's records recorded as double, as a file written with an older class says): the
+// branch is refused at SetBranchAddress with a message naming it and both types; every other
+// member still reads.
+TEST(DamagedFileTest, MemberOfAnotherTypeOnFileIsRefusedNotCrashed) {
+  const std::string clean = TempPath("split.root");
+  {
+    TFile f(clean.c_str(), "RECREATE", "", 0);
+    auto* t = new TTree("t", "split records");
+    auto* e = new splittest::Event;
+    t->Branch("ev", "splittest::Event", &e, 1000, 99);
+    for (int i = 0; i < 30; ++i) {
+      splittest::FillEvent(*e, i);
+      t->Fill();
+    }
+    t->Write();
+    f.Close();
+    delete e;
+  }
+  std::vector<char> bytes = Slurp(clean);
+  // The branch record of "ev.parts.energy": after its name, fType 41 then fStreamerType 5 (float).
+  const size_t name = Find(bytes, "\x0f" "ev.parts.energy");
+  ASSERT_NE(name, std::string::npos);
+  const size_t types = Find(bytes, std::string("\0\0\0\x29\0\0\0\x05", 8), name);
+  ASSERT_NE(types, std::string::npos);
+  PutInt(bytes, types + 4, 8);  // double
+  const std::string path = TempPath("split-retyped.root");
+  Spit(path, bytes);
+  TFile f(path.c_str());
+  auto* t = f.Get<TTree>("t");
+  ASSERT_NE(t, nullptr);
+  auto* e = new splittest::Event;
+  testing::internal::CaptureStderr();
+  t->SetBranchAddress("ev", &e);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("ev.parts.energy"), std::string::npos) << err;
+  EXPECT_NE(err.find("double"), std::string::npos) << err;
+  EXPECT_NE(err.find("float"), std::string::npos) << err;
+  splittest::Event expected;
+  for (int i = 0; i < 30; ++i) {
+    ASSERT_GT(t->GetEntry(i), 0) << "entry " << i;
+    splittest::FillEvent(expected, i);
+    ASSERT_EQ(e->parts.size(), expected.parts.size());
+    for (size_t k = 0; k < e->parts.size(); ++k) {
+      EXPECT_EQ(e->parts[k].id, expected.parts[k].id);
+      EXPECT_EQ(e->parts[k].energy, 0.f) << "a refused member is left alone";
+    }
+  }
+  delete e;
+  std::filesystem::remove(clean);
+  std::filesystem::remove(path);
+}
+
 }  // namespace
