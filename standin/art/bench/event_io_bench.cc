@@ -87,14 +87,26 @@ namespace {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
 
+  // The event file lives for the whole process (every case and repetition reads it) and goes
+  // with it.
+  struct RemoveAtExit {
+    ~RemoveAtExit() { std::remove(kFile.c_str()); }
+  } const removeAtExit;
+
+  double
+  writeEvents()
+  {
+    return runJob("process_name: W source: { module_type: EmptyEvent maxEvents: " + std::to_string(kEvents) +
+                  " } physics: { producers: { big: { module_type: BigProducer } } t: [big] e: [out] }"
+                  " outputs: { out: { module_type: RootOutput fileName: \"" + kFile + "\" } }");
+  }
+
   void
   BM_WriteEvents(benchmark::State& state)
   {
     double seconds = 0;
     for (auto _ : state)
-      seconds = runJob("process_name: W source: { module_type: EmptyEvent maxEvents: " + std::to_string(kEvents) +
-                       " } physics: { producers: { big: { module_type: BigProducer } } t: [big] e: [out] }"
-                       " outputs: { out: { module_type: RootOutput fileName: \"" + kFile + "\" } }");
+      seconds = writeEvents();
     state.counters["ms_per_event"] = 1e3 * seconds / kEvents;
   }
   BENCHMARK(BM_WriteEvents)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -102,6 +114,8 @@ namespace {
   void
   readEvents(benchmark::State& state, std::string const& take)
   {
+    if (access(kFile.c_str(), R_OK) != 0)
+      writeEvents(); // a filtered run without the writing case
     double seconds = 0;
     for (auto _ : state)
       seconds = runJob("process_name: R source: { module_type: RootInput fileNames: [\"" + kFile +
@@ -127,7 +141,6 @@ namespace {
   BM_ReadAllProducts(benchmark::State& state)
   {
     readEvents(state, "all");
-    std::remove(kFile.c_str());
   }
   BENCHMARK(BM_ReadAllProducts)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
