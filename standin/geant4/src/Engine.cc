@@ -225,7 +225,7 @@ void Engine::StartTracking(G4Track* track) {
   track->SetTouchableHandle(touch);
   track->SetNextTouchableHandle(touch);
   G4Material* mat = fGeometry->CurrentMaterial(fNavigator);
-  track->SetMaterial(mat, nullptr);
+  track->SetMaterial(mat, CoupleOf(track->GetTouchableHandle()));
   track->SetNextMaterial(mat);
   fTables = mat ? CacheFor(mat).tables : nullptr;
   if (const G4ProcessManager* pm = track->GetDefinition()->GetProcessManager()) {
@@ -258,7 +258,7 @@ void Engine::TrackOne(G4Track* track) {
     if (fActions.stepping) fActions.stepping->UserSteppingAction(&fStep);
     // The post-step point becomes the current point.
     track->SetTouchableHandle(track->GetNextTouchableHandle());
-    track->SetMaterial(track->GetNextMaterial(), nullptr);
+    track->SetMaterial(track->GetNextMaterial(), CoupleOf(track->GetTouchableHandle()));
     fZeroSteps = fStep.GetStepLength() > 0 ? 0 : fZeroSteps + 1;
     if ((steps >= kMaxStepsPerTrack || fZeroSteps >= kMaxZeroSteps) &&
         (track->GetTrackStatus() == fAlive || track->GetTrackStatus() == fStopButAlive)) {
@@ -278,6 +278,7 @@ void Engine::DoRegisteredStep(G4Track* track) {
   G4StepPoint* postPoint = fStep.GetPostStepPoint();
   pre->SetTouchableHandle(track->GetTouchableHandle());
   pre->SetMaterial(track->GetMaterial());
+  pre->SetMaterialCutsCouple(track->GetMaterialCutsCouple());
   const double previous = track->GetStepLength();
   // Post-step limits: the shortest proposes the step; forced processes act anyway.
   double length = DBL_MAX;
@@ -443,6 +444,11 @@ void Engine::FillPoint(G4StepPoint* p, const G4Track* track) {
   p->SetPolarization(track->GetPolarization());
   p->SetTouchableHandle(track->GetNextTouchableHandle());
   p->SetMaterial(track->GetNextMaterial());
+  p->SetMaterialCutsCouple(CoupleOf(track->GetNextTouchableHandle()));
+}
+
+const G4MaterialCutsCouple* Engine::CoupleOf(const G4TouchableHandle& t) {
+  return t ? t->GetVolume()->GetLogicalVolume()->GetMaterialCutsCouple() : nullptr;
 }
 
 void Engine::DoStep(G4Track* track) {
@@ -455,6 +461,7 @@ void Engine::DoStep(G4Track* track) {
   FillPoint(pre, track);
   pre->SetTouchableHandle(track->GetTouchableHandle());
   pre->SetMaterial(track->GetMaterial());
+  pre->SetMaterialCutsCouple(track->GetMaterialCutsCouple());
 
   const G4ParticleDefinition* def = track->GetDefinition();
   if (def->GetProcessManager() && def->GetProcessManager()->GetProcessListLength() > 0) {

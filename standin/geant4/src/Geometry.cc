@@ -10,6 +10,7 @@
 #include "G4IonisParamMat.hh"
 #include "G4LogicalVolume.hh"
 #include "G4Material.hh"
+#include "G4ProductionCutsTable.hh"
 #include "G4SystemOfUnits.hh"
 #include "G4VPhysicalVolume.hh"
 
@@ -112,6 +113,12 @@ void Geometry::Build() {
       if (seen.insert(d->GetVolume()).second) work.push_back(d->GetVolume());
     }
   }
+}
+
+void Geometry::AssignCouples() {
+  G4ProductionCutsTable* table = G4ProductionCutsTable::GetProductionCutsTable();
+  for (auto& lv : fLogical)
+    if (lv->GetMaterial()) lv->SetMaterialCutsCouple(table->GetOrMakeCouple(lv->GetMaterial()));
 }
 
 G4VPhysicalVolume* Geometry::PhysicalVolume(const TGeoNode* node) const {

@@ -103,6 +103,7 @@ void G4RunManager::Initialize() {
       const g4lite::MaterialTables& t = g4lite::TablesFor(m);
       for (int i = 0; i < 4; ++i) c->SetEnergyCut(i, t.Cut(i));
     }
+    fEngine->GetGeometry()->AssignCouples();
     fPhysicsBuilt = true;
   }
   state->SetNewState(G4State_Idle);

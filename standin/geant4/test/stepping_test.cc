@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "G4IonTable.hh"
+#include "G4MaterialCutsCouple.hh"
 #include "G4ParticleDefinition.hh"
 #include "G4Step.hh"
 #include "G4Track.hh"
@@ -31,6 +32,7 @@ struct StepRecord {
   G4StepStatus status;
   double postEnergy, length;
   std::string plane;
+  bool coupleMatches;
 };
 
 class StepLog : public G4UserSteppingAction {
@@ -47,7 +49,10 @@ class StepLog : public G4UserSteppingAction {
                      name(s->GetPostStepPoint()->GetPhysicalVolume()), s->GetPreStepPoint()->GetPosition(),
                      s->GetPostStepPoint()->GetPosition(), s->GetPreStepPoint()->GetMomentumDirection(),
                      s->GetPostStepPoint()->GetStepStatus(), s->GetPostStepPoint()->GetKineticEnergy(),
-                     s->GetStepLength(), plane});
+                     s->GetStepLength(), plane,
+                     s->GetPreStepPoint()->GetMaterialCutsCouple() &&
+                         s->GetPreStepPoint()->GetMaterialCutsCouple()->GetMaterial() == s->GetPreStepPoint()->GetMaterial() &&
+                         t->GetMaterialCutsCouple() == s->GetPreStepPoint()->GetMaterialCutsCouple()});
   }
 };
 
@@ -82,6 +87,7 @@ TEST(Stepping, MuonCrossesEveryPlaneWithVolumesOfThePreAndPostPoints) {
   for (const StepRecord& s : log.steps) {
     if (s.track != 1) continue;
     EXPECT_EQ(s.trackVolume, s.preVolume);
+    EXPECT_TRUE(s.coupleMatches) << "the pre-step point's couple is its material's";
     EXPECT_EQ(where.NodeAt(s.pre), s.preVolume) << "pre-step point " << s.pre;
     if (s.status == fGeomBoundary) {
       ++boundaries;

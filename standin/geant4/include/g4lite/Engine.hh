@@ -14,6 +14,7 @@
 
 class G4Event;
 class G4Material;
+class G4MaterialCutsCouple;
 class G4ParticleDefinition;
 class G4StackManager;
 class G4SteppingManager;
@@ -88,6 +89,7 @@ class Engine {
   double SampleFluctuation(const MaterialTables& tables, double mass, double charge, double T, double meanLoss,
                            double stepLength, int emClass) const;
   void FillPoint(G4StepPoint* point, const G4Track* track);
+  static const G4MaterialCutsCouple* CoupleOf(const G4TouchableHandle& touchable);
   void MultipleScattering(G4Track* track, double stepLength, double T0, double T1, bool onBoundary,
                           G4ThreeVector& position, G4ThreeVector& direction);
   /// Performs discrete process `proc` at the post-step point; returns the process object.

@@ -47,6 +47,8 @@ class Geometry {
   /// `tolerance` (cm), as warnings naming both nodes; returns the count.
   int CheckOverlaps(double tolerance = 1e-7) const;
   const std::vector<G4Material*>& Materials() const { return fMaterials; }
+  /// Gives every logical volume the couple of its material with the default cuts.
+  void AssignCouples();
 
  private:
   Geometry() = default;
