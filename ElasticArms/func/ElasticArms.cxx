@@ -14,16 +14,6 @@ constexpr double kHuge = 9.9e100;
 
 inline double sqr(double x) { return x * x; }
 
-/// Squared perpendicular distance of (x0, y0) from the line through (x1, y1) along (dx, dy).
-/// Taking the direction itself rather than a second point (x1 + dx, y1 + dy) matters: an arm
-/// at 90 degrees to z has a z component of about 6e-17, which vanishes when added to the
-/// vertex z, and two points would then coincide.
-inline double dsqrtoline(double x0, double y0, double x1, double y1, double dx, double dy)
-{
-  ONYX_ASSERT(dx != 0 || dy != 0);
-  return sqr((y1 - y0) * dx - (x1 - x0) * dy) / (sqr(dx) + sqr(dy));
-}
-
 [[noreturn]] void BadView() { std::abort(); }
 
 }  // namespace
@@ -83,6 +73,13 @@ void ElasticArms::SetArm(unsigned int a, double theta, double phi)
 
 void ElasticArms::UpdateMia()
 {
+  // 1 / |projected direction|^2 per view and arm, once per call instead of once per hit.
+  fInvNorm.assign(2 * fM, 0.0);
+  for (unsigned int a = 0; a < fM; ++a) {
+    const double nx = fdXds[a] * fdXds[a] + fdZds[a] * fdZds[a], ny = fdYds[a] * fdYds[a] + fdZds[a] * fdZds[a];
+    fInvNorm[a] = nx > 0 ? 1 / nx : 0;
+    fInvNorm[fM + a] = ny > 0 ? 1 / ny : 0;
+  }
   for (unsigned int i = 0; i < fN; ++i) {
     double u0;
     const std::vector<double>* du;
@@ -92,6 +89,7 @@ void ElasticArms::UpdateMia()
       u0 = fY0, du = &fdYds;
     else
       BadView();
+    const double* inv = fInvNorm.data() + (fView[i] == 0 ? 0 : fM);
     const double du_i = fXorY[i] - u0, dz_i = fZ[i] - fZ0, w = fWsqr[i];
     std::vector<double>& mrow = fMia[i];
     std::vector<double>& erow = fExpBetaMia[i];
@@ -99,14 +97,20 @@ void ElasticArms::UpdateMia()
       const double dua = (*du)[a], dza = fdZds[a];
       const double p = du_i * dua + dz_i * dza;
       double m;
-      if (p > 0)
-        m = w * dsqrtoline(fZ[i], fXorY[i], fZ0, u0, dza, dua);
+      if (p > 0) {
+        // The squared distance from the arm's line through the vertex (p > 0 implies a
+        // non-zero projected direction).
+        const double cross = dz_i * dua - du_i * dza;
+        m = w * cross * cross * inv[a];
+      }
       else {
         m = w * (du_i * du_i + dz_i * dz_i);
         if (m > 1) m *= m;
       }
       mrow[a] = m;
-      erow[a] = std::exp(-fBeta * m);
+      // exp underflows to exactly 0 beyond 746; skipping the call there changes nothing.
+      const double x = fBeta * m;
+      erow[a] = x < 746 ? std::exp(-x) : 0.0;
     }
   }
 }
@@ -125,22 +129,31 @@ void ElasticArms::UpdateVia()
 
 void ElasticArms::UpdateDaa()
 {
-  for (unsigned int a = 0; a < fM; ++a) {
-    double sum[2] = {0, 0};
-    unsigned int count[2] = {0, 0};
-    for (unsigned int i = 0; i < fN; ++i) {
-      sum[fView[i]] += fVia[i][a];
-      ++count[fView[i]];
-    }
-    // 0/0 for a view without hits: no hit passes and the view's term stays huge.
-    const double mean[2] = {sum[0] / count[0], sum[1] / count[1]};
-    double best[2] = {kHuge, kHuge};
-    for (unsigned int i = 0; i < fN; ++i) {
-      const int v = fView[i];
-      if (fVia[i][a] >= mean[v] && fDhi[i] < best[v]) best[v] = fDhi[i];
-    }
-    fDaa[a] = std::sqrt(best[0]) + std::sqrt(best[1]);
+  // Row by row (the matrices are stored by hit): per view the arms' membership sums, then the
+  // nearest hit at or above each arm's mean.
+  fScratch.assign(4 * fM, 0.0);
+  double* sum[2] = {fScratch.data(), fScratch.data() + fM};
+  double* best[2] = {fScratch.data() + 2 * fM, fScratch.data() + 3 * fM};
+  unsigned int count[2] = {0, 0};
+  for (unsigned int i = 0; i < fN; ++i) {
+    const int v = fView[i];
+    const std::vector<double>& vrow = fVia[i];
+    for (unsigned int a = 0; a < fM; ++a) sum[v][a] += vrow[a];
+    ++count[v];
   }
+  for (int v = 0; v < 2; ++v)
+    for (unsigned int a = 0; a < fM; ++a) {
+      sum[v][a] /= count[v];  // 0/0 for a view without hits: no hit passes, the term stays huge
+      best[v][a] = kHuge;
+    }
+  for (unsigned int i = 0; i < fN; ++i) {
+    const int v = fView[i];
+    const std::vector<double>& vrow = fVia[i];
+    const double d = fDhi[i];
+    for (unsigned int a = 0; a < fM; ++a)
+      if (vrow[a] >= sum[v][a] && d < best[v][a]) best[v][a] = d;
+  }
+  for (unsigned int a = 0; a < fM; ++a) fDaa[a] = std::sqrt(best[0][a]) + std::sqrt(best[1][a]);
 }
 
 double ElasticArms::E()

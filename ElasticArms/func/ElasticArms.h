@@ -52,6 +52,10 @@ public:
   double fX0, fY0, fZ0;       ///< vertex (cm)
   unsigned int fM;            ///< number of arms
   std::vector<double> fdXds, fdYds, fdZds;  ///< unit direction of each arm
+
+private:
+  std::vector<double> fScratch;  ///< per-view sums and minima of UpdateDaa
+  std::vector<double> fInvNorm;  ///< 1 / |(du, dz)|^2 per view and arm, for UpdateMia
 };
 
 }  // namespace earms

@@ -123,8 +123,12 @@ TEST(GridSearch, CosineLimitOfTheArms)
     EXPECT_NEAR(arms.fdZds[0], 1, 1e-12) << c.what;
     const double e = g.ChooseBestProngDir(arms, 1);
     EXPECT_EQ(e < 9.9e100, c.secondQualifies) << c.what;
-    if (c.colinear == 0.8) EXPECT_NEAR(arms.fdZds[1], std::cos(M_PI / 4), 1e-12) << c.what;
-    if (!c.secondQualifies) EXPECT_NEAR(arms.fdZds[1], 1, 1e-12) << c.what;  // left at the first candidate
+    if (c.colinear == 0.8) {
+      EXPECT_NEAR(arms.fdZds[1], std::cos(M_PI / 4), 1e-12) << c.what;
+    }
+    if (!c.secondQualifies) {
+      EXPECT_NEAR(arms.fdZds[1], 1, 1e-12) << c.what;  // left at the first candidate
+    }
   }
 }
 
