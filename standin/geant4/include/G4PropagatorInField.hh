@@ -1,6 +1,6 @@
 // G4PropagatorInField: follows a charged (or magnetically charged) particle along its curved
 // path in the field of a field manager, with the chord finder's stepper, up to a length or the
-// first boundary (found on the chords between integration points).
+// first boundary (found on the chords between integration points, each at most 10 cm).
 #pragma once
 
 #include <vector>

@@ -293,7 +293,9 @@ void Engine::DoRegisteredStep(G4Track* track) {
   // Along-step limits; a transport candidate (or any shorter limit) replaces the discrete one.
   const G4VProcess* limiter = selected >= 0 ? (*post)[selected] : nullptr;
   double safety = 0;
-  for (int i = 0; i < along->size(); ++i) {
+  // As in Geant4 the limits are asked in the reverse of the action order, so the transport
+  // (ordering 0) answers last, within the others' limits.
+  for (int i = along->size() - 1; i >= 0; --i) {
     G4GPILSelection selection = NotCandidateForSelection;
     const double l = (*along)[i]->AlongStepGetPhysicalInteractionLength(*track, previous, length, safety, &selection);
     if (l < length || (selection == CandidateForSelection && l <= length)) {

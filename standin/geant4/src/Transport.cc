@@ -1,6 +1,7 @@
 // Transport for particles with registered processes: the particle change for transport, the
 // tracking navigator, the propagator in field, the transportation manager, straight-line
 // transportation and the energy-loss processes of registered particles.
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -167,7 +168,9 @@ G4double G4PropagatorInField::ComputeStep(G4FieldTrack& track, G4double length, 
   y[4] = p0.y();
   y[5] = p0.z();
   y[7] = track.GetLabTimeOfFlight();
-  const double h = std::max(chord->GetStepMinimum(), std::min(10.0 * mm, length / 4));
+  // Integration steps of a quarter of the length, between the chord finder's minimum and 10 cm
+  // (boundaries are found on every chord, so long steps miss none).
+  const double h = std::clamp(length / 4, chord->GetStepMinimum(), 100.0 * mm);
   double done = 0;
   int steps = 0;
   while (done < length) {
