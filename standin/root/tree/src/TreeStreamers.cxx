@@ -287,7 +287,8 @@ struct TreeIO {
     b.MapObject(start, br);
     try {
       UInt_t se = 0, ce = 0;
-      if (element) ReadClassVersion(b, "TBranchElement", 9, 10, se, ce);
+      Version_t elementVersion = 0;
+      if (element) elementVersion = ReadClassVersion(b, "TBranchElement", 9, 10, se, ce);
       UInt_t s, c;
       Version_t v = ReadClassVersion(b, "TBranch", 12, 13, s, c);
       ReadTNamedBase(b, *br);
@@ -361,7 +362,8 @@ struct TreeIO {
         be->fParentName = b.ReadTString();
         be->fClonesName = b.ReadTString();
         be->fCheckSum = b.Read<UInt_t>();
-        be->fClassVersion = b.Read<Short_t>();
+        // Version 9 (ROOT 5) stores the class version as an Int_t, 10 as a Short_t.
+        be->fClassVersion = elementVersion <= 9 ? Short_t(b.Read<Int_t>()) : b.Read<Short_t>();
         be->fID = b.Read<Int_t>();
         be->fType = b.Read<Int_t>();
         be->fStreamerType = b.Read<Int_t>();

@@ -4,6 +4,8 @@
 // a crash, never a silent zero).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -242,6 +244,97 @@ TEST(DamagedFileTest, MemberOfAnotherTypeOnFileIsRefusedNotCrashed) {
     }
   }
   delete e;
+  std::filesystem::remove(clean);
+  std::filesystem::remove(path);
+}
+
+// Record forms ROOT writes and our writer does not: a leaf list with two counted arrays inside
+// it ("n/I:a[n]/F:b[n]/F:x/I"). Made from a file of fixed arrays "a[3]", "b[3]" whose leaves
+// are rewritten into counted ones (length 1, counter n, packed offsets); the entry words are
+// laid out as the counted form reads them.
+TEST(RecordFormsTest, LeafListWithCountedArraysInsideReadsByItsCounters) {
+  const std::string clean = TempPath("counted-inside.root");
+  auto words = [](int i) {
+    const int n = i % 4;
+    std::vector<uint32_t> w(8, 0);
+    w[0] = uint32_t(n);
+    for (int k = 0; k < n; ++k) {
+      const float a = float(i) + 0.25f * float(k), b = -float(i) - 0.5f * float(k);
+      std::memcpy(&w[size_t(1 + k)], &a, 4);
+      std::memcpy(&w[size_t(1 + n + k)], &b, 4);
+    }
+    w[size_t(1 + 2 * n)] = uint32_t(1000 + i);
+    return w;
+  };
+  {
+    TFile f(clean.c_str(), "RECREATE", "", 0);
+    auto* t = new TTree("t", "counted inside");
+    std::vector<uint32_t> row(8);
+    t->Branch("row", row.data(), "n/I:a[3]/F:b[3]/F:x/I");
+    for (int i = 0; i < 12; ++i) {
+      const std::vector<uint32_t> w = words(i);
+      std::copy(w.begin(), w.end(), row.begin());
+      // Leaf n's running maximum must be the largest count: entry 3 holds n = 3 first.
+      t->Fill();
+    }
+    t->Write();
+    f.Close();
+  }
+  std::vector<char> bytes = Slurp(clean);
+  // The tree's own leaf list holds references to the branch's leaves: the first names leaf n.
+  size_t list = std::string::npos;
+  for (size_t at = Find(bytes, std::string("\0\0\0\x04\0\0\0\0", 8)); at != std::string::npos;
+       at = Find(bytes, std::string("\0\0\0\x04\0\0\0\0", 8), at + 1)) {
+    if ((GetInt(bytes, at + 8) & 0x40000000) == 0 && GetInt(bytes, at + 8) != 0) list = at + 8;
+  }
+  ASSERT_NE(list, std::string::npos);
+  const int32_t refN = GetInt(bytes, list);
+  struct Rewrite {
+    const char* fLeaf;
+    int32_t fOffset;
+  };
+  for (const Rewrite& r : {Rewrite{"a", 4}, Rewrite{"b", 8}, Rewrite{"x", 12}}) {
+    SCOPED_TRACE(r.fLeaf);
+    const std::string name = r.fLeaf;
+    const bool counted = name != "x";
+    const std::string title = counted ? name + "[3]" : name;
+    const std::string named = std::string(1, char(name.size())) + name + std::string(1, char(title.size())) + title;
+    const size_t at = Find(bytes, named);
+    ASSERT_NE(at, std::string::npos);
+    const size_t fields = at + named.size();
+    if (counted) {
+      bytes[at + named.size() - 2] = 'n';  // title "a[n]"
+      PutInt(bytes, fields, 1);            // fLen
+      PutInt(bytes, fields + 14, refN);    // fLeafCount, after fLenType, fOffset, fIsRange, fIsUnsigned
+    }
+    PutInt(bytes, fields + 8, r.fOffset);
+  }
+  const std::string path = TempPath("counted-inside-patched.root");
+  Spit(path, bytes);
+  TFile f(path.c_str());
+  auto* t = f.Get<TTree>("t");
+  ASSERT_NE(t, nullptr);
+  // In memory each counted array gets room for its counter's largest value (3).
+#pragma pack(push, 1)
+  struct {
+    Int_t n;
+    Float_t a[3];
+    Float_t b[3];
+    Int_t x;
+  } row{};
+#pragma pack(pop)
+  ASSERT_EQ(t->SetBranchAddress("row", &row), 0);
+  for (int i = 0; i < 12; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_GT(t->GetEntry(i), 0);
+    const int n = i % 4;
+    ASSERT_EQ(row.n, n);
+    for (int k = 0; k < n; ++k) {
+      EXPECT_EQ(row.a[k], float(i) + 0.25f * float(k));
+      EXPECT_EQ(row.b[k], -float(i) - 0.5f * float(k));
+    }
+    EXPECT_EQ(row.x, 1000 + i);
+  }
   std::filesystem::remove(clean);
   std::filesystem::remove(path);
 }
