@@ -15,15 +15,15 @@
 
 namespace {
 
-using slicertest::HitSpec;
+using slicertest::HitData;
 
 /// n hits, a tenth of them in tracks of 50 hits, the rest noise over 550 µs.
-std::vector<HitSpec> Event(int n, unsigned int seed = 1)
+std::vector<HitData> Event(int n, unsigned int seed = 1)
 {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<float> t(0, 550000);
   std::uniform_int_distribution<int> plane(0, 895), cell(0, 383);
-  std::vector<HitSpec> out;
+  std::vector<HitData> out;
   const int nTrack = n / 10;
   for (int k = 0; k < nTrack; k += 50) {
     const float t0 = t(rng);
@@ -40,10 +40,10 @@ std::vector<HitSpec> Event(int n, unsigned int seed = 1)
   return out;
 }
 
-slicer::HitList SortedHits(const std::vector<HitSpec>& specs)
+slicer::HitList SortedHits(const std::vector<HitData>& hitData)
 {
   static slicertest::HitStore store;
-  slicer::HitList hits = store.AddAll(specs);
+  slicer::HitList hits = store.AddAll(hitData);
   rb::SortByTime(hits);
   return hits;
 }

@@ -9,12 +9,12 @@
 
 namespace {
 
-using slicertest::HitSpec;
+using slicertest::HitData;
 
 // Hits at the same time and place are mutual neighbours; groups 10 µs apart never are.
-std::vector<HitSpec> Group(float t, unsigned short plane0, unsigned int nX, unsigned int nY)
+std::vector<HitData> Group(float t, unsigned short plane0, unsigned int nX, unsigned int nY)
 {
-  std::vector<HitSpec> out;
+  std::vector<HitData> out;
   for (unsigned int k = 0; k < nX; ++k) out.push_back({static_cast<unsigned short>(plane0 + 1 + 2 * k), 10, geo::kX, t + k});
   for (unsigned int k = 0; k < nY; ++k) out.push_back({static_cast<unsigned short>(plane0 + 2 * k), 10, geo::kY, t + k});
   return out;
@@ -24,10 +24,10 @@ struct Result {
   std::vector<rb::Cluster> slices;
 };
 
-Result Slice(const std::vector<HitSpec>& specs, unsigned int minPts, unsigned int minHitsPerView)
+Result Slice(const std::vector<HitData>& hitData, unsigned int minPts, unsigned int minHitsPerView)
 {
   static slicertest::HitStore store;
-  slicer::HitList hits = store.AddAll(specs);
+  slicer::HitList hits = store.AddAll(hitData);
   rb::SortByTime(hits);
   slicer::PointManager pm;
   // Generous threshold: hits within a few ns and planes neighbour.
@@ -47,18 +47,18 @@ struct Expect {
 
 struct Case {
   const char* name;
-  std::vector<HitSpec> hits;
+  std::vector<HitData> hits;
   unsigned int minPts, minHitsPerView;
   Expect expect;
 };
 
-std::vector<HitSpec> Cat(std::vector<HitSpec> a, const std::vector<HitSpec>& b)
+std::vector<HitData> Cat(std::vector<HitData> a, const std::vector<HitData>& b)
 {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
 
-const std::vector<HitSpec> kLoner{{7, 40, geo::kX, 50000}};
+const std::vector<HitData> kLoner{{7, 40, geo::kX, 50000}};
 
 class Clustering : public ::testing::TestWithParam<Case> {};
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-using slicertest::HitSpec;
+using slicertest::HitData;
 constexpr int kND = 1, kFD = 2;
 
 slicer::PartitionSettings Settings(unsigned int minHits, bool doNotSlice = false)
@@ -55,17 +55,17 @@ void CheckPartition(const std::vector<rb::Cluster>& slices, const slicer::HitLis
 }
 
 // Four hits 1 ns apart on planes first, first+2, ...: every hit has two or more strict neighbours.
-std::vector<HitSpec> Group(float t0, unsigned short firstPlane = 1, unsigned short cell = 10)
+std::vector<HitData> Group(float t0, unsigned short firstPlane = 1, unsigned short cell = 10)
 {
-  std::vector<HitSpec> g;
+  std::vector<HitData> g;
   for (unsigned short k = 0; k < 4; ++k)
     g.push_back({static_cast<unsigned short>(firstPlane + 2 * k), cell, slicertest::ViewOfPlane(firstPlane), t0 + k});
   return g;
 }
 
-std::vector<HitSpec> Cat(std::initializer_list<std::vector<HitSpec>> parts)
+std::vector<HitData> Cat(std::initializer_list<std::vector<HitData>> parts)
 {
-  std::vector<HitSpec> out;
+  std::vector<HitData> out;
   for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
   return out;
 }
@@ -73,7 +73,7 @@ std::vector<HitSpec> Cat(std::initializer_list<std::vector<HitSpec>> parts)
 TEST(PartitionAlg, NeighbourTests)
 {
   struct Case {
-    HitSpec a, b;
+    HitData a, b;
     bool strict, loose;
   } cases[] = {
       {{1, 10, geo::kX, 0}, {6, 16, geo::kX, 0}, true, true},     // 5 planes, 6 cells
@@ -102,9 +102,9 @@ TEST(PartitionAlg, PlaneGapSplit)
     std::vector<unsigned int> pieces;
   } cases[] = {{{15, 10, 12}, {3}}, {{16, 12, 10}, {2, 1}}, {{}, {}}};
   for (const auto& c : cases) {
-    std::vector<HitSpec> specs;
-    for (auto p : c.planes) specs.push_back({p, 1, slicertest::ViewOfPlane(p), 0});
-    slicer::HitList hits = Store().AddAll(specs);
+    std::vector<HitData> hitData;
+    for (auto p : c.planes) hitData.push_back({p, 1, slicertest::ViewOfPlane(p), 0});
+    slicer::HitList hits = Store().AddAll(hitData);
     std::vector<unsigned int> sizes;
     for (const auto& piece : alg.WindowSliceZ(hits, true)) sizes.push_back(piece.size());
     EXPECT_EQ(sizes, c.pieces);
@@ -129,7 +129,7 @@ struct SliceCase {
   const char* name;
   int det;
   slicer::PartitionSettings settings;
-  std::vector<HitSpec> hits;
+  std::vector<HitData> hits;
   std::vector<unsigned int> sizes;  // every slice, the noise slice last
 };
 
@@ -140,9 +140,9 @@ slicer::PartitionSettings Window(unsigned int minHits, double window)
   return s;
 }
 
-const std::vector<HitSpec> kFarAway{{15, 60, geo::kX, 0}};
+const std::vector<HitData> kFarAway{{15, 60, geo::kX, 0}};
 
-std::vector<HitSpec> At(std::vector<HitSpec> h, float t)
+std::vector<HitData> At(std::vector<HitData> h, float t)
 {
   for (auto& x : h) x.tns = t;
   return h;
@@ -164,9 +164,9 @@ const SliceCase kNeighbourCases[] = {
 };
 
 // Three hits 1 ns apart: a run of exactly MinHits = 3.
-std::vector<HitSpec> Three(float t0)
+std::vector<HitData> Three(float t0)
 {
-  std::vector<HitSpec> g = Group(t0);
+  std::vector<HitData> g = Group(t0);
   g.pop_back();
   return g;
 }
@@ -210,11 +210,11 @@ auto Name = [](const auto& info) { return std::string(info.param.name); };
 INSTANTIATE_TEST_SUITE_P(PartitionAlg, NeighborSlice, ::testing::ValuesIn(kNeighbourCases), Name);
 INSTANTIATE_TEST_SUITE_P(PartitionAlg, WindowSlice, ::testing::ValuesIn(kWindowCases), Name);
 
-std::vector<HitSpec> RandomEvent(std::mt19937& rng, int n, float duration)
+std::vector<HitData> RandomEvent(std::mt19937& rng, int n, float duration)
 {
   std::uniform_real_distribution<float> t(0, duration);
   std::uniform_int_distribution<int> plane(0, 200), cell(0, 120);
-  std::vector<HitSpec> out;
+  std::vector<HitData> out;
   for (int k = 0; k < n; ++k) {
     const auto p = static_cast<unsigned short>(plane(rng));
     out.push_back({p, static_cast<unsigned short>(cell(rng)), slicertest::ViewOfPlane(p), t(rng)});

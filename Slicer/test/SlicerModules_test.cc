@@ -19,7 +19,7 @@
 
 namespace {
 
-using slicertest::HitSpec;
+using slicertest::HitData;
 
 const char* kServices = R"(
 #include "Geometry/geometry.fcl"
@@ -40,18 +40,18 @@ physics: { producers: { slicer: { module_type: Slicer4D CellHitInput: calhit DoN
 
 const char* kFD = "Epsilon: 50 MinPts: 3 UseLowPEPen: false PEPen: 0 DistPen: 1000 OppViewPlanePen: 100 MinHitsPerView: 2";
 
-std::vector<rb::CellHit> Hits(const std::vector<HitSpec>& specs)
+std::vector<rb::CellHit> Hits(const std::vector<HitData>& hitData)
 {
   std::vector<rb::CellHit> out;
   // Hits of the same plane and cell are equal (the TDC follows the channel).
-  for (const HitSpec& h : specs) out.push_back(slicertest::MakeHit(h, h.plane * 1000 + h.cell));
+  for (const HitData& h : hitData) out.push_back(slicertest::MakeHit(h, h.plane * 1000 + h.cell));
   return out;
 }
 
 // A two-view interaction: nX + nY hits on neighbouring planes, 1 ns apart.
-std::vector<HitSpec> Interaction(float t, unsigned int n = 4)
+std::vector<HitData> Interaction(float t, unsigned int n = 4)
 {
-  std::vector<HitSpec> out;
+  std::vector<HitData> out;
   for (unsigned short k = 0; k < 2 * n; ++k) out.push_back({k, 20, slicertest::ViewOfPlane(k), t + k * 0.5f});
   return out;
 }
@@ -71,7 +71,7 @@ std::vector<Slice> Summary(const std::vector<rb::Cluster>& slices)
 }
 
 /// Runs the job over events of the given hits; returns each event's slices under "slicer".
-std::vector<std::vector<Slice>> RunJob(art::test::TestJob& job, const std::vector<std::vector<HitSpec>>& events)
+std::vector<std::vector<Slice>> RunJob(art::test::TestJob& job, const std::vector<std::vector<HitData>>& events)
 {
   for (size_t e = 0; e < events.size(); ++e)
     job.addEvent({1, 1, static_cast<art::EventNumber_t>(e + 1)})
@@ -82,7 +82,7 @@ std::vector<std::vector<Slice>> RunJob(art::test::TestJob& job, const std::vecto
   return out;
 }
 
-std::vector<HitSpec> Cat(std::vector<HitSpec> a, const std::vector<HitSpec>& b)
+std::vector<HitData> Cat(std::vector<HitData> a, const std::vector<HitData>& b)
 {
   a.insert(a.end(), b.begin(), b.end());
   return a;
@@ -91,7 +91,7 @@ std::vector<HitSpec> Cat(std::vector<HitSpec> a, const std::vector<HitSpec>& b)
 TEST(Slicer4D, SlicesTwoInteractionsAndNoise)
 {
   art::test::TestJob job(Slicer4DConfig(kFD));
-  const std::vector<HitSpec> loner{{9, 60, geo::kX, 90000}};
+  const std::vector<HitData> loner{{9, 60, geo::kX, 90000}};
   const auto out = RunJob(job, {{}, Cat(Cat(Interaction(1000), loner), Interaction(50000, 3))});
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out[0], (std::vector<Slice>{{true, 0, geo::kXorY}}));
@@ -126,7 +126,7 @@ TEST(Slicer4D, EachRunUsesItsDetectorsTable)
                                     "OppViewPlanePen: 100 MinHitsPerView: 1");
   text.replace(text.find("nd: { Epsilon: 7 MinPts: 3"), 26, "nd: { Epsilon: 1e6 MinPts: 2");
   art::test::TestJob job(text);
-  const std::vector<HitSpec> pair{{1, 20, geo::kX, 0}, {2, 20, geo::kY, 500}};
+  const std::vector<HitData> pair{{1, 20, geo::kX, 0}, {2, 20, geo::kY, 500}};
   for (art::RunNumber_t r : {1u, 2u}) {
     job.addEvent({r, 1, 1}).put("calhit", "", "Reco", std::make_unique<std::vector<rb::CellHit>>(Hits(pair)));
     job.runProducts(r).put("gen", "", "Sim",
@@ -179,7 +179,7 @@ TEST(Slicer, BothAlgorithmsPutTheNoiseSliceLast)
 {
   for (const char* algorithm : {"Neighbor", "Window"}) {
     art::test::TestJob job(SlicerConfig(algorithm));
-    const std::vector<HitSpec> loner{{9, 60, geo::kX, 90000}};
+    const std::vector<HitData> loner{{9, 60, geo::kX, 90000}};
     const auto out = RunJob(job, {{}, Cat(Cat(Interaction(1000), loner), Interaction(50000, 3))});
     EXPECT_EQ(out, (std::vector<std::vector<Slice>>{
                        {{true, 0, geo::kXorY}},
@@ -221,7 +221,7 @@ TEST(Slicer, SliceByBlockCutsAtBlockBoundaries)
   text.replace(text.find("ZGapAllowed: 3"), 14, "ZGapAllowed: 100");
   text.replace(text.find("@local::standard_geometry_tiny"), 30, "@local::standard_geometry_fd");
   art::test::TestJob job(text);
-  std::vector<HitSpec> hits;
+  std::vector<HitData> hits;
   for (unsigned short p = 28; p < 36; ++p) hits.push_back({p, 20, slicertest::ViewOfPlane(p), 1000.0f + p});
   hits.push_back({31, 21, slicertest::ViewOfPlane(31), 1001});
   const auto out = RunJob(job, {hits});
@@ -262,12 +262,12 @@ private:
 };
 
 // Slices as lists of hit indices, with their noise flags.
-struct Spec {
+struct SliceLayout {
   std::vector<std::vector<size_t>> slices;
   std::vector<bool> noise;
 };
 
-std::string Fcl(const Spec& s, const char* which)
+std::string Fcl(const SliceLayout& s, const char* which)
 {
   std::string t = std::string(which) + "Hits: [";
   for (size_t k = 0; k < s.slices.size(); ++k) {
@@ -280,7 +280,7 @@ std::string Fcl(const Spec& s, const char* which)
   return t + "] ";
 }
 
-std::string CompareConfig(const Spec& oldSlices, const Spec& newSlices)
+std::string CompareConfig(const SliceLayout& oldSlices, const SliceLayout& newSlices)
 {
   return std::string(kServices) + R"(
 physics: { producers: { slices: { module_type: SliceMaker )" + Fcl(oldSlices, "old") + Fcl(newSlices, "new") + R"( } }
@@ -291,12 +291,12 @@ physics: { producers: { slices: { module_type: SliceMaker )" + Fcl(oldSlices, "o
 
 struct CompareCase {
   const char* name;
-  std::vector<HitSpec> hits;
-  Spec oldSlices, newSlices;
+  std::vector<HitData> hits;
+  SliceLayout oldSlices, newSlices;
   std::string failure;  // empty: passes
 };
 
-const std::vector<HitSpec> kFour{{1, 1, geo::kX, 0}, {3, 2, geo::kX, 1}, {2, 3, geo::kY, 2}, {4, 4, geo::kY, 3}};
+const std::vector<HitData> kFour{{1, 1, geo::kX, 0}, {3, 2, geo::kX, 1}, {2, 3, geo::kY, 2}, {4, 4, geo::kY, 3}};
 
 const CompareCase kCompareCases[] = {
     {"Identical", kFour, {{{0, 1, 2}, {3}}, {false, true}}, {{{0, 1, 2}, {3}}, {false, true}}, ""},

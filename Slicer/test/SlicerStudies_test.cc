@@ -212,7 +212,7 @@ TEST(SlicerAna, TreeOfTheSimulatedEvent)
   EXPECT_EQ(out.file->Get<TH1F>("ana/fNSvsVE"), nullptr) << "the working histograms stay out of the file";
 }
 
-TEST(SlicerAna, HistogramsOfThePart)
+TEST(SlicerAna, HistogramsNamesBinsAndEntries)
 {
   const Output out = RunJob("sliceranahists", true, false);
   ASSERT_TRUE(out.file && out.file->IsOpen());

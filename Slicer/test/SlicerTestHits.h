@@ -11,7 +11,7 @@
 
 namespace slicertest {
 
-struct HitSpec {
+struct HitData {
   unsigned short plane;
   unsigned short cell;
   geo::View_t view;
@@ -22,7 +22,7 @@ struct HitSpec {
 /// The view of a plane in the test geometries: even planes kY, odd planes kX.
 inline geo::View_t ViewOfPlane(unsigned int plane) { return plane % 2 == 0 ? geo::kY : geo::kX; }
 
-inline rb::CellHit MakeHit(const HitSpec& s, int tdc = 0, int16_t adc = 100)
+inline rb::CellHit MakeHit(const HitData& s, int tdc = 0, int16_t adc = 100)
 {
   rb::CellHit h(rawdata::RawDigit(0, 0, {adc}, tdc), 0);
   h.SetPlane(s.plane);
@@ -36,15 +36,15 @@ inline rb::CellHit MakeHit(const HitSpec& s, int tdc = 0, int16_t adc = 100)
 class HitStore {
 public:
   explicit HitStore(unsigned int product = 7) : fProduct(product) {}
-  art::Ptr<rb::CellHit> Add(const HitSpec& s)
+  art::Ptr<rb::CellHit> Add(const HitData& s)
   {
     fHits.push_back(MakeHit(s, static_cast<int>(fHits.size())));
     return art::Ptr<rb::CellHit>(art::ProductID(fProduct), &fHits.back(), fHits.size() - 1);
   }
-  std::vector<art::Ptr<rb::CellHit>> AddAll(const std::vector<HitSpec>& specs)
+  std::vector<art::Ptr<rb::CellHit>> AddAll(const std::vector<HitData>& hitData)
   {
     std::vector<art::Ptr<rb::CellHit>> out;
-    for (const auto& s : specs) out.push_back(Add(s));
+    for (const auto& s : hitData) out.push_back(Add(s));
     return out;
   }
 
