@@ -519,7 +519,8 @@ void Engine::DoStep(G4Track* track) {
   if (phys.charged) {
     range = phys.range;
     const Config& cfg = Config::Instance();
-    double s = range <= cfg.finalRange ? range : std::max(cfg.rangeFraction * range, cfg.finalRange);
+    const double finalRange = (em == kEmElectron || em == kEmPositron) ? cfg.finalRangeElectrons : cfg.finalRange;
+    double s = range <= finalRange ? range : std::max(cfg.rangeFraction * range, finalRange);
     if (s < sLimit) { sLimit = s; limiter = -2; }
     const double ms = cache.maxStep;
     if (ms < sLimit) { sLimit = ms; limiter = -3; }

@@ -351,7 +351,7 @@ void V4() {
     if (s->GetPreStepPoint()->GetMaterial()->GetName() == "Scintillator") edep += s->GetTotalEnergyDeposit();
   };
   job.a.end = [&](const G4Event*) { h->Fill(edep); };
-  job.rm->BeamOn(N(20000));
+  job.rm->BeamOn(Fixed(20000));
   // Most probable value and FWHM from the histogram smoothed over 5 bins.
   std::vector<double> y(600);
   for (int i = 0; i < 600; ++i) {

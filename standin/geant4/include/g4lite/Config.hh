@@ -12,9 +12,10 @@ struct Config {
   /// Maximum step (mm) of charged particles per material name; other materials: none.
   std::map<std::string, double> maxStep = {{"Scintillator", 10.0}};
   /// Largest fraction of the residual range one step may use, and the range below which a
-  /// particle is stepped to its end in one go (mm).
+  /// particle is stepped to its end in one go (mm): 1 mm for e+-, 0.1 mm for heavier particles.
   double rangeFraction = 0.2;
   double finalRange = 0.1;
+  double finalRangeElectrons = 1.0;
   /// Verbosity of /run/verbose, /event/verbose, /tracking/verbose.
   int runVerbose = 0, eventVerbose = 0, trackingVerbose = 0;
 
