@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Fuzz campaign of the parsers of outside input: builds the libFuzzer targets with clang
+# (AddressSanitizer + UBSan) in build-fuzz/ and runs one of them for ${FUZZ_SECONDS:-300}
+# seconds on ${FUZZ_JOBS:-1} worker(s), from a seed corpus of valid inputs.
+# An input that takes over 10 s or 2 GB counts as a fault. Needs Debian's libclang-rt-14-dev.
+# Usage: standin/root/io/fuzz/run-fuzzer.sh TARGET [extra libFuzzer options]
+#   TARGET: root_io_fuzz (whole files), root_record_fuzz (one decompressed record),
+#           root_gdml_fuzz, spill_file_fuzzer, bad_chan_file_fuzzer
+# Seeds: the ROOT-written files of ../shared/fixtures/root (and their records), the files the
+# test suite writes in ONYX_SEED_BUILD_DIR (default build/), the corpora kept in the packages.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../../../.." && pwd)
+target=${1:?usage: run-fuzzer.sh TARGET [libFuzzer options]}
+shift
+build=${ONYX_FUZZ_BUILD_DIR:-$root/build-fuzz}
+seedBuild=${ONYX_SEED_BUILD_DIR:-$root/build}
+fixtures=${ROOT_FIXTURES:-$root/../shared/fixtures/root}
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DONYX_FUZZ=ON -DONYX_SANITIZE=ON -DONYX_BENCHMARKS=OFF >/dev/null
+cmake --build "$build" --target "$target"
+
+corpus="$build/fuzz/$target-corpus"
+seeds="$build/fuzz/$target-seeds"
+mkdir -p "$corpus" "$seeds"
+maxLen=65536
+case "$target" in
+  root_io_fuzz)
+    [ -d "$fixtures" ] && cp -f "$fixtures"/*.root "$seeds"/
+    find "$seedBuild" -name '*.root' -size -256k 2>/dev/null | head -200 | while read -r f; do
+      cp -f "$f" "$seeds/$(echo "$f" | md5sum | cut -c1-12).root"
+    done
+    maxLen=262144 ;;
+  root_record_fuzz)
+    files=()
+    [ -d "$fixtures" ] && files+=("$fixtures"/*.root)
+    while read -r f; do files+=("$f"); done < <(find "$seedBuild" -name '*.root' -size -256k 2>/dev/null | head -200)
+    ((${#files[@]})) && python3 "$here/make-record-seeds.py" "$seeds" "${files[@]}" ;;
+  root_gdml_fuzz)
+    find "$seedBuild" "$root/standin/root/gdml" -name '*.gdml' -size -256k 2>/dev/null | head -50 | while read -r f; do
+      cp -f "$f" "$seeds/"
+    done
+    maxLen=262144 ;;
+  spill_file_fuzzer) cp -rf "$root/TolvBeam/fuzz/corpus/." "$seeds"/ ;;
+  bad_chan_file_fuzzer) cp -rf "$root/BadChanList/fuzz/corpus/." "$seeds"/ ;;
+  *) echo "run-fuzzer.sh: unknown target $target" >&2; exit 2 ;;
+esac
+
+parallel=()
+if [ "${FUZZ_JOBS:-1}" -gt 1 ]; then parallel=(-fork="$FUZZ_JOBS"); fi
+exec "$build/fuzz/$target" "$corpus" "$seeds" \
+  -max_total_time="${FUZZ_SECONDS:-300}" -max_len="$maxLen" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  "${parallel[@]}" "$@"
