@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -201,6 +203,7 @@ struct Result {
   std::map<std::string, long long> rows;  // ntuple name -> entries (absent: not in the file)
   std::unique_ptr<TFile> file;
   std::string err;
+  std::string path;
 };
 
 std::string Config(const std::string& keys, const std::string& hist, const std::string& extra = "")
@@ -221,6 +224,7 @@ Result RunJob(const Scenario& scenario, const std::string& keys, const std::stri
   std::remove(hist.c_str());
   bptest::gScenario = scenario;
   Result r;
+  r.path = hist;
   {
     art::test::TestJob job(Config(keys, hist, extra));
     for (int e = 1; e <= events; ++e) job.addEvent({1, 1, static_cast<unsigned>(e)});
@@ -386,6 +390,25 @@ TEST(BreakPoint, EveryNtupleOnHasItsRowCounts)
   EXPECT_LT(theta, 45);
 }
 
+TEST(BreakPoint, EveryNtupleIncludingExceptionsForAnIndependentReader)
+{
+  // A prong whose fit throws and a good one: all seven filled ntuples in one file, kept for the
+  // JSROOT check when BPFIT_NTUPLE_FILE names where.
+  ProngSpec oneView = Good();
+  oneView.maxY = 0;
+  Scenario s;
+  s.slices = {SliceSpec{{oneView, Good()}}};
+  const Result r = RunJob(s, kAllOn, "NhitY: 0 Nhit: 2");
+  for (const char* name : {"hits0", "hits1", "scat", "fit1", "resid", "trks", "except"}) {
+    EXPECT_EQ(r.rows.count(name), 1u) << name;
+  }
+  if (const char* keep = std::getenv("BPFIT_NTUPLE_FILE")) {
+    std::ifstream in(r.path, std::ios::binary);
+    std::ofstream out(keep, std::ios::binary);
+    out << in.rdbuf();
+  }
+}
+
 TEST(BreakPoint, AFitThatThrowsIsRecordedAndTheNextProngIsFitted)
 {
   // A 3-D prong whose hits are all of view x: the other view's completion throws.
@@ -436,6 +459,57 @@ TEST(BreakPoint, BadConfigurationNamesTheKey)
       EXPECT_NE(std::string(e.what()).find(c.key), std::string::npos) << c.name << ": " << e.what();
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BreakPoint, TracksAndBothAssociationsReadBackFromAnEventFile)
+{
+  const std::string events = testing::TempDir() + "bp_events.root";
+  const std::string hist = testing::TempDir() + "bp_events_hist.root";
+  std::remove(events.c_str());
+  Scenario s;
+  s.slices = {SliceSpec{{Good()}}, SliceSpec{{Good(20)}}};
+  bptest::gScenario = s;
+  std::string config = Config(kAllOff, hist);
+  config.replace(config.rfind("trigger_paths: [p] }"), std::string("trigger_paths: [p] }").size(),
+                 "trigger_paths: [p] e: [out] end_paths: [e] }\noutputs: { out: { module_type: RootOutput "
+                 "fileName: \"" + events + "\" } }");
+  {
+    art::test::TestJob job(config);
+    job.addEvent({1, 1, 1});
+    job.run();
+  }
+  std::vector<std::size_t> perSlice, perVertex;
+  std::size_t tracks = 0;
+  {
+    art::test::TestJob job("process_name: BPRead\nsource: { module_type: RootInput fileNames: [\"" + events +
+                           "\"] }\nphysics: { }\n");
+    job.onEvent([&](const art::Event& e) {
+      art::Handle<std::vector<rb::Cluster>> slices;
+      art::Handle<std::vector<rb::Vertex>> vertices;
+      art::Handle<std::vector<rb::Track>> t;
+      ASSERT_TRUE(e.getByLabel("fix", slices));
+      ASSERT_TRUE(e.getByLabel("fix", vertices));
+      ASSERT_TRUE(e.getByLabel("bp", t));
+      tracks = t->size();
+      const art::FindManyP<rb::Track> bySlice(slices, e, art::InputTag("bp"));
+      const art::FindManyP<rb::Track> byVertex(vertices, e, art::InputTag("bp"));
+      ASSERT_TRUE(bySlice.isValid());
+      ASSERT_TRUE(byVertex.isValid());
+      for (std::size_t i = 0; i < slices->size(); ++i) perSlice.push_back(bySlice.at(i).size());
+      for (std::size_t i = 0; i < vertices->size(); ++i) perVertex.push_back(byVertex.at(i).size());
+      if (bySlice.at(1).size() == 1) {
+        EXPECT_EQ(bySlice.at(1)[0]->NTrajectoryPoints(), (*t)[1].NTrajectoryPoints());
+      }
+    });
+    job.run();
+  }
+  EXPECT_EQ(tracks, 2u);
+  EXPECT_EQ(perSlice, (std::vector<std::size_t>{1, 1}));
+  EXPECT_EQ(perVertex, (std::vector<std::size_t>{1, 1}));
 }
 
 }  // namespace
