@@ -52,6 +52,11 @@ public:
   void FillHitList(const art::Ptr<rb::Prong>& prong, HitList3D& hits) const;
   void MakeBasis(const art::Ptr<rb::Vertex>& vertex, const HitList3D& hits, TrackBasis& basis) const;
   void ClampToDetector(double* xyz) const;
+  /// Moves xyz into x in [-hw, hw], y in [-hh, hh], z in [0, len] (ClampToDetector's rule).
+  static void ClampToBox(double* xyz, double hw, double hh, double len);
+  /// Hits whose larger per-measurement chi-square (chi2[i]) exceeds cutoff get weight 1e-9 and
+  /// their x, y, z uncertainties multiplied by sqrt(chi2[i]); the others stay as they are.
+  static void DeweightOutliers(HitList3D& hits, const std::vector<double>& chi2, double cutoff);
   void FindEndPoints(const HitList3D& trkHits, const TrackBasis& basis, double* p0, double* p1) const;
   /// Fits the prong against the vertex and writes the result into track; throws BPException.
   void FitTrack(const art::Ptr<rb::Vertex>& vertex, const art::Ptr<rb::Prong>& prong, rb::Track& track);

@@ -188,7 +188,11 @@ void BreakPoint::MakeBasis(const art::Ptr<rb::Vertex>& vertex, const HitList3D& 
 void BreakPoint::ClampToDetector(double* xyz) const
 {
   const geo::GeometryBase& geom = Geom();
-  const double hw = geom.DetHalfWidth(), hh = geom.DetHalfHeight(), len = geom.DetLength();
+  ClampToBox(xyz, geom.DetHalfWidth(), geom.DetHalfHeight(), geom.DetLength());
+}
+
+void BreakPoint::ClampToBox(double* xyz, double hw, double hh, double len)
+{
   if (xyz[0] > hw) xyz[0] = hw;
   if (xyz[1] > hh) xyz[1] = hh;
   if (xyz[2] > len) xyz[2] = len;
@@ -260,16 +264,9 @@ void BreakPoint::FitTrack(const art::Ptr<rb::Vertex>& vertex, const art::Ptr<rb:
   fitY.Fit(nullptr, nullptr, alphaY.data(), nullptr);
 
   // 11-13. Deweight outliers, complete the other view again, refit.
-  for (unsigned int i = 0; i < n; ++i) {
-    const double c = std::max(fitX.Chi2XIi(i), fitY.Chi2XIi(i));
-    if (c > fChi2Cutoff) {
-      const double scale = std::sqrt(c);
-      trk[i].fW = kDeweight;
-      trk[i].fSigX *= scale;
-      trk[i].fSigY *= scale;
-      trk[i].fSigZ *= scale;
-    }
-  }
+  std::vector<double> chi2(n);
+  for (unsigned int i = 0; i < n; ++i) chi2[i] = std::max(fitX.Chi2XIi(i), fitY.Chi2XIi(i));
+  DeweightOutliers(trk, chi2, fChi2Cutoff);
   trk.CompleteOrtho();
   measure();
   fitX.Fit(nullptr, nullptr, alphaX.data(), nullptr);
@@ -302,6 +299,19 @@ void BreakPoint::FitTrack(const art::Ptr<rb::Vertex>& vertex, const art::Ptr<rb:
   track.SetDir(dir);
   track.SetStart(path.fXYZ[0]);
   for (const TVector3& p : path.fXYZ) track.AppendTrajectoryPoint(p);
+}
+
+void BreakPoint::DeweightOutliers(HitList3D& hits, const std::vector<double>& chi2, double cutoff)
+{
+  for (std::size_t i = 0; i < hits.size() && i < chi2.size(); ++i) {
+    if (chi2[i] > cutoff) {
+      const double scale = std::sqrt(chi2[i]);
+      hits[i].fW = kDeweight;
+      hits[i].fSigX *= scale;
+      hits[i].fSigY *= scale;
+      hits[i].fSigZ *= scale;
+    }
+  }
 }
 
 void BreakPoint::produce(art::Event& evt)

@@ -513,3 +513,51 @@ TEST(BreakPoint, TracksAndBothAssociationsReadBackFromAnEventFile)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BreakPoint, ClampMovesPointsOntoTheBoxFaces)
+{
+  struct Case {
+    const char* name;
+    double in[3], out[3];
+  };
+  const Case cases[] = {
+      {"inside", {1, -2, 3}, {1, -2, 3}},
+      {"aboveTheTop", {0, 140, 50}, {0, 130, 50}},
+      {"beyondBothSides", {-200, -150, 50}, {-128, -130, 50}},
+      {"beforeTheFront", {5, 5, -3}, {5, 5, 0}},
+      {"pastTheBack", {129, 0, 120}, {128, 0, 110}},
+  };
+  for (const Case& c : cases) {
+    double xyz[3] = {c.in[0], c.in[1], c.in[2]};
+    bpfit::BreakPoint::ClampToBox(xyz, 128, 130, 110);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(xyz[k], c.out[k]) << c.name << " coordinate " << k;
+  }
+}
+
+TEST(BreakPoint, OutliersAboveTheCutoffAreDeweighted)
+{
+  struct Case {
+    const char* name;
+    double chi2, cutoff;
+    double weight, scale;
+  };
+  const Case cases[] = {
+      {"belowTheCutoff", 3, 10, 1, 1},
+      {"equalToTheCutoff", 10, 10, 1, 1},
+      {"sixteenOverTen", 16, 10, 1e-9, 4},
+  };
+  for (const Case& c : cases) {
+    bpfit::HitList3D hits(1);
+    hits.SetHit(0, geo::kX, 1, 2, 3, 0, 0.5, 2, 1.5, 50, 1);
+    bpfit::BreakPoint::DeweightOutliers(hits, {c.chi2}, c.cutoff);
+    EXPECT_EQ(hits[0].fW, c.weight) << c.name;
+    EXPECT_DOUBLE_EQ(hits[0].fSigX, 0.5 * c.scale) << c.name;
+    EXPECT_DOUBLE_EQ(hits[0].fSigY, 2 * c.scale) << c.name;
+    EXPECT_DOUBLE_EQ(hits[0].fSigZ, 1.5 * c.scale) << c.name;
+    EXPECT_EQ(hits[0].fSigT, 50) << c.name;
+  }
+}
+
+}  // namespace
