@@ -1,0 +1,352 @@
+// The shower builder: one shower record per usable three-dimensional prong of every slice,
+// associated with its slice and with its prong. Reference data (dE/dx library, networks) are
+// loaded once per job at the first begin-run.
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Geometry/Geometry.h"
+#include "GeometryObjects/CellGeo.h"
+#include "GeometryObjects/PlaneGeo.h"
+#include "RecoBase/Cluster.h"
+#include "RecoBase/FilterList.h"
+#include "RecoBase/Prong.h"
+#include "RecoBase/Vertex.h"
+#include "RecoQWShower/QWShower.h"
+#include "RecoQWShower/func/ShowerGeometry.h"
+#include "RecoQWShower/func/ShowerLibrary.h"
+#include "Utilities/AssociationUtil.h"
+#include "art/Framework/Core/EDProducer.h"
+#include "art/Framework/Core/ModuleMacros.h"
+#include "art/Framework/Principal/Event.h"
+#include "art/Framework/Principal/Handle.h"
+#include "art/Framework/Principal/Run.h"
+#include "art/Framework/Services/Registry/ServiceHandle.h"
+#include "canvas/Persistency/Common/Assns.h"
+#include "canvas/Persistency/Common/FindManyP.h"
+#include "canvas/Utilities/InputTag.h"
+#include "fhiclcpp/ParameterSet.h"
+#include "messagefacility/MessageLogger/MessageLogger.h"
+
+namespace qwshower {
+
+class RecoQWShower : public art::EDProducer {
+public:
+  explicit RecoQWShower(const fhicl::ParameterSet& pset);
+  void reconfigure(const fhicl::ParameterSet& pset);
+  void beginRun(art::Run& run) override;
+  void produce(art::Event& evt) override;
+
+private:
+  // Per-prong working state of one slice (index k: position among the slice's 3-D prongs).
+  struct WorkingProng {
+    bool bad = false;
+    rb::Prong shower;  // the shower's cells
+    rb::Prong xOwn, yOwn;  // the prong's own cells of each view
+    TVector3 start, end, dir;
+    unsigned int startPlane = 0, stopPlane = 0;
+    bool backTag = false;
+    double gap = 0;
+    std::vector<PCluster> showerPlanes, trackPlanes;
+  };
+
+  const geo::GeometryBase& Geom() const { return *art::ServiceHandle<geo::Geometry>(); }
+  void Orient(const rb::Prong& prong, const std::vector<TVector3>& vertices, WorkingProng& w) const;
+  void FillPlanes(WorkingProng& w, const std::map<geo::OfflineChan, std::vector<unsigned int>>& owners,
+                  unsigned int k) const;
+  void RecoSlice(art::Event& evt, const art::Handle<std::vector<rb::Cluster>>& slices, unsigned int ic,
+                 const std::vector<art::Ptr<rb::Prong>>& track, const std::vector<art::Ptr<rb::Vertex>>& vertices,
+                 std::vector<QWShower>& out, art::Assns<QWShower, rb::Cluster>& toSlice,
+                 art::Assns<QWShower, rb::Prong>& toProng);
+
+  // Configuration.
+  std::string fLibPath, pSliceDir, pVertexLabel, pTrackDir, pInstLabel;
+  double pCellHitPHThresh = 0;
+  int pPIDHist = 0, pRecoANN = 0;
+  bool pRecoPID = false, pRecoRVP = false, pRecoNode = false, pRecoPlaneR = false, pRecoInvLL = false,
+       pRecluster = false, pRecoVtx = false, pVtxFit = false, pBadChannel = false, pCorAbsCell = false,
+       pCorPigtail = false, pCorDataCell = false, pCorDataDedx = false, pUseUncalib = false;
+  int pEdgeId[3][4] = {};      // x, y, z edge numbers
+  double pEdge[3][4] = {};     // x, y, z edge coordinates
+
+  // Reference data and job state.
+  ShowerLibrary fLibrary;
+  int fDetid = 0;
+  bool fLoaded = false;
+  bool isrealdata = false;
+  bool fWarnedInvalid = false;
+};
+
+RecoQWShower::RecoQWShower(const fhicl::ParameterSet& pset) : art::EDProducer(pset)
+{
+  pSliceDir = pset.get<std::string>("SliceDir");
+  pTrackDir = pset.get<std::string>("TrackDir");
+  reconfigure(pset);
+  produces<std::vector<QWShower>>();
+  produces<art::Assns<QWShower, rb::Cluster>>();
+  produces<art::Assns<QWShower, rb::Prong>>();
+}
+
+void RecoQWShower::reconfigure(const fhicl::ParameterSet& p)
+{
+  fLibPath = p.get<std::string>("LibraryPath");
+  pSliceDir = p.get<std::string>("SliceDir");
+  pVertexLabel = p.get<std::string>("VertexLabel");
+  pTrackDir = p.get<std::string>("TrackDir");
+  pInstLabel = p.get<std::string>("InstLabel");
+  pCellHitPHThresh = p.get<double>("CellHitPHThresh");
+  pPIDHist = p.get<int>("PIDHist");
+  pRecoANN = p.get<int>("RecoANN");
+  pRecoPID = p.get<bool>("RecoPID");
+  pRecoRVP = p.get<bool>("RecoRVP");
+  pRecoNode = p.get<bool>("RecoNode");
+  pRecoPlaneR = p.get<bool>("RecoPlaneR");
+  pRecoInvLL = p.get<bool>("RecoInvLL");
+  pRecluster = p.get<bool>("Recluster");
+  pRecoVtx = p.get<bool>("RecoVtx");
+  pVtxFit = p.get<bool>("VtxFit");
+  pBadChannel = p.get<bool>("BadChannel");
+  pCorAbsCell = p.get<bool>("CorAbsCell");
+  pCorPigtail = p.get<bool>("CorPigtail");
+  pCorDataCell = p.get<bool>("CorDataCell");
+  pCorDataDedx = p.get<bool>("CorDataDedx");
+  pUseUncalib = p.get<bool>("UseUncalib");
+  const char axes[3] = {'X', 'Y', 'Z'};
+  for (int a = 0; a < 3; ++a)
+    for (int i = 0; i < 4; ++i) {
+      const std::string n = std::string(1, axes[a]) + "Edge";
+      pEdgeId[a][i] = p.get<int>(n + "Id" + std::to_string(i + 1));
+      pEdge[a][i] = p.get<double>(n + std::to_string(i + 1));
+    }
+}
+
+void RecoQWShower::beginRun(art::Run&)
+{
+  if (fLoaded) return;
+  fDetid = static_cast<int>(Geom().DetId());
+  if (pRecoPID) fLibrary.LoadDedxHistograms(fDetid, fLibPath);
+  fLibrary.LoadTreeWeights(fDetid, fLibPath);
+  fLoaded = true;
+}
+
+void RecoQWShower::Orient(const rb::Prong& prong, const std::vector<TVector3>& vertices, WorkingProng& w) const
+{
+  TVector3 s = prong.Start();
+  TVector3 t = GetShwStop(prong);
+  w.shower = rb::Prong(rb::Cluster(), s, prong.Dir(), 0);
+  // Coordinates beyond the detector or not numbers: the prong is repaired from its hits and marked bad.
+  for (int i = 0; i < 3; ++i) {
+    if (IsBadCoordinate(s[i])) {
+      s[i] = prong.MinXYZ()[i];
+      w.bad = true;
+    }
+    if (IsBadCoordinate(t[i])) {
+      t[i] = prong.MaxXYZ()[i];
+      w.bad = true;
+    }
+  }
+  if (w.bad) w.shower = rb::Prong(rb::Cluster(), s, (t - s).Unit(), 0);
+  w.xOwn = w.shower;
+  w.yOwn = w.shower;
+
+  const TVector3 v = (pRecoVtx && pVtxFit && !vertices.empty()) ? vertices.front() : s;
+  const double doca = GetPointDoca(v, s, t);
+  const double toStart = (s - v).Mag(), toStop = (t - v).Mag();
+  double intToStart = std::sqrt(std::max(0.0, toStart * toStart - doca * doca));
+  double intToStop = std::sqrt(std::max(0.0, toStop * toStop - doca * doca));
+  w.start = s;
+  w.end = t;
+  w.startPlane = prong.MinPlane();
+  w.stopPlane = prong.MaxPlane();
+  w.backTag = false;
+  if (toStart > toStop) {
+    w.backTag = true;
+    std::swap(w.start, w.end);
+    std::swap(intToStart, intToStop);
+  }
+  if (prong.Dir().Z() < 0) std::swap(w.startPlane, w.stopPlane);
+  if ((s - t).Mag() > intToStop) intToStart = -intToStart;
+  w.dir = (w.end - w.start).Unit();
+  if (pVtxFit)
+    for (rb::Prong* p : {&w.shower, &w.xOwn, &w.yOwn}) {
+      p->SetStart(w.start);
+      p->SetDir(w.dir);
+    }
+  w.gap = intToStart;
+  if ((intToStart >= 0 && doca > intToStart) || intToStart < 0) w.gap = doca;
+}
+
+void RecoQWShower::FillPlanes(WorkingProng& w, const std::map<geo::OfflineChan, std::vector<unsigned int>>& owners,
+                              unsigned int k) const
+{
+  if (w.bad) return;
+  const bool down = w.startPlane > w.stopPlane;
+  const unsigned int n = (down ? w.startPlane - w.stopPlane : w.stopPlane - w.startPlane) + 1;
+  for (unsigned int q = 0; q < n; ++q) {
+    PCluster pc;
+    pc.SetPlane(down ? w.startPlane - q : w.startPlane + q);
+    w.showerPlanes.push_back(pc);
+  }
+  w.trackPlanes = w.showerPlanes;
+  for (unsigned int i = 0; i < w.shower.NCell(); ++i) {
+    const art::Ptr<rb::CellHit> c = w.shower.Cell(i);
+    const long q = down ? long(w.startPlane) - long(c->Plane()) : long(c->Plane()) - long(w.startPlane);
+    if (q < 0 || q >= long(n)) continue;  // a cell outside the prong's planes belongs to no plane entry
+    w.showerPlanes[q].Add(c, 1.0);
+    const auto it = owners.find(geo::OfflineChan(c->Plane(), c->Cell()));
+    if (it != owners.end() && std::find(it->second.begin(), it->second.end(), k) != it->second.end())
+      w.trackPlanes[q].Add(c, 1.0);
+  }
+}
+
+void RecoQWShower::RecoSlice(art::Event& evt, const art::Handle<std::vector<rb::Cluster>>& slices, unsigned int ic,
+                             const std::vector<art::Ptr<rb::Prong>>& track,
+                             const std::vector<art::Ptr<rb::Vertex>>& vertexPtrs, std::vector<QWShower>& out,
+                             art::Assns<QWShower, rb::Cluster>& toSlice, art::Assns<QWShower, rb::Prong>& toProng)
+{
+  const geo::GeometryBase& geom = Geom();
+  const rb::Cluster& slice = (*slices)[ic];
+
+  std::vector<TVector3> vertices;
+  if (pRecoVtx)
+    for (const auto& v : vertexPtrs) vertices.emplace_back(v->GetX(), v->GetY(), v->GetZ());
+
+  // Which prongs own each cell.
+  std::map<geo::OfflineChan, std::vector<unsigned int>> owners;
+  for (unsigned int k = 0; k < track.size(); ++k)
+    for (unsigned int i = 0; i < track[k]->NCell(); ++i) {
+      const auto c = track[k]->Cell(i);
+      owners[geo::OfflineChan(c->Plane(), c->Cell())].push_back(k);
+    }
+
+  std::vector<WorkingProng> work(track.size());
+  for (unsigned int k = 0; k < track.size(); ++k) Orient(*track[k], vertices, work[k]);
+
+  // The counted slice cells, x view first; each usable prong takes its own cells (and, with
+  // reclustering, foreign cells near its axis), with their distances to its axis.
+  std::map<geo::OfflineChan, std::vector<double>> dist;
+  for (const art::PtrVector<rb::CellHit>* view : {&slice.XCells(), &slice.YCells()})
+    for (const art::Ptr<rb::CellHit>& c : *view) {
+      const geo::OfflineChan id(c->Plane(), c->Cell());
+      const auto own = owners.find(id);
+      if (!(c->PE() > pCellHitPHThresh) && own == owners.end()) continue;
+      const double halfW = geom.Plane(c->Plane())->Cell(c->Cell())->HalfW();
+      std::vector<double>& d = dist[id];
+      d.assign(track.size(), 0.0);
+      for (unsigned int k = 0; k < track.size(); ++k) {
+        WorkingProng& w = work[k];
+        if (w.bad) continue;
+        const bool isOwn = own != owners.end() && std::find(own->second.begin(), own->second.end(), k) != own->second.end();
+        if (isOwn) (c->View() == geo::kX ? w.xOwn : w.yOwn).Add(c, 1.0);
+        long p = long(c->Plane()) - long(w.startPlane);
+        if (w.startPlane > w.stopPlane) p = -p;
+        const unsigned int lo = std::min(w.startPlane, w.stopPlane), hi = std::max(w.startPlane, w.stopPlane);
+        if (c->Plane() < lo || c->Plane() > hi) continue;
+        const double dtrk = GetCellDistToTrk(geom, c->Plane(), c->Cell(), w.start, w.end);
+        d[k] = dtrk;
+        if (p > 7 && dtrk > 19.5 * halfW && !isOwn) continue;
+        if (p <= 7 && dtrk > 1.5 * halfW && !isOwn) continue;
+        if (!pRecluster && !isOwn) continue;
+        w.shower.Add(c, 1.0);
+      }
+    }
+
+  for (unsigned int k = 0; k < track.size(); ++k) FillPlanes(work[k], owners, k);
+
+  const std::size_t first = out.size();
+  for (unsigned int k = 0; k < track.size(); ++k) {
+    WorkingProng& w = work[k];
+    if (w.bad) continue;
+    if (w.shower.NCell() == 0) {
+      std::cout << "Zero Cell Track! i, NCell, NTrk  " << k << " " << track[k]->NCell() << " " << track.size() << "\n"
+                << "Zero Cell Shower! i, NCell, NSh " << k << " " << w.shower.NCell() << " " << work.size()
+                << std::endl;
+      continue;
+    }
+    QWShower rec(w.shower, int(k), w.shower.TotalLength());
+    rec.SetWindowSize(static_cast<unsigned int>(w.showerPlanes.size()));
+    rec.SetStartPlane(w.startPlane);
+    rec.SetStopPlane(w.stopPlane);
+    rec.SetNPlane((w.startPlane > w.stopPlane ? w.startPlane - w.stopPlane : w.stopPlane - w.startPlane) + 1);
+    // A prong without own cells of one view stores 0 for that view's extent.
+    if (w.xOwn.NXCell() > 0) {
+      rec.SetXNPlane(w.xOwn.ExtentPlane());
+      rec.SetXMinPlane(w.xOwn.MinPlane());
+      rec.SetXMaxPlane(w.xOwn.MaxPlane());
+    }
+    if (w.yOwn.NYCell() > 0) {
+      rec.SetYNPlane(w.yOwn.ExtentPlane());
+      rec.SetYMinPlane(w.yOwn.MinPlane());
+      rec.SetYMaxPlane(w.yOwn.MaxPlane());
+    }
+    rec.SetHitColSize(rec.NCell());
+    rec.SetISlice(ic);
+    rec.SetNCellToEdge(9999);
+    rec.SetClosetEdge(-1);
+    for (unsigned int h = 0; h < rec.NCell(); ++h) {
+      const auto c = rec.Cell(h);
+      const auto it = dist.find(geo::OfflineChan(c->Plane(), c->Cell()));
+      if (it != dist.end()) rec.SetHitDist(h, it->second[k]);
+    }
+    rec.SetID(int(k));
+    rec.SetStop(w.end);
+    rec.SetStart(w.start);
+    rec.SetGap(w.gap);
+    rec.SetBackTag(w.backTag);
+    rec.SetVtxDoca(9999);
+    rec.SetPi0G2ID(-1);
+    for (unsigned int q = 0; q < w.showerPlanes.size(); ++q)
+      rec.SetPlaneHitXYZ(q, GetTrkPlanePos(geom, w.showerPlanes[q].Plane(), rec));
+    rec.SetTheta(rec.Dir().Angle(geom.TarnBeamDirection()));
+    out.push_back(rec);
+  }
+  for (std::size_t i = first; i < out.size(); ++i) {
+    util::CreateAssn(*this, evt, out, art::Ptr<rb::Cluster>(slices, ic), toSlice, i);
+    util::CreateAssn(*this, evt, out, track[out[i].ID()], toProng, i);
+  }
+}
+
+void RecoQWShower::produce(art::Event& evt)
+{
+  isrealdata = evt.isRealData();
+  auto showers = std::make_unique<std::vector<QWShower>>();
+  auto toSlice = std::make_unique<art::Assns<QWShower, rb::Cluster>>();
+  auto toProng = std::make_unique<art::Assns<QWShower, rb::Prong>>();
+
+  art::Handle<std::vector<rb::Cluster>> slices;
+  evt.getByLabel(art::InputTag(pSliceDir), slices);
+  if (slices.isValid()) {
+    const art::FindManyP<rb::Vertex> vertexFinder(slices, evt, art::InputTag(pVertexLabel));
+    const art::FindManyP<rb::Prong> prongFinder(slices, evt, art::InputTag(pTrackDir, pInstLabel, ""));
+    if ((pRecoVtx && !vertexFinder.isValid()) || !prongFinder.isValid()) {
+      if (!fWarnedInvalid)
+        mf::LogWarning("RecoQWShower") << "no slice associations under \""
+                                       << (prongFinder.isValid() ? pVertexLabel : pTrackDir + ":" + pInstLabel)
+                                       << "\"; such events get no showers";
+      fWarnedInvalid = true;
+    }
+    else {
+      for (unsigned int ic = 0; ic < slices->size(); ++ic) {
+        if ((*slices)[ic].IsNoise() || rb::IsFiltered(evt, slices, int(ic))) continue;
+        std::vector<art::Ptr<rb::Prong>> track;
+        for (const auto& p : prongFinder.at(ic))
+          if (p->Is3D()) track.push_back(p);
+        if (track.empty() || track.size() > 9999) continue;
+        std::vector<art::Ptr<rb::Vertex>> vertices;
+        if (pRecoVtx) vertices = vertexFinder.at(ic);
+        RecoSlice(evt, slices, ic, track, vertices, *showers, *toSlice, *toProng);
+      }
+    }
+  }
+  evt.put(std::move(showers));
+  evt.put(std::move(toSlice));
+  evt.put(std::move(toProng));
+}
+
+}  // namespace qwshower
+
+DEFINE_ART_MODULE(qwshower::RecoQWShower)
