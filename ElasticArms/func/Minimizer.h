@@ -9,7 +9,7 @@ namespace earms {
 
 class Minimizer {
 public:
-  static const unsigned int fMmax = 20;  ///< largest number of arms fP holds
+  static constexpr unsigned int fMmax = 20;  ///< largest number of arms fP holds (inline: ODR-used)
 
   /// Seeds from the model's current vertex and arm directions; the model has at most fMmax arms.
   explicit Minimizer(ElasticArms* arms);
