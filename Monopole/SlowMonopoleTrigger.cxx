@@ -146,15 +146,20 @@ bool SlowMonopoleTrigger::kr_algorithm(const HitList& hits)
 
   // Exit test of (entry, exit): more on-track contained hits between them than the fraction of
   // their distance. A range of contained hits no longer than the required count cannot pass, and
-  // the count stops as soon as it passes; both keep every decision.
+  // the count stops as soon as it passes or can no longer pass; all keep every decision.
   auto passes = [&](const DAQHit& entry, const DAQHit& exit) {
     const auto first = find(contained, entry.TDC());
     const auto last = find(contained, exit.TDC());
     const auto required = static_cast<uint32_t>(hits_on_track_fraction_ * distance(entry, exit));
     if (static_cast<uint64_t>(last - first) <= required) return false;
     uint32_t on_track = 0;
-    for (auto h = first; h != last; ++h)
-      if (hit_is_on_track(*h, entry, exit) && ++on_track > required) return true;
+    for (auto h = first; h != last; ++h) {
+      if (hit_is_on_track(*h, entry, exit)) {
+        if (++on_track > required) return true;
+      }
+      else if (on_track + static_cast<uint64_t>(last - h - 1) <= required)
+        return false;
+    }
     return false;
   };
 
