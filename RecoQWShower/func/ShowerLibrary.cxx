@@ -52,7 +52,7 @@ const std::string& NetworkWeightFile(ShowerNetwork n) { return kWeightFiles.at(n
 void CheckDetector(int detid, const char* file, int line)
 {
   if (detid < 1 || detid > 3)
-    throw cet::exception("BAD DETID") << file << ":" << line << " Bad detector id = " << detid;
+    throw cet::exception("BAD DETID") << file << ":" << line << " Bad detector id = " << detid << "\n";
 }
 
 void ShowerLibrary::LoadDedxHistograms(int detid, const std::string& libraryPath)
