@@ -86,6 +86,11 @@ public:
   /// Plane, cell and view from the channel map of detector `det`; a channel the detector lacks is
   /// the map's daqchannelmap::ChannelMapError.
   DAQHit(int32_t det, daqchannelmap::dchan chan, onyxddt::ADC adc, onyxddt::TDC tdc);
+  /// Every field as given, nothing decoded: for hits planted by fixtures (any view code).
+  DAQHit(int32_t det, daqchannelmap::dchan chan, onyxddt::Plane plane, onyxddt::Cell cell, onyxddt::View view,
+         onyxddt::ADC adc, onyxddt::TDC tdc)
+    : _theDetID(det), _theChannel(chan), _thePlane(plane), _theCell(cell), _theView(view), _theADC(adc), _theTDC(tdc)
+  {}
 
   const onyxddt::Plane& Plane() const { return _thePlane; }
   const onyxddt::Cell& Cell() const { return _theCell; }

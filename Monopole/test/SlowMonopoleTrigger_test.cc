@@ -25,18 +25,9 @@ DAQHit Hit(unsigned plane, unsigned cell, uint64_t tdc)
 }
 
 /// A hit with a forced view code (the channel map gives 1 or 2 only).
-DAQHit WithView(DAQHit h, uint8_t view)
+DAQHit WithView(const DAQHit& h, uint8_t view)
 {
-  static_assert(sizeof(DAQHit) > 0);
-  struct Raw {
-    int32_t det;
-    uint32_t chan;
-    onyxddt::Plane plane;
-    onyxddt::Cell cell;
-    onyxddt::View view;
-  };
-  reinterpret_cast<Raw*>(&h)->view = onyxddt::View(view);
-  return h;
+  return DAQHit(h.DetID(), h.Chan(), h.Plane(), h.Cell(), onyxddt::View(view), h.ADC(), h.TDC());
 }
 
 void SortByTime(HitList& hits) { std::sort(hits.begin(), hits.end(), onyxddt::CompareDAQHit<onyxddt::TDC>()); }
