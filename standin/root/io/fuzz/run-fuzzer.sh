@@ -5,7 +5,8 @@
 # An input that takes over 10 s or 2 GB counts as a fault. Needs Debian's libclang-rt-14-dev.
 # Usage: standin/root/io/fuzz/run-fuzzer.sh TARGET [extra libFuzzer options]
 #   TARGET: root_io_fuzz (whole files), root_record_fuzz (one decompressed record),
-#           root_gdml_fuzz, spill_file_fuzzer, bad_chan_file_fuzzer
+#           root_gdml_fuzz, spill_file_fuzzer, bad_chan_file_fuzzer, table_definition_fuzzer,
+#           conditions_csv_fuzzer
 # Seeds: the ROOT-written files of ../shared/fixtures/root (and their records), the files the
 # test suite writes in ONYX_SEED_BUILD_DIR (default build/), the corpora kept in the packages.
 set -euo pipefail
@@ -16,9 +17,14 @@ shift
 build=${ONYX_FUZZ_BUILD_DIR:-$root/build-fuzz}
 seedBuild=${ONYX_SEED_BUILD_DIR:-$root/build}
 fixtures=${ROOT_FIXTURES:-$root/../shared/fixtures/root}
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DONYX_FUZZ=ON -DONYX_SANITIZE=ON -DONYX_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" --target "$target"
+if cmake -S "$root" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DONYX_FUZZ=ON -DONYX_SANITIZE=ON -DONYX_BENCHMARKS=OFF >/dev/null; then
+  cmake --build "$build" --target "$target"
+elif [ -x "$build/fuzz/$target" ]; then
+  echo "run-fuzzer.sh: the tree does not configure now; running the $target built before" >&2
+else
+  exit 1
+fi
 
 corpus="$build/fuzz/$target-corpus"
 seeds="$build/fuzz/$target-seeds"
@@ -41,6 +47,13 @@ case "$target" in
       cp -f "$f" "$seeds/"
     done
     maxLen=262144 ;;
+  table_definition_fuzzer)
+    find "$root" -path "$root/build*" -prune -o -path '*/tables/*.xml' -print -o -path '*/ChannelInfo/*.xml' -print |
+      while read -r f; do cp -f "$f" "$seeds/"; done
+    maxLen=16384 ;;
+  conditions_csv_fuzzer)
+    cp -f "$root"/Database/test/fixtures/csv/*/*.csv "$seeds"/
+    maxLen=16384 ;;
   spill_file_fuzzer) cp -rf "$root/TolvBeam/fuzz/corpus/." "$seeds"/ ;;
   bad_chan_file_fuzzer) cp -rf "$root/BadChanList/fuzz/corpus/." "$seeds"/ ;;
   *) echo "run-fuzzer.sh: unknown target $target" >&2; exit 2 ;;

@@ -2,6 +2,7 @@
 // collections (TList, THashList, TObjArray bases), the attribute classes, TArray*, TVector3 and
 // TLorentzVector. Class versions and layouts are those of ROOT 6 (see docs/root-io.md).
 #include <cstring>
+#include <memory>
 
 #include "RootIO/Streamers.h"
 #include "TAttAxis.h"
@@ -154,15 +155,18 @@ void ReadTListBody(TBufferFile& b, TList& list) {
     UInt_t start, bcnt;
     void* ref;
     const std::string cls = b.ReadObjectBegin(start, bcnt, ref);
-    TObject* obj = nullptr;
-    if (!cls.empty() && !FindCodec(cls) && bcnt) {
+    std::unique_ptr<TObject> obj;  // owned until the list takes it
+    if (cls.empty()) {
+      // Null, or a reference to an object read before: it has an owner already, and a list
+      // that owns its objects must not delete it a second time.
+    } else if (!FindCodec(cls) && bcnt) {
       b.SetBufferOffset(start + 4 + bcnt);
     } else {
       b.SetBufferOffset(at);
-      obj = b.ReadObject();
+      obj.reset(b.ReadObject());
     }
     std::string opt = v > 3 ? b.ReadTString() : std::string();
-    if (obj) list.Add(obj, opt.c_str());
+    if (obj) list.Add(obj.release(), opt.c_str());
   }
   b.CheckByteCount(s, c, "TList");
 }

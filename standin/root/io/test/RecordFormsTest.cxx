@@ -15,9 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "RootIO/Codec.h"
 #include "RootIO/Compression.h"
 #include "RootIO/Error.h"
+#include "TBufferFile.h"
 #include "TFile.h"
+#include "TList.h"
 #include "TObjString.h"
 
 namespace {
@@ -213,6 +216,37 @@ TEST(RecordFormsTest, KeyLengthsThatDoNotFitAreStillRefused) {
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("malformed key header of 'sub'"), std::string::npos) << err;
   std::filesystem::remove(path);
+}
+
+// Object lists read from damaged records: an object read before the list fails is not lost
+// (the sanitizer build reports a leak otherwise), and a reference to an object already in the
+// list does not make the owning list delete it twice.
+TEST(RecordFormsTest, ObjectListsOwnEachObjectOnce) {
+  const ROOT::IO::ClassCodec* codec = ROOT::IO::FindCodec("TList");
+  ASSERT_NE(codec, nullptr);
+  TObjString s("once");
+  TList twice;  // not the owner: `s` lives on the stack
+  twice.Add(&s);
+  twice.Add(&s);
+  TBufferFile out(0);
+  codec->fWrite(out, &twice);
+  const std::vector<char> bytes(out.Buffer(), out.Buffer() + out.Length());
+  {
+    auto* list = static_cast<TList*>(codec->fNew());
+    TBufferFile in(bytes.data(), bytes.size(), 0, "list");
+    codec->fRead(in, list);
+    EXPECT_EQ(list->GetSize(), 1) << "the back-reference is not a second owned entry";
+    codec->fDelete(list);
+  }
+  // Cut after the first object, before its option string: an error, nothing leaked.
+  const size_t name = std::string(bytes.begin(), bytes.end()).find("once");
+  ASSERT_NE(name, std::string::npos);
+  for (size_t cut : {name + 4, name + 5}) {
+    auto* list = static_cast<TList*>(codec->fNew());
+    TBufferFile in(bytes.data(), cut, 0, "list");
+    EXPECT_THROW(codec->fRead(in, list), ROOT::IO::FormatError);
+    codec->fDelete(list);
+  }
 }
 
 }  // namespace

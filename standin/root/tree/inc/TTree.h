@@ -180,6 +180,7 @@ class TTree : public TNamed, public TAttLine, public TAttFill, public TAttMarker
   TLeaf* FindLeafAnywhere(const std::string& name) const;
 
   std::vector<TBranch*> fBranches;  // owned
+  std::vector<TLeaf*> fOrphanLeaves;  // read leaves no branch lists (a counter met only inside another leaf); owned
   TList fBranchList;
   TList fLeafList;
   TDirectory* fDirectory = nullptr;

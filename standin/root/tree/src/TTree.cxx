@@ -1,5 +1,7 @@
 #include "TTree.h"
 
+#include "TLeaf.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -23,6 +25,7 @@ TTree::~TTree() {
     dir->Remove(this);
   }
   for (TBranch* b : fBranches) delete b;
+  for (TLeaf* l : fOrphanLeaves) delete l;
 }
 
 void TTree::SetDirectory(TDirectory* dir) {

@@ -14,6 +14,24 @@
 
 using namespace ROOT::IO;
 
+namespace {
+// Leaves read by the tree being read that no branch has adopted yet: a counter leaf can first
+// appear inside the leaf it counts, and a file may make any leaf appear only there. Whatever is
+// left when the tree is read belongs to the tree.
+thread_local std::vector<TLeaf*>* tUnadoptedLeaves = nullptr;
+
+// Marks `leaf` adopted; false when it was not waiting for an owner (a reference to a leaf a
+// branch owns already: taking it again would delete it twice).
+bool Adopted(TLeaf* leaf) {
+  if (!tUnadoptedLeaves) return true;
+  auto& v = *tUnadoptedLeaves;
+  auto it = std::find(v.begin(), v.end(), leaf);
+  if (it == v.end()) return false;
+  v.erase(it);
+  return true;
+}
+}  // namespace
+
 struct TreeIO {
   // A read ntuple's columns point at its own values at once, so a caller's later
   // SetBranchAddress replaces them for good.
@@ -67,6 +85,7 @@ struct TreeIO {
     ReadClassVersion(b, cls.c_str(), 1, 1, s, c);
     auto* leaf = new TLeaf;
     b.MapObject(start, leaf);
+    if (tUnadoptedLeaves) tUnadoptedLeaves->push_back(leaf);
     try {
       UInt_t s2, c2;
       ReadClassVersion(b, "TLeaf", 2, 2, s2, c2);
@@ -101,6 +120,7 @@ struct TreeIO {
       b.CheckByteCount(s, c, cls.c_str());
       if (bcnt) b.CheckByteCount(start, bcnt, cls.c_str());
     } catch (...) {
+      Adopted(leaf);
       delete leaf;
       throw;
     }
@@ -318,7 +338,7 @@ struct TreeIO {
       b.CheckByteCount(as, ac, "TObjArray");
       n = ReadArrayHeader(b, as, ac);
       for (Int_t i = 0; i < n; ++i) {
-        if (TLeaf* l = ReadLeaf(b)) br->AddLeaf(l);
+        if (TLeaf* l = ReadLeaf(b); l && Adopted(l)) br->AddLeaf(l);
       }
       b.CheckByteCount(as, ac, "TObjArray");
       // Baskets still in memory when the tree was written live here, not in keys of their own.
@@ -500,6 +520,17 @@ struct TreeIO {
   }
 
   static void ReadTreeBody(TBufferFile& b, TTree& t) {
+    std::vector<TLeaf*> unadopted;
+    struct Collect {
+      std::vector<TLeaf*>& fLeaves;
+      TTree& fTree;
+      std::vector<TLeaf*>* fOuter = tUnadoptedLeaves;
+      ~Collect() {
+        fTree.fOrphanLeaves.insert(fTree.fOrphanLeaves.end(), fLeaves.begin(), fLeaves.end());
+        tUnadoptedLeaves = fOuter;
+      }
+    } collect{unadopted, t};
+    tUnadoptedLeaves = &unadopted;
     UInt_t s, c;
     Version_t v = ReadClassVersion(b, "TTree", 19, 20, s, c);
     ReadTNamedBase(b, t);

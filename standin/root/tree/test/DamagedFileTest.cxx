@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "SplitRecordsFill.h"
+#include "TBranch.h"
 #include "TFile.h"
+#include "TLeaf.h"
 #include "TTree.h"
 
 namespace {
@@ -336,6 +338,39 @@ TEST(RecordFormsTest, LeafListWithCountedArraysInsideReadsByItsCounters) {
     EXPECT_EQ(row.x, 1000 + i);
   }
   std::filesystem::remove(clean);
+  std::filesystem::remove(path);
+}
+
+// A counter leaf that appears only inside the leaf it counts (no branch of the tree lists it):
+// the tree owns it once read (the sanitizer build reports a leak otherwise).
+TEST(RecordFormsTest, CounterLeafMetOnlyInsideTheLeafItCountsIsOwnedByTheTree) {
+  const std::string path = TempPath("orphan-counter.root");
+  {
+    TTree counters("counters", "in memory, never written");
+    Int_t n = 0;
+    TBranch* nb = counters.Branch("n", &n, "n/I");
+    TFile f(path.c_str(), "RECREATE");
+    auto* t = new TTree("t", "counted by a leaf of another tree");
+    Float_t v[4] = {};
+    TBranch* vb = t->Branch("v", v, "v[4]/F");
+    vb->GetLeaves()[0]->SetLeafCount(nb->GetLeaves()[0]);
+    for (int i = 0; i < 5; ++i) {
+      n = 1 + i % 4;
+      for (int k = 0; k < n; ++k) v[k] = float(10 * i + k);
+      t->Fill();
+    }
+    t->Write();
+    f.Close();
+  }
+  TFile f(path.c_str());
+  auto* t = f.Get<TTree>("t");
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(t->GetEntries(), 5);
+  TBranch* vb = t->GetBranch("v");
+  ASSERT_NE(vb, nullptr);
+  const TLeaf* counter = vb->GetLeaves()[0]->GetLeafCount();
+  ASSERT_NE(counter, nullptr);
+  EXPECT_STREQ(counter->GetName(), "n");
   std::filesystem::remove(path);
 }
 
