@@ -110,6 +110,14 @@ void ShowerLibrary::LoadTreeWeights(int detid, const std::string& libraryPath)
   }
 }
 
+void ShowerLibrary::SetPlaneDedx(int h, int r, int e, int l, std::unique_ptr<TH1D> hist)
+{
+  auto& t = fPlane.at(h);
+  if (t.empty()) t.resize(std::size_t(kNRegions) * kNEnergyBins * kNLongPositions);
+  hist->SetDirectory(nullptr);
+  t.at(LongIndex(r, e, l)) = std::move(hist);
+}
+
 const TH1D* ShowerLibrary::PlaneDedx(int h, int r, int e, int l) const
 {
   const auto& t = fPlane.at(h);

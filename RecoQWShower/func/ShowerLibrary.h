@@ -42,6 +42,10 @@ public:
   /// or short weight file throws cet::exception "FileNotOpen" naming it.
   void LoadTreeWeights(int detid, const std::string& libraryPath);
 
+  /// Puts one longitudinal histogram (synthetic libraries of tests and studies); the tables of
+  /// that hypothesis are created empty first when needed.
+  void SetPlaneDedx(int h, int r, int e, int l, std::unique_ptr<TH1D> hist);
+
   bool HasDedx() const { return fHasDedx; }
   /// Longitudinal histogram [r][e][l] of hypothesis h; nullptr for the hadron or before loading.
   const TH1D* PlaneDedx(int h, int r, int e, int l) const;

@@ -1,0 +1,65 @@
+// Shower energies and library probabilities: absolute scale, ADC conversion, energy bins and
+// quadrants of the dE/dx library, interpolated per-plane probabilities, the neutral-pion pairing
+// and the electron-neutrino energy. Energies in GeV, lengths in cm, dE/dx in GeV/cm.
+#pragma once
+
+#include <vector>
+
+#include "OnyxDAQConventions/GeoView.h"
+#include "TVector3.h"
+
+class TH1D;
+
+namespace qwshower {
+
+class ShowerLibrary;
+
+/// Centres of the library's eleven energy bins.
+constexpr double kEnergyBinCentre[11] = {0.125, 0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 3.5, 4.0, 4.5, 5.0};
+
+/// Absolute-scale factor (energies are divided by it).
+double ECorrMC(bool corAbsCell);
+/// ADC counts per GeV at fibre distance d from the readout; d below 0 (beyond the readout end,
+/// where the fitted curve turns negative) is taken as 0.
+double CellADCToGeV(double d, geo::View_t view);
+/// Data/simulation cell-energy factor (1 unless e > 0 and d > 0; 1 for a factor below 1e-4).
+double CellEDataMC(double e, double d, geo::View_t view);
+/// The position factor of a shower's energy from the mean x and y of its ends.
+double PositionFactor(double meanX, double meanY, bool corAbsCell);
+
+/// The two neighbouring energy bins of g and its distances to their centres.
+struct EnergyBins {
+  int b0 = 0, b1 = 0;
+  double d0 = 0, d1 = 0;
+};
+EnergyBins FindEnergyBins(double g);
+/// Quadrant 0..3 of a shower mid-point (later rules override earlier ones; the axes with the
+/// other coordinate ≤ 0 belong to quadrant 3).
+int Region(const TVector3& mid);
+
+/// Library probability density of v in histogram H: 1 outside the library's ranges (the caller
+/// passes inRange), 0 for no histogram or fewer than one entry, else max(Interpolate, 1e-4) ×
+/// bins / entries.
+double LibraryProb(const TH1D* h, double v);
+/// Probability of shower plane q at dE/dx v under hypothesis h, interpolated between library
+/// positions ⌊q/|dz|⌋ and the next (|dz| at least 1e-6) and between the energy bins.
+double InterPlaneDedxProb(const ShowerLibrary& lib, unsigned int q, double dirZ, double v, int h, int region,
+                          const EnergyBins& bins);
+/// Mean ln p over the planes (p raised to 1e-4); with badChannel only planes above 1e-7 count.
+/// `inverted` reads the dE/dx of plane n − q (0 at q = 0) against library position q.
+double DedxLongLL(const ShowerLibrary& lib, const std::vector<double>& planeDedx, double dirZ, int h, int region,
+                  const EnergyBins& bins, bool badChannel, bool inverted);
+
+/// Electron-neutrino energy from shower energy e and the slice energy outside it h; the
+/// hadronic term is 0 for h ≤ 0 (the fit's denominator crosses zero just below).
+double NueEnergy(double e, double h);
+
+/// Neutral-pion pairing of shower i against the others of its slice: the pair mass nearest
+/// 0.15 GeV (0 when none or below 0) and the partner's position (−1 when none).
+struct Pairing {
+  double mass = 0;
+  int partner = -1;
+};
+Pairing PairShower(const std::vector<double>& energies, const std::vector<TVector3>& dirs, std::size_t i);
+
+}  // namespace qwshower
