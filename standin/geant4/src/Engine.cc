@@ -217,6 +217,7 @@ void Engine::StartTracking(G4Track* track) {
   const double tau = def->GetPDGLifeTime();
   fProperTimeLeft = (!def->GetPDGStable() && tau > 0) ? -std::log(1.0 - G4UniformRand()) * tau : DBL_MAX;
   fMscPath = 0;
+  fMscPBeta = 0;
   fZeroSteps = 0;
   fNavigator->InitTrack(track->GetPosition().x() / cm, track->GetPosition().y() / cm, track->GetPosition().z() / cm,
                         track->GetMomentumDirection().x(), track->GetMomentumDirection().y(),

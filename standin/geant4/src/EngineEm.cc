@@ -208,8 +208,13 @@ void Engine::MultipleScattering(G4Track* track, double s, double T0, double T1, 
     const double f = std::max(0.0, 1 + 0.038 * std::log(t * z * z / (beta * beta)));
     return sqr(13.6 * MeV / (beta * p) * std::abs(z)) * t * f * f;
   };
-  const double t0 = fMscPath, t1 = fMscPath + s / X0;
+  // The path so far counts at the current momentum: a stretch travelled at p_i beta_i scattered
+  // as (p beta / p_i beta_i)^2 of its length would now, so a slowing particle is not scattered
+  // as if all its earlier (stiffer) path had been at the present momentum.
+  const double pb = p * beta;
+  const double t0 = fMscPBeta > 0 ? fMscPath * sqr(pb / fMscPBeta) : 0.0, t1 = t0 + s / X0;
   fMscPath = t1;
+  fMscPBeta = pb;
   const double var = theta2(t1) - theta2(t0);
   if (var <= 0) return;
   const double sigma = std::sqrt(var);

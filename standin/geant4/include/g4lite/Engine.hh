@@ -140,7 +140,8 @@ class Engine {
   // State of the track being transported.
   std::array<double, kNumProc> fLeft{};
   double fProperTimeLeft = 0;
-  double fMscPath = 0;  // path so far in radiation lengths (multiple scattering)
+  double fMscPath = 0;   // path so far in radiation lengths at the momentum fMscPBeta (scattering)
+  double fMscPBeta = 0;  // p beta (MeV/c) when fMscPath was last updated
   int fZeroSteps = 0;
   const MaterialTables* fTables = nullptr;
   double fMaxStep = 0;
