@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "CalibrationUtil/GetXYZD.h"
+#include "Calibrator/Calibrator.h"
 #include "Geometry/Geometry.h"
 #include "GeometryObjects/CellGeo.h"
 #include "GeometryObjects/PlaneGeo.h"
@@ -17,6 +19,7 @@
 #include "RecoBase/Prong.h"
 #include "RecoBase/Vertex.h"
 #include "RecoQWShower/QWShower.h"
+#include "RecoQWShower/func/ShowerEnergy.h"
 #include "RecoQWShower/func/ShowerGeometry.h"
 #include "RecoQWShower/func/ShowerLibrary.h"
 #include "Utilities/AssociationUtil.h"
@@ -52,9 +55,25 @@ private:
     bool backTag = false;
     double gap = 0;
     std::vector<PCluster> showerPlanes, trackPlanes;
+    double vtxGeV = 0, vtxCenterGeV = 0, trkGeV = 0;
   };
+  // Energy shares of one slice: per counted cell, one entry per 3-D prong.
+  using ShareMap = std::map<geo::OfflineChan, std::vector<double>>;
 
   const geo::GeometryBase& Geom() const { return *art::ServiceHandle<geo::Geometry>(); }
+  /// Fibre distance from the point at w along the cell to its readout.
+  double ReadDist(const rb::CellHit& c, double w) const;
+  /// Energy of an uncalibrated hit from its ADC, or 0 without "UseUncalib".
+  double UncalibratedGeV(const rb::CellHit& c, double readDist) const;
+  /// The cell's energy as prong k sees it (calibrated at the prong's position along the cell).
+  /// `serviceOnly` always takes the calibration-service path, whatever "CorAbsCell" says.
+  double ProngCellGeV(const rb::CellHit& c, const rb::Prong& prong, bool serviceOnly = false) const;
+  /// The cell's energy at the slice-wide position along its cell.
+  double SliceCellGeV(const rb::CellHit& c, double w) const;
+  /// Σ of prong k's shares over the cells.
+  static double Deposit(const rb::Cluster& cells, const ShareMap& shares, unsigned int k);
+  /// Path of the shower through one plane: the cell depth along the axis.
+  double PlanePath(unsigned int plane, const QWShower& rec, std::size_t nPlanes) const;
   void Orient(const rb::Prong& prong, const std::vector<TVector3>& vertices, WorkingProng& w) const;
   void FillPlanes(WorkingProng& w, const std::map<geo::OfflineChan, std::vector<unsigned int>>& owners,
                   unsigned int k) const;
@@ -131,6 +150,72 @@ void RecoQWShower::beginRun(art::Run&)
   if (pRecoPID) fLibrary.LoadDedxHistograms(fDetid, fLibPath);
   fLibrary.LoadTreeWeights(fDetid, fLibPath);
   fLoaded = true;
+}
+
+double RecoQWShower::ReadDist(const rb::CellHit& c, double w) const
+{
+  double xyzd[4];
+  calib::GetXYZD(Geom(), c.PlaneCellPair(), w, xyzd);
+  return xyzd[3];
+}
+
+double RecoQWShower::UncalibratedGeV(const rb::CellHit& c, double readDist) const
+{
+  return pUseUncalib ? c.ADC() / CellADCToGeV(readDist, c.View()) : 0.0;
+}
+
+double RecoQWShower::ProngCellGeV(const rb::CellHit& c, const rb::Prong& prong, bool serviceOnly) const
+{
+  const double w1 = prong.W(&c);
+  const double readDist = ReadDist(c, w1);
+  double e = 0;
+  if (serviceOnly || fDetid != 2 || !pCorAbsCell) {
+    double w = w1;
+    if (!isrealdata && pCorPigtail) w -= Geom().GetPigtail(Geom().Plane(c.Plane())->Cell(c.Cell())->Id()) - 92.6624;
+    const rb::RecoHit rhit = art::ServiceHandle<calib::Calibrator>()->MakeRecoHit(c, w);
+    e = rhit.IsCalibrated() ? rhit.GeV() : UncalibratedGeV(c, readDist);
+  }
+  else
+    e = c.ADC() / CellADCToGeV(readDist, c.View());
+  const double ecor = (isrealdata && pCorDataCell) ? CellEDataMC(e, readDist, c.View()) : 1.0;
+  return e / ecor;
+}
+
+double RecoQWShower::SliceCellGeV(const rb::CellHit& c, double w) const
+{
+  const rb::RecoHit rhit = art::ServiceHandle<calib::Calibrator>()->MakeRecoHit(c, w);
+  const double e = rhit.IsCalibrated() ? rhit.GeV() : UncalibratedGeV(c, ReadDist(c, w));
+  const geo::CellGeo& cell = *Geom().Plane(c.Plane())->Cell(c.Cell());
+  const double distToElec = cell.HalfL() + Geom().GetPigtail(cell.Id()) - w;
+  const double ecor = (isrealdata && pCorDataCell) ? CellEDataMC(e, distToElec, c.View()) : 1.0;
+  return e / ecor;
+}
+
+double RecoQWShower::Deposit(const rb::Cluster& cells, const ShareMap& shares, unsigned int k)
+{
+  double sum = 0;
+  for (unsigned int i = 0; i < cells.NCell(); ++i) {
+    const auto c = cells.Cell(i);
+    const auto it = shares.find(geo::OfflineChan(c->Plane(), c->Cell()));
+    if (it != shares.end() && k < it->second.size()) sum += it->second[k];
+  }
+  return sum;
+}
+
+double RecoQWShower::PlanePath(unsigned int plane, const QWShower& rec, std::size_t nPlanes) const
+{
+  const geo::CellGeo& cell = *Geom().Plane(plane)->Cell(0);
+  const double depth = 2 * cell.HalfD(), length = 2 * cell.HalfL();
+  if (depth > length || length < 1e-4) {
+    std::cout << "Geometry error! " << std::endl;
+    return 9999;
+  }
+  const TVector3 dir = rec.Dir();
+  double path = (std::abs(dir.Z()) < 1e-6 || nPlanes == 1) ? (rec.Start() - GetShwStop(rec)).Mag()
+                                                          : dir.Mag() / std::abs(dir.Z()) * depth;
+  // A zero-length one-plane shower still crossed one cell depth.
+  if (path < 1e-4) path = depth;
+  return path;
 }
 
 void RecoQWShower::Orient(const rb::Prong& prong, const std::vector<TVector3>& vertices, WorkingProng& w) const
@@ -226,17 +311,29 @@ void RecoQWShower::RecoSlice(art::Event& evt, const art::Handle<std::vector<rb::
   std::vector<WorkingProng> work(track.size());
   for (unsigned int k = 0; k < track.size(); ++k) Orient(*track[k], vertices, work[k]);
 
+  // Slice-wide positions along the cells: the slice's W at its first hit of each view.
+  const double wx = slice.NXCell() > 0 ? slice.W(slice.XCell(0).get()) : 0.0;
+  const double wy = slice.NYCell() > 0 ? slice.W(slice.YCell(0).get()) : 0.0;
+  double sliceGeV = 0, sliceExclGeV = 0;
+
   // The counted slice cells, x view first; each usable prong takes its own cells (and, with
-  // reclustering, foreign cells near its axis), with their distances to its axis.
+  // reclustering, foreign cells near its axis), with their distances to its axis, and the cell's
+  // energy is shared among the takers by prong charge and distance.
   std::map<geo::OfflineChan, std::vector<double>> dist;
+  ShareMap shares;
+  std::map<geo::OfflineChan, bool> taken;
+  std::vector<double> weight(track.size()), atten(track.size());
   for (const art::PtrVector<rb::CellHit>* view : {&slice.XCells(), &slice.YCells()})
     for (const art::Ptr<rb::CellHit>& c : *view) {
       const geo::OfflineChan id(c->Plane(), c->Cell());
       const auto own = owners.find(id);
       if (!(c->PE() > pCellHitPHThresh) && own == owners.end()) continue;
       const double halfW = geom.Plane(c->Plane())->Cell(c->Cell())->HalfW();
+      sliceGeV += SliceCellGeV(*c, c->View() == geo::kX ? wx : wy);
       std::vector<double>& d = dist[id];
       d.assign(track.size(), 0.0);
+      double weightTotal = 0, weightTotalAtt = 0;
+      std::fill(weight.begin(), weight.end(), 0.0);
       for (unsigned int k = 0; k < track.size(); ++k) {
         WorkingProng& w = work[k];
         if (w.bad) continue;
@@ -244,20 +341,65 @@ void RecoQWShower::RecoSlice(art::Event& evt, const art::Handle<std::vector<rb::
         if (isOwn) (c->View() == geo::kX ? w.xOwn : w.yOwn).Add(c, 1.0);
         long p = long(c->Plane()) - long(w.startPlane);
         if (w.startPlane > w.stopPlane) p = -p;
+        const double dtrk = GetCellDistToTrk(geom, c->Plane(), c->Cell(), w.start, w.end);
+        if (p >= -8 && p < 0) {
+          const double e = ProngCellGeV(*c, *track[k]);
+          w.vtxGeV += e;
+          if (dtrk < 19.5 * halfW) w.vtxCenterGeV += e;
+        }
         const unsigned int lo = std::min(w.startPlane, w.stopPlane), hi = std::max(w.startPlane, w.stopPlane);
         if (c->Plane() < lo || c->Plane() > hi) continue;
-        const double dtrk = GetCellDistToTrk(geom, c->Plane(), c->Cell(), w.start, w.end);
         d[k] = dtrk;
         if (p > 7 && dtrk > 19.5 * halfW && !isOwn) continue;
-        if (p <= 7 && dtrk > 1.5 * halfW && !isOwn) continue;
+        if (p <= 7 && dtrk > 1.5 * halfW && !isOwn) {
+          const double e = ProngCellGeV(*c, *track[k]);
+          w.vtxGeV += e;
+          if (dtrk < 19.5 * halfW) w.vtxCenterGeV += e;
+          continue;
+        }
         if (!pRecluster && !isOwn) continue;
         w.shower.Add(c, 1.0);
+        taken[id] = true;
+        const double g = ProngCellGeV(*c, *track[k], true);
+        const double a = c->PE() > 0 ? g / c->PE() : 0.0;
+        weight[k] = track[k]->TotalPE() * std::exp(-0.328769 * dtrk);
+        atten[k] = a;
+        weightTotal += weight[k];
+        // An uncalibrated hit (a = 0) would make every share 0 or NaN: it takes no part in the
+        // attenuation sum.
+        if (a > 0 && std::isfinite(a)) weightTotalAtt += weight[k] / a;
       }
+      std::vector<double>& share = shares[id];
+      share.assign(track.size(), 0.0);
+      if (weightTotal > 0 && weightTotalAtt > 0)
+        for (unsigned int k = 0; k < track.size(); ++k) {
+          if (work[k].bad || weight[k] == 0) continue;
+          double e = 0;
+          if (fDetid != 2 || !pCorAbsCell)
+            e = c->PE() * weight[k] / weightTotalAtt;
+          else
+            e = weight[k] / weightTotal * c->ADC() / CellADCToGeV(ReadDist(*c, track[k]->W(c.get())), c->View());
+          const double ecor = (isrealdata && pCorDataCell)
+                                ? CellEDataMC(e, ReadDist(*c, track[k]->W(c.get())), c->View())
+                                : 1.0;
+          share[k] = e / ecor;
+        }
+    }
+  // Own-cell energies and the slice energy that no shower takes.
+  for (unsigned int k = 0; k < track.size(); ++k)
+    if (!work[k].bad)
+      for (unsigned int i = 0; i < track[k]->NCell(); ++i) work[k].trkGeV += ProngCellGeV(*track[k]->Cell(i), *track[k], true);
+  for (const art::PtrVector<rb::CellHit>* view : {&slice.XCells(), &slice.YCells()})
+    for (const art::Ptr<rb::CellHit>& c : *view) {
+      const geo::OfflineChan id(c->Plane(), c->Cell());
+      if (c->PE() > pCellHitPHThresh && owners.count(id) == 0 && taken.count(id) == 0)
+        sliceExclGeV += SliceCellGeV(*c, c->View() == geo::kX ? wx : wy);
     }
 
   for (unsigned int k = 0; k < track.size(); ++k) FillPlanes(work[k], owners, k);
 
   const std::size_t first = out.size();
+  double sliceEtot = 0;
   for (unsigned int k = 0; k < track.size(); ++k) {
     WorkingProng& w = work[k];
     if (w.bad) continue;
@@ -298,11 +440,73 @@ void RecoQWShower::RecoSlice(art::Event& evt, const art::Handle<std::vector<rb::
     rec.SetGap(w.gap);
     rec.SetBackTag(w.backTag);
     rec.SetVtxDoca(9999);
-    rec.SetPi0G2ID(-1);
-    for (unsigned int q = 0; q < w.showerPlanes.size(); ++q)
-      rec.SetPlaneHitXYZ(q, GetTrkPlanePos(geom, w.showerPlanes[q].Plane(), rec));
+    for (unsigned int h = 0; h < rec.NCell(); ++h) {
+      const auto c = rec.Cell(h);
+      const auto it = shares.find(geo::OfflineChan(c->Plane(), c->Cell()));
+      if (it == shares.end()) continue;
+      rec.SetHitDeconvE(h, it->second[k]);
+      double sum = 0;
+      for (double e : it->second) sum += e;
+      rec.SetHitSumE(h, sum);
+    }
+    rec.SetSliceGeV(sliceGeV);
+    rec.SetSliceExclGeV(sliceExclGeV);
+    double trkcor = ECorrMC(pCorAbsCell);
+    if (trkcor < 1e-4 || trkcor > 1000) trkcor = 1.0;
+    const double deposit = Deposit(rec, shares, k);
+    const TVector3 stop = GetShwStop(rec);
+    const double energy =
+      deposit / (ECorrMC(pCorAbsCell) * PositionFactor(0.5 * (rec.Start().X() + stop.X()),
+                                                       0.5 * (rec.Start().Y() + stop.Y()), pCorAbsCell));
+    rec.SetDepositEnergy(deposit);
+    rec.SetEnergy(energy);
+    sliceEtot += energy;
+    const int region = Region(0.5 * (rec.Start() + stop));
+    const EnergyBins bins = FindEnergyBins(energy);
+    std::vector<double> planeDedx(w.showerPlanes.size());
+    for (unsigned int q = 0; q < w.showerPlanes.size(); ++q) {
+      const unsigned int plane = w.showerPlanes[q].Plane();
+      double dedx = Deposit(w.showerPlanes[q], shares, k) / ECorrMC(pCorAbsCell) /
+                    PlanePath(plane, rec, w.showerPlanes.size());
+      if (isrealdata && pCorDataDedx && dedx > 0) dedx /= 0.8068875924894903;
+      planeDedx[q] = dedx;
+      rec.SetPlaneDedx(q, dedx);
+      rec.SetPlaneHitXYZ(q, GetTrkPlanePos(geom, plane, rec));
+      if (pRecoPID)
+        for (int h = 0; h < kNHypotheses; ++h)
+          rec.SetPlaneProb(q, InterPlaneDedxProb(fLibrary, q, rec.Dir().Z(), dedx, h, region, bins), h);
+    }
+    if (pRecoPID)
+      for (int h = 0; h < kNHypotheses; ++h) {
+        rec.SetDedxLongLL(DedxLongLL(fLibrary, planeDedx, rec.Dir().Z(), h, region, bins, pBadChannel, false), h);
+        if (pRecoInvLL)
+          rec.SetDedxInvLongLL(DedxLongLL(fLibrary, planeDedx, rec.Dir().Z(), h, region, bins, pBadChannel, true), h);
+      }
+    rec.SetVtxGeV(w.vtxGeV);
+    rec.SetVtxCenterGeV(w.vtxCenterGeV);
+    rec.SetTrkGeV(w.trkGeV / trkcor);
     rec.SetTheta(rec.Dir().Angle(geom.TarnBeamDirection()));
     out.push_back(rec);
+  }
+
+  // Slice-level quantities: pairing, energy outside each shower, neutrino energy.
+  std::vector<double> energies;
+  std::vector<TVector3> dirs;
+  for (std::size_t i = first; i < out.size(); ++i) {
+    energies.push_back(out[i].Energy());
+    dirs.push_back(out[i].Dir());
+  }
+  for (std::size_t i = first; i < out.size(); ++i) {
+    QWShower& rec = out[i];
+    const Pairing pair = PairShower(energies, dirs, i - first);
+    double excl = sliceExclGeV;
+    for (std::size_t j = first; j < out.size(); ++j)
+      if (j != i) excl += out[j].DepositEnergy();
+    rec.SetPi0Mgg(pair.mass);
+    rec.SetPi0G2ID(pair.partner);
+    rec.SetSliceEtot(sliceEtot);
+    rec.SetExclEnergy(excl);
+    rec.SetNueEnergy(NueEnergy(rec.Energy(), excl));
   }
   for (std::size_t i = first; i < out.size(); ++i) {
     util::CreateAssn(*this, evt, out, art::Ptr<rb::Cluster>(slices, ic), toSlice, i);

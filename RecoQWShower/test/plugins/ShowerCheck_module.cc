@@ -1,6 +1,7 @@
 // Test analyzer: reads the shower records back through the slices and prints, per record, what
 // the job expectations look for; an association that points elsewhere than the record says ends
 // the job.
+#include <cmath>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -49,6 +50,25 @@ public:
       std::cout << "ShowerCheck: record " << i << " id " << r.ID() << " slice " << r.ISlice() << " backtag "
                 << r.BackTag() << " planes " << r.NPlane() << " cells " << r.NCell() << " prongcells "
                 << pr[0]->NCell() << " nodes " << r.NNode() << " ann1 " << r.ANN(1) << std::endl;
+      // Slice-level sums: the energy outside this shower is the others' deposits plus the slice
+      // energy of no shower; the pairing partner is another record of the slice.
+      double others = 0;
+      std::size_t inSlice = 0;
+      for (const auto& o : *showers)
+        if (o.ISlice() == r.ISlice()) {
+          ++inSlice;
+          if (&o != &r) others += o.DepositEnergy();
+        }
+      if (std::abs(r.ExclEnergy() - (others + r.SliceExclGeV())) > 1e-9)
+        throw cet::exception("ShowerCheck") << "record " << i << ": excluded energy " << r.ExclEnergy();
+      if ((inSlice == 1) != (r.Pi0G2ID() == -1) || (inSlice == 1 && r.Pi0Mgg() != 0))
+        throw cet::exception("ShowerCheck") << "record " << i << ": pairing " << r.Pi0G2ID() << " " << r.Pi0Mgg();
+      if (!(r.Energy() > 0) || !(r.DepositEnergy() > 0) || r.NueEnergy() < r.Energy())
+        throw cet::exception("ShowerCheck") << "record " << i << ": energies " << r.Energy() << " " << r.NueEnergy();
+      std::cout << "ShowerCheck: record " << i << " energy " << r.Energy() << " deposit " << r.DepositEnergy()
+                << " trk " << r.TrkGeV() << " slice " << r.SliceGeV() << " mgg " << r.Pi0Mgg() << " partner "
+                << r.Pi0G2ID() << " nue " << r.NueEnergy() << " dedx0 " << (r.NPlane() ? r.PlaneDedx(0) : 0.0)
+                << std::endl;
       const bool reversedStart = (r.Start() - pr[0]->Start()).Mag() > 1e-6;
       std::cout << "ShowerCheck: record " << i << " start moved " << reversedStart << std::endl;
     }
