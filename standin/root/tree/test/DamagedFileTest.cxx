@@ -190,8 +190,10 @@ TEST(DamagedFileTest, TheUndamagedFileReads) {
   t->SetBranchAddress("vals", vals);
   for (int i = 0; i < 20; ++i) {
     ASSERT_GT(t->GetEntry(i), 0);
-    EXPECT_EQ(row.alpha, i);
-    EXPECT_EQ(row.beta, 0.5 * i);
+    const Int_t alpha = row.alpha;  // copies: members of a packed struct are not aligned
+    const Double_t beta = row.beta;
+    EXPECT_EQ(alpha, i);
+    EXPECT_EQ(beta, 0.5 * i);
     ASSERT_EQ(nv, i % 5);
     for (int k = 0; k < nv; ++k) EXPECT_EQ(vals[k], float(i + k));
   }
@@ -330,12 +332,14 @@ TEST(RecordFormsTest, LeafListWithCountedArraysInsideReadsByItsCounters) {
     SCOPED_TRACE(i);
     ASSERT_GT(t->GetEntry(i), 0);
     const int n = i % 4;
-    ASSERT_EQ(row.n, n);
+    const Int_t count = row.n, x = row.x;  // copies: members of a packed struct
+    ASSERT_EQ(count, n);
     for (int k = 0; k < n; ++k) {
-      EXPECT_EQ(row.a[k], float(i) + 0.25f * float(k));
-      EXPECT_EQ(row.b[k], -float(i) - 0.5f * float(k));
+      const Float_t a = row.a[k], b = row.b[k];
+      EXPECT_EQ(a, float(i) + 0.25f * float(k));
+      EXPECT_EQ(b, -float(i) - 0.5f * float(k));
     }
-    EXPECT_EQ(row.x, 1000 + i);
+    EXPECT_EQ(x, 1000 + i);
   }
   std::filesystem::remove(clean);
   std::filesystem::remove(path);
@@ -352,7 +356,7 @@ TEST(RecordFormsTest, CounterLeafMetOnlyInsideTheLeafItCountsIsOwnedByTheTree) {
     TFile f(path.c_str(), "RECREATE");
     auto* t = new TTree("t", "counted by a leaf of another tree");
     Float_t v[4] = {};
-    TBranch* vb = t->Branch("v", v, "v[4]/F");
+    TBranch* vb = t->Branch("v", v, "v/F");  // one element per count
     vb->GetLeaves()[0]->SetLeafCount(nb->GetLeaves()[0]);
     for (int i = 0; i < 5; ++i) {
       n = 1 + i % 4;
