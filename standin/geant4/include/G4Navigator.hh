@@ -20,9 +20,8 @@ class G4Navigator {
   G4Navigator() = default;
   void SetGeometry(g4lite::Geometry* geometry);
   G4VPhysicalVolume* GetWorldVolume() const;
-  /// Distance along `direction` from `point` to the next boundary, at most
-  /// currentProposedStepLength (then kInfinity... Geant4 returns the proposed length's
-  /// excess as kInfinity; here the proposed length itself is returned).
+  /// Distance along `direction` from `point` to the next boundary; when that is beyond
+  /// currentProposedStepLength, the proposed length itself (Geant4 returns kInfinity).
   G4double ComputeStep(const G4ThreeVector& point, const G4ThreeVector& direction, G4double currentProposedStepLength,
                        G4double& newSafety);
   G4double ComputeSafety(const G4ThreeVector& point, G4double maxLength = DBL_MAX, G4bool keepState = true);

@@ -246,9 +246,6 @@ void Engine::TrackOne(G4Track* track) {
     if (track->GetKineticEnergy() <= 0 && track->GetTrackStatus() == fAlive) track->SetTrackStatus(fStopButAlive);
   }
   if (fActions.tracking) fActions.tracking->PreUserTrackingAction(track);
-  if (!killedAtStacking && track->GetTrackStatus() == fStopAndKill) {
-    // a tracking action may stop the track before its first step
-  }
   long steps = 0;
   while (!killedAtStacking && (track->GetTrackStatus() == fAlive || track->GetTrackStatus() == fStopButAlive)) {
     if (track->GetTrackStatus() == fStopButAlive) DoAtRestStep(track);

@@ -54,7 +54,9 @@ TEST(GDMLParser, OverlapCheckReportsOverlappingSiblingsOnly) {
     parser.Read(TwoBoxes(c.dx));
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(parser.GetOverlapCount(), c.overlaps) << "dx = " << c.dx;
-    if (c.overlaps) EXPECT_NE(err.find("vBox_1 with vBox_2"), std::string::npos) << err;
+    if (c.overlaps) {
+      EXPECT_NE(err.find("vBox_1 with vBox_2"), std::string::npos) << err;
+    }
   }
   G4GDMLParser far;
   far.SetOverlapCheck(true);

@@ -115,14 +115,12 @@ class Log : public G4UserSteppingAction {
  public:
   int steps = 0, boundaries = 0;
   double deposit = 0;
-  std::string lastStatus;
   bool ended = false;
   void UserSteppingAction(const G4Step* s) override {
     if (s->GetTrack()->GetTrackID() != 1) return;
     ++steps;
     deposit += s->GetTotalEnergyDeposit();
     if (s->GetPostStepPoint()->GetStepStatus() == fGeomBoundary) ++boundaries;
-    EXPECT_EQ(s->GetPreStepPoint()->GetProcessDefinedStep() == nullptr || true, true);
     if (s->GetPostStepPoint()->GetStepStatus() == fWorldBoundary) ended = true;
   }
 };

@@ -114,7 +114,6 @@ class Engine {
   void Recycle(G4Track* track);
   static void RecycleHook(void* engine, G4Track* track);
   void ClearEvent();
-  const MaterialTables* CurrentTables() const { return fTables; }
   /// Per-material state looked up by material index on every step.
   struct MaterialCache {
     const MaterialTables* tables = nullptr;
@@ -146,7 +145,6 @@ class Engine {
   const MaterialTables* fTables = nullptr;
   double fMaxStep = 0;
   bool fPostStepDone = false;
-  const G4VProcess* fLimitingProcess = nullptr;
   InelasticBalance fLastBalance{0, 0, 0, 0};
 };
 
