@@ -41,6 +41,9 @@ public:
   /// Reads every key (all required); a tolerance that is not positive is refused naming its key.
   void reconfigure(const fhicl::ParameterSet& pset);
   void produce(art::Event& evt) override;
+  /// Prints the job's count line: "BreakPoint: <tracks> tracks from <fits> fits (<failed>
+  /// failed) in <events> events".
+  void endJob() override;
 
   void FindSlices(const art::Event& evt, art::Handle<std::vector<rb::Cluster>>& slices,
                   art::PtrVector<rb::Cluster>& slicelist);
@@ -106,6 +109,7 @@ private:
   TNtuple* fTrackNt;
   TNtuple* fExceptNt;
   bool fWarnedNoVertexAssns = false;
+  unsigned long fNEvents = 0, fNFits = 0, fNTracks = 0, fNFailed = 0;  // job-wide counts
 };
 
 }  // namespace bpfit

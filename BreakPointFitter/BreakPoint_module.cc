@@ -323,6 +323,7 @@ void BreakPoint::produce(art::Event& evt)
   fRun = evt.run();
   fEvent = evt.event();
   fSlice = 0;
+  ++fNEvents;
 
   art::Handle<std::vector<rb::Cluster>> sliceHandle;
   art::PtrVector<rb::Cluster> slices;
@@ -351,14 +352,17 @@ void BreakPoint::produce(art::Event& evt)
     for (unsigned int j = 0; j < prongs.size(); ++j) {
       fProng = j;
       if (!GoodProng(prongs[j])) continue;
+      ++fNFits;
       try {
         rb::Track track(*prongs[j], 0);
         FitTrack(vertices[0], prongs[j], track);
         tracks->push_back(track);
         util::CreateAssn(*this, evt, *tracks, vertices[0], *trackVertex);
         util::CreateAssn(*this, evt, *tracks, slices[i], *trackSlice);
+        ++fNTracks;
       }
       catch (const BPException& e) {
+        ++fNFailed;
         e.Print();
         if (fFillExceptNt) FillExceptNt(evt.run(), evt.subRun(), evt.event(), e);
       }
@@ -367,6 +371,12 @@ void BreakPoint::produce(art::Event& evt)
   evt.put(std::move(tracks));
   evt.put(std::move(trackVertex));
   evt.put(std::move(trackSlice));
+}
+
+void BreakPoint::endJob()
+{
+  std::cout << "BreakPoint: " << fNTracks << " tracks from " << fNFits << " fits (" << fNFailed << " failed) in "
+            << fNEvents << " events" << std::endl;
 }
 
 // ---- diagnostics ----
