@@ -4,6 +4,7 @@
 // record, and equal-length records with one association each.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,67 @@ TEST(GENIEGen, SpillsThatNeverKeepAnInteractionStopTheJobNamingTheBound) {
     } catch (const std::exception& e) {
       SUCCEED() << e.what();
     }
+  }
+}
+
+}  // namespace
+
+#include "GeometryObjects/CoordinateTransformation.h"
+#include "fhiclcpp/make_ParameterSet.h"
+
+namespace {
+
+TEST(GeneratorPrologs, BeamFrameKeysAgreeWithTheCoordinateTransformation) {
+  fhicl::ParameterSet ps;
+  fhicl::make_ParameterSet("#include \"EventGenerator/genie.fcl\"\nfd: @local::standard_genie_fd\n"
+                           "nd: @local::standard_genie_nd\n", ps);
+  struct Case {
+    const char* table;
+    unsigned detector;
+  } cases[] = {{"fd", 2}, {"nd", 1}};
+  for (const Case& c : cases) {
+    const auto p = ps.get<fhicl::ParameterSet>(c.table);
+    const auto rot = p.get<std::vector<double>>("BeamFrameRotation");
+    const auto trans = p.get<std::vector<double>>("BeamFrameTranslation");
+    const auto dir = p.get<std::vector<double>>("BeamDirection");
+    ASSERT_EQ(rot.size(), 9u);
+    ASSERT_EQ(trans.size(), 3u);
+    geo::CoordinateTransformation ct(c.detector, geo::BEAMTYPE_TARN);
+    // Detector points through the configured frame and through the transformation.
+    for (const auto& d : std::vector<std::vector<double>>{{0, 0, 0}, {100, -200, 3000}, {-700, 650, 5900}}) {
+      double in[3] = {d[0], d[1], d[2]}, out[3];
+      ASSERT_TRUE(ct.transformDetectorToBeamCoordinates(in, out));
+      for (int i = 0; i < 3; ++i) {
+        const double mine = trans[i] + rot[3 * i] * d[0] + rot[3 * i + 1] * d[1] + rot[3 * i + 2] * d[2];
+        EXPECT_NEAR(mine, out[i], 1e-6 * (1 + std::abs(out[i]))) << c.table << " axis " << i;
+      }
+    }
+    // The beam direction in the detector frame is the beam axis taken back through the rotation.
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(dir[i], rot[6 + i], 1e-9) << c.table;
+  }
+}
+
+TEST(GeneratorPrologs, SamplesGenerateOnTheFarDetector) {
+  for (const char* sample : {"genie_fd_nominal", "genie_fd_swap", "genie_fd_nc"}) {
+    art::test::TestJob job(std::string("#include \"EventGenerator/genie.fcl\"\nprocess_name: G\nsource: { module_type: "
+                                       "EmptyEvent maxEvents: 2 }\nservices: { ") +
+                           kFar + " }\nphysics: { producers: { generator: @local::" + sample +
+                           " } p: [ generator ] }\n");
+    size_t n = 0;
+    bool nc = true, nue = true;
+    job.onEvent([&](art::Event const& e) {
+      for (const auto& t : *e.getValidHandle<std::vector<simb::MCTruth>>("generator")) {
+        ++n;
+        nc = nc && t.GetNeutrino().CCNC() == 1;
+        nue = nue && std::abs(t.GetNeutrino().Nu().PdgCode()) == 12;
+      }
+    });
+    testing::internal::CaptureStdout();
+    job.run();
+    testing::internal::GetCapturedStdout();
+    EXPECT_GT(n, 0u) << sample;
+    if (std::string(sample) == "genie_fd_nc") EXPECT_TRUE(nc);
+    if (std::string(sample) == "genie_fd_swap") EXPECT_TRUE(nue);
   }
 }
 
