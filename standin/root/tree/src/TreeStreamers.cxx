@@ -3,6 +3,7 @@
 // Reading also accepts the previous generation (TTree 19, TBranch 12) found in older files.
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 #include "RootIO/Streamers.h"
 #include "TBranch.h"
@@ -19,6 +20,10 @@ namespace {
 // appear inside the leaf it counts, and a file may make any leaf appear only there. Whatever is
 // left when the tree is read belongs to the tree.
 thread_local std::vector<TLeaf*>* tUnadoptedLeaves = nullptr;
+// The leaves and branches read so far for the tree being read: an object reference in a leaf
+// or branch position must name one of them (a file can point anywhere).
+thread_local std::unordered_set<const void*>* tReadLeaves = nullptr;
+thread_local std::unordered_set<const void*>* tReadBranches = nullptr;
 
 // Marks `leaf` adopted; false when it was not waiting for an owner (a reference to a leaf a
 // branch owns already: taking it again would delete it twice).
@@ -80,12 +85,16 @@ struct TreeIO {
     UInt_t start, bcnt;
     void* ref;
     std::string cls = b.ReadObjectBegin(start, bcnt, ref);
-    if (cls.empty()) return static_cast<TLeaf*>(ref);
+    if (cls.empty()) {
+      if (ref && tReadLeaves && !tReadLeaves->count(ref)) b.Fail("leaf reference to an object that is not a leaf");
+      return static_cast<TLeaf*>(ref);
+    }
     UInt_t s, c;
     ReadClassVersion(b, cls.c_str(), 1, 1, s, c);
     auto* leaf = new TLeaf;
     b.MapObject(start, leaf);
     if (tUnadoptedLeaves) tUnadoptedLeaves->push_back(leaf);
+    if (tReadLeaves) tReadLeaves->insert(leaf);
     try {
       UInt_t s2, c2;
       ReadClassVersion(b, "TLeaf", 2, 2, s2, c2);
@@ -121,6 +130,7 @@ struct TreeIO {
       if (bcnt) b.CheckByteCount(start, bcnt, cls.c_str());
     } catch (...) {
       Adopted(leaf);
+      if (tReadLeaves) tReadLeaves->erase(leaf);
       delete leaf;
       throw;
     }
@@ -300,10 +310,15 @@ struct TreeIO {
     UInt_t start, bcnt;
     void* ref;
     std::string cls = b.ReadObjectBegin(start, bcnt, ref);
-    if (cls.empty()) return static_cast<TBranch*>(ref);
+    // A branch list owns its branches: a reference would make a second owner (ROOT writes none).
+    if (cls.empty()) {
+      if (ref) b.Fail("branch list holds a reference to an object read before");
+      return nullptr;
+    }
     const bool element = cls == "TBranchElement";
     if (!element && cls != "TBranch") b.Fail("branch class " + cls + " is not supported");
     TBranch* br = element ? new TBranchElement : new TBranch;
+    if (tReadBranches) tReadBranches->insert(br);
     b.MapObject(start, br);
     try {
       UInt_t se = 0, ce = 0;
@@ -394,6 +409,7 @@ struct TreeIO {
         for (TBranchElement** count : {&be->fCount, &be->fCount2}) {
           std::string pcls = b.ReadObjectBegin(ps, pc, pref);
           if (!pcls.empty()) b.Fail("count branch of " + std::string(br->GetName()) + " is not a reference");
+          if (pref && tReadBranches && !tReadBranches->count(pref)) b.Fail("count branch of " + std::string(br->GetName()) + " is not a branch");
           *count = dynamic_cast<TBranchElement*>(static_cast<TBranch*>(pref));
         }
         b.CheckByteCount(se, ce, "TBranchElement");
@@ -404,6 +420,7 @@ struct TreeIO {
       }
       if (bcnt) b.CheckByteCount(start, bcnt, cls.c_str());
     } catch (...) {
+      if (tReadBranches) tReadBranches->erase(br);
       delete br;
       throw;
     }
@@ -531,6 +548,17 @@ struct TreeIO {
       }
     } collect{unadopted, t};
     tUnadoptedLeaves = &unadopted;
+    std::unordered_set<const void*> leaves, branches;
+    struct Scope {
+      std::unordered_set<const void*>* fLeaves = tReadLeaves;
+      std::unordered_set<const void*>* fBranches = tReadBranches;
+      ~Scope() {
+        tReadLeaves = fLeaves;
+        tReadBranches = fBranches;
+      }
+    } scope;
+    tReadLeaves = &leaves;
+    tReadBranches = &branches;
     UInt_t s, c;
     Version_t v = ReadClassVersion(b, "TTree", 19, 20, s, c);
     ReadTNamedBase(b, t);

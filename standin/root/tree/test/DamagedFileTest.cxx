@@ -14,7 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "RootIO/Codec.h"
+#include "RootIO/Error.h"
 #include "SplitRecordsFill.h"
+#include "TBufferFile.h"
 #include "TBranch.h"
 #include "TFile.h"
 #include "TLeaf.h"
@@ -376,6 +379,45 @@ TEST(RecordFormsTest, CounterLeafMetOnlyInsideTheLeafItCountsIsOwnedByTheTree) {
   ASSERT_NE(counter, nullptr);
   EXPECT_STREQ(counter->GetName(), "n");
   std::filesystem::remove(path);
+}
+
+// A tree record whose branch list holds a reference to an object read before (here a leaf)
+// instead of a branch: refused, not taken as a branch with a second owner.
+TEST(RecordFormsTest, BranchListReferenceToAnotherObjectIsRefused) {
+  const ROOT::IO::ClassCodec* codec = ROOT::IO::FindCodec("TTree");
+  ASSERT_NE(codec, nullptr);
+  TTree t("t", "two branches");
+  Int_t a = 1, b = 2;
+  t.Branch("a", &a, "a/I");
+  t.Branch("b", &b, "b/I");
+  t.Fill();
+  TBufferFile out(0);
+  codec->fWrite(out, &t);
+  std::vector<char> bytes(out.Buffer(), out.Buffer() + out.Length());
+  // The tree's own leaf list: two references, the first to leaf a.
+  size_t list = std::string::npos;
+  for (size_t at = Find(bytes, std::string("\0\0\0\x02\0\0\0\0", 8)); at != std::string::npos;
+       at = Find(bytes, std::string("\0\0\0\x02\0\0\0\0", 8), at + 1)) {
+    if ((GetInt(bytes, at + 8) & 0x40000000) == 0 && GetInt(bytes, at + 8) != 0) list = at + 8;
+  }
+  ASSERT_NE(list, std::string::npos);
+  const int32_t refA = GetInt(bytes, list);
+  // The branch list: the first two-slot array holding objects; branch b follows branch a.
+  const size_t branches = Find(bytes, std::string("\0\0\0\x02\0\0\0\0", 8));
+  ASSERT_NE(branches, std::string::npos);
+  ASSERT_TRUE(GetInt(bytes, branches + 8) & 0x40000000);
+  const size_t second = branches + 8 + 4 + size_t(GetInt(bytes, branches + 8) & ~0x40000000);
+  ASSERT_LT(second + 4, bytes.size());
+  PutInt(bytes, second, refA);
+  void* tree = codec->fNew();
+  TBufferFile in(bytes.data(), bytes.size(), 0, "tree record");
+  try {
+    codec->fRead(in, tree);
+    ADD_FAILURE() << "a reference in the branch list was accepted";
+  } catch (const ROOT::IO::FormatError& e) {
+    EXPECT_NE(std::string(e.what()).find("reference"), std::string::npos) << e.what();
+  }
+  codec->fDelete(tree);
 }
 
 }  // namespace
