@@ -19,6 +19,7 @@
 #include "RecoBase/Prong.h"
 #include "RecoBase/Vertex.h"
 #include "RecoQWShower/QWShower.h"
+#include "RecoQWShower/func/ShowerClassify.h"
 #include "RecoQWShower/func/ShowerEnergy.h"
 #include "RecoQWShower/func/ShowerGeometry.h"
 #include "RecoQWShower/func/ShowerLibrary.h"
@@ -72,6 +73,17 @@ private:
   double SliceCellGeV(const rb::CellHit& c, double w) const;
   /// Σ of prong k's shares over the cells.
   static double Deposit(const rb::Cluster& cells, const ShareMap& shares, unsigned int k);
+  /// Share-weighted mean distance of the cells from the record's axis (the plain sum when the
+  /// shares add up to 0.001 GeV or less).
+  double Radius(const rb::Cluster& cells, const QWShower& rec, const ShareMap& shares, unsigned int k) const;
+  /// ADC-weighted centroid: x from the kX hits, y from the kY hits, z from all.
+  TVector3 Centroid(const rb::Cluster& cells) const;
+  /// Share-weighted central cell of a shower plane; 9999 for a plane without energy.
+  unsigned int CoreCell(const PCluster& plane, const ShareMap& shares, unsigned int k) const;
+  /// Distance of the first vertex from the line through the core's first and last points;
+  /// 9999 without a vertex or when the core misses a coordinate.
+  double CoreVertexDoca(const WorkingProng& w, const std::vector<TVector3>& vertices, const ShareMap& shares,
+                        unsigned int k) const;
   /// Path of the shower through one plane: the cell depth along the axis.
   double PlanePath(unsigned int plane, const QWShower& rec, std::size_t nPlanes) const;
   void Orient(const rb::Prong& prong, const std::vector<TVector3>& vertices, WorkingProng& w) const;
@@ -200,6 +212,87 @@ double RecoQWShower::Deposit(const rb::Cluster& cells, const ShareMap& shares, u
     if (it != shares.end() && k < it->second.size()) sum += it->second[k];
   }
   return sum;
+}
+
+double RecoQWShower::Radius(const rb::Cluster& cells, const QWShower& rec, const ShareMap& shares,
+                            unsigned int k) const
+{
+  const TVector3 start = rec.Start(), stop = GetShwStop(rec);
+  double r = 0, e = 0;
+  for (unsigned int i = 0; i < cells.NCell(); ++i) {
+    const auto c = cells.Cell(i);
+    const auto it = shares.find(geo::OfflineChan(c->Plane(), c->Cell()));
+    if (it == shares.end() || k >= it->second.size()) continue;
+    r += it->second[k] * GetCellDistToTrk(Geom(), c->Plane(), c->Cell(), start, stop);
+    e += it->second[k];
+  }
+  return e > 0.001 ? r / e : r;
+}
+
+TVector3 RecoQWShower::Centroid(const rb::Cluster& cells) const
+{
+  double sx = 0, ax = 0, sy = 0, ay = 0, sz = 0, az = 0;
+  for (unsigned int i = 0; i < cells.NCell(); ++i) {
+    const auto c = cells.Cell(i);
+    double centre[3];
+    Geom().Plane(c->Plane())->Cell(c->Cell())->GetCenter(centre);
+    const double a = c->ADC();
+    if (c->View() == geo::kX) {
+      sx += a * centre[0];
+      ax += a;
+    }
+    else if (c->View() == geo::kY) {
+      sy += a * centre[1];
+      ay += a;
+    }
+    sz += a * centre[2];
+    az += a;
+  }
+  return TVector3(ax > 0 ? sx / ax : 0, ay > 0 ? sy / ay : 0, az > 0 ? sz / az : 0);
+}
+
+unsigned int RecoQWShower::CoreCell(const PCluster& plane, const ShareMap& shares, unsigned int k) const
+{
+  double s = 0, e = 0;
+  for (unsigned int i = 0; i < plane.NCell(); ++i) {
+    const auto c = plane.Cell(i);
+    const auto it = shares.find(geo::OfflineChan(c->Plane(), c->Cell()));
+    if (it == shares.end() || k >= it->second.size()) continue;
+    s += it->second[k] * (c->Cell() + 0.5);
+    e += it->second[k];
+  }
+  if (e < 1e-5) return 9999;
+  const int n = int(Geom().Plane(plane.Plane())->Ncells());
+  return unsigned(std::clamp(int(s / e), 0, n - 1));
+}
+
+double RecoQWShower::CoreVertexDoca(const WorkingProng& w, const std::vector<TVector3>& vertices,
+                                    const ShareMap& shares, unsigned int k) const
+{
+  const geo::GeometryBase& geom = Geom();
+  // Walks the planes in the given order, taking z from the first plane with a core cell and x
+  // (y) from the first such plane of the x (y) view.
+  auto corePoint = [&](bool forward) {
+    TVector3 p(-9999, -9999, -9999);
+    bool hx = false, hy = false, hz = false;
+    const std::size_t n = w.showerPlanes.size();
+    for (std::size_t i = 0; i < n && !(hx && hy && hz); ++i) {
+      const PCluster& pc = w.showerPlanes[forward ? i : n - 1 - i];
+      const unsigned int cell = CoreCell(pc, shares, k);
+      if (cell == 9999) continue;
+      double c[3];
+      geom.Plane(pc.Plane())->Cell(cell)->GetCenter(c);
+      if (!hz) p.SetZ(c[2]), hz = true;
+      if (!hx && geom.Plane(pc.Plane())->View() == geo::kX) p.SetX(c[0]), hx = true;
+      if (!hy && geom.Plane(pc.Plane())->View() == geo::kY) p.SetY(c[1]), hy = true;
+    }
+    return p;
+  };
+  const TVector3 a = corePoint(true), b = corePoint(false);
+  if (vertices.empty() || a.X() < -9000 || a.Y() < -9000 || a.Z() < -9000 || b.X() < -9000 || b.Y() < -9000 ||
+      b.Z() < -9000)
+    return 9999;
+  return GetPointDoca(vertices.front(), a, b);
 }
 
 double RecoQWShower::PlanePath(unsigned int plane, const QWShower& rec, std::size_t nPlanes) const
@@ -439,7 +532,6 @@ void RecoQWShower::RecoSlice(art::Event& evt, const art::Handle<std::vector<rb::
     rec.SetStart(w.start);
     rec.SetGap(w.gap);
     rec.SetBackTag(w.backTag);
-    rec.SetVtxDoca(9999);
     for (unsigned int h = 0; h < rec.NCell(); ++h) {
       const auto c = rec.Cell(h);
       const auto it = shares.find(geo::OfflineChan(c->Plane(), c->Cell()));
@@ -482,6 +574,24 @@ void RecoQWShower::RecoSlice(art::Event& evt, const art::Handle<std::vector<rb::
         if (pRecoInvLL)
           rec.SetDedxInvLongLL(DedxLongLL(fLibrary, planeDedx, rec.Dir().Z(), h, region, bins, pBadChannel, true), h);
       }
+    // Radii: of the whole shower, per plane of the prong's own cells, and mirrored-plane sums.
+    rec.SetRadius(Radius(rec, rec, shares, k));
+    if (pRecoPlaneR)
+      for (unsigned int q = 0; q < w.trackPlanes.size(); ++q) rec.SetPlaneRadius(q, Radius(w.trackPlanes[q], rec, shares, k));
+    double sumD = 0, sum10D = 0;
+    const std::size_t np = w.showerPlanes.size();
+    for (std::size_t q = 0; q + 1 + q < np; ++q) {
+      const double r1 = rec.PlaneRadius(q), r2 = rec.PlaneRadius(np - 1 - q);
+      if (r1 > 1e-10 && r2 > 1e-10) {
+        sumD += r2 - r1;
+        if (q <= 9) sum10D += r2 - r1;
+      }
+    }
+    rec.SetSumDRadius(sumD);
+    rec.SetSum10DRadius(sum10D);
+    rec.SetNMIPPlane(int(NMIPPlane(planeDedx)));
+    rec.SetCentroid(Centroid(rec));
+    rec.SetVtxDoca(CoreVertexDoca(w, vertices, shares, k));
     rec.SetVtxGeV(w.vtxGeV);
     rec.SetVtxCenterGeV(w.vtxCenterGeV);
     rec.SetTrkGeV(w.trkGeV / trkcor);
@@ -507,6 +617,15 @@ void RecoQWShower::RecoSlice(art::Event& evt, const art::Handle<std::vector<rb::
     rec.SetSliceEtot(sliceEtot);
     rec.SetExclEnergy(excl);
     rec.SetNueEnergy(NueEnergy(rec.Energy(), excl));
+  }
+  for (std::size_t i = first; i < out.size(); ++i) {
+    QWShower& rec = out[i];
+    if (pRecoPID) {
+      rec.SetIsMuon(IsMuon(rec));
+      rec.SetIsInvPhoton(IsInvPhoton(rec));
+    }
+    if (pRecoANN == 1)
+      for (unsigned int m : {0u, 2u, 3u, 4u}) rec.SetANN(int(m), CalcANN(m, rec, fLibrary));
   }
   for (std::size_t i = first; i < out.size(); ++i) {
     util::CreateAssn(*this, evt, out, art::Ptr<rb::Cluster>(slices, ic), toSlice, i);

@@ -1,0 +1,28 @@
+// Classification of finished shower records: best electron hypothesis, network inputs and
+// outputs, muon and reversed-photon flags, and the count of minimum-ionising planes.
+#pragma once
+
+#include <vector>
+
+namespace qwshower {
+
+class QWShower;
+class ShowerLibrary;
+
+/// The electron hypothesis (0, 8, 9, 10, 11 in that order) with the largest longitudinal plus
+/// transverse log-likelihood; the first on ties.
+int BestElectron(const QWShower& rec);
+/// The inputs of the network of `mode` in its layout's order (mode 0 and any mode above 4:
+/// mlp_shape; 1 mlp_shape_elec; 2 mlp_shape_E; 3 mlp_shape_NoCos; 4 mlp_shape_E_NoCos).
+std::vector<double> NetworkInputs(unsigned int mode, const QWShower& rec);
+/// Output 0 of that network for the record.
+double CalcANN(unsigned int mode, const QWShower& rec, const ShowerLibrary& lib);
+/// A muon unless the best electron beats the muon by more than 0.2 longitudinally (and the
+/// transverse difference is above -99999).
+bool IsMuon(const QWShower& rec);
+/// The photon hypothesis fits the reversed longitudinal profile better than the forward one.
+bool IsInvPhoton(const QWShower& rec);
+/// Planes among the first 20 with dE/dx in [5e-4, 0.005] GeV/cm.
+unsigned int NMIPPlane(const std::vector<double>& planeDedx);
+
+}  // namespace qwshower
