@@ -9,6 +9,7 @@
 #include "BadChanList/BadChanList.h"
 #include "CLHEP/Random/RandGaussQ.h"
 #include "FuzzyKVertex/FuzzyKMeanAlg.h"
+#include "FuzzyKVertex/ProngBuild.h"
 #include "FuzzyKVertex/ProngTruth.h"
 #include "FuzzyKVertex/ViewMatchAlg.h"
 #include "Geometry/Geometry.h"
@@ -171,33 +172,15 @@ void FuzzyKVertex::AddProng(rb::Cluster s, FuzzyKMeanAlg* fuzzy, unsigned int ci
     if (id != 0) vertPlane = geom.getPlaneID(id);
   }
 
-  std::vector<std::pair<float, unsigned int>> dist;
-  const unsigned int n = s.NCell(view);
-  for (unsigned int i = 0; i < n; ++i)
+  std::vector<DistEntry> dist;
+  std::vector<int> planeOf(s.NCell(view));
+  for (unsigned int i = 0; i < planeOf.size(); ++i) {
+    planeOf[i] = s.Cell(view, i)->Plane();
     if (fuzzy->fU[cindx][i] >= fMemb) dist.emplace_back(static_cast<float>(fuzzy->fDist[i]), i);
-  if (dist.empty()) return;
-  std::sort(dist.begin(), dist.end());
-
-  std::vector<std::vector<std::pair<float, unsigned int>>> segments;
-  std::vector<std::pair<float, unsigned int>> current{dist[0]};
-  for (std::size_t k = 1; k < dist.size(); ++k) {
-    const auto& prev = dist[k - 1];
-    const float gap = dist[k].first - prev.first;
-    const int planeN = s.Cell(view, dist[k].second)->Plane();
-    const int planeP = s.Cell(view, prev.second)->Plane();
-    const int planeDiff = std::abs(planeN - planeP);
-    bool cut;
-    if (std::abs(planeP - vertPlane) <= fVertPlaneGap)
-      cut = gap > fVertGapSize && planeDiff >= fVertIntPGap;
-    else
-      cut = gap >= fNonVertGapSize && planeDiff >= fNonVertIntPGap;
-    if (cut) {
-      segments.push_back(std::move(current));
-      current.clear();
-    }
-    current.push_back(dist[k]);
   }
-  segments.push_back(std::move(current));
+  if (dist.empty()) return;
+  const GapRule rule{fVertPlaneGap, fVertGapSize, fVertIntPGap, fNonVertGapSize, fNonVertIntPGap};
+  const std::vector<std::vector<DistEntry>> segments = SegmentByGaps(dist, planeOf, vertPlane, rule);
 
   if (segments.size() == 1) {
     rb::Cluster c(view, 0);
@@ -206,14 +189,7 @@ void FuzzyKVertex::AddProng(rb::Cluster s, FuzzyKMeanAlg* fuzzy, unsigned int ci
     return;
   }
   for (const auto& seg : segments) {
-    for (const auto& [d, i] : seg) {
-      for (std::size_t k = 0; k < fuzzy->fA.size(); ++k) {
-        if (k != cindx && fuzzy->fU[k][i] >= fMemb) {
-          fuzzy->fU[cindx][i] = 0;
-          break;
-        }
-      }
-    }
+    ReleaseSharedHits(fuzzy->fU, cindx, seg, fMemb);
     rb::Cluster c(view, 0);
     for (const auto& [d, i] : seg)
       if (fuzzy->fU[cindx][i] >= fMemb) c.Add(s.Cell(view, i), 1.0);
@@ -229,17 +205,6 @@ void FuzzyKVertex::AddProng(rb::Cluster s, FuzzyKMeanAlg* fuzzy, unsigned int ci
 }
 
 namespace {
-
-/// z of the start of a finished prong: on its line, at the nearer end of its hits beyond the vertex.
-double StartZ(const rb::Prong& p)
-{
-  const TVector3 start = p.Start(), dir = p.Dir();
-  double zlo = p.MinZ(), zhi = p.MaxZ();
-  if (dir.Z() > 0 && start.Z() > zlo) zlo = start.Z();
-  if (dir.Z() < 0 && start.Z() < zhi) zhi = start.Z();
-  if (dir.Z() < 0) std::swap(zlo, zhi);
-  return zlo;
-}
 
 bool InRange(const TVector3& v)
 {
@@ -323,12 +288,7 @@ void FuzzyKVertex::produce(art::Event& evt)
 
     for (const rb::Prong& m : fViewMatchAlg->fMatchedProngs) {
       rb::Prong p = m;
-      const TVector3 s = p.Start(), d = p.Dir();
-      // A direction without z component has no point at another z: the start stays at the vertex.
-      if (d.Z() != 0) {
-        const double z = StartZ(p);
-        p.SetStart(TVector3(d.X() / d.Z() * (z - s.Z()) + s.X(), d.Y() / d.Z() * (z - s.Z()) + s.Y(), z));
-      }
+      p.SetStart(PointAtZ(p.Start(), p.Dir(), FinishedStartZ(p.Start(), p.Dir(), p.MinZ(), p.MaxZ())));
       prongs3D->push_back(std::move(p));
       if (fArtificialVert == 0) util::CreateAssn(*this, evt, *prongs3D, vertPtr, *pvAssn3D, util::detail::kEndIndex, fPngInst3D);
       util::CreateAssn(*this, evt, *prongs3D, slicePtrs[i], *pcAssn3D, util::detail::kEndIndex, fPngInst3D);
@@ -341,17 +301,18 @@ void FuzzyKVertex::produce(art::Event& evt)
     for (const rb::Prong& u : fViewMatchAlg->fUnmatchedProngs) {
       rb::Prong p = u;
       const bool isX = p.View() == geo::kX;
-      const TVector3 s = p.Start(), d = p.Dir();
-      const double dv = isX ? d.X() : d.Y(), sv = isX ? s.X() : s.Y();
+      const TVector3 d = p.Dir();
+      const double dv = isX ? d.X() : d.Y();
+      // A direction without z component keeps the start at the vertex.
       if (d.Z() != 0) {
-        const double z = StartZ(p);
-        double v = dv / d.Z() * (z - s.Z()) + sv;
+        const TVector3 at = PointAtZ(p.Start(), d, FinishedStartZ(p.Start(), d, p.MinZ(), p.MaxZ()));
+        double v = isX ? at.X() : at.Y();
         if (p.MinPlane() == p.MaxPlane()) {
           const geo::View_t view = isX ? geo::kX : geo::kY;
           if (dv > 0) v = p.MinV(view);
           if (dv < 0) v = p.MaxV(view);
         }
-        p.SetStart(v, z);
+        p.SetStart(v, at.Z());
       }
       prongs2D->push_back(std::move(p));
       if (fArtificialVert == 0) util::CreateAssn(*this, evt, *prongs2D, vertPtr, *pvAssn2D, util::detail::kEndIndex, fPngInst2D);
