@@ -84,6 +84,13 @@ private:
   /// 9999 without a vertex or when the core misses a coordinate.
   double CoreVertexDoca(const WorkingProng& w, const std::vector<TVector3>& vertices, const ShareMap& shares,
                         unsigned int k) const;
+  /// dE/dx of transverse band t (cells t..t+1 away from each plane's central cell, scaled by
+  /// the axis angle) over the shower; −1 when no plane reaches the band.
+  double CellTransDedx(const WorkingProng& w, const QWShower& rec, const ShareMap& shares, unsigned int k,
+                       unsigned int t) const;
+  /// Node map of the record (cells of consecutive planes of the two views paired), its principal
+  /// transverse moments and their asymmetry.
+  void FillNodes(const WorkingProng& w, QWShower& rec, const ShareMap& shares, unsigned int k) const;
   /// Path of the shower through one plane: the cell depth along the axis.
   double PlanePath(unsigned int plane, const QWShower& rec, std::size_t nPlanes) const;
   void Orient(const rb::Prong& prong, const std::vector<TVector3>& vertices, WorkingProng& w) const;
@@ -293,6 +300,114 @@ double RecoQWShower::CoreVertexDoca(const WorkingProng& w, const std::vector<TVe
       b.Z() < -9000)
     return 9999;
   return GetPointDoca(vertices.front(), a, b);
+}
+
+double RecoQWShower::CellTransDedx(const WorkingProng& w, const QWShower& rec, const ShareMap& shares,
+                                   unsigned int k, unsigned int t) const
+{
+  auto e = [&](unsigned int plane, int cell) {
+    const auto it = shares.find(geo::OfflineChan(plane, cell));
+    return (it != shares.end() && k < it->second.size()) ? it->second[k] : 0.0;
+  };
+  const double dz = std::abs(rec.Dir().Z());
+  const double c = dz > 1e-6 ? dz : 1.0;
+  double ep = 0, totpath = 0;
+  for (const PCluster& pc : w.showerPlanes) {
+    const unsigned int plane = pc.Plane();
+    double s = 0, sum = 0;
+    for (unsigned int i = 0; i < pc.NCell(); ++i) {
+      const auto cell = pc.Cell(i);
+      const double share = e(plane, cell->Cell());
+      s += share * (cell->Cell() + 0.5);
+      sum += share;
+    }
+    if (sum < 1e-5) continue;
+    const double a = s / sum;
+    int cid = int(a);
+    const double wm = a - cid, wp = 1 - wm;
+    const int ncells = int(Geom().Plane(plane)->Ncells());
+    cid = std::clamp(cid, 0, ncells - 1);
+    const double path = PlanePath(plane, rec, w.showerPlanes.size());
+    const double dph = (t + 1) / c + wm, dpl = t / c + wm;
+    const int fh = int(dph), fl = int(dpl);
+    if (fh + cid < ncells) {
+      double u = e(plane, fh + cid) * (dph - fh) + e(plane, fl + cid) * (fl + 1 - dpl);
+      for (int j = fh - 1; j >= fl + 1; --j) u += e(plane, cid + j);
+      ep += u;
+      totpath += path;
+    }
+    const double dmh = (t + 1) / c + wp, dml = t / c + wp;
+    const int gh = int(dmh), gl = int(dml);
+    if (cid - gh >= 0) {
+      double u = e(plane, cid - gh) * (dmh - gh) + e(plane, cid - gl) * (gl + 1 - dml);
+      for (int j = gh - 1; j >= gl + 1; --j) u += e(plane, cid - j);
+      ep += u;
+      totpath += path;
+    }
+  }
+  double dedx = totpath > 1e-5 ? ep / (totpath / 2) : -1.0;
+  if (dedx != -1.0 && isrealdata && pCorDataDedx && dedx > 0) dedx /= 0.748502994011976;
+  return dedx;
+}
+
+void RecoQWShower::FillNodes(const WorkingProng& w, QWShower& rec, const ShareMap& shares, unsigned int k) const
+{
+  if (!pRecoNode || !(rec.TotalLength() < 600)) {
+    rec.SetNodes({}, {}, {}, {});
+    rec.SetIxyz(TVector3(0, 0, 0));
+    rec.SetAsym(0);
+    return;
+  }
+  const geo::GeometryBase& geom = Geom();
+  auto e = [&](const rb::CellHit& c) {
+    const auto it = shares.find(geo::OfflineChan(c.Plane(), c.Cell()));
+    return (it != shares.end() && k < it->second.size()) ? it->second[k] : 0.0;
+  };
+  std::vector<TVector3> pos;
+  std::vector<double> energy;
+  std::vector<geo::OfflineChan> xid, yid;
+  double i11 = 0, i12 = 0, i21 = 0, i22 = 0;
+  for (std::size_t q = 0; q + 1 < w.showerPlanes.size(); ++q) {
+    const PCluster& p1 = w.showerPlanes[q];
+    const PCluster& p2 = w.showerPlanes[q + 1];
+    const unsigned int plane1 = p1.Plane(), plane2 = p2.Plane();
+    const geo::View_t v1 = geom.Plane(plane1)->View(), v2 = geom.Plane(plane2)->View();
+    if (p1.NCell() == 0 || p2.NCell() == 0 || v1 == v2) continue;
+    const TVector3 core = GetTrkPlanePos(geom, plane1, rec);
+    const double depth = (rec.Start() - core).Mag();
+    for (unsigned int i = 0; i < p1.NCell(); ++i)
+      for (unsigned int j = 0; j < p2.NCell(); ++j) {
+        const rb::CellHit& c1 = *p1.Cell(i);
+        const rb::CellHit& c2 = *p2.Cell(j);
+        double a[3], b[3];
+        geom.Plane(plane1)->Cell(c1.Cell())->GetCenter(a);
+        geom.Plane(plane2)->Cell(c2.Cell())->GetCenter(b);
+        const TVector3 node = v1 == geo::kX ? TVector3(a[0], b[1], 0.5 * (a[2] + b[2]))
+                                            : TVector3(b[0], a[1], 0.5 * (a[2] + b[2]));
+        TVector3 at = node - core;
+        at.SetZ(depth);
+        const double en = e(c1) + e(c2);
+        i11 += en * at.Y() * at.Y();
+        i12 -= en * at.X() * at.Y();
+        i21 -= en * at.X() * at.Y();
+        i22 += en * at.X() * at.X();
+        pos.push_back(at);
+        energy.push_back(en);
+        const geo::OfflineChan id1(plane1, c1.Cell()), id2(plane2, c2.Cell());
+        xid.push_back(v1 == geo::kX ? id1 : id2);
+        yid.push_back(v1 == geo::kX ? id2 : id1);
+      }
+  }
+  const double tr = i11 + i22;
+  // Rounding can take the discriminant just below 0.
+  const double root = std::sqrt(std::max(0.0, tr * tr - 4 * (i11 * i22 - i12 * i21)));
+  const double ixx = 0.5 * (tr + root), iyy = 0.5 * (tr - root);
+  const double asym = std::abs(ixx + iyy) > 1e-10 ? (ixx - iyy) / (ixx + iyy) : 1.0;
+  const double alpha = std::abs(i12) > 1e-10 ? std::atan((ixx - i11) / i12) : 1.570796325;
+  for (TVector3& v : pos) v.RotateZ(-alpha);
+  rec.SetNodes(std::move(pos), std::move(energy), std::move(xid), std::move(yid));
+  rec.SetIxyz(TVector3(ixx, iyy, 0));
+  rec.SetAsym(asym);
 }
 
 double RecoQWShower::PlanePath(unsigned int plane, const QWShower& rec, std::size_t nPlanes) const
@@ -568,8 +683,15 @@ void RecoQWShower::RecoSlice(art::Event& evt, const art::Handle<std::vector<rb::
         for (int h = 0; h < kNHypotheses; ++h)
           rec.SetPlaneProb(q, InterPlaneDedxProb(fLibrary, q, rec.Dir().Z(), dedx, h, region, bins), h);
     }
+    FillNodes(w, rec, shares, k);
+    double bandDedx[kNTransBands];
+    for (unsigned int t = 0; t < kNTransBands; ++t) {
+      bandDedx[t] = CellTransDedx(w, rec, shares, k, t);
+      rec.SetCellTransDedx(int(t), bandDedx[t]);
+    }
     if (pRecoPID)
       for (int h = 0; h < kNHypotheses; ++h) {
+        rec.SetDedxTransLL(DedxTransLL(fLibrary, bandDedx, h, region, bins), h);
         rec.SetDedxLongLL(DedxLongLL(fLibrary, planeDedx, rec.Dir().Z(), h, region, bins, pBadChannel, false), h);
         if (pRecoInvLL)
           rec.SetDedxInvLongLL(DedxLongLL(fLibrary, planeDedx, rec.Dir().Z(), h, region, bins, pBadChannel, true), h);

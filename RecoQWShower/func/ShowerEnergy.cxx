@@ -79,7 +79,34 @@ double PlaneProb(const ShowerLibrary& lib, int r, int e, int l, double v, int h)
   if (h < 0 || h >= 12 || h == kHadron) return 0;
   return LibraryProb(lib.PlaneDedx(h, r, e, l), v);
 }
+double TransProb(const ShowerLibrary& lib, int r, int e, int t, double v, int h)
+{
+  if (r < 0 || r >= kNRegions || e < 0 || e >= kNEnergyBins || t < 0 || t >= kNTransBands) return 1;
+  if (h < 0 || h >= 12 || h == kHadron) return 0;
+  return LibraryProb(lib.TransDedx(h, r, e, t), v);
+}
 }  // namespace
+
+double InterCellTransDedxProb(const ShowerLibrary& lib, unsigned int t, double v, int h, int region,
+                              const EnergyBins& bins)
+{
+  const double p0 = TransProb(lib, region, bins.b0, int(t), v, h);
+  if (bins.b0 == bins.b1) return p0;
+  const double p1 = TransProb(lib, region, bins.b1, int(t), v, h);
+  return (bins.d0 * p1 + bins.d1 * p0) / (bins.d0 + bins.d1);
+}
+
+double DedxTransLL(const ShowerLibrary& lib, const double* bandDedx, int h, int region, const EnergyBins& bins)
+{
+  double s = 0;
+  int m = 0;
+  for (int t = 0; t < kNTransBands; ++t) {
+    if (bandDedx[t] < -0.5) continue;
+    s += std::log(std::max(InterCellTransDedxProb(lib, unsigned(t), bandDedx[t], h, region, bins), 1e-4));
+    ++m;
+  }
+  return m > 0 ? std::clamp(s / m, -999.0, 999.0) : 0.0;
+}
 
 double InterPlaneDedxProb(const ShowerLibrary& lib, unsigned int q, double dirZ, double v, int h, int region,
                           const EnergyBins& bins)

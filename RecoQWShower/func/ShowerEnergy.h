@@ -50,6 +50,12 @@ double InterPlaneDedxProb(const ShowerLibrary& lib, unsigned int q, double dirZ,
 double DedxLongLL(const ShowerLibrary& lib, const std::vector<double>& planeDedx, double dirZ, int h, int region,
                   const EnergyBins& bins, bool badChannel, bool inverted);
 
+/// Probability of transverse band t at dE/dx v under hypothesis h, between the energy bins.
+double InterCellTransDedxProb(const ShowerLibrary& lib, unsigned int t, double v, int h, int region,
+                              const EnergyBins& bins);
+/// Mean ln p over the bands with dE/dx ≥ −0.5 (p raised to 1e-4); 0 when none takes part.
+double DedxTransLL(const ShowerLibrary& lib, const double* bandDedx, int h, int region, const EnergyBins& bins);
+
 /// Electron-neutrino energy from shower energy e and the slice energy outside it h; the
 /// hadronic term is 0 for h ≤ 0 (the fit's denominator crosses zero just below).
 double NueEnergy(double e, double h);

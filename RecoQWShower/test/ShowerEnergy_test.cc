@@ -120,3 +120,22 @@ TEST(ShowerEnergyTest, LibraryLookups)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ShowerEnergyTest, TransverseLikelihood)
+{
+  qwshower::ShowerLibrary lib;
+  const qwshower::EnergyBins at1GeV = qwshower::FindEnergyBins(1.0);
+  double bands[20];
+  for (double& b : bands) b = -1;  // no band reached
+  EXPECT_EQ(qwshower::DedxTransLL(lib, bands, 0, 0, at1GeV), 0);
+  bands[3] = 0.01;  // one band, no library loaded: probability 0 → ln 1e-4
+  EXPECT_NEAR(qwshower::DedxTransLL(lib, bands, 0, 0, at1GeV), std::log(1e-4), 1e-12);
+  // Out of the library's ranges the probability is 1.
+  EXPECT_EQ(qwshower::InterCellTransDedxProb(lib, 20, 0.01, 0, 0, at1GeV), 1);
+  EXPECT_EQ(qwshower::InterCellTransDedxProb(lib, 3, 0.01, 0, 4, at1GeV), 1);
+  EXPECT_EQ(qwshower::InterCellTransDedxProb(lib, 3, 0.01, 4, 0, at1GeV), 0);
+}
+
+}  // namespace
