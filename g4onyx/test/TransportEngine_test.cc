@@ -52,7 +52,8 @@ struct Output {
 };
 
 // One event; `guns` are gun configurations put under their own labels.
-Output Transport(const std::vector<std::string>& guns, const std::string& algExtra = "", int events = 1) {
+Output Transport(const std::vector<std::string>& guns, const std::string& algExtra = "", int events = 1,
+                 const std::string& seedKey = "Seed: 7") {
   std::string producers, path;
   for (size_t i = 0; i < guns.size(); ++i) {
     producers += "gen" + std::to_string(i) + ": { module_type: SingleGen Seed: " + std::to_string(11 + i) + " " +
@@ -61,7 +62,7 @@ Output Transport(const std::vector<std::string>& guns, const std::string& algExt
   }
   art::test::TestJob job("process_name: T\nsource: { module_type: EmptyEvent maxEvents: " + std::to_string(events) +
                          " }\nservices: { RandomNumberGenerator: {} " + kGeometry + " }\nphysics: { producers: { " +
-                         producers + " geantgen: { module_type: G4Gen Seed: 7 " + AlgPSet(algExtra) +
+                         producers + " geantgen: { module_type: G4Gen " + seedKey + " " + AlgPSet(algExtra) +
                          " } } p: [ " + path + " geantgen ] }\n");
   Output out;
   job.onEvent([&](art::Event const& e) {
@@ -168,16 +169,22 @@ TEST(G4Gen, EventWithoutTruthPutsThreeEmptyProducts) {
   EXPECT_EQ(seen, 1);
 }
 
-TEST(G4Gen, SameSeedsGiveIdenticalDeposits) {
-  auto sums = [](const Output& o) {
+TEST(G4Gen, SeedReproducesTheTransport) {
+  auto steps = [](const Output& o) {
     std::vector<float> s;
     for (const auto& l : o.lists)
-      for (const auto& h : l.fHits) s.push_back(h.GetEdep());
+      for (const auto& h : l.fHits) {
+        s.insert(s.end(), h.fVectorEdep.begin(), h.fVectorEdep.end());
+        s.insert(s.end(), h.fX.begin(), h.fX.end());
+      }
     return s;
   };
   const std::string gun = "PDG: [211] P0: [1.5] X0: [3.1] Y0: [7.3] Z0: [-50]";
-  const auto a = sums(Transport({gun})), b = sums(Transport({gun}));
-  EXPECT_EQ(a, b);
+  const auto a = steps(Transport({gun}));
+  EXPECT_EQ(a, steps(Transport({gun})));
+  EXPECT_NE(a, steps(Transport({gun}, "", 1, "Seed: 8")));
+  // Without "Seed" the seed comes from a clock-seeded draw: two jobs differ.
+  EXPECT_NE(steps(Transport({gun}, "", 1, "")), steps(Transport({gun}, "", 1, "")));
 }
 
 TEST(G4Alg, SlimmingKeepsDepositTiesAncestryAndPrimaries) {
