@@ -1,7 +1,8 @@
 // Independent check of a ROOT file with JSROOT: `node verify.mjs file.root expect.json`.
 // The expectation file (written by the C++ test that wrote the file) lists, per directory,
 // the keys (name, cycle, class) in order; objects with field values; trees with every
-// branch's value for every entry. Exits 1 with a message per mismatch.
+// branch's value for every entry; a value {"atLeast": n} accepts any number not below n. Exits 1
+// with a message per mismatch.
 import { readFileSync } from 'node:fs';
 
 const jsrootDir = process.env.JSROOT_DIR;
@@ -16,6 +17,9 @@ const fail = msg => { console.error(`MISMATCH: ${msg}`); failures++; };
 
 function same(a, b) {
    if (b === 'NaN') return typeof a === 'number' && Number.isNaN(a);
+   // {"atLeast": n}: a count known only from below (entries of simulated samples).
+   if (b && typeof b === 'object' && !Array.isArray(b) && Object.keys(b).length === 1 && 'atLeast' in b)
+      return a !== undefined && a !== null && Number(a) >= b.atLeast;
    if (typeof b === 'number' || typeof b === 'boolean') {
       if (typeof a === 'bigint') return BigInt(b) === a;
       return Number(a) === Number(b);
