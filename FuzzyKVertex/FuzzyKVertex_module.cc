@@ -87,7 +87,11 @@ FuzzyKVertex::FuzzyKVertex(const fhicl::ParameterSet& pset)
     fViewMatchPSet(pset.get<fhicl::ParameterSet>("ViewMatchPSet"))
 {
   reconfigure(pset);
-  // Building one clustering object here checks its keys before the first event.
+  // The clustering keys are checked before the first event, naming the nested key at fault.
+  for (const char* key : {"WeightByQ", "Fuzz", "Tol", "Memb", "Beta", "Maxitr", "Par1", "Par2", "Par3", "Bins",
+                          "MergeAng", "MergeMemb", "CutOff", "Duplicate", "PrintLevel"})
+    if (!fFuzzyKMeanPSet.has_key(key))
+      throw cet::exception("Configuration") << "FuzzyKVertex: missing key \"FuzzyKMeanPSet." << key << "\"\n";
   FuzzyKMeanAlg check(fFuzzyKMeanPSet);
   produces<std::vector<rb::Prong>>(fPngInst3D);
   produces<std::vector<rb::Prong>>(fPngInst2D);
