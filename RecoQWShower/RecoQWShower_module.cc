@@ -57,6 +57,8 @@ private:
     double gap = 0;
     std::vector<PCluster> showerPlanes, trackPlanes;
     double vtxGeV = 0, vtxCenterGeV = 0, trkGeV = 0;
+    int nCellToEdge = 9999, closestEdge = -1;
+    double edgeGeV[5] = {};  // within 20, 15, 10, 5 and 2 cells or planes of an edge
   };
   // Energy shares of one slice: per counted cell, one entry per 3-D prong.
   using ShareMap = std::map<geo::OfflineChan, std::vector<double>>;
@@ -91,6 +93,12 @@ private:
   /// Node map of the record (cells of consecutive planes of the two views paired), its principal
   /// transverse moments and their asymmetry.
   void FillNodes(const WorkingProng& w, QWShower& rec, const ShareMap& shares, unsigned int k) const;
+  /// Nearest distances of the axis at `plane` to the configured x, y and z edges.
+  TVector3 PlaneDistToEdge(unsigned int plane, const QWShower& rec) const;
+  /// Plane index from `s` where `run` consecutive planes of dE/dx ≥ 5e-4 begin; `s` if none.
+  static unsigned int ContStartPlane(const std::vector<double>& planeDedx, unsigned int s, int run);
+  /// Plane of a vertex: the cell at the point or at three shifted points; else the slice's lowest.
+  unsigned int VertexPlane(const TVector3& v, const rb::Cluster& slice) const;
   /// Path of the shower through one plane: the cell depth along the axis.
   double PlanePath(unsigned int plane, const QWShower& rec, std::size_t nPlanes) const;
   void Orient(const rb::Prong& prong, const std::vector<TVector3>& vertices, WorkingProng& w) const;
@@ -410,6 +418,46 @@ void RecoQWShower::FillNodes(const WorkingProng& w, QWShower& rec, const ShareMa
   rec.SetAsym(asym);
 }
 
+TVector3 RecoQWShower::PlaneDistToEdge(unsigned int plane, const QWShower& rec) const
+{
+  double c[3];
+  Geom().Plane(plane)->Cell(0)->GetCenter(c);
+  double x = 99999, y = 99999;
+  if (std::abs(rec.Dir().Z()) > kParallelDirZ) {
+    const TVector3 at = AxisAtZ(rec.Start(), rec.Dir(), GetShwStop(rec), c[2]);
+    x = at.X();
+    y = at.Y();
+  }
+  const double where[3] = {x, y, c[2]};
+  double d[3] = {9999, 9999, 9999};
+  for (int a = 0; a < 3; ++a)
+    for (int i = 0; i < 4; ++i) d[a] = std::min(d[a], std::abs(pEdge[a][i] - where[a]));
+  return TVector3(d[0], d[1], d[2]);
+}
+
+unsigned int RecoQWShower::ContStartPlane(const std::vector<double>& planeDedx, unsigned int s, int run)
+{
+  const long n = long(planeDedx.size());
+  if (n - long(s) < run) return s;
+  for (long p = s; p < n; ++p) {
+    bool ok = true;
+    for (long q = p; q < p + run && ok; ++q) ok = q < n && planeDedx[q] >= 5e-4;
+    if (ok) return unsigned(p);
+  }
+  return s;
+}
+
+unsigned int RecoQWShower::VertexPlane(const TVector3& v, const rb::Cluster& slice) const
+{
+  const geo::GeometryBase& geom = Geom();
+  const double shifts[4][2] = {{0, 0}, {-2, 0}, {0, -2}, {-2, -2}};
+  for (const auto& sh : shifts) {
+    const geo::CellUniqueId id = geom.CellId(v.X() + sh[0], v.Y() + sh[1], v.Z(), 0, 0, 1, 3.0);
+    if (id != 0) return unsigned(geom.getPlaneID(id));
+  }
+  return slice.MinPlane();
+}
+
 double RecoQWShower::PlanePath(unsigned int plane, const QWShower& rec, std::size_t nPlanes) const
 {
   const geo::CellGeo& cell = *Geom().Plane(plane)->Cell(0);
@@ -522,7 +570,7 @@ void RecoQWShower::RecoSlice(art::Event& evt, const art::Handle<std::vector<rb::
   // Slice-wide positions along the cells: the slice's W at its first hit of each view.
   const double wx = slice.NXCell() > 0 ? slice.W(slice.XCell(0).get()) : 0.0;
   const double wy = slice.NYCell() > 0 ? slice.W(slice.YCell(0).get()) : 0.0;
-  double sliceGeV = 0, sliceExclGeV = 0;
+  double sliceGeV = 0, sliceExclGeV = 0, sliceEdge10GeV = 0, sliceEdge5GeV = 0, sliceEdge2GeV = 0;
 
   // The counted slice cells, x view first; each usable prong takes its own cells (and, with
   // reclustering, foreign cells near its axis), with their distances to its axis, and the cell's
@@ -537,7 +585,18 @@ void RecoQWShower::RecoSlice(art::Event& evt, const art::Handle<std::vector<rb::
       const auto own = owners.find(id);
       if (!(c->PE() > pCellHitPHThresh) && own == owners.end()) continue;
       const double halfW = geom.Plane(c->Plane())->Cell(c->Cell())->HalfW();
-      sliceGeV += SliceCellGeV(*c, c->View() == geo::kX ? wx : wy);
+      const double sliceE = SliceCellGeV(*c, c->View() == geo::kX ? wx : wy);
+      sliceGeV += sliceE;
+      {
+        int nearest = 9999;
+        for (int i = 0; i < 4; ++i) {
+          nearest = std::min(nearest, std::abs(int(c->Cell()) - pEdgeId[c->View() == geo::kX ? 0 : 1][i]));
+          nearest = std::min(nearest, std::abs(int(c->Plane()) - pEdgeId[2][i]));
+        }
+        if (nearest < 10) sliceEdge10GeV += sliceE;
+        if (nearest < 5) sliceEdge5GeV += sliceE;
+        if (nearest < 2) sliceEdge2GeV += sliceE;
+      }
       std::vector<double>& d = dist[id];
       d.assign(track.size(), 0.0);
       double weightTotal = 0, weightTotalAtt = 0;
@@ -554,6 +613,28 @@ void RecoQWShower::RecoSlice(art::Event& evt, const art::Handle<std::vector<rb::
           const double e = ProngCellGeV(*c, *track[k]);
           w.vtxGeV += e;
           if (dtrk < 19.5 * halfW) w.vtxCenterGeV += e;
+        }
+        const long nPlanes = long(w.startPlane > w.stopPlane ? w.startPlane - w.stopPlane : w.stopPlane - w.startPlane) + 1;
+        if (p >= -nPlanes && p < 2 * nPlanes && dtrk < 19.5 * halfW) {
+          const double e = ProngCellGeV(*c, *track[k]);
+          const int dists[6] = {std::abs(int(c->Cell()) - pEdgeId[0][0]), std::abs(int(c->Cell()) - pEdgeId[0][1]),
+                                std::abs(int(c->Cell()) - pEdgeId[1][0]), std::abs(int(c->Cell()) - pEdgeId[1][1]),
+                                std::abs(int(c->Plane()) - pEdgeId[2][0]), std::abs(int(c->Plane()) - pEdgeId[2][1])};
+          int m = 9999, edge = -1;
+          for (int i = 0; i < 6; ++i)
+            if (dists[i] < m) {
+              m = dists[i];
+              edge = i + 1;
+            }
+          if (w.nCellToEdge > m) {
+            w.nCellToEdge = m;
+            w.closestEdge = edge;
+          }
+          if (m <= 1) w.edgeGeV[4] += e;
+          if (m <= 4) w.edgeGeV[3] += e;
+          if (m <= 9) w.edgeGeV[2] += e;
+          if (m <= 14) w.edgeGeV[1] += e;
+          if (m <= 19) w.edgeGeV[0] += e;
         }
         const unsigned int lo = std::min(w.startPlane, w.stopPlane), hi = std::max(w.startPlane, w.stopPlane);
         if (c->Plane() < lo || c->Plane() > hi) continue;
@@ -635,8 +716,16 @@ void RecoQWShower::RecoSlice(art::Event& evt, const art::Handle<std::vector<rb::
     }
     rec.SetHitColSize(rec.NCell());
     rec.SetISlice(ic);
-    rec.SetNCellToEdge(9999);
-    rec.SetClosetEdge(-1);
+    rec.SetNCellToEdge(w.nCellToEdge);
+    rec.SetClosetEdge(w.closestEdge);
+    rec.SetSliceEdge10GeV(sliceEdge10GeV);
+    rec.SetSliceEdge5GeV(sliceEdge5GeV);
+    rec.SetSliceEdge2GeV(sliceEdge2GeV);
+    rec.SetEdge20GeV(w.edgeGeV[0]);
+    rec.SetEdge15GeV(w.edgeGeV[1]);
+    rec.SetEdge10GeV(w.edgeGeV[2]);
+    rec.SetEdge5GeV(w.edgeGeV[3]);
+    rec.SetEdge2GeV(w.edgeGeV[4]);
     for (unsigned int h = 0; h < rec.NCell(); ++h) {
       const auto c = rec.Cell(h);
       const auto it = dist.find(geo::OfflineChan(c->Plane(), c->Cell()));
@@ -696,6 +785,26 @@ void RecoQWShower::RecoSlice(art::Event& evt, const art::Handle<std::vector<rb::
         if (pRecoInvLL)
           rec.SetDedxInvLongLL(DedxLongLL(fLibrary, planeDedx, rec.Dir().Z(), h, region, bins, pBadChannel, true), h);
       }
+    // Continuity gap: from the vertex plane to the first of three planes with energy.
+    double contGap = 0;
+    if (!vertices.empty() && !w.showerPlanes.empty()) {
+      const unsigned int plane = w.showerPlanes[ContStartPlane(planeDedx, 0, 3)].Plane();
+      const double depth = 2 * geom.Plane(0)->Cell(0)->HalfD();
+      if (plane != 0 && std::abs(rec.Dir().Z()) > 1e-5)
+        contGap = std::abs(double(plane) - double(VertexPlane(vertices.front(), slice))) * depth / std::abs(rec.Dir().Z());
+    }
+    rec.SetContGap(std::max(w.gap, contGap));
+    // Fiducial: every plane's axis point lies more than two plane radii from each edge.
+    bool fiducial = true;
+    double distToEdge = 999999;
+    for (const PCluster& pc : w.showerPlanes) {
+      const TVector3 d = PlaneDistToEdge(pc.Plane(), rec);
+      const double r = Radius(pc, rec, shares, k);
+      if (!(d.X() > 2 * r && d.Y() > 2 * r && d.Z() > 2 * r)) fiducial = false;
+      distToEdge = std::min({distToEdge, std::abs(d.X()), std::abs(d.Y()), std::abs(d.Z())});
+    }
+    rec.SetIsFiducial(fiducial);
+    rec.SetDistToEdge(distToEdge);
     // Radii: of the whole shower, per plane of the prong's own cells, and mirrored-plane sums.
     rec.SetRadius(Radius(rec, rec, shares, k));
     if (pRecoPlaneR)

@@ -69,6 +69,12 @@ public:
                 << " trk " << r.TrkGeV() << " slice " << r.SliceGeV() << " mgg " << r.Pi0Mgg() << " partner "
                 << r.Pi0G2ID() << " nue " << r.NueEnergy() << " dedx0 " << (r.NPlane() ? r.PlaneDedx(0) : 0.0)
                 << std::endl;
+      std::cout << "ShowerCheck: record " << i << " fiducial " << r.IsFiducial() << " edge " << r.DistToEdge()
+                << " ncelltoedge " << r.NCellToEdge() << " closest " << r.ClosetEdge() << " contgap " << r.ContGap()
+                << " gap " << r.Gap() << " radius " << r.Radius() << " asym " << r.Asym() << " lll0 "
+                << r.DedxLongLL(0) << " llt0 " << r.DedxTransLL(0) << " muon " << r.IsMuon() << std::endl;
+      if (r.ContGap() < r.Gap() || r.NCellToEdge() > 9999 || r.Asym() < 0 || r.Asym() > 1)
+        throw cet::exception("ShowerCheck") << "record " << i << ": gap, edge or asymmetry out of range";
       const bool reversedStart = (r.Start() - pr[0]->Start()).Mag() > 1e-6;
       std::cout << "ShowerCheck: record " << i << " start moved " << reversedStart << std::endl;
     }
