@@ -1,0 +1,47 @@
+// The framework-free steps of the two-view track merger: the slice's mean transverse position in
+// bands of z, and joining two tracks of one view into one. The merger module owns one per event
+// (it needs the event's geometry helper) and calls it slice by slice.
+#pragma once
+
+#include <vector>
+
+#include "GeometryObjects/GeometryBase.h"
+#include "RecoBase/Track.h"
+#include "RecoBaseHit/CellHit.h"
+#include "TrackFit/KalmanGeoHelper.h"
+#include "canvas/Persistency/Common/PtrVector.h"
+
+namespace trk {
+
+/// Mean measured coordinate of a slice's cells of one view in z bands of at least 100 cm.
+struct PositionTable {
+  std::vector<double> pos;                   ///< one value per band
+  std::vector<std::vector<double>> zrange;   ///< {low z, high z} per band, same order
+  /// The band value at z: the first band below the table, the last above it, else the first
+  /// band that holds z.
+  double Lookup(double z) const;
+};
+
+/// The table of the hits of `view` among `hits` (cell centres from `geom`); bands without a hit
+/// and a view without hits take `sliceMean`, the slice's PE-weighted mean of that coordinate.
+PositionTable BuildPositionTable(const geo::GeometryBase& geom, const art::PtrVector<rb::CellHit>& hits,
+                                 geo::View_t view, double sliceMean);
+
+class TrackMergeAlg {
+public:
+  TrackMergeAlg(const geo::GeometryBase& geom, const KalmanGeoHelper& helper) : fgeom(&geom), fKGeo(&helper) {}
+
+  /// One track of the common view with the ID of `trka`, the hits of both (a hit both hold is
+  /// listed once) and a trajectory from the far end of one, through the place where they meet,
+  /// to the far end of the other. Both need the same 2-D view and at least two points; anything
+  /// else throws a cet::exception of category "KalmanTrackMerge" quoting the broken condition.
+  rb::Track JoinTracks(rb::Track trka, rb::Track trkb) const;
+
+  PositionTable fXTable, fYTable;  ///< the current slice's tables
+
+private:
+  const geo::GeometryBase* fgeom;
+  const KalmanGeoHelper* fKGeo;
+};
+
+}  // namespace trk

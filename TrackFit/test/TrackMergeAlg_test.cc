@@ -1,0 +1,271 @@
+// Joining tracks of one view and the per-slice position tables, on the far detector: pieces cut
+// from one straight line, joined in every orientation and argument order.
+#include "TrackFit/func/TrackMergeAlg.h"
+
+#include <cmath>
+#include <deque>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "GeometryObjects/CellGeo.h"
+#include "GeometryObjects/PlaneGeo.h"
+#include "GeometryObjects/test/GeometryFixture.h"
+#include "RecoBase/Cluster.h"
+#include "cetlib_except/exception.h"
+
+namespace {
+
+class TrackMergeAlgTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite()
+  {
+    sGeom = new geo::GeometryBase(geotest::Config(geotest::Gdml("fardet-2013")));
+    sHelper = new trk::KalmanGeoHelper(*sGeom, nullptr, false);
+  }
+  static void TearDownTestSuite()
+  {
+    delete sHelper;
+    delete sGeom;
+  }
+
+  static double PlaneZ(int p)
+  {
+    double c[3];
+    sGeom->Plane(p)->Cell(0)->GetCenter(c);
+    return c[2];
+  }
+  /// The cell of plane p nearest to measured coordinate v.
+  static int CellAt(int p, double v)
+  {
+    const geo::PlaneGeo* plane = sGeom->Plane(p);
+    int best = 0;
+    double bestD = 1e9;
+    for (unsigned c = 0; c < plane->Ncells(); ++c) {
+      double xyz[3];
+      plane->Cell(c)->GetCenter(xyz);
+      const double d = std::fabs((plane->View() == geo::kY ? xyz[1] : xyz[0]) - v);
+      if (d < bestD) bestD = d, best = static_cast<int>(c);
+    }
+    return best;
+  }
+  art::Ptr<rb::CellHit> Hit(int plane, int cell, float pe)
+  {
+    rb::CellHit& h = fHits.emplace_back();
+    h.SetPlane(static_cast<unsigned short>(plane));
+    h.SetCell(static_cast<unsigned short>(cell));
+    h.SetPE(pe);
+    h.SetView(sGeom->Plane(plane)->View());
+    return art::Ptr<rb::CellHit>(art::ProductID(1), &h, fHits.size() - 1);
+  }
+
+  /// The view of plane 40, in which the pieces lie; v is its measured coordinate.
+  static geo::View_t View() { return sGeom->Plane(40)->View(); }
+  static double V(const TVector3& p) { return View() == geo::kY ? p.Y() : p.X(); }
+  static TVector3 Pt(double v, double z) { return View() == geo::kY ? TVector3(0, v, z) : TVector3(v, 0, z); }
+
+  /// A track of View() along v = x0 + slope (z - z(plane 0)) over its planes in [p0, p1], one hit
+  /// and one point per plane, points in increasing z unless `reversed`.
+  rb::Track Line(int p0, int p1, bool reversed, int id, double x0 = 20, double slope = 0.1, float pe = 10)
+  {
+    std::vector<TVector3> pts;
+    rb::Cluster cl(View(), id);
+    for (int p = p0; p <= p1; ++p) {
+      if (sGeom->Plane(p)->View() != View()) continue;
+      const double z = PlaneZ(p), x = x0 + slope * (z - PlaneZ(0));
+      pts.push_back(Pt(x, z));
+      cl.Add(Hit(p, CellAt(p, x), pe));
+    }
+    if (reversed) std::reverse(pts.begin(), pts.end());
+    return FromPoints(cl, pts, id);
+  }
+  static rb::Track FromPoints(const rb::Cluster& cl, const std::vector<TVector3>& pts, int id)
+  {
+    const TVector3 d = pts.size() > 1 ? pts[1] - pts[0] : TVector3(0, 0, 1);
+    const bool y = cl.View() == geo::kY;
+    rb::Track t(cl, y ? pts[0].Y() : pts[0].X(), pts[0].Z(), y ? d.Y() : d.X(), d.Z(), id);
+    for (std::size_t i = 1; i < pts.size(); ++i) t.AppendTrajectoryPoint(y ? pts[i].Y() : pts[i].X(), pts[i].Z());
+    return t;
+  }
+
+  static geo::GeometryBase* sGeom;
+  static trk::KalmanGeoHelper* sHelper;
+  std::deque<rb::CellHit> fHits;  // stable addresses for the pointers
+};
+
+geo::GeometryBase* TrackMergeAlgTest::sGeom = nullptr;
+trk::KalmanGeoHelper* TrackMergeAlgTest::sHelper = nullptr;
+
+TEST_F(TrackMergeAlgTest, JoinsPiecesOfOneLineInEveryOrientation)
+{
+  const trk::TrackMergeAlg alg(*sGeom, *sHelper);
+  const rb::Track whole = Line(20, 60, false, 0);
+  struct Case {
+    bool lowReversed, highReversed, highFirst;
+  };
+  // Every combination reaches one row of the orientation table (start-start, start-stop,
+  // stop-start and stop-stop, each with either far end the greater z).
+  for (const Case c : {Case{false, false, false}, Case{false, false, true}, Case{true, false, false},
+                       Case{true, false, true}, Case{false, true, false}, Case{false, true, true},
+                       Case{true, true, false}, Case{true, true, true}}) {
+    const rb::Track low = Line(20, 40, c.lowReversed, 7), high = Line(42, 60, c.highReversed, 9);
+    const rb::Track joined = c.highFirst ? alg.JoinTracks(high, low) : alg.JoinTracks(low, high);
+    const std::string what = std::string("low ") + (c.lowReversed ? "reversed" : "forward") + ", high " +
+                             (c.highReversed ? "reversed" : "forward") + (c.highFirst ? ", high first" : "");
+    ASSERT_EQ(joined.NTrajectoryPoints(), whole.NTrajectoryPoints()) << what;
+    for (std::size_t i = 0; i < joined.NTrajectoryPoints(); ++i) {
+      EXPECT_NEAR(V(joined.TrajectoryPoint(i)), V(whole.TrajectoryPoint(i)), 1e-9) << what << " point " << i;
+      EXPECT_NEAR(joined.TrajectoryPoint(i).Z(), whole.TrajectoryPoint(i).Z(), 1e-9) << what << " point " << i;
+    }
+    EXPECT_EQ(joined.ID(), c.highFirst ? 9 : 7) << what;
+    EXPECT_EQ(joined.View(), View());
+    EXPECT_EQ(joined.NCell(), low.NCell() + high.NCell()) << what;
+    EXPECT_NEAR(joined.Start().Z(), whole.Start().Z(), 1e-9) << what;
+    EXPECT_GT(joined.Dir().Z(), 0) << what;
+  }
+}
+
+TEST_F(TrackMergeAlgTest, SamePlaneMeetingIsWeightedByPhotoElectrons)
+{
+  const trk::TrackMergeAlg alg(*sGeom, *sHelper);
+  const double xa = 20 + 0.1 * (PlaneZ(40) - PlaneZ(0));
+  struct Case {
+    float peA, peB;
+    double expectX;
+  };
+  for (const Case c : {Case{30, 10, xa + 4 * 10.0 / 40}, Case{0, 10, xa + 4}, Case{0, 0, xa}}) {
+    const rb::Track a = Line(20, 40, false, 1, 20, 0.1, c.peA);
+    // b starts in plane 40 too, 4 cm higher in x.
+    rb::Track b = Line(40, 60, false, 2, 24, 0.1, c.peB);
+    const rb::Track joined = alg.JoinTracks(a, b);
+    ASSERT_EQ(joined.NTrajectoryPoints(), a.NTrajectoryPoints() + b.NTrajectoryPoints() - 1);
+    const TVector3 meet = joined.TrajectoryPoint(static_cast<unsigned>(a.NTrajectoryPoints() - 1));
+    EXPECT_NEAR(V(meet), c.expectX, 1e-6) << c.peA << " / " << c.peB;
+    EXPECT_NEAR(meet.Z(), PlaneZ(40), 1e-9);
+  }
+}
+
+TEST_F(TrackMergeAlgTest, SharedHitIsListedOnce)
+{
+  const trk::TrackMergeAlg alg(*sGeom, *sHelper);
+  rb::Track a = Line(20, 40, false, 1);
+  rb::Track b = Line(42, 60, false, 2);
+  b.Add(a.Cell(a.NCell() - 1));  // both hold the last hit of a
+  const rb::Track joined = alg.JoinTracks(a, b);
+  std::set<const rb::CellHit*> unique;
+  for (const auto& h : joined.AllCells()) unique.insert(h.get());
+  EXPECT_EQ(joined.NCell(), unique.size());
+  EXPECT_EQ(joined.NCell(), a.NCell() + b.NCell() - 1);
+}
+
+TEST_F(TrackMergeAlgTest, TiesAndEqualFarEnds)
+{
+  const trk::TrackMergeAlg alg(*sGeom, *sHelper);
+  // Two pieces whose stops meet at plane 40 from far ends both on plane 20: stop-stop, and on
+  // equal far-end z the first argument comes first.
+  const rb::Track a = Line(20, 40, false, 1, 20, 0.1);
+  const rb::Track b = Line(20, 40, false, 2, 20 + 0.2 * (PlaneZ(40) - PlaneZ(0)), -0.1);
+  for (auto [first, second] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
+    const rb::Track joined = alg.JoinTracks(*first, *second);
+    EXPECT_NEAR(V(joined.Start()), V(first->Start()), 1e-9);
+    EXPECT_NEAR(V(joined.Stop()), V(second->Start()), 1e-9);
+  }
+
+  // All four end distances equal (a square's corners): stop-stop.
+  const double z0 = PlaneZ(20), z1 = PlaneZ(40), zm = 0.5 * (z0 + z1), h = 0.5 * (z1 - z0);
+  rb::Cluster ca(View(), 3), cb(View(), 4);
+  ca.Add(Hit(20, 100, 5));
+  ca.Add(Hit(40, 100, 5));
+  cb.Add(Hit(30, 90, 5));
+  cb.Add(Hit(30, 110, 5));
+  const rb::Track sa = FromPoints(ca, {Pt(0, z0), Pt(0, z1)}, 3);
+  const rb::Track sb = FromPoints(cb, {Pt(h, zm), Pt(-h, zm)}, 4);
+  const rb::Track joined = alg.JoinTracks(sa, sb);
+  // a runs into its stop, then b from its stop back to its start.
+  ASSERT_EQ(joined.NTrajectoryPoints(), 4u);
+  EXPECT_NEAR(joined.TrajectoryPoint(1).Z(), z1, 1e-9);
+  EXPECT_NEAR(V(joined.TrajectoryPoint(2)), -h, 1e-9);
+  EXPECT_NEAR(V(joined.TrajectoryPoint(3)), h, 1e-9);
+}
+
+TEST_F(TrackMergeAlgTest, PreconditionsQuoteTheirCondition)
+{
+  const trk::TrackMergeAlg alg(*sGeom, *sHelper);
+  const rb::Track x = Line(20, 40, false, 1);
+  const geo::View_t other = View() == geo::kX ? geo::kY : geo::kX;
+  rb::Cluster cy(other, 2);
+  cy.Add(Hit(21, 50, 5));
+  cy.Add(Hit(41, 50, 5));
+  const TVector3 o1 = other == geo::kY ? TVector3(0, 1, PlaneZ(21)) : TVector3(1, 0, PlaneZ(21));
+  const TVector3 o2 = other == geo::kY ? TVector3(0, 2, PlaneZ(41)) : TVector3(2, 0, PlaneZ(41));
+  const rb::Track y = FromPoints(cy, {o1, o2}, 2);
+  rb::Track three(art::PtrVector<rb::CellHit>(), TVector3(0, 0, 1), TVector3(0, 0, 1));
+  rb::Track onePoint = x;
+  onePoint.ClearTrajectoryPoints();
+  onePoint.AppendTrajectoryPoint(1, PlaneZ(20));
+  struct Case {
+    const rb::Track *a, *b;
+    const char* condition;
+  };
+  for (const Case c : {Case{&x, &y, "trka.View() == trkb.View()"}, Case{&three, &three, "trka.View() != geo::kXorY"},
+                       Case{&onePoint, &x, "trka.NTrajectoryPoints() >= 2"},
+                       Case{&x, &onePoint, "trkb.NTrajectoryPoints() >= 2"}}) {
+    try {
+      alg.JoinTracks(*c.a, *c.b);
+      ADD_FAILURE() << c.condition;
+    }
+    catch (const cet::exception& e) {
+      EXPECT_NE(std::string(e.what()).find(c.condition), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST_F(TrackMergeAlgTest, PositionTables)
+{
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, double>> hits;  // (plane, v) of hits of View()
+    std::size_t bands;
+  };
+  const double pitch = PlaneZ(42) - PlaneZ(40);
+  // Planes 40..50 span well under 100 cm: one band; planes 40..240 span several bands.
+  const Case cases[] = {{"short", {{40, 10}, {44, 30}, {50, 50}}, 1},
+                        {"long", {{40, -100}, {140, 100}, {240, 300}}, static_cast<std::size_t>(std::floor(
+                                                                          (PlaneZ(240) - PlaneZ(40)) / 100)) + 1}};
+  for (const Case& c : cases) {
+    art::PtrVector<rb::CellHit> hits;
+    std::vector<double> xs;
+    for (auto [p, x] : c.hits) {
+      const int cell = CellAt(p, x);
+      hits.push_back(Hit(p, cell, 5));
+      double xyz[3];
+      sGeom->Plane(p)->Cell(cell)->GetCenter(xyz);
+      xs.push_back(V(TVector3(xyz[0], xyz[1], xyz[2])));
+    }
+    const trk::PositionTable t = trk::BuildPositionTable(*sGeom, hits, View(), -7);
+    ASSERT_EQ(t.pos.size(), c.bands) << c.name;
+    EXPECT_NEAR(t.zrange.front()[0], PlaneZ(c.hits.front().first), 1e-9) << c.name;
+    EXPECT_NEAR(t.zrange.back()[1], PlaneZ(c.hits.back().first), 1e-9) << c.name;
+    // Below the first band, above the last, and inside the first.
+    EXPECT_EQ(t.Lookup(-1000), t.pos.front()) << c.name;
+    EXPECT_EQ(t.Lookup(1e6), t.pos.back()) << c.name;
+    if (c.bands == 1) EXPECT_NEAR(t.Lookup(PlaneZ(42) + 0.1 * pitch), (xs[0] + xs[1] + xs[2]) / 3, 1e-9);
+    else {
+      EXPECT_NEAR(t.pos.front(), xs[0], 1e-9);  // the first band holds only the first hit
+      EXPECT_NEAR(t.pos.back(), xs[2], 1e-9);
+      // A band between the hits holds none: the slice mean.
+      EXPECT_NE(std::find(t.pos.begin(), t.pos.end(), -7.0), t.pos.end());
+    }
+  }
+  // No hit of the view: breaks 100000 and 0, one empty band with the slice mean.
+  const trk::PositionTable none = trk::BuildPositionTable(*sGeom, {}, View(), 3.5);
+  ASSERT_EQ(none.pos.size(), 1u);
+  EXPECT_EQ(none.zrange[0], (std::vector<double>{100000, 0}));
+  EXPECT_EQ(none.pos[0], 3.5);
+  EXPECT_EQ(none.Lookup(500), 3.5);
+}
+
+}  // namespace
