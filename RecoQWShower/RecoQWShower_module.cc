@@ -2,6 +2,7 @@
 // associated with its slice and with its prong. Reference data (dE/dx library, networks) are
 // loaded once per job at the first begin-run.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iostream>
 #include <map>
@@ -99,6 +100,10 @@ private:
   static unsigned int ContStartPlane(const std::vector<double>& planeDedx, unsigned int s, int run);
   /// Plane of a vertex: the cell at the point or at three shifted points; else the slice's lowest.
   unsigned int VertexPlane(const TVector3& v, const rb::Cluster& slice) const;
+  /// Energy-concentration statistics of the slice: the largest energy fractions in 2, 4 and 6
+  /// consecutive planes, the first 20 planes' fraction, road fractions about each plane's mean
+  /// position and the isolation energies (computed once per slice).
+  std::array<double, 9> SliceRVP(const rb::Cluster& slice, double wx, double wy) const;
   /// Path of the shower through one plane: the cell depth along the axis.
   double PlanePath(unsigned int plane, const QWShower& rec, std::size_t nPlanes) const;
   void Orient(const rb::Prong& prong, const std::vector<TVector3>& vertices, WorkingProng& w) const;
@@ -458,6 +463,68 @@ unsigned int RecoQWShower::VertexPlane(const TVector3& v, const rb::Cluster& sli
   return slice.MinPlane();
 }
 
+std::array<double, 9> RecoQWShower::SliceRVP(const rb::Cluster& slice, double wx, double wy) const
+{
+  std::array<double, 9> out = {1, 1, 1, 1, 1, 1, 0, 0, 0};
+  if (slice.NCell() == 0) return out;
+  const auto cal = art::ServiceHandle<calib::Calibrator>();
+  const unsigned int minPlane = slice.MinPlane(), n = slice.ExtentPlane();
+  struct Hit {
+    geo::View_t view;
+    double e, pos;
+  };
+  std::vector<std::vector<Hit>> planes(n);
+  double reco = 0;
+  for (unsigned int i = 0; i < slice.NCell(); ++i) {
+    const auto c = slice.Cell(i);
+    const rb::RecoHit rh = cal->MakeRecoHit(*c, c->View() == geo::kX ? wx : wy);
+    if (!rh.IsCalibrated()) continue;
+    planes[c->Plane() - minPlane].push_back({c->View(), rh.GeV(), c->View() == geo::kX ? rh.X() : rh.Y()});
+    reco += rh.GeV();
+  }
+  std::vector<double> planeE(n, 0.0);
+  double road20 = 0, road40 = 0, road60 = 0;
+  for (unsigned int j = 0; j < n; ++j) {
+    double sx = 0, ex = 0, sy = 0, ey = 0;
+    for (const Hit& h : planes[j]) {
+      planeE[j] += h.e;
+      (h.view == geo::kX ? sx : sy) += h.e * h.pos;
+      (h.view == geo::kX ? ex : ey) += h.e;
+    }
+    // The mean of each coordinate over the plane's energy (0 for a plane without energy).
+    const double mx = planeE[j] > 0 ? sx / planeE[j] : 0, my = planeE[j] > 0 ? sy / planeE[j] : 0;
+    for (const Hit& h : planes[j]) {
+      const double dev = std::abs(h.pos - (h.view == geo::kX ? mx : my));
+      if (dev < 4) road20 += h.e;
+      if (dev < 8) road40 += h.e;
+      if (dev < 12) road60 += h.e;
+    }
+  }
+  if (!(reco > 0)) {
+    for (int i = 0; i < 6; ++i) out[i] = -1;
+    return out;
+  }
+  double max2 = -1, max4 = -1, max6 = -1, first20 = 0;
+  auto window = [&](unsigned int i, unsigned int len) {
+    double sum = 0;
+    for (unsigned int q = i; q < i + len; ++q) sum += planeE[q];
+    return sum / reco;
+  };
+  for (unsigned int i = 0; i < n; ++i) {
+    if (i <= 19) first20 += planeE[i];
+    if (long(i) < long(n) - 2) max2 = std::max(max2, window(i, 2));
+    else if (n <= 2) max2 = 1;
+    if (long(i) < long(n) - 4) max4 = std::max(max4, window(i, 4));
+    else if (n <= 4) max4 = 1;
+    if (long(i) < long(n) - 6) max6 = std::max(max6, window(i, 6));
+    else if (n <= 6) max6 = 1;
+  }
+  out = {max2, max4, max6, first20 / reco, road20 / reco, road40 / reco,
+         road20 > 0 ? (reco - road20) / road20 : 0, road40 > 0 ? (reco - road40) / road40 : 0,
+         road60 > 0 ? (reco - road60) / road60 : 0};
+  return out;
+}
+
 double RecoQWShower::PlanePath(unsigned int plane, const QWShower& rec, std::size_t nPlanes) const
 {
   const geo::CellGeo& cell = *Geom().Plane(plane)->Cell(0);
@@ -687,6 +754,8 @@ void RecoQWShower::RecoSlice(art::Event& evt, const art::Handle<std::vector<rb::
 
   for (unsigned int k = 0; k < track.size(); ++k) FillPlanes(work[k], owners, k);
 
+  std::array<double, 9> rvp{};
+  if (pRecoRVP) rvp = SliceRVP(slice, wx, wy);
   const std::size_t first = out.size();
   double sliceEtot = 0;
   for (unsigned int k = 0; k < track.size(); ++k) {
@@ -823,6 +892,17 @@ void RecoQWShower::RecoSlice(art::Event& evt, const art::Handle<std::vector<rb::
     rec.SetNMIPPlane(int(NMIPPlane(planeDedx)));
     rec.SetCentroid(Centroid(rec));
     rec.SetVtxDoca(CoreVertexDoca(w, vertices, shares, k));
+    if (pRecoRVP) {
+      rec.SetEfrac_2slides(rvp[0]);
+      rec.SetEfrac_4slides(rvp[1]);
+      rec.SetEfrac_6slides(rvp[2]);
+      rec.SetEfrac_20slides(rvp[3]);
+      rec.SetEfrac_2sigmaHOR(rvp[4]);
+      rec.SetEfrac_4sigmaHOR(rvp[5]);
+      rec.SetEiso_2sigmaHOR(rvp[6]);
+      rec.SetEiso_4sigmaHOR(rvp[7]);
+      rec.SetEiso_6sigmaHOR(rvp[8]);
+    }
     rec.SetVtxGeV(w.vtxGeV);
     rec.SetVtxCenterGeV(w.vtxCenterGeV);
     rec.SetTrkGeV(w.trkGeV / trkcor);

@@ -72,7 +72,7 @@ public:
       std::cout << "ShowerCheck: record " << i << " fiducial " << r.IsFiducial() << " edge " << r.DistToEdge()
                 << " ncelltoedge " << r.NCellToEdge() << " closest " << r.ClosetEdge() << " contgap " << r.ContGap()
                 << " gap " << r.Gap() << " radius " << r.Radius() << " asym " << r.Asym() << " lll0 "
-                << r.DedxLongLL(0) << " llt0 " << r.DedxTransLL(0) << " muon " << r.IsMuon() << std::endl;
+                << r.DedxLongLL(0) << " llt0 " << r.DedxTransLL(0) << " muon " << r.IsMuon() << " efrac2 " << r.Efrac_2slides() << " eiso2 " << r.Eiso_2sigmaHOR() << std::endl;
       if (r.ContGap() < r.Gap() || r.NCellToEdge() > 9999 || r.Asym() < 0 || r.Asym() > 1)
         throw cet::exception("ShowerCheck") << "record " << i << ": gap, edge or asymmetry out of range";
       const bool reversedStart = (r.Start() - pr[0]->Start()).Mag() > 1e-6;
