@@ -28,6 +28,7 @@
 class TNtuple;
 
 namespace geo {
+class CellGeo;
 class GeometryBase;
 }
 
@@ -55,6 +56,10 @@ public:
   void FillHitList(const art::Ptr<rb::Prong>& prong, HitList3D& hits) const;
   void MakeBasis(const art::Ptr<rb::Vertex>& vertex, const HitList3D& hits, TrackBasis& basis) const;
   void ClampToDetector(double* xyz) const;
+  /// The cell's local along-cell coordinate of the axis point whose detector coordinate
+  /// (index 0: x, 1: y) is v; cells need not be centred on the detector axis nor point along +x
+  /// or +y (east-read planes, muon-catcher cells). 0 for a cell that does not run along it.
+  static double LocalAlongCell(const geo::CellGeo& cell, int coordinate, double v);
   /// Moves xyz into x in [-hw, hw], y in [-hh, hh], z in [0, len] (ClampToDetector's rule).
   static void ClampToBox(double* xyz, double hw, double hh, double len);
   /// Hits whose larger per-measurement chi-square (chi2[i]) exceeds cutoff get weight 1e-9 and

@@ -27,19 +27,6 @@ constexpr double kTimeSigma = 50;  // ns
 constexpr double kDeweight = 1e-9;
 constexpr double kPi = 3.141592653589793;
 
-/// The cell's local along-cell coordinate of the axis point whose detector coordinate
-/// (index 0 for x, 1 for y) is v. Cells need not be centred on the detector axis nor point
-/// along +x or +y (east-read planes, muon-catcher cells).
-double LocalAlongCell(const geo::CellGeo& cell, int coordinate, double v)
-{
-  double c0[3], c1[3];
-  cell.GetCenter(c0, 0.0);
-  cell.GetCenter(c1, 1.0);
-  const double slope = c1[coordinate] - c0[coordinate];
-  if (std::fabs(slope) < 1e-9) return 0;
-  return (v - c0[coordinate]) / slope;
-}
-
 TNtuple* Book(TNtuple*& nt, const char* name, const char* title, const char* leaves)
 {
   if (!nt) {
@@ -189,6 +176,16 @@ void BreakPoint::ClampToDetector(double* xyz) const
 {
   const geo::GeometryBase& geom = Geom();
   ClampToBox(xyz, geom.DetHalfWidth(), geom.DetHalfHeight(), geom.DetLength());
+}
+
+double BreakPoint::LocalAlongCell(const geo::CellGeo& cell, int coordinate, double v)
+{
+  double c0[3], c1[3];
+  cell.GetCenter(c0, 0.0);
+  cell.GetCenter(c1, 1.0);
+  const double slope = c1[coordinate] - c0[coordinate];
+  if (std::fabs(slope) < 1e-9) return 0;
+  return (v - c0[coordinate]) / slope;
 }
 
 void BreakPoint::ClampToBox(double* xyz, double hw, double hh, double len)

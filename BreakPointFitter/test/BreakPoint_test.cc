@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +18,7 @@
 #include "Geometry/Geometry.h"
 #include "GeometryObjects/CellGeo.h"
 #include "GeometryObjects/PlaneGeo.h"
+#include "GeometryObjects/GeometryBase.h"
 #include "RecoBaseHit/CellHit.h"
 #include "TFile.h"
 #include "TNtuple.h"
@@ -220,7 +223,9 @@ std::string Config(const std::string& keys, const std::string& hist, const std::
 Result RunJob(const Scenario& scenario, const std::string& keys, const std::string& extra = "", int events = 1)
 {
   static int count = 0;
-  const std::string hist = testing::TempDir() + "bp_" + std::to_string(++count) + ".root";
+  // Per process: ctest runs this program for more than one test at a time.
+  const std::string hist =
+      testing::TempDir() + "bp_" + std::to_string(::getpid()) + "_" + std::to_string(++count) + ".root";
   std::remove(hist.c_str());
   bptest::gScenario = scenario;
   Result r;
@@ -446,7 +451,7 @@ TEST(BreakPoint, BadConfigurationNamesTheKey)
       {"wrongType", "NhitX: \"many\"", "NhitX"},
   };
   for (const Case& c : cases) {
-    const std::string hist = testing::TempDir() + "bp_bad.root";
+    const std::string hist = testing::TempDir() + "bp_bad_" + std::to_string(::getpid()) + ".root";
     // A later key overrides the earlier one of the same name.
     art::test::TestJob job(Config(kAllOff, hist, c.extra));
     job.addEvent({1, 1, 1});
@@ -467,8 +472,9 @@ namespace {
 
 TEST(BreakPoint, TracksAndBothAssociationsReadBackFromAnEventFile)
 {
-  const std::string events = testing::TempDir() + "bp_events.root";
-  const std::string hist = testing::TempDir() + "bp_events_hist.root";
+  const std::string tag = std::to_string(::getpid());
+  const std::string events = testing::TempDir() + "bp_events_" + tag + ".root";
+  const std::string hist = testing::TempDir() + "bp_events_hist_" + tag + ".root";
   std::remove(events.c_str());
   Scenario s;
   s.slices = {SliceSpec{{Good()}}, SliceSpec{{Good(20)}}};
@@ -558,6 +564,34 @@ TEST(BreakPoint, OutliersAboveTheCutoffAreDeweighted)
     EXPECT_DOUBLE_EQ(hits[0].fSigZ, 1.5 * c.scale) << c.name;
     EXPECT_EQ(hits[0].fSigT, 50) << c.name;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BreakPoint, DetectorCoordinatesBecomeTheCellsOwnAlongCellCoordinate)
+{
+  const geo::GeometryBase g(fhicl::ParameterSet::make(
+      std::string("GDML: \"Geometry/gdml/far-tiny16.gdml\" StoreTempGeo: \"/tmp\" fd: ") + kDet + " nd: " + kDet +
+      " rozi: " + kDet));
+  // Plane 14 is read out at -x: its cells' local axis points along -x. Plane 12 is a plain y
+  // plane, plane 13 a plain x plane.
+  struct Case {
+    unsigned int plane;
+    int coordinate;
+  };
+  for (const Case c : {Case{12, 0}, Case{13, 1}, Case{14, 0}}) {
+    const geo::CellGeo* cell = g.Plane(c.plane)->Cell(10);
+    for (double v : {-60.0, 0.0, 35.5}) {
+      const double local = bpfit::BreakPoint::LocalAlongCell(*cell, c.coordinate, v);
+      double xyz[3];
+      cell->GetCenter(xyz, local);
+      EXPECT_NEAR(xyz[c.coordinate], v, 1e-9) << "plane " << c.plane << " at " << v;
+    }
+  }
+  // The east-read plane is where the detector coordinate and the local one differ.
+  EXPECT_NEAR(bpfit::BreakPoint::LocalAlongCell(*g.Plane(14)->Cell(10), 0, 35.5), -35.5, 1e-6);
 }
 
 }  // namespace
