@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "GeometryObjects/CellGeo.h"
+#include "GeometryObjects/Geo.h"
 #include "GeometryObjects/PlaneGeo.h"
 #include "RecoBase/Cluster.h"
 #include "TrackFit/LocatedChan.h"
@@ -161,6 +162,179 @@ rb::Track TrackMergeAlg::JoinTracks(rb::Track trka, rb::Track trkb) const
   for (std::size_t i = 1; i < trajpts.size(); ++i)
     joined.AppendTrajectoryPoint(MeasuredOf(trajpts[i], view), trajpts[i].Z());
   return joined;
+}
+
+}  // namespace trk
+
+namespace trk {
+
+void TrackMergeAlg::CellBox(int plane, int cell, geo::View_t view, double& z, double& v, double& dz, double& dv) const
+{
+  const geo::CellGeo* c = fgeom->Plane(static_cast<unsigned>(plane))->Cell(cell);
+  if (!c)
+    throw cet::exception("KalmanTrackMerge") << "plane " << plane << " has no cell " << cell << "\n";
+  double xyz[3];
+  c->GetCenter(xyz, 0);
+  z = xyz[2];
+  v = view == geo::kY ? xyz[1] : xyz[0];
+  dz = c->HalfD();
+  dv = c->HalfW();
+}
+
+double TrackMergeAlg::MeanZByPE(const rb::Track& t) const
+{
+  double sum = 0, weight = 0;
+  for (unsigned i = 0; i < t.NCell(); ++i) {
+    const auto hit = t.Cell(i);
+    const geo::CellGeo* c = fgeom->Plane(hit->Plane())->Cell(hit->Cell());
+    if (!c) continue;
+    double xyz[3];
+    c->GetCenter(xyz, 0);
+    const double w = t.Weight(i) * hit->PE();
+    sum += w * xyz[2];
+    weight += w;
+  }
+  return weight != 0 ? sum / weight : 0;
+}
+
+bool TrackMergeAlg::CanJoinTracks(rb::Track trka, rb::Track trkb) const
+{
+  const std::size_t n1 = trka.NTrajectoryPoints(), n2 = trkb.NTrajectoryPoints();
+  if (n1 < 2 || n2 < 2) return false;
+  const geo::View_t view = trka.View() == geo::kY ? geo::kY : geo::kX;
+
+  const TVector3 start1 = trka.Start(), stop1 = trka.Stop(), start2 = trkb.Start(), stop2 = trkb.Stop();
+  const double stst = (start1 - start2).Mag(), stsp = (start1 - stop2).Mag();
+  const double spst = (stop1 - start2).Mag(), spsp = (stop1 - stop2).Mag();
+  const auto pt = [](const rb::Track& t, std::size_t i) { return t.TrajectoryPoint(static_cast<unsigned>(i)); };
+  TVector3 joint1, end1, joint2, end2;
+  if (stst < stsp && stst < spst && stst < spsp)
+    joint1 = start1, end1 = pt(trka, 1), joint2 = start2, end2 = pt(trkb, 1);
+  else if (stsp < stst && stsp < spst && stsp < spsp)
+    joint1 = start1, end1 = pt(trka, 1), joint2 = stop2, end2 = pt(trkb, n2 - 2);
+  else if (spst < stst && spst < stsp && spst < spsp)
+    joint1 = stop1, end1 = pt(trka, n1 - 2), joint2 = start2, end2 = pt(trkb, 1);
+  else
+    joint1 = stop1, end1 = pt(trka, n1 - 2), joint2 = stop2, end2 = pt(trkb, n2 - 2);
+  const double jointv1 = MeasuredOf(joint1, view), jointv2 = MeasuredOf(joint2, view);
+  const double endv1 = MeasuredOf(end1, view), endv2 = MeasuredOf(end2, view);
+
+  const int plane1 = static_cast<int>(joint1.Z() == start1.Z() ? trka.MinPlane() : trka.MaxPlane());
+  const int plane2 = static_cast<int>(joint2.Z() == start2.Z() ? trkb.MinPlane() : trkb.MaxPlane());
+
+  // The first track must arrive at its joint moving towards the second, which must leave in the
+  // same z direction.
+  if (plane1 == plane2) {
+    if ((joint1.Z() - end1.Z()) * (end2.Z() - joint1.Z()) < 0) return false;
+  }
+  else {
+    if ((joint1.Z() - end1.Z()) * (joint2.Z() - joint1.Z()) < 0) return false;
+    if ((joint2.Z() - joint1.Z()) * (end2.Z() - joint2.Z()) < 0) return false;
+  }
+  // A single-plane track joins only downstream of the other.
+  if (trka.MinPlane() == trka.MaxPlane() && MeanZByPE(trkb) > MeanZByPE(trka)) return false;
+  if (trkb.MinPlane() == trkb.MaxPlane() && MeanZByPE(trka) > MeanZByPE(trkb)) return false;
+  if (joint1.Z() == end1.Z() && end2.Z() > joint1.Z()) return false;
+  if (joint2.Z() == end2.Z() && end1.Z() > joint2.Z()) return false;
+
+  int celllow1 = 9999, cellhigh1 = 0, celllow2 = 9999, cellhigh2 = 0;
+  for (const auto& hit : trka.AllCells())
+    if (hit->Plane() == plane1) celllow1 = std::min<int>(celllow1, hit->Cell()), cellhigh1 = std::max<int>(cellhigh1, hit->Cell());
+  for (const auto& hit : trkb.AllCells())
+    if (hit->Plane() == plane2) celllow2 = std::min<int>(celllow2, hit->Cell()), cellhigh2 = std::max<int>(cellhigh2, hit->Cell());
+  int cellDiff;
+  if (jointv1 > jointv2)
+    cellDiff = (celllow1 <= cellhigh2 && cellhigh2 <= cellhigh1) ? 0 : celllow1 - cellhigh2;
+  else
+    cellDiff = (celllow2 <= cellhigh1 && cellhigh1 <= cellhigh2) ? 0 : celllow2 - cellhigh1;
+  if (plane1 == plane2 && std::abs(cellDiff) > 1) return false;
+
+  const TVector3 diff1 = joint1 - end1, jointdiff = joint2 - joint1, diff2 = end2 - joint2;
+  double cos1 = diff1.Dot(jointdiff) / (diff1.Mag() * jointdiff.Mag());
+  double cos2 = diff2.Dot(jointdiff) / (diff2.Mag() * jointdiff.Mag());
+  const double slope1 = MeasuredOf(diff1, view) / diff1.Z();
+  const double slope2 = MeasuredOf(diff2, view) / diff2.Z();
+  const double slopediff = MeasuredOf(jointdiff, view) / jointdiff.Z();
+  const double rotAngle1 = std::atan(slope1), rotAngle2 = std::atan(slopediff);
+  const double joint2zrot = std::cos(rotAngle1) * (joint2.Z() - joint1.Z()) - std::sin(rotAngle1) * (jointv2 - jointv1);
+  if (joint2zrot < 0) cos1 = -cos1;
+  const double end2zrot = std::cos(rotAngle2) * (end2.Z() - joint2.Z()) - std::sin(rotAngle2) * (endv2 - jointv2);
+  if (end2zrot < 0) cos2 = -cos2;
+
+  double vint = 0, zint = 0;
+  geo::LineIntersection(endv1, end1.Z(), jointv1, joint1.Z(), endv2, end2.Z(), jointv2, joint2.Z(), vint, zint);
+
+  const double dx = jointv1 - endv1, dy = joint1.Z() - end1.Z();
+  const double dX = jointv2 - endv2, dY = joint2.Z() - end2.Z();
+  if (dX * dy - dY * dx == 0 && cellDiff > 1) return false;
+
+  double c1z, c1v, c1dz, c1dv, c2z, c2v, c2dz, c2dv;
+  CellBox(plane1, celllow1, view, c1z, c1v, c1dz, c1dv);
+  CellBox(plane2, cellhigh2, view, c2z, c2v, c2dz, c2dv);
+  double zlow = c1z - c1dz, vlow = c1v - c1dv, zhigh = c2z + c2dz, vhigh = c2v + c2dv;
+  if (joint1.Z() > joint2.Z()) zlow = c2z - c2dz, zhigh = c1z + c1dz;
+
+  const bool apart = plane1 != plane2 && std::abs(cellDiff) > 1;
+  if (apart && slope1 * slope2 > 0) {
+    if (jointv1 > jointv2) {
+      double z, v, dz, dv;
+      CellBox(plane2, celllow2, view, z, v, dz, dv);
+      vlow = v - c2dv;
+      CellBox(plane1, cellhigh1, view, z, v, dz, dv);
+      vhigh = v + c1dv;
+    }
+    if (vlow > vint || vint > vhigh || zlow > zint || zint > zhigh) return false;
+  }
+  else if (apart) {
+    const double H = view == geo::kY ? fgeom->DetHalfHeight() : fgeom->DetHalfWidth();
+    if (zlow > zint || zint > zhigh || -H > vint || vint > H) return false;
+  }
+  else if (plane1 == plane2) {
+    if (zlow - c1dz > zint || zint > zhigh + c1dz) return false;
+  }
+
+  std::vector<geo::OfflineChan> hitsOnline;
+  std::vector<double> distance;
+  if (plane1 != plane2) {
+    fKGeo->CountMissedCellsOnLine(view, jointv1, joint1.Z(), vint, zint, hitsOnline, distance);
+    fKGeo->CountMissedCellsOnLine(view, vint, zint, jointv2, joint2.Z(), hitsOnline, distance);
+    // The tracks' own cells on the joint planes are not part of the gap.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < hitsOnline.size(); ++i) {
+      const int p = hitsOnline[i].Plane(), c = hitsOnline[i].Cell();
+      const bool own = (p == plane1 && celllow1 <= c && c <= cellhigh1) || (p == plane2 && celllow2 <= c && c <= cellhigh2);
+      if (own) continue;
+      hitsOnline[kept] = hitsOnline[i];
+      distance[kept++] = distance[i];
+    }
+    hitsOnline.resize(kept);
+    distance.resize(kept);
+  }
+  else {
+    const int from = jointv1 <= jointv2 ? cellhigh1 + 1 : cellhigh2 + 1;
+    const int to = jointv1 <= jointv2 ? celllow2 - 1 : celllow1 - 1;
+    for (int c = from; c <= to; ++c) {
+      double z, v, dz, dv;
+      CellBox(plane1, c, view, z, v, dz, dv);
+      hitsOnline.emplace_back(static_cast<unsigned short>(plane1), static_cast<unsigned short>(c));
+      distance.push_back(2 * dv);
+    }
+  }
+
+  const double zave = 0.5 * joint1.Z() + 0.5 * joint2.Z();
+  const double w = (view == geo::kX ? fYTable : fXTable).Lookup(zave);
+  double probMiss = 1;
+  for (double d : distance) probMiss *= fKGeo->CalcMissFrac(d, w, view);
+
+  if (probMiss > kMinProb) {
+    if (cos1 + cos2 <= 0) return false;
+    if (2 * kMinProb / (cos1 + cos2) > probMiss) return false;
+    return !(probMiss < kMinScatProb);
+  }
+  if (std::abs(cellDiff) > 1) return false;
+  const double trkcos1 = std::cos(std::atan(slope1)), trkcos2 = std::cos(std::atan(slope2));
+  const double cosmax = std::max(trkcos1, trkcos2), cosmin = std::min(trkcos1, trkcos2);
+  return !(cosmin < 0.98 || cosmax < 0.995);
 }
 
 }  // namespace trk

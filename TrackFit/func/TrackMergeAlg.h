@@ -37,9 +37,24 @@ public:
   /// else throws a cet::exception of category "KalmanTrackMerge" quoting the broken condition.
   rb::Track JoinTracks(rb::Track trka, rb::Track trkb) const;
 
+  /// Whether two tracks of one view may be pieces of one particle's track: their facing ends run
+  /// on in z, their cells on the joint planes are close, the crossing of their end segments lies
+  /// in a plausible box, and the cells a particle would have crossed in the gap could all have
+  /// missed (the helper's miss model, at the position along the cells from the other view's
+  /// table). A negligible miss chance is accepted only for touching tracks close to the z axis.
+  bool CanJoinTracks(rb::Track trka, rb::Track trkb) const;
+
   PositionTable fXTable, fYTable;  ///< the current slice's tables
 
+  static constexpr double kMinProb = 1e-5;     ///< below this the gap cannot have been missed
+  static constexpr double kMinScatProb = 0.1;  ///< a miss chance this large is plausible
+
 private:
+  /// Mean z of the track's cells weighted by their PE (and hit weights).
+  double MeanZByPE(const rb::Track& t) const;
+  /// Centre (z, v) and half-sizes of a cell of the view.
+  void CellBox(int plane, int cell, geo::View_t view, double& z, double& v, double& dz, double& dv) const;
+
   const geo::GeometryBase* fgeom;
   const KalmanGeoHelper* fKGeo;
 };

@@ -269,3 +269,54 @@ TEST_F(TrackMergeAlgTest, PositionTables)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TrackMergeAlgTest, JoinDecision)
+{
+  const trk::TrackMergeAlg alg(*sGeom, *sHelper);
+  const double z0 = PlaneZ(0);
+  const auto alignedAt = [&](double x0, double s, int from, int to) {
+    // x0' that puts the piece starting at plane `to` at the v the first piece has at plane `from`.
+    return x0 + s * (PlaneZ(from) - z0) - s * (PlaneZ(to) - z0);
+  };
+  const int c40 = CellAt(40, 20 + 0.1 * (PlaneZ(40) - z0));
+
+  // A single-plane piece upstream (two points on the faces of plane 10).
+  rb::Cluster single(View(), 5);
+  single.Add(Hit(10, c40, 10));
+  const rb::Track upstream = FromPoints(single, {Pt(20, PlaneZ(10) - 2), Pt(20, PlaneZ(10) + 2)}, 5);
+  // A piece whose last two points share a z (flat end).
+  rb::Track flat = Line(20, 40, false, 6);
+  flat.AppendTrajectoryPoint(V(flat.Stop()) + 3, flat.Stop().Z());
+  rb::Track onePoint = Line(20, 40, false, 7);
+  onePoint.ClearTrajectoryPoints();
+  onePoint.AppendTrajectoryPoint(20, PlaneZ(20));
+
+  struct Case {
+    const char* name;
+    rb::Track a, b;
+    bool join;
+  };
+  const Case cases[] = {
+    {"collinear, next plane of the view: the gap cells are the own cells", Line(20, 40, false, 1), Line(42, 60, false, 2), true},
+    // The cosines are signed by the z direction of the gap, so only the upstream piece first
+    // passes; the joining passes try both orders.
+    {"the same in the other argument order", Line(42, 60, false, 2), Line(20, 40, false, 1), false},
+    {"a single-point piece", onePoint, Line(42, 60, false, 2), false},
+    {"same plane, cells two apart", Line(20, 40, false, 1), Line(40, 60, false, 2, 20 + 3 * 4.0), false},
+    {"the second piece turns back upstream", Line(20, 40, false, 1), Line(30, 42, true, 2, 50), false},
+    {"a single-plane piece upstream of the other", upstream, Line(20, 40, false, 2), false},
+    {"flat end segment", flat, Line(42, 60, false, 2), false},
+    {"parallel, cells well apart", Line(20, 40, false, 1), Line(42, 60, false, 2, 40), false},
+    {"end segments crossing far outside the box", Line(20, 40, false, 1), Line(42, 60, false, 2, 60, 0.3), false},
+    {"gap of four planes, touching cells, close to z (cos 0.999)", Line(20, 40, false, 1, 20, 0.045),
+     Line(50, 70, false, 2, alignedAt(20, 0.045, 40, 50), 0.045), true},
+    {"gap of four planes, touching cells, at cos 0.97", Line(20, 40, false, 1, 20, 0.25),
+     Line(50, 70, false, 2, alignedAt(20, 0.25, 40, 50), 0.25), false},
+  };
+  ASSERT_GT(c40, 0);
+  for (const Case& c : cases) EXPECT_EQ(alg.CanJoinTracks(c.a, c.b), c.join) << c.name;
+}
+
+}  // namespace
