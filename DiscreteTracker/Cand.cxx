@@ -1,0 +1,359 @@
+#include "DiscreteTracker/Cand.h"
+
+#include "Geometry/Geometry.h"
+#include "GeometryObjects/CellGeo.h"
+#include "GeometryObjects/PlaneGeo.h"
+#include "TVector3.h"
+#include "Utilities/func/Assert.h"
+#include "art/Framework/Services/Registry/ServiceHandle.h"
+
+#include <algorithm>
+
+namespace dt {
+
+namespace {
+constexpr double kBig = 1e10;
+constexpr double kBindingTolerance = 1e-6;
+constexpr unsigned int kNoPlane = 999000;
+
+double CellZ(const geo::GeometryBase& geom, unsigned int plane)
+{
+  double xyz[3];
+  geom.Plane(plane)->Cell(0)->GetCenter(xyz);
+  return xyz[2];
+}
+}  // namespace
+
+void Cand::AddChunk(const Chunk& chunk, Direction dir)
+{
+  ONYX_ASSERT(chunk.Up() == fUp);
+  if (chunk.HasHits())
+    ++fNChunks;
+  else
+    ++fNDeadChunks;
+  if (dir == kDownstream)
+    fChunks.push_back(chunk);
+  else
+    fChunks.push_front(chunk);
+  fAllHitsDirty = true;
+}
+
+void Cand::PopFirstChunk()
+{
+  (fChunks.front().HasHits() ? fNChunks : fNDeadChunks) -= 1;
+  fChunks.pop_front();
+  fAllHitsDirty = true;
+}
+
+void Cand::PopLastChunk()
+{
+  (fChunks.back().HasHits() ? fNChunks : fNDeadChunks) -= 1;
+  fChunks.pop_back();
+  fAllHitsDirty = true;
+}
+
+void Cand::MinMaxLines(const SubSeg& i, const SubSeg& j, double& mmax, double& mmin, double& cmax, double& cmin)
+{
+  const double dz = j.z - i.z;
+  ONYX_ASSERT(dz > 0);
+  mmax = std::min(mmax, (j.y1 - i.y0) / dz);
+  mmin = std::max(mmin, (j.y0 - i.y1) / dz);
+  cmax = std::min(cmax, i.y1 - (j.y0 - i.y1) * i.z / dz);
+  cmin = std::max(cmin, i.y0 - (j.y1 - i.y0) * i.z / dz);
+}
+
+void Cand::MinMaxLines(const Segment& si, const Segment& sj, double& mmax, double& mmin, double& cmax, double& cmin)
+{
+  const bool swap = sj.zL < si.zL;
+  const Segment& i = swap ? sj : si;
+  const Segment& j = swap ? si : sj;
+  mmax = kBig;
+  mmin = -kBig;
+  cmax = kBig;
+  cmin = -kBig;
+  MinMaxLines(i.GetSubSeg(kUpstream), j.GetSubSeg(kUpstream), mmax, mmin, cmax, cmin);
+  MinMaxLines(i.GetSubSeg(kUpstream), j.GetSubSeg(kDownstream), mmax, mmin, cmax, cmin);
+  MinMaxLines(i.GetSubSeg(kDownstream), j.GetSubSeg(kUpstream), mmax, mmin, cmax, cmin);
+  MinMaxLines(i.GetSubSeg(kDownstream), j.GetSubSeg(kDownstream), mmax, mmin, cmax, cmin);
+}
+
+bool Cand::TryAddSeg(const Segment& seg, Direction dir, bool check)
+{
+  if (check) ONYX_ASSERT(fSegs.empty() || seg.left != ExtremalSeg(dir).left);
+  double newMMax = fAllMMax, newMMin = fAllMMin, newCMax = fAllCMax, newCMin = fAllCMin;
+  for (const Segment& held : fSegs) {
+    double mmax, mmin, cmax, cmin;
+    MinMaxLines(held, seg, mmax, mmin, cmax, cmin);
+    newMMax = std::min(mmax, newMMax);
+    newMMin = std::max(mmin, newMMin);
+    newCMax = std::min(cmax, newCMax);
+    newCMin = std::max(cmin, newCMin);
+    if (newMMax <= newMMin || newCMin >= newCMax) return false;
+  }
+  if (fUp && newMMax < 0) return false;
+  if (!fUp && newMMin > 0) return false;
+  if (dir == kDownstream)
+    fSegs.push_back(seg);
+  else
+    fSegs.push_front(seg);
+  fAllHitsDirty = true;
+  fAllMMax = newMMax;
+  fAllMMin = newMMin;
+  fAllCMax = newCMax;
+  fAllCMin = newCMin;
+  return true;
+}
+
+bool Cand::TryAddSegOutOfOrder(const Segment& seg)
+{
+  if (!TryAddSeg(seg, kDownstream, false)) return false;
+  std::stable_sort(fSegs.begin(), fSegs.end());
+  return true;
+}
+
+void Cand::PopFirstSeg()
+{
+  ONYX_ASSERT(fSegs.size() > 1);
+  const Segment removed = fSegs.front();
+  fSegs.pop_front();
+  popSegHelper(removed, kUpstream);
+}
+
+void Cand::PopLastSeg()
+{
+  ONYX_ASSERT(fSegs.size() > 1);
+  const Segment removed = fSegs.back();
+  fSegs.pop_back();
+  popSegHelper(removed, kDownstream);
+}
+
+void Cand::resetRanges()
+{
+  fAllMMax = kBig;
+  fAllMMin = -kBig;
+  fAllCMax = kBig;
+  fAllCMin = -kBig;
+}
+
+void Cand::popSegHelper(const Segment& removed, Direction end)
+{
+  fAllHitsDirty = true;
+  if (fSegs.size() == 1) {
+    resetRanges();
+    return;
+  }
+  bool binding = false;
+  for (const Segment& s : fSegs) {
+    double mmax, mmin, cmax, cmin;
+    if (end == kUpstream)
+      MinMaxLines(removed, s, mmax, mmin, cmax, cmin);
+    else
+      MinMaxLines(s, removed, mmax, mmin, cmax, cmin);
+    if (fAllMMax > mmax - kBindingTolerance || mmin + kBindingTolerance > fAllMMin ||
+        fAllCMax > cmax - kBindingTolerance || cmin + kBindingTolerance > fAllCMin) {
+      binding = true;
+      break;
+    }
+  }
+  if (!binding) return;
+  const std::deque<Segment> segs = fSegs;
+  fSegs.clear();
+  resetRanges();
+  for (const Segment& s : segs) {
+    const bool ok = TryAddSeg(s, kDownstream, true);
+    ONYX_ASSERT(ok);
+  }
+}
+
+int Cand::NHitPlanes() const
+{
+  return static_cast<int>(std::count_if(fChunks.begin(), fChunks.end(), [](const Chunk& c) { return c.HasHits(); }));
+}
+
+bool Cand::IsExtremalChunkComplete(Direction dir) const
+{
+  return dir == kDownstream ? !LastSeg().left : FirstSeg().left;
+}
+
+double Cand::closestToEndCell(bool left) const
+{
+  art::ServiceHandle<geo::Geometry> geom;
+  const TVector3 origin(0, CAvg(), 0), dir(0, MAvg(), 1);
+  double best = left ? kBig : -kBig;
+  double bestZ = -kBig;
+  for (const auto& hit : AllHits()) {
+    double xyz[3];
+    geom->Plane(hit->Plane())->Cell(hit->Cell())->GetCenter(xyz);
+    const double y = fView == geo::kX ? xyz[0] : xyz[1];
+    TVector3 closest;
+    geo::ClosestApproach(TVector3(0, y, xyz[2]), origin, dir, closest);
+    const double L = (closest - origin).Dot(dir);
+    if (left ? L < best : L > best) {
+      best = L;
+      bestZ = closest.Z();
+    }
+  }
+  return bestZ;
+}
+
+void Cand::EstimateStraightLine(double& z1, double& y1, double& z2, double& y2) const
+{
+  ONYX_ASSERT(fSegs.size() > 1);
+  art::ServiceHandle<geo::Geometry> geom;
+
+  const unsigned int firstPlane = static_cast<unsigned int>(fChunks.front().Plane());
+  const unsigned int prevPlane = FirstSeg().left ? geom->NextPlaneInView(firstPlane, -1) : firstPlane;
+  z1 = prevPlane == kNoPlane ? FirstSeg().zL : (CellZ(*geom, prevPlane) + CellZ(*geom, firstPlane)) / 2;
+
+  const unsigned int lastPlane = static_cast<unsigned int>(fChunks.back().Plane());
+  const unsigned int nextPlane = LastSeg().left ? lastPlane : geom->NextPlaneInView(lastPlane, +1);
+  z2 = nextPlane == kNoPlane ? LastSeg().zR : (CellZ(*geom, lastPlane) + CellZ(*geom, nextPlane)) / 2;
+
+  // An end chunk crossed only in part: the line ends at the outermost hit along it.
+  if (!FirstSeg().left) {
+    const double t = closestToEndCell(true);
+    if (FirstSeg().zL > t) z1 = t;
+  }
+  if (LastSeg().left) {
+    const double t = closestToEndCell(false);
+    if (t > LastSeg().zR) z2 = t;
+  }
+  y1 = MAvg() * z1 + CAvg();
+  y2 = MAvg() * z2 + CAvg();
+  ONYX_ASSERT(z2 >= z1);
+}
+
+void Cand::MarkExtremalChunkShower(Direction dir)
+{
+  const bool complete = IsExtremalChunkComplete(dir);
+  Chunk& chunk = dir == kDownstream ? fChunks.back() : fChunks.front();
+  chunk.SetShowerChunk();
+  fAllHitsDirty = true;
+  const int pops = complete ? 2 : 1;
+  for (int i = 0; i < pops; ++i) {
+    if (dir == kUpstream)
+      PopFirstSeg();
+    else
+      PopLastSeg();
+  }
+  const auto segs = chunk.GetSegs();
+  const Segment& first = dir == kUpstream ? segs.second : segs.first;
+  const Segment& second = dir == kUpstream ? segs.first : segs.second;
+  bool ok = TryAddSeg(first, dir, true);
+  ONYX_ASSERT(ok);
+  if (complete) {
+    ok = TryAddSeg(second, dir, true);
+    ONYX_ASSERT(ok);
+  }
+}
+
+bool Cand::IsAllShower() const
+{
+  return std::all_of(fChunks.begin(), fChunks.end(), [](const Chunk& c) { return c.IsShowerChunk(); });
+}
+
+art::PtrVector<rb::CellHit> Cand::AllHits() const
+{
+  if (!fAllHitsDirty) return fAllHits;
+  fAllHitsDirty = false;
+  fAllHits.clear();
+  if (fSegs.size() <= 1 || fNChunks == 0) return fAllHits;
+  const bool firstIncomplete = !FirstSeg().left;
+  const bool lastIncomplete = LastSeg().left;
+  const int lastPlane = fChunks.back().Plane();
+  for (std::size_t k = 0; k < fChunks.size(); ++k) {
+    const Chunk& chunk = fChunks[k];
+    const bool cut = chunk.IsShowerChunk() || (k == 0 && firstIncomplete) || (chunk.Plane() == lastPlane && lastIncomplete);
+    const art::PtrVector<rb::CellHit> hits = cut ? chunk.HitsOnLine(MAvg(), CAvg()) : chunk.AllHits();
+    for (const auto& h : hits) fAllHits.push_back(h);
+  }
+  return fAllHits;
+}
+
+rb::Track Cand::ToTrack() const
+{
+  double z1, y1, z2, y2;
+  EstimateStraightLine(z1, y1, z2, y2);
+  rb::Track trk(art::PtrVector<rb::CellHit>(), fView, y1, z1, y2 - y1, z2 - z1, 0);
+  trk.AppendTrajectoryPoint(y2, z2);
+  for (const Chunk& chunk : fChunks) trk.Add(chunk.AllHits(), std::vector<double>());
+  return trk;
+}
+
+void Cand::TrimFront()
+{
+  fAllHitsDirty = true;
+  ONYX_ASSERT(fNChunks > 0);
+  while (!fChunks.front().HasHits()) {
+    const int plane = fChunks.front().Plane();
+    PopFirstChunk();
+    while (!fSegs.empty() && fSegs.front().plane == plane) fSegs.pop_front();
+  }
+}
+
+void Cand::TrimBack()
+{
+  fAllHitsDirty = true;
+  ONYX_ASSERT(fNChunks > 0);
+  while (!fChunks.back().HasHits()) {
+    const int plane = fChunks.back().Plane();
+    PopLastChunk();
+    while (!fSegs.empty() && fSegs.back().plane == plane) fSegs.pop_back();
+  }
+}
+
+void Cand::ShortenOne(Direction dir)
+{
+  if (dir == kDownstream) {
+    if (!FirstSeg().left) PopFirstChunk();
+    PopFirstSeg();
+  }
+  else {
+    if (LastSeg().left) PopLastChunk();
+    PopLastSeg();
+  }
+}
+
+Cand Cand::MaybeFlip(bool& ok) const
+{
+  Cand ret(fView, !fUp);
+  ok = true;
+  for (std::size_t k = 0; k < fChunks.size(); ++k) {
+    Chunk chunk = fChunks[k];
+    chunk.SetUp(!fUp);
+    ret.AddChunk(chunk, kDownstream);
+    const auto segs = chunk.GetSegs();
+    if (!(k == 0 && !fSegs.empty() && !FirstSeg().left)) {
+      ok = ret.TryAddSeg(segs.first, kDownstream, true);
+      if (!ok) return ret;
+    }
+    if (ret.NSegs() < NSegs()) {
+      ok = ret.TryAddSeg(segs.second, kDownstream, true);
+      if (!ok) return ret;
+    }
+  }
+  return ret;
+}
+
+bool Cand::FindChunk(int plane, Chunk& chunk) const
+{
+  for (const Chunk& c : fChunks) {
+    if (c.Plane() == plane) {
+      chunk = c;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool Cand::operator<(const Cand& c) const
+{
+  if (NHitPlanes() != c.NHitPlanes()) return NHitPlanes() < c.NHitPlanes();
+  if (NSegs() != c.NSegs()) return NSegs() < c.NSegs();
+  if (fNDeadChunks != c.fNDeadChunks) return fNDeadChunks > c.fNDeadChunks;
+  const auto na = AllHits().size(), nb = c.AllHits().size();
+  if (na != nb) return na < nb;
+  return FirstChunk().Plane() < c.FirstChunk().Plane();
+}
+
+}  // namespace dt

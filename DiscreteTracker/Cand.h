@@ -1,0 +1,109 @@
+// A straight piece of one-view track: chunks of successive planes crossed in one sense, with the
+// range of lines v = m z + c that still pass every gate of those chunks.
+#pragma once
+
+#include "DiscreteTracker/Chunk.h"
+#include "DiscreteTracker/Direction.h"
+#include "DiscreteTracker/Segment.h"
+
+#include "GeometryObjects/Geo.h"
+#include "RecoBase/Track.h"
+#include "canvas/Persistency/Common/PtrVector.h"
+
+#include <deque>
+#include <vector>
+
+namespace dt {
+
+class Cand {
+public:
+  Cand(geo::View_t view, bool up) : fView(view), fUp(up) {}
+
+  /// Appends the chunk at the end `dir`; its sense must be the candidate's.
+  void AddChunk(const Chunk& chunk, Direction dir);
+  void PopFirstChunk();
+  void PopLastChunk();
+
+  /// Adds the gate at the end `dir` when some line still passes every gate; otherwise false and
+  /// the candidate is unchanged. With `check` the gate must alternate with the end gate.
+  bool TryAddSeg(const Segment& seg, Direction dir, bool check);
+  bool TryAddSegOutOfOrder(const Segment& seg);
+  void PopFirstSeg();
+  void PopLastSeg();
+
+  double MinGradient() const { return fAllMMin; }
+  double MaxGradient() const { return fAllMMax; }
+  double MinIntercept() const { return fAllCMin; }
+  double MaxIntercept() const { return fAllCMax; }
+  double MAvg() const { return (fAllMMax + fAllMMin) / 2; }
+  double CAvg() const { return (fAllCMax + fAllCMin) / 2; }
+
+  /// The line from (z1, y1) to (z2, y2) through the middle of the open ranges.
+  void EstimateStraightLine(double& z1, double& y1, double& z2, double& y2) const;
+
+  geo::View_t View() const { return fView; }
+  bool Up() const { return fUp; }
+  unsigned int NChunks() const { return static_cast<unsigned int>(fNChunks); }
+  int NDeadChunks() const { return fNDeadChunks; }
+  int NSegs() const { return static_cast<int>(fSegs.size()); }
+  int NHitPlanes() const;
+
+  const Chunk& FirstChunk() const { return fChunks.front(); }
+  const Chunk& LastChunk() const { return fChunks.back(); }
+  const Chunk& ExtremalChunk(Direction dir) const { return dir == kDownstream ? LastChunk() : FirstChunk(); }
+  const Segment& FirstSeg() const { return fSegs.front(); }
+  const Segment& LastSeg() const { return fSegs.back(); }
+  const Segment& ExtremalSeg(Direction dir) const { return dir == kDownstream ? LastSeg() : FirstSeg(); }
+  std::vector<Chunk> AllChunks() const { return std::vector<Chunk>(fChunks.begin(), fChunks.end()); }
+  const std::deque<Segment>& Segs() const { return fSegs; }
+
+  unsigned int FirstPlane() const { return static_cast<unsigned int>(fSegs.front().plane); }
+  unsigned int LastPlane() const { return static_cast<unsigned int>(fSegs.back().plane); }
+  unsigned int ExtremalPlane(Direction dir) const { return dir == kDownstream ? LastPlane() : FirstPlane(); }
+
+  /// Whether the end chunk at `dir` contributes both its gates.
+  bool IsExtremalChunkComplete(Direction dir) const;
+  /// Turns the end chunk at `dir` into a shower chunk and replaces its gates.
+  void MarkExtremalChunkShower(Direction dir);
+  bool IsAllShower() const;
+
+  /// The hits the candidate claims (end and shower chunks cut to the average line).
+  art::PtrVector<rb::CellHit> AllHits() const;
+  /// A two-point one-view track of the line with every chunk's hits (debug output).
+  rb::Track ToTrack() const;
+
+  void TrimFront();
+  void TrimBack();
+  void ShortenOne(Direction dir);
+  /// The same chunks in the other sense; `ok` false when a gate could not be added.
+  Cand MaybeFlip(bool& ok) const;
+
+  bool FindChunk(int plane, Chunk& chunk) const;
+
+  bool operator==(const Cand& c) const { return fView == c.fView && fUp == c.fUp && fSegs == c.fSegs; }
+  /// Worse before better.
+  bool operator<(const Cand& c) const;
+
+  /// The bounds of lines through both windows, narrowing the four outputs.
+  static void MinMaxLines(const SubSeg& i, const SubSeg& j, double& mmax, double& mmin, double& cmax, double& cmin);
+  /// The bounds of lines through both segments, from full ranges.
+  static void MinMaxLines(const Segment& i, const Segment& j, double& mmax, double& mmin, double& cmax, double& cmin);
+
+private:
+  void popSegHelper(const Segment& removed, Direction end);
+  void resetRanges();
+  double closestToEndCell(bool left) const;
+
+  geo::View_t fView;
+  bool fUp;
+  double fAllMMax = 1e10, fAllMMin = -1e10;
+  double fAllCMax = 1e10, fAllCMin = -1e10;
+  int fNChunks = 0;
+  int fNDeadChunks = 0;
+  std::deque<Segment> fSegs;
+  std::deque<Chunk> fChunks;
+  mutable bool fAllHitsDirty = true;
+  mutable art::PtrVector<rb::CellHit> fAllHits;
+};
+
+}  // namespace dt
