@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_set>
 
 #include "GeometryObjects/CellGeo.h"
@@ -335,6 +336,50 @@ bool TrackMergeAlg::CanJoinTracks(rb::Track trka, rb::Track trkb) const
   const double trkcos1 = std::cos(std::atan(slope1)), trkcos2 = std::cos(std::atan(slope2));
   const double cosmax = std::max(trkcos1, trkcos2), cosmin = std::min(trkcos1, trkcos2);
   return !(cosmin < 0.98 || cosmax < 0.995);
+}
+
+}  // namespace trk
+
+namespace trk {
+
+double TrackMergeAlg::CalcMatchScore(rb::Track trka, rb::Track trkb) const
+{
+  const rb::Track* x = trka.View() == geo::kX ? &trka : (trkb.View() == geo::kX ? &trkb : nullptr);
+  const rb::Track* y = trka.View() == geo::kY ? &trka : (trkb.View() == geo::kY ? &trkb : nullptr);
+  if (!x || !y || x == y) return -1;
+  for (const rb::Track* t : {x, y})
+    for (const TVector3& p : t->Trajectory())
+      if (std::isnan(p.X()) || std::isnan(p.Y()) || std::isnan(p.Z())) return -1;
+
+  const auto ends = [this](const rb::Track& t, geo::View_t view, int& lo, int& hi) {
+    TVector3 a = t.Start(), b = t.Stop();
+    if (b.Z() < a.Z()) std::swap(a, b);
+    const int pmin = static_cast<int>(t.MinPlane()), pmax = static_cast<int>(t.MaxPlane());
+    lo = fKGeo->MatchTrajectoryToPlaneInView(a, view, pmin, pmax);
+    hi = fKGeo->MatchTrajectoryToPlaneInView(b, view, pmin, pmax);
+  };
+  int ixPlane, fxPlane, iyPlane, fyPlane;
+  ends(*x, geo::kX, ixPlane, fxPlane);
+  ends(*y, geo::kY, iyPlane, fyPlane);
+
+  if (fxPlane < iyPlane || fyPlane < ixPlane) {
+    const bool singles = ixPlane == fxPlane && iyPlane == fyPlane;
+    return singles && std::abs(iyPlane - ixPlane) == 1 ? 1 : -1;
+  }
+  if (x->ExtentPlane() > 1 && y->ExtentPlane() > 1) {
+    const int minOverlap = std::max(ixPlane, iyPlane), maxOverlap = std::min(fxPlane, fyPlane);
+    std::unordered_set<int> planes;
+    for (const rb::Track* t : {x, y})
+      for (const auto& hit : t->AllCells()) planes.insert(hit->Plane());
+    int overlap = 0;
+    for (int p = minOverlap; p <= maxOverlap; ++p)
+      if (planes.count(p) && planes.count(p - 1) && planes.count(p + 1)) ++overlap;
+    const double ends = std::abs(iyPlane - ixPlane) + std::abs(fyPlane - fxPlane);
+    // No usable overlap: a score no acceptance window reaches.
+    return overlap > 0 ? ends / overlap : std::numeric_limits<double>::infinity();
+  }
+  if (y->ExtentPlane() == 1) return ixPlane == iyPlane - 1 && fxPlane == iyPlane + 1 ? 1 : -1;
+  return iyPlane == ixPlane - 1 && fyPlane == ixPlane + 1 ? 1 : -1;
 }
 
 }  // namespace trk

@@ -44,6 +44,11 @@ public:
   /// table). A negligible miss chance is accepted only for touching tracks close to the z axis.
   bool CanJoinTracks(rb::Track trka, rb::Track trkb) const;
 
+  /// How well the plane ranges of one x-view and one y-view track (either order) agree; smaller
+  /// is better, -1 when they cannot be paired (not one of each view, a NaN point, ranges apart).
+  /// A pair with no overlap plane holding hits on it and both neighbours scores infinity.
+  double CalcMatchScore(rb::Track trka, rb::Track trkb) const;
+
   PositionTable fXTable, fYTable;  ///< the current slice's tables
 
   static constexpr double kMinProb = 1e-5;     ///< below this the gap cannot have been missed

@@ -320,3 +320,50 @@ TEST_F(TrackMergeAlgTest, JoinDecision)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TrackMergeAlgTest, MatchScore)
+{
+  const trk::TrackMergeAlg alg(*sGeom, *sHelper);
+  const geo::View_t other = View() == geo::kX ? geo::kY : geo::kX;
+  // A track of the other view over planes [p0, p1] (odd offset from View()'s planes).
+  const auto otherLine = [&](int p0, int p1, int id) {
+    rb::Cluster cl(other, id);
+    std::vector<TVector3> pts;
+    for (int p = p0; p <= p1; ++p) {
+      if (sGeom->Plane(p)->View() != other) continue;
+      cl.Add(Hit(p, 100, 10));
+      pts.push_back(other == geo::kY ? TVector3(0, 5, PlaneZ(p)) : TVector3(5, 0, PlaneZ(p)));
+    }
+    return FromPoints(cl, pts, id);
+  };
+  const auto singlePlane = [&](int p, geo::View_t v, int id) {
+    rb::Cluster cl(v, id);
+    cl.Add(Hit(p, 100, 10));
+    const TVector3 a = v == geo::kY ? TVector3(0, 5, PlaneZ(p) - 1) : TVector3(5, 0, PlaneZ(p) - 1);
+    const TVector3 b = v == geo::kY ? TVector3(0, 5, PlaneZ(p) + 1) : TVector3(5, 0, PlaneZ(p) + 1);
+    return FromPoints(cl, {a, b}, id);
+  };
+  rb::Track nan = otherLine(21, 61, 3);
+  nan.AppendTrajectoryPoint(std::nan(""), PlaneZ(63));
+
+  struct Case {
+    const char* name;
+    rb::Track a, b;
+    double score;
+  };
+  const Case cases[] = {
+    {"same plane range: ends agree", Line(20, 60, false, 1), otherLine(21, 61, 2), (1.0 + 1.0) / 40},
+    {"either order", otherLine(21, 61, 2), Line(20, 60, false, 1), (1.0 + 1.0) / 40},
+    {"one view twice", Line(20, 60, false, 1), Line(20, 60, false, 2), -1},
+    {"a NaN point", Line(20, 60, false, 1), nan, -1},
+    {"ranges apart", Line(20, 40, false, 1), otherLine(51, 71, 2), -1},
+    {"single-plane neighbours", singlePlane(40, View(), 1), singlePlane(41, other, 2), 1},
+    {"single planes three apart", singlePlane(40, View(), 1), singlePlane(43, other, 2), -1},
+    {"a single plane inside the other's range", singlePlane(41, other, 2), Line(40, 42, false, 1), 1},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(alg.CalcMatchScore(c.a, c.b), c.score, 1e-12) << c.name;
+}
+
+}  // namespace
