@@ -22,6 +22,7 @@
 #include "canvas/Persistency/Common/FindOneP.h"
 #include "cetlib_except/exception.h"
 #include "fhiclcpp/ParameterSet.h"
+#include "g4onyx/FLSHitListAction.h"
 #include "g4onyx/RockCutterAction.h"
 #include "g4onyx/func/SlimParticles.h"
 #include "nusimdata/SimulationBase/MCTruth.h"
@@ -124,6 +125,45 @@ TEST(FLSHitListAction, CrossingMuonLeavesOneRecordPerCellWithFacePointsAndBirksB
   EXPECT_EQ(out.particles[0].TrackId(), 1);
   EXPECT_EQ(out.particles[0].Mother(), 0);
   EXPECT_EQ(out.particles[0].Process(), "Primary");
+}
+
+// One record of `track` in cell `id` with one step: entry (x, 0, 0, t) and exit (x + 1, 0, 0, t + 1).
+sim::FLSHit Record(geo::CellUniqueId id, int track, float x, double t, float edep, float ke) {
+  sim::FLSHit h;
+  h.SetCellUniqueId(id);
+  h.SetTrackId(track);
+  h.SetPlane(3);
+  h.SetCell(7);
+  h.SetPDG(13);
+  h.AddPos(x, 0, 0, t, ke);
+  h.AddPos(x + 1, 0, 0, t + 1, ke - edep);
+  h.AddEdep(edep);
+  h.AddEdepBirks(edep / 2);
+  return h;
+}
+
+TEST(FLSHitListAction, MergingKeepsOneRecordPerTrackAndCell) {
+  sim::FLSHitList list;
+  list.fHits = {Record(20, 5, 0, 10, 0.3f, 1.0f), Record(10, 2, 4, 0, 0.1f, 0.5f), Record(20, 5, 2, 30, 0.1f, 0.6f),
+                Record(20, 1, 8, 5, 0.2f, 0.9f)};
+  g4ox::FLSHitListAction::SuppressFLSHitList(list);
+  ASSERT_EQ(list.fHits.size(), 3u);
+  // By cell, then track id.
+  EXPECT_EQ(list.fHits[0].GetCellUniqueId(), 10u);
+  EXPECT_EQ(list.fHits[1].GetTrackID(), 1);
+  EXPECT_EQ(list.fHits[2].GetTrackID(), 5);
+  const sim::FLSHit& m = list.fHits[2];  // the track that left and re-entered cell 20
+  ASSERT_EQ(m.GetNPoints(), 2);
+  ASSERT_EQ(m.GetNSteps(), 1);
+  EXPECT_FLOAT_EQ(m.GetEdep(), 0.4f);
+  EXPECT_FLOAT_EQ(m.GetEdepBirks(), 0.2f);
+  EXPECT_NEAR(m.GetEntryX(), (0 * 0.3 + 2 * 0.1) / 0.4, 1e-6);   // deposit-weighted
+  EXPECT_NEAR(m.GetExitX(), (1 * 0.3 + 3 * 0.1) / 0.4, 1e-6);
+  EXPECT_NEAR(m.GetT(0), (10 * 0.3 + 30 * 0.1) / 0.4, 1e-6);
+  EXPECT_NEAR(m.GetEntryEnergy(), 1.6, 1e-6);                   // summed, not averaged
+  EXPECT_NEAR(m.GetExitEnergy(), 0.7 + 0.5, 1e-6);
+  EXPECT_EQ(m.GetPlaneID(), 3);
+  EXPECT_EQ(m.GetPDG(), 13);
 }
 
 TEST(G4Gen, TwoCollectionsAreAllTransportedWithUniqueIdsAndAssociatedToTheirOwnCollection) {
