@@ -194,6 +194,39 @@ TEST(G4Gen, TwoCollectionsAreAllTransportedWithUniqueIdsAndAssociatedToTheirOwnC
   for (const auto& p : out.particles) EXPECT_TRUE(p.Mother() == 0 || ids.count(p.Mother())) << p.Mother();
 }
 
+TEST(ParticleListAction, StoredTracksFollowTheCreatorProcessRules) {
+  const std::string electron = "PDG: [11] P0: [1.0] X0: [1.985] Y0: [5.955] Z0: [-50]";
+  struct Case {
+    const char* what;
+    std::string gun, extra;
+    int minBrem, maxBrem;    // stored particles whose creator process holds "Brem"
+    bool emDaughtersStored;  // any stored daughter made by ionisation, Compton or photo-effect
+  } cases[] = {
+      {"default", electron, "", 0, 0, false},
+      {"first bremsstrahlung recorded", electron, "RecordFirstBrem: true", 1, 1, false},
+      {"every particle", electron, "ManyParticles: true", 2, 1 << 30, true},
+  };
+  for (const Case& c : cases) {
+    const Output out = Transport({c.gun}, c.extra);
+    int brem = 0;
+    bool em = false;
+    for (const sim::Particle& p : out.particles) {
+      brem += p.Process().find("Brem") != std::string::npos;
+      em = em || p.Process().find("Ioni") != std::string::npos || p.Process().find("compt") != std::string::npos ||
+           p.Process().find("phot") != std::string::npos;
+    }
+    EXPECT_GE(brem, c.minBrem) << c.what;
+    EXPECT_LE(brem, c.maxBrem) << c.what;
+    EXPECT_EQ(em, c.emDaughtersStored) << c.what;
+  }
+  // A primary below the energy threshold is stored all the same; its decay products are kept.
+  const Output slow = Transport({"PDG: [13] P0: [0.005] X0: [1.985] Y0: [5.955] Z0: [20]"});
+  ASSERT_GE(slow.particles.size(), 1u);
+  EXPECT_EQ(slow.particles[0].Process(), "Primary");
+  EXPECT_EQ(slow.particles[0].PdgCode(), 13);
+  for (size_t i = 1; i < slow.particles.size(); ++i) EXPECT_EQ(slow.particles[i].Process(), "Decay");
+}
+
 TEST(G4Gen, EventWithoutTruthPutsThreeEmptyProducts) {
   art::test::TestJob job("process_name: T\nsource: { module_type: EmptyEvent maxEvents: 1 }\nservices: { "
                          "RandomNumberGenerator: {} " + kGeometry + " }\nphysics: { producers: { geantgen: { "
