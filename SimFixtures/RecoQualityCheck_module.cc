@@ -7,17 +7,26 @@
 //     over non-noise slices that are the mutual-best match of a neutrino interaction: the
 //     fraction with exactly one vertex, the RMS of dx, dy, dz (reconstructed - true) and the
 //     68 % quantile of |dr|.
+//   Prong: { ProngLabel: "fuzzykvertex" Instance: "Prong3D" MinMatched: 0.85 MinCompleteness: 0.75
+//            MinPurity: 0.8 MaxAngle68: 8 }
+//     over the particles of those slices with hits in both views: the fraction matched to a 3-D
+//     prong (the prong of highest energy completeness, then purity), their mean completeness and
+//     purity, the 68 % quantile of the prong-particle angle (degrees), 3-D prongs per visible
+//     particle and prongs no particle chose per slice.
 #include <algorithm>
 #include <cmath>
 #include <iomanip>
 #include <iostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "FuzzyKVertex/ProngTruth.h"
 #include "MCCheater/BackTracker.h"
 #include "MCCheater/FaveIdsByEfficiency.h"
 #include "RecoBase/Cluster.h"
+#include "RecoBase/Prong.h"
 #include "RecoBase/Vertex.h"
 #include "art/Framework/Core/EDAnalyzer.h"
 #include "art/Framework/Core/FindManyP.h"
@@ -41,11 +50,21 @@ public:
       fVertex.minOneVertex = v.get<double>("MinOneVertexFraction");
       fVertex.maxDr68 = v.get<double>("MaxDr68");
     }
+    if (p.has_key("Prong")) {
+      const auto v = p.get<fhicl::ParameterSet>("Prong");
+      fProng.on = true;
+      fProng.label = v.get<std::string>("ProngLabel");
+      fProng.instance = v.get<std::string>("Instance");
+      fProng.minMatched = v.get<double>("MinMatched");
+      fProng.minEff = v.get<double>("MinCompleteness");
+      fProng.minPur = v.get<double>("MinPurity");
+      fProng.maxAngle68 = v.get<double>("MaxAngle68");
+    }
   }
 
   void analyze(const art::Event& evt) override
   {
-    if (!fVertex.on) return;
+    if (!fVertex.on && !fProng.on) return;
     auto slices = evt.getValidHandle<std::vector<rb::Cluster>>(fSliceLabel);
     art::PtrVector<rb::Cluster> list;
     for (std::size_t i = 0; i < slices->size(); ++i) list.push_back(art::Ptr<rb::Cluster>(slices, i));
@@ -53,6 +72,8 @@ public:
     const auto all = bt.allMCTruth();
     const auto table = bt.SlicesToMCTruthsTable(list);
     const auto fave = cheat::getFaveIdsByEfficiency(all, table);
+    if (fProng.on) ProngFigures(evt, slices, all, fave);
+    if (!fVertex.on) return;
     const art::FindManyP<rb::Vertex> fmv(slices, evt, fVertex.label);
     for (std::size_t i = 0; i < slices->size(); ++i) {
       if ((*slices)[i].IsNoise() || fave[i] < 0) continue;
@@ -71,8 +92,92 @@ public:
 
   void endJob() override
   {
-    if (!fVertex.on) return;
     std::vector<std::string> failed;
+    if (fProng.on) ProngReport(failed);
+    if (fVertex.on) VertexReport(failed);
+    if (!failed.empty()) {
+      cet::exception e("RecoQualityCheck");
+      e << "figures worse than their bounds:";
+      for (const auto& f : failed) e << " " << f << ";";
+      throw e << "\n";
+    }
+  }
+
+private:
+  void ProngFigures(const art::Event& evt, const art::ValidHandle<std::vector<rb::Cluster>>& slices,
+                    const std::vector<cheat::NeutrinoWithIndex>& all, const std::vector<int>& fave)
+  {
+    const cheat::BackTracker& bt = *art::ServiceHandle<cheat::BackTracker>();
+    const art::FindManyP<rb::Prong> fmp(slices, evt, art::InputTag(fProng.label, fProng.instance));
+    for (std::size_t i = 0; i < slices->size(); ++i) {
+      if ((*slices)[i].IsNoise() || fave[i] < 0) continue;
+      if (!all[fave[i]].neutrinoInt->NeutrinoSet()) continue;
+      const art::PtrVector<rb::CellHit> hits = (*slices)[i].AllCells();
+      std::set<int> ids;
+      for (const cheat::TrackIDE& ide : bt.HitsToTrackIDE(hits)) ids.insert(ide.trackID);
+      std::vector<int> nx, ny;
+      const std::set<int> visible = fuzz::FindVisibleProngs3D(hits, ids, &nx, &ny);
+      const std::vector<art::Ptr<rb::Prong>> prongs = fmp.at(i);
+      ++fProng.slices;
+      fProng.prongs += prongs.size();
+      std::set<std::size_t> chosen;
+      for (const sim::Particle* part : bt.MCTruthToParticles(all[fave[i]].neutrinoInt)) {
+        if (!visible.count(part->TrackId())) continue;
+        ++fProng.visible;
+        const std::set<int> one{part->TrackId()};
+        double bestEff = -1, bestPur = -1;
+        std::size_t best = 0;
+        for (std::size_t k = 0; k < prongs.size(); ++k) {
+          const art::PtrVector<rb::CellHit> phits = prongs[k]->AllCells();
+          const double eff = bt.HitCollectionEfficiency(one, phits, hits, geo::kXorY, nullptr, true);
+          const double pur = bt.HitCollectionPurity(one, phits, nullptr, nullptr, true);
+          if (eff > bestEff || (eff == bestEff && pur > bestPur)) {
+            bestEff = eff;
+            bestPur = pur;
+            best = k;
+          }
+        }
+        if (bestEff <= 0) continue;
+        ++fProng.matched;
+        chosen.insert(best);
+        fProng.eff.push_back(bestEff);
+        fProng.pur.push_back(bestPur);
+        const TVector3 p(part->Px(0), part->Py(0), part->Pz(0));
+        fProng.angle.push_back(p.Mag() > 0 ? prongs[best]->Dir().Angle(p) * 180 / M_PI : 180);
+      }
+      fProng.danglers += prongs.size() - chosen.size();
+    }
+  }
+
+  void ProngReport(std::vector<std::string>& failed) const
+  {
+    const double frac = fProng.visible ? double(fProng.matched) / fProng.visible : 0;
+    const auto mean = [](const std::vector<double>& x) {
+      double s = 0;
+      for (double v : x) s += v;
+      return x.empty() ? 0.0 : s / x.size();
+    };
+    Report("prong", "matched fraction of visible particles", frac, ">=", fProng.minMatched, frac >= fProng.minMatched, failed);
+    const double eff = mean(fProng.eff), pur = mean(fProng.pur);
+    Report("prong", "mean completeness", eff, ">=", fProng.minEff, eff >= fProng.minEff, failed);
+    Report("prong", "mean purity", pur, ">=", fProng.minPur, pur >= fProng.minPur, failed);
+    std::vector<double> a = fProng.angle;
+    double q68 = 0;
+    if (!a.empty()) {
+      std::sort(a.begin(), a.end());
+      q68 = a[std::min(a.size() - 1, static_cast<std::size_t>(std::ceil(0.68 * a.size())) - 1)];
+    }
+    Report("prong", "68% quantile of the angle (deg)", q68, "<=", fProng.maxAngle68, !a.empty() && q68 <= fProng.maxAngle68, failed);
+    Report("prong", "3-D prongs per visible particle", fProng.visible ? double(fProng.prongs) / fProng.visible : 0, "", 0,
+           true, failed);
+    Report("prong", "dangling prongs per slice", fProng.slices ? double(fProng.danglers) / fProng.slices : 0, "", 0, true,
+           failed);
+    std::cout << "RecoQualityCheck: prong: " << fProng.visible << " visible particles in " << fProng.slices
+              << " matched neutrino slices" << std::endl;
+  }
+
+  void VertexReport(std::vector<std::string>& failed) const
+  {
     const double frac = fVertex.slices ? double(fVertex.oneVertex) / fVertex.slices : 0;
     Report("vertex", "slices with one vertex", frac, ">=", fVertex.minOneVertex, frac >= fVertex.minOneVertex, failed);
     const char* axes[3] = {"dx", "dy", "dz"};
@@ -85,15 +190,8 @@ public:
     }
     Report("vertex", "68% quantile of |dr| (cm)", q68, "<=", fVertex.maxDr68, !dr.empty() && q68 <= fVertex.maxDr68, failed);
     std::cout << "RecoQualityCheck: vertex: " << fVertex.slices << " matched neutrino slices" << std::endl;
-    if (!failed.empty()) {
-      cet::exception e("RecoQualityCheck");
-      e << "figures worse than their bounds:";
-      for (const auto& f : failed) e << " " << f << ";";
-      throw e << "\n";
-    }
   }
 
-private:
   static double Rms(const std::vector<double>& x)
   {
     if (x.empty()) return 0;
@@ -121,6 +219,13 @@ private:
     unsigned long slices = 0, oneVertex = 0;
     std::vector<double> d[3], dr;
   } fVertex;
+  struct {
+    bool on = false;
+    std::string label, instance;
+    double minMatched = 0, minEff = 0, minPur = 0, maxAngle68 = 0;
+    unsigned long slices = 0, visible = 0, matched = 0, prongs = 0, danglers = 0;
+    std::vector<double> eff, pur, angle;
+  } fProng;
 };
 
 }  // namespace simfix
