@@ -383,3 +383,248 @@ double TrackMergeAlg::CalcMatchScore(rb::Track trka, rb::Track trkb) const
 }
 
 }  // namespace trk
+
+namespace trk {
+
+namespace {
+
+double& Coord(TVector3& p, int axis) { return axis == 0 ? p[0] : p[1]; }
+
+/// v at z on the line through p1 and p2 (axis 0 = x, 1 = y); two points of one z give p1's v.
+double LineAt(const TVector3& p1, const TVector3& p2, int axis, double z)
+{
+  const double v1 = p1[axis], v2 = p2[axis];
+  if (p2.Z() == p1.Z()) return v1;
+  return v1 + (v2 - v1) * (z - p1.Z()) / (p2.Z() - p1.Z());
+}
+
+/// The direction of the two angle formulas; NaN components fall back to first -> second point.
+TVector3 DirectionFrom(double tanThetax, double tanThetay, const std::vector<TVector3>& pts)
+{
+  // A zero tangent makes the formula 1/0 * 0: no direction, as NaN would say.
+  if ((tanThetax == 0 || tanThetay == 0) && pts.size() > 1) return pts[1] - pts[0];
+  const double n = std::sqrt(1 / (tanThetay * tanThetay) + (1 + 1 / (tanThetax * tanThetax)));
+  const double cx = 1 / (n * tanThetax), cy = 1 / (n * tanThetay);
+  TVector3 dir(cx, cy, std::sqrt(1 - cx * cx - cy * cy));
+  if ((std::isnan(dir.X()) || std::isnan(dir.Y()) || std::isnan(dir.Z())) && pts.size() > 1) dir = pts[1] - pts[0];
+  return dir;
+}
+
+/// tan(acos(c)) without dividing by zero: c = 1 gives 0, c = 0 gives infinity.
+double TanOfAcos(double c)
+{
+  const double s = std::sqrt(std::max(0.0, 1 - c * c));
+  if (std::isnan(c) || c < -1 || c > 1) return std::nan("");
+  if (c == 0) return std::numeric_limits<double>::infinity();
+  return s / c;
+}
+
+}  // namespace
+
+void TrackMergeAlg::ShiftInterpolationPoints(TVector3 endtraj, TVector3 nexttraj, unsigned int plane, rb::Track track,
+                                             TVector3& lowztraj, TVector3& highztraj) const
+{
+  unsigned mincell = 10000, maxcell = 0;
+  for (const auto& hit : track.AllCells()) {
+    if (hit->Plane() != plane) continue;
+    if (hit->Cell() > maxcell) maxcell = hit->Cell();
+    if (hit->Cell() < mincell) mincell = hit->Cell();
+  }
+  const geo::PlaneGeo* p = fgeom->Plane(plane);
+  const geo::CellGeo* low = p->Cell(static_cast<int>(mincell));
+  const geo::CellGeo* high = p->Cell(static_cast<int>(maxcell));
+  if (!low || !high) throw cet::exception("KalmanTrackMerge") << "plane " << plane << " holds no hit of the track\n";
+  double xyzLow[3], xyzHigh[3];
+  low->GetCenter(xyzLow, 0);
+  high->GetCenter(xyzHigh, 0);
+  const double deltaz = low->HalfD(), zmid = 0.5 * xyzLow[2] + 0.5 * xyzHigh[2];
+  lowztraj.SetZ(zmid - deltaz);
+  highztraj.SetZ(zmid + deltaz);
+  if (track.View() != geo::kX && track.View() != geo::kY) return;
+  const int a = track.View() == geo::kX ? 0 : 1;
+  const bool atStart = (endtraj - track.Stop()).Mag() >= (endtraj - track.Start()).Mag();
+  const bool rising = nexttraj[a] >= endtraj[a];
+  const bool lowGetsLow = atStart ? rising : !rising;
+  Coord(lowztraj, a) = lowGetsLow ? xyzLow[a] : xyzHigh[a];
+  Coord(highztraj, a) = lowGetsLow ? xyzHigh[a] : xyzLow[a];
+}
+
+rb::Track TrackMergeAlg::ViewMergeTracks(rb::Track xTrack, rb::Track yTrack) const
+{
+  rb::Track newtrack;
+  for (const auto& hit : xTrack.AllCells()) newtrack.Add(hit, 1.0);
+  for (const auto& hit : yTrack.AllCells()) newtrack.Add(hit, 1.0);
+  newtrack.SetID(xTrack.ID());
+
+  if (xTrack.ExtentPlane() > 1 && yTrack.ExtentPlane() > 1) {
+    // C1: thin runs of points in one plane to their first and last.
+    std::vector<TVector3> kept[2];
+    double minz[2] = {99999, 99999}, maxz[2] = {0, 0};
+    rb::Track* tracks[2] = {&xTrack, &yTrack};
+    for (int v = 0; v < 2; ++v) {
+      const rb::Track& t = *tracks[v];
+      const int lo = static_cast<int>(t.MinPlane()), hi = static_cast<int>(t.MaxPlane());
+      const std::size_t n = t.NTrajectoryPoints();
+      std::vector<int> planes(n);
+      for (std::size_t i = 0; i < n; ++i) planes[i] = fKGeo->MatchTrajectoryToPlane(t.Trajectory()[i], lo, hi);
+      for (std::size_t i = 0; i < n; ++i)
+        if (i == 0 || i + 1 == n || planes[i] != planes[i - 1] || planes[i] != planes[i + 1]) {
+          kept[v].push_back(t.Trajectory()[i]);
+          maxz[v] = std::max(maxz[v], t.Trajectory()[i].Z());
+          minz[v] = std::min(minz[v], t.Trajectory()[i].Z());
+        }
+    }
+    // C2: an end pair within one plane's depth is spread onto the plane's faces so that
+    // extrapolation from it has a usable slope.
+    for (bool lowEnd : {true, false}) {
+      const int v = lowEnd ? (minz[0] > minz[1] ? 0 : 1) : (maxz[1] > maxz[0] ? 0 : 1);
+      std::vector<TVector3>& pts = kept[v];
+      if (pts.size() < 2) continue;
+      const unsigned plane = lowEnd ? tracks[v]->MinPlane() : tracks[v]->MaxPlane();
+      const bool firstIsEnd = lowEnd ? pts.back().Z() >= pts.front().Z() : pts.front().Z() >= pts.back().Z();
+      const std::size_t e = firstIsEnd ? 0 : pts.size() - 1, nx = firstIsEnd ? 1 : pts.size() - 2;
+      const double deltaz = fgeom->Plane(plane)->Cell(0)->HalfD();
+      if (2 * deltaz < std::fabs(pts[e].Z() - pts[nx].Z())) continue;
+      TVector3 low(0, 0, 0), high(0, 0, 0);
+      ShiftInterpolationPoints(pts[e], pts[nx], plane, *tracks[v], low, high);
+      pts[e] = lowEnd ? low : high;
+      pts[nx] = lowEnd ? high : low;
+    }
+    // C3: the working copies carry only the kept points.
+    for (int v = 0; v < 2; ++v) {
+      rb::Track& t = *tracks[v];
+      t.ClearTrajectoryPoints();
+      for (std::size_t i = 0; i < kept[v].size(); ++i) {
+        const double m = kept[v][i][v], z = kept[v][i].Z();
+        if (i == 0) t.SetStart(m, z);
+        else t.AppendTrajectoryPoint(m, z);
+      }
+    }
+    // C4: folds back in z.
+    std::vector<std::size_t> folds[2];
+    for (int v = 0; v < 2; ++v)
+      for (std::size_t i = 1; i + 1 < kept[v].size(); ++i)
+        if ((kept[v][i].Z() - kept[v][i - 1].Z()) * (kept[v][i + 1].Z() - kept[v][i].Z()) < 0) folds[v].push_back(i);
+
+    std::vector<TVector3> trjpoints;
+    const auto fillOther = [&](int v) {
+      // The other view's coordinate of each kept point of view v, from the other working copy.
+      for (TVector3& p : kept[v]) {
+        double x, y;
+        tracks[1 - v]->InterpolateXY(p.Z(), x, y);
+        Coord(p, 1 - v) = v == 0 ? y : x;
+      }
+    };
+    if (folds[0].empty() == folds[1].empty()) {
+      fillOther(0);
+      fillOther(1);
+      trjpoints = kept[0];
+      trjpoints.insert(trjpoints.end(), kept[1].begin(), kept[1].end());
+      std::sort(trjpoints.begin(), trjpoints.end(), sort_traj);
+    }
+    else {
+      // C6: the folding view f is cut into sections; the other view's points are spread over
+      // them and take f's coordinate from their section.
+      const int f = folds[0].empty() ? 1 : 0, o = 1 - f;
+      fillOther(f);
+      const std::vector<TVector3>& fp = kept[f];
+      std::vector<std::size_t> breaks{0};
+      breaks.insert(breaks.end(), folds[f].begin(), folds[f].end());
+      breaks.push_back(fp.size() - 1);
+      const std::size_t nback = breaks.size();
+      std::vector<std::vector<TVector3>> sections(nback);
+      for (const TVector3& q : kept[o]) {
+        const double zq = q.Z();
+        bool placed = false;
+        for (std::size_t k = 0; k + 1 < nback; ++k) {
+          const double za = fp[breaks[k]].Z(), zb = fp[breaks[k + 1]].Z();
+          if ((za < zq && zq < zb) || (zb < zq && zq < za)) sections[k].push_back(q), placed = true;
+        }
+        if (placed) continue;
+        std::size_t best = 0;
+        for (std::size_t j = 1; j < nback; ++j)
+          if (std::fabs(fp[breaks[j]].Z() - zq) < std::fabs(fp[breaks[best]].Z() - zq)) best = j;
+        sections[best].push_back(q);
+      }
+      for (std::size_t k = 0; k < nback; ++k) {
+        const bool closing = k + 1 == nback;
+        const std::vector<TVector3> sect = closing ? std::vector<TVector3>{fp[fp.size() - 2], fp.back()}
+                                                   : std::vector<TVector3>(fp.begin() + static_cast<long>(breaks[k]),
+                                                                           fp.begin() + static_cast<long>(breaks[k + 1]) + 1);
+        std::vector<TVector3> others = sections[k];
+        for (TVector3& q : others) {
+          const double zq = q.Z();
+          bool done = false;
+          for (std::size_t i = 0; i + 1 < sect.size() && !done; ++i) {
+            const double za = sect[i].Z(), zb = sect[i + 1].Z();
+            if ((za < zq && zq < zb) || (zb < zq && zq < za)) Coord(q, f) = LineAt(sect[i], sect[i + 1], f, zq), done = true;
+          }
+          if (done) continue;
+          const bool useFirst = std::fabs(sect.back().Z() - zq) > std::fabs(sect.front().Z() - zq);
+          Coord(q, f) = useFirst ? LineAt(sect[0], sect[1], f, zq) : LineAt(sect.back(), sect[sect.size() - 2], f, zq);
+        }
+        std::vector<TVector3> all(closing ? sect.begin() + 1 : sect.begin(), closing ? sect.end() : sect.end() - 1);
+        all.insert(all.end(), others.begin(), others.end());
+        std::sort(all.begin(), all.end(), sort_traj);
+        if (sect.back().Z() - sect.front().Z() < 0) std::reverse(all.begin(), all.end());
+        trjpoints.insert(trjpoints.end(), all.begin(), all.end());
+      }
+    }
+    newtrack.SetStart(trjpoints[0]);
+    for (std::size_t i = 1; i < trjpoints.size(); ++i) newtrack.AppendTrajectoryPoint(trjpoints[i]);
+    newtrack.SetDir(DirectionFrom(TanOfAcos(xTrack.Dir().X()), TanOfAcos(yTrack.Dir().Y()), trjpoints));
+    return newtrack;
+  }
+
+  // D: at least one track in a single plane; a cell-span line stands for it.
+  struct Span {
+    double zlow, vlow, zhigh, vhigh, slope;
+  };
+  const auto span = [this](const rb::Track& t, geo::View_t view) {
+    const geo::CellGeo* lowCell = fgeom->Plane(t.MinPlane())->Cell(static_cast<int>(t.MinCell(view)));
+    const geo::CellGeo* highCell = fgeom->Plane(t.MaxPlane())->Cell(static_cast<int>(t.MaxCell(view)));
+    double lo[3], hi[3];
+    lowCell->GetCenter(lo, 0);
+    highCell->GetCenter(hi, 0);
+    const double d = lowCell->HalfD();
+    const int a = view == geo::kX ? 0 : 1;
+    Span s{lo[2] - d, lo[a], hi[2] + d, hi[a], 0};
+    s.slope = (s.vhigh - s.vlow) / (s.zhigh - s.zlow);
+    return s;
+  };
+  const Span xs = span(xTrack, geo::kX), ys = span(yTrack, geo::kY);
+  const bool xSingle = xTrack.ExtentPlane() == 1, ySingle = yTrack.ExtentPlane() == 1;
+  std::vector<TVector3> pts;
+  double tanThetax, tanThetay;
+  if (xSingle && ySingle) {
+    TVector3 start, stop;
+    if (xs.zlow > ys.zlow) {
+      start.SetXYZ(xs.vlow + (ys.zlow - xs.zlow) * xs.slope, ys.vlow, ys.zlow);
+      stop.SetXYZ(xs.vhigh, ys.vhigh + (xs.zhigh - ys.zhigh) * ys.slope, xs.zhigh);
+    }
+    else {
+      start.SetXYZ(xs.vlow, ys.vlow + (xs.zlow - ys.zlow) * ys.slope, xs.zlow);
+      stop.SetXYZ(xs.vhigh + (ys.zhigh - xs.zhigh) * xs.slope, ys.vhigh, ys.zhigh);
+    }
+    newtrack.SetStart(start);
+    newtrack.AppendTrajectoryPoint(stop);
+    newtrack.SetDir(stop - start);
+    return newtrack;
+  }
+  if (xSingle) {
+    for (const TVector3& p : yTrack.Trajectory()) pts.emplace_back(xs.vlow + (p.Z() - xs.zlow) * xs.slope, p.Y(), p.Z());
+    tanThetax = TanOfAcos(xs.slope / std::sqrt(xs.slope * xs.slope + 1));
+    tanThetay = TanOfAcos(yTrack.Dir().Y());
+  }
+  else {
+    for (const TVector3& p : xTrack.Trajectory()) pts.emplace_back(p.X(), ys.vlow + (p.Z() - ys.zlow) * ys.slope, p.Z());
+    tanThetay = TanOfAcos(ys.slope / std::sqrt(ys.slope * ys.slope + 1));
+    tanThetax = TanOfAcos(xTrack.Dir().X());
+  }
+  newtrack.SetStart(pts[0]);
+  for (std::size_t i = 1; i < pts.size(); ++i) newtrack.AppendTrajectoryPoint(pts[i]);
+  newtrack.SetDir(DirectionFrom(tanThetax, tanThetay, pts));
+  return newtrack;
+}
+
+}  // namespace trk

@@ -49,6 +49,18 @@ public:
   /// A pair with no overlap plane holding hits on it and both neighbours scores infinity.
   double CalcMatchScore(rb::Track trka, rb::Track trkb) const;
 
+  /// One 3-D track (view kXorY, the ID of `xTrack`) from an x-view and a y-view track: the hits
+  /// of both, a trajectory whose points take the unmeasured coordinate from the other view (cut
+  /// into sections where one view folds back in z) and a unit direction with z >= 0.
+  rb::Track ViewMergeTracks(rb::Track xTrack, rb::Track yTrack) const;
+
+  /// Spreads two end points of `track` lying in `plane` onto the plane's front and back faces,
+  /// with the measured coordinate of the lowest and highest hit cell there.
+  void ShiftInterpolationPoints(TVector3 endtraj, TVector3 nexttraj, unsigned int plane, rb::Track track,
+                                TVector3& lowztraj, TVector3& highztraj) const;
+
+  static bool sort_traj(const TVector3& a, const TVector3& b) { return a.Z() < b.Z(); }
+
   PositionTable fXTable, fYTable;  ///< the current slice's tables
 
   static constexpr double kMinProb = 1e-5;     ///< below this the gap cannot have been missed

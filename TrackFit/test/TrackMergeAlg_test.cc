@@ -367,3 +367,91 @@ TEST_F(TrackMergeAlgTest, MatchScore)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TrackMergeAlgTest, ViewMerge)
+{
+  const trk::TrackMergeAlg alg(*sGeom, *sHelper);
+  // The n-th plane of a view at or after plane 40.
+  const auto planeOf = [](geo::View_t v, int n) {
+    int p = 40;
+    while (sGeom->Plane(p)->View() != v) ++p;
+    return p + 2 * n;
+  };
+  // A 2-D track of view v with points (v, z) and one hit per point in its plane (cell by v).
+  const auto track = [&](geo::View_t v, const std::vector<std::pair<double, double>>& pts, int id, TVector3 dir = {}) {
+    rb::Cluster cl(v, id);
+    std::set<int> planesHit;
+    std::vector<TVector3> p3;
+    for (auto [m, z] : pts) {
+      p3.push_back(v == geo::kY ? TVector3(0, m, z) : TVector3(m, 0, z));
+      const int plane = sHelper->MatchTrajectoryToPlaneInView(p3.back(), v, planeOf(v, 0), planeOf(v, 200));
+      if (planesHit.insert(plane).second) cl.Add(Hit(plane, CellAt(plane, m), 10));
+    }
+    rb::Track t = FromPoints(cl, p3, id);
+    if (dir.Mag() > 0) t.SetDir(v == geo::kY ? dir.Y() : dir.X(), dir.Z());
+    return t;
+  };
+  const auto zOf = [](int p) { return PlaneZ(p); };
+  const int x0 = planeOf(geo::kX, 0), x1 = planeOf(geo::kX, 1), x2 = planeOf(geo::kX, 2), x5 = planeOf(geo::kX, 5);
+  const int y1 = planeOf(geo::kY, 1), y2 = planeOf(geo::kY, 2);
+
+  {  // Thinning: three points in plane x0, two in x1, one in x2 keep indices 0, 2, 3, 4, 5.
+    const rb::Track x = track(geo::kX, {{10, zOf(x0) - 1}, {11, zOf(x0)}, {12, zOf(x0) + 1}, {13, zOf(x1) - 1},
+                                        {14, zOf(x1) + 1}, {15, zOf(x2)}}, 1);
+    const rb::Track y = track(geo::kY, {{5, zOf(y1)}, {6, zOf(y2) - 0.5}}, 2);
+    const rb::Track m = alg.ViewMergeTracks(x, y);
+    EXPECT_EQ(m.View(), geo::kXorY);
+    EXPECT_EQ(m.ID(), 1);
+    EXPECT_EQ(m.NCell(), x.NCell() + y.NCell());
+    ASSERT_EQ(m.NTrajectoryPoints(), 5u + 2u);
+    for (const TVector3& p : m.Trajectory()) EXPECT_NE(p.Z(), zOf(x0)) << "the middle point of plane x0 is dropped";
+    // No fold: the union sorted by z, starting at the lowest point.
+    for (std::size_t i = 1; i < m.NTrajectoryPoints(); ++i)
+      EXPECT_LE(m.TrajectoryPoint(i - 1).Z(), m.TrajectoryPoint(i).Z());
+    EXPECT_EQ(m.Start().Z(), zOf(x0) - 1);
+    EXPECT_GE(m.Dir().Z(), 0);
+  }
+  {  // An x direction of exactly 1: the formula has no answer, the first two points give it.
+    const rb::Track x = track(geo::kX, {{10, zOf(x0)}, {20, zOf(x5)}}, 1, TVector3(1, 0, 0));
+    const rb::Track y = track(geo::kY, {{5, zOf(y1)}, {9, zOf(y2)}}, 2);
+    const rb::Track m = alg.ViewMergeTracks(x, y);
+    const TVector3 d = (m.TrajectoryPoint(1) - m.TrajectoryPoint(0)).Unit();
+    EXPECT_NEAR(m.Dir().X(), d.X(), 1e-12);
+    EXPECT_NEAR(m.Dir().Z(), d.Z(), 1e-12);
+    EXPECT_FALSE(std::isnan(m.Dir().Y()));
+  }
+  {  // Both tracks in single planes: two points, front face of the upstream plane to the back
+     // face of the downstream one.
+    const rb::Track x = track(geo::kX, {{10, zOf(x1) - 1}, {10, zOf(x1) + 1}}, 1);
+    const rb::Track y = track(geo::kY, {{5, zOf(y1) - 1}, {5, zOf(y1) + 1}}, 2);
+    const rb::Track m = alg.ViewMergeTracks(x, y);
+    ASSERT_EQ(m.NTrajectoryPoints(), 2u);
+    const int up = std::min(x1, y1), down = std::max(x1, y1);
+    EXPECT_NEAR(m.Start().Z(), zOf(up) - sGeom->Plane(up)->Cell(0)->HalfD(), 1e-9);
+    EXPECT_NEAR(m.Stop().Z(), zOf(down) + sGeom->Plane(down)->Cell(0)->HalfD(), 1e-9);
+  }
+  {  // One single-plane track: as many points as the other's input.
+    const rb::Track x = track(geo::kX, {{10, zOf(x1) - 1}, {10, zOf(x1) + 1}}, 1);
+    const rb::Track y = track(geo::kY, {{5, zOf(y1)}, {6, zOf(y2)}, {7, zOf(y2) + 13}, {8, zOf(y2) + 26}}, 2);
+    EXPECT_EQ(alg.ViewMergeTracks(x, y).NTrajectoryPoints(), 4u);
+  }
+  {  // An x fold: x runs downstream to x5 and back to x2; a y point inside both sections appears
+     // twice, with the x of each section; one upstream of everything goes to the first section.
+    const int x3 = planeOf(geo::kX, 3);
+    const rb::Track x = track(geo::kX, {{0, zOf(x0)}, {10, zOf(x3)}, {20, zOf(x5)}, {40, zOf(x3)}, {60, zOf(x2)}}, 1);
+    const double zin = 0.5 * (zOf(x3) + zOf(x5));
+    const rb::Track y = track(geo::kY, {{5, zOf(planeOf(geo::kY, 0))}, {6, zin}}, 2);
+    const rb::Track m = alg.ViewMergeTracks(x, y);
+    std::vector<double> xsAtZin;
+    for (const TVector3& p : m.Trajectory())
+      if (std::fabs(p.Z() - zin) < 1e-9) xsAtZin.push_back(p.X());
+    ASSERT_EQ(xsAtZin.size(), 2u);
+    EXPECT_NEAR(xsAtZin[0], 15, 1e-6);  // on the way out, between 10 and 20
+    EXPECT_NEAR(xsAtZin[1], 30, 1e-6);  // on the way back, between 20 and 40
+    EXPECT_EQ(m.NTrajectoryPoints(), 5u + 3u);
+  }
+}
+
+}  // namespace
