@@ -628,3 +628,108 @@ rb::Track TrackMergeAlg::ViewMergeTracks(rb::Track xTrack, rb::Track yTrack) con
 }
 
 }  // namespace trk
+
+namespace trk {
+
+namespace {
+
+struct IndexListHash {
+  std::size_t operator()(const std::vector<int>& v) const
+  {
+    std::size_t h = v.size();
+    for (int i : v) h = h * 1000003u ^ static_cast<std::size_t>(i);
+    return h;
+  }
+};
+
+bool Share(const std::vector<int>& a, const std::vector<int>& b)
+{
+  for (int i : a)
+    if (std::find(b.begin(), b.end(), i) != b.end()) return true;
+  return false;
+}
+
+rb::Track PassThrough(const rb::Track& in, geo::View_t view)
+{
+  const int a = view == geo::kX ? 0 : 1;
+  rb::Track out(rb::Cluster(view, 0), in.Start()[a], in.Start().Z(), in.Dir()[a], in.Dir().Z(), 0);
+  for (std::size_t i = 1; i < in.NTrajectoryPoints(); ++i)
+    out.AppendTrajectoryPoint(in.Trajectory()[i][a], in.Trajectory()[i].Z());
+  for (const auto& hit : in.AllCells()) out.Add(hit, 1);
+  out.SetID(in.ID());
+  return out;
+}
+
+}  // namespace
+
+void TrackMergeAlg::MatchTracks(std::vector<rb::Track> xTracks, std::vector<rb::Track> yTracks,
+                                std::vector<rb::Track>& matchedtracks, std::vector<rb::Track>& unmatchedtracks) const
+{
+  // Joining within one view: candidate i < number of inputs is input i; each candidate keeps the
+  // input indices it is made of. A pass pairs every older candidate with the previous pass's.
+  const auto join = [this](const std::vector<rb::Track>& inputs, std::vector<rb::Track>& cands,
+                           std::vector<std::vector<int>>& ids) {
+    cands = inputs;
+    ids.clear();
+    for (std::size_t i = 0; i < inputs.size(); ++i) ids.push_back({static_cast<int>(i)});
+    std::unordered_set<std::vector<int>, IndexListHash> made;
+    std::size_t ixmaxold = 0, ixmax = cands.size(), ixmin = 0;
+    while (ixmaxold != ixmax && cands.size() < kMaxCandidates) {
+      ixmaxold = ixmax;
+      for (std::size_t ix = 0; ix < ixmaxold; ++ix)
+        for (std::size_t jx = ixmin; jx < ixmaxold; ++jx) {
+          if (Share(ids[ix], ids[jx])) continue;
+          std::vector<int> joint = ids[ix];
+          joint.insert(joint.end(), ids[jx].begin(), ids[jx].end());
+          std::vector<int> key = joint;
+          std::sort(key.begin(), key.end());
+          if (made.count(key)) continue;
+          if (!CanJoinTracks(cands[ix], cands[jx])) continue;
+          rb::Track joined = JoinTracks(cands[ix], cands[jx]);
+          cands.push_back(std::move(joined));
+          ids.push_back(std::move(joint));
+          made.insert(std::move(key));
+        }
+      ixmax = cands.size();
+      ixmin = ixmaxold;
+    }
+  };
+  std::vector<rb::Track> xc, yc;
+  std::vector<std::vector<int>> xids, yids;
+  join(xTracks, xc, xids);
+  join(yTracks, yc, yids);
+
+  std::vector<std::vector<double>> score(xc.size(), std::vector<double>(yc.size(), -1));
+  for (std::size_t ix = 0; ix < xc.size(); ++ix)
+    for (std::size_t iy = 0; iy < yc.size(); ++iy) score[ix][iy] = CalcMatchScore(xc[ix], yc[iy]);
+  std::vector<int> xMatched(xc.size(), 0), yMatched(yc.size(), 0);
+  while (true) {
+    double best = -1;
+    std::size_t xbest = 0, ybest = 0;
+    bool found = false;
+    for (std::size_t ix = 0; ix < xc.size(); ++ix)
+      for (std::size_t iy = 0; iy < yc.size(); ++iy) {
+        const double s = score[ix][iy];
+        if (s >= 0 && s <= 5 && (best == -1 || s <= best)) best = s, xbest = ix, ybest = iy, found = true;
+      }
+    if (!found) break;
+    matchedtracks.push_back(ViewMergeTracks(xc[xbest], yc[ybest]));
+    const std::vector<int> xUsed = xids[xbest], yUsed = yids[ybest];
+    for (std::size_t ix = 0; ix < xc.size(); ++ix)
+      if (!xMatched[ix] && Share(xids[ix], xUsed)) {
+        xMatched[ix] = 1;
+        std::fill(score[ix].begin(), score[ix].end(), -1);
+      }
+    for (std::size_t iy = 0; iy < yc.size(); ++iy)
+      if (!yMatched[iy] && Share(yids[iy], yUsed)) {
+        yMatched[iy] = 1;
+        for (auto& row : score) row[iy] = -1;
+      }
+  }
+  for (std::size_t i = 0; i < xTracks.size(); ++i)
+    if (!xMatched[i]) unmatchedtracks.push_back(PassThrough(xTracks[i], geo::kX));
+  for (std::size_t i = 0; i < yTracks.size(); ++i)
+    if (!yMatched[i]) unmatchedtracks.push_back(PassThrough(yTracks[i], geo::kY));
+}
+
+}  // namespace trk

@@ -61,6 +61,15 @@ public:
 
   static bool sort_traj(const TVector3& a, const TVector3& b) { return a.Z() < b.Z(); }
 
+  /// One slice: joins pieces within each view in passes (joined pieces become extra candidates,
+  /// at most about kMaxCandidates per view, tested between passes), accepts x/y pairs greedily by
+  /// score (0 to 5, smallest first, the later of equal ones) into `matchedtracks` and passes every
+  /// input track of no accepted pair, rebuilt, to `unmatchedtracks` (x tracks, then y tracks).
+  void MatchTracks(std::vector<rb::Track> xTracks, std::vector<rb::Track> yTracks,
+                   std::vector<rb::Track>& matchedtracks, std::vector<rb::Track>& unmatchedtracks) const;
+
+  static constexpr std::size_t kMaxCandidates = 100;
+
   PositionTable fXTable, fYTable;  ///< the current slice's tables
 
   static constexpr double kMinProb = 1e-5;     ///< below this the gap cannot have been missed

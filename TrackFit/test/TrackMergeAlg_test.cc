@@ -455,3 +455,71 @@ TEST_F(TrackMergeAlgTest, ViewMerge)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TrackMergeAlgTest, MatchTracksJoinsMergesAndPassesThrough)
+{
+  const trk::TrackMergeAlg alg(*sGeom, *sHelper);
+  // View() pieces serve as the tracks of their view; the other view gets straight tracks too.
+  const geo::View_t other = View() == geo::kX ? geo::kY : geo::kX;
+  const auto otherLine = [&](int p0, int p1, int id, double v0) {
+    rb::Cluster cl(other, id);
+    std::vector<TVector3> pts;
+    for (int p = p0; p <= p1; ++p) {
+      if (sGeom->Plane(p)->View() != other) continue;
+      const double v = v0 + 0.05 * (PlaneZ(p) - PlaneZ(0));
+      cl.Add(Hit(p, CellAt(p, v), 10));
+      pts.push_back(other == geo::kY ? TVector3(0, v, PlaneZ(p)) : TVector3(v, 0, PlaneZ(p)));
+    }
+    return FromPoints(cl, pts, id);
+  };
+  const auto split = [&](std::vector<rb::Track>& into) {
+    into.push_back(Line(20, 40, false, 1));
+    into.push_back(Line(42, 60, false, 2));
+  };
+  const auto byView = [&](std::vector<rb::Track> mine, std::vector<rb::Track> theirs, std::vector<rb::Track>& m,
+                          std::vector<rb::Track>& u) {
+    if (View() == geo::kX) alg.MatchTracks(mine, theirs, m, u);
+    else alg.MatchTracks(theirs, mine, m, u);
+  };
+
+  {  // One view only: nothing merged, every input passed through with its hits, points and id.
+    std::vector<rb::Track> mine, m, u;
+    split(mine);
+    byView(mine, {}, m, u);
+    EXPECT_TRUE(m.empty());
+    ASSERT_EQ(u.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(u[i].ID(), mine[i].ID());
+      EXPECT_EQ(u[i].View(), View());
+      EXPECT_EQ(u[i].NCell(), mine[i].NCell());
+      ASSERT_EQ(u[i].NTrajectoryPoints(), mine[i].NTrajectoryPoints());
+      for (std::size_t k = 0; k < u[i].NTrajectoryPoints(); ++k)
+        EXPECT_NEAR(V(u[i].TrajectoryPoint(k)), V(mine[i].TrajectoryPoint(k)), 1e-9);
+      for (unsigned k = 0; k < u[i].NCell(); ++k) EXPECT_EQ(u[i].Weight(k), 1);
+    }
+  }
+  {  // A split track is rejoined and merged with the other view's whole track: one 3-D track with
+     // all hits, nothing passed through.
+    std::vector<rb::Track> mine, m, u;
+    split(mine);
+    const rb::Track whole = otherLine(21, 59, 5, 10);
+    byView(mine, {whole}, m, u);
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].View(), geo::kXorY);
+    EXPECT_EQ(m[0].NCell(), mine[0].NCell() + mine[1].NCell() + whole.NCell());
+    EXPECT_TRUE(u.empty());
+  }
+  {  // An other-view track far downstream scores -1 and is passed through after the merged one;
+     // pass-through order: x tracks, then y tracks.
+    std::vector<rb::Track> mine, m, u;
+    split(mine);
+    byView(mine, {otherLine(21, 59, 5, 10), otherLine(201, 221, 6, 10)}, m, u);
+    ASSERT_EQ(m.size(), 1u);
+    ASSERT_EQ(u.size(), 1u);
+    EXPECT_EQ(u[0].ID(), 6);
+  }
+}
+
+}  // namespace
