@@ -9,6 +9,12 @@ function(onyx_event_filters)
               LIBRARIES event_objects art_framework)
   onyx_plugin(period_joiner_gate KIND module TYPE MergeSubruns SOURCES ${_d}/MergeSubruns_module.cc
               LIBRARIES art_framework)
+  # libFuzzer target (ONYX_FUZZ=ON) of the run and event list reader.
+  onyx_fuzzer(run_event_list_fuzzer SOURCES ${_d}/fuzz/run_event_list_fuzzer.cc
+              LIBRARIES listed_record_gate art_framework)
+  if(TARGET run_event_list_fuzzer)
+    target_compile_definitions(run_event_list_fuzzer PRIVATE ART_NO_PLUGIN_ENTRY_POINTS)
+  endif()
   if(TARGET tolv_beam_service AND TARGET detector_layout_service)
     onyx_library(spill_veto_common SOURCES ${_d}/BeamSpillVeto.cxx
                  LIBRARIES tolv_beam_service detector_layout_service adc_samples clock_toolbox art_framework)

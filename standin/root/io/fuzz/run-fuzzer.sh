@@ -6,7 +6,7 @@
 # Usage: standin/root/io/fuzz/run-fuzzer.sh TARGET [extra libFuzzer options]
 #   TARGET: root_io_fuzz (whole files), root_record_fuzz (one decompressed record),
 #           root_gdml_fuzz, spill_file_fuzzer, bad_chan_file_fuzzer, table_definition_fuzzer,
-#           conditions_csv_fuzzer
+#           conditions_csv_fuzzer, run_event_list_fuzzer
 # Seeds: the ROOT-written files of ../shared/fixtures/root (and their records), the files the
 # test suite writes in ONYX_SEED_BUILD_DIR (default build/), the corpora kept in the packages.
 set -euo pipefail
@@ -54,6 +54,10 @@ case "$target" in
   conditions_csv_fuzzer)
     cp -f "$root"/Database/test/fixtures/csv/*/*.csv "$seeds"/
     maxLen=16384 ;;
+  run_event_list_fuzzer)
+    printf '# run subrun event\n1000 1 5\n1000 1 7\n1001 2 3\n' >"$seeds/list"
+    printf '1000 1 5 0\n1000 1 7 2\n# with slices\n1001 2 3 1\n' >"$seeds/sliced"
+    maxLen=4096 ;;
   spill_file_fuzzer) cp -rf "$root/TolvBeam/fuzz/corpus/." "$seeds"/ ;;
   bad_chan_file_fuzzer) cp -rf "$root/BadChanList/fuzz/corpus/." "$seeds"/ ;;
   *) echo "run-fuzzer.sh: unknown target $target" >&2; exit 2 ;;

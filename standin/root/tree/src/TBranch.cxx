@@ -334,7 +334,7 @@ void TBranch::LoadBasket(Int_t index) {
     const Long64_t first = fBasketEntry[size_t(index)];
     const Long64_t end = fBasketEntry[size_t(index) + 1];
     const Long64_t dataEnd = Long64_t(fReadLast) - fReadKeylen;
-    if (dataEnd >= 0 && dataEnd <= Long64_t(fReadBytes.size()) && (end - first) * fReadNevBufSize <= dataEnd) {
+    if (dataEnd >= 0 && dataEnd <= Long64_t(fReadBytes.size()) && end >= first && end - first <= dataEnd / fReadNevBufSize) {
       fFastSize = fReadNevBufSize;
       fFastFirst = first;
       fFastEnd = end;
@@ -410,6 +410,9 @@ Bool_t TBranch::LocateEntry(Long64_t entry, const char*& data, size_t& size) {
     begin = Long64_t(fReadOffsets[size_t(local)]) - fReadKeylen;
     end = local + 1 < nev ? Long64_t(fReadOffsets[size_t(local + 1)]) - fReadKeylen : dataEnd;
   } else {
+    if (fReadNevBufSize < 0 || (fReadNevBufSize > 0 && local >= dataEnd / fReadNevBufSize + 1)) {
+      throw ROOT::IO::FormatError(std::string("branch ") + GetName() + ": entry lies outside its basket");
+    }
     begin = local * fReadNevBufSize;
     end = begin + fReadNevBufSize;
   }

@@ -388,6 +388,16 @@ struct TreeIO {
         br->fBasketSeek[size_t(recordBaskets[k].first)] = -Long64_t(br->fMemoryBaskets.size());
       }
       br->fReadBaskets = readable;
+      // The readable baskets' first entries ascend within [0, fEntries]: the entry arithmetic
+      // of reading relies on it.
+      if (br->fEntries < 0) b.Fail("branch " + std::string(br->GetName()) + " has " + std::to_string(br->fEntries) + " entries");
+      for (Int_t i = 0; i <= readable; ++i) {
+        const Long64_t e = br->fBasketEntry[size_t(i)];
+        if (e < 0 || e > br->fEntries || (i > 0 && e < br->fBasketEntry[size_t(i) - 1])) {
+          b.Fail("basket entry table of branch " + std::string(br->GetName()) + " does not ascend within its " +
+                 std::to_string(br->fEntries) + " entries");
+        }
+      }
       Long64_t entrySize = 0;
       for (TLeaf* l : br->fLeaves) entrySize += Long64_t(l->GetLenType()) * l->GetLen();
       br->fEntrySize = entrySize >= 0 && entrySize <= INT32_MAX ? Int_t(entrySize) : 0;

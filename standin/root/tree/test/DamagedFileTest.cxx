@@ -175,6 +175,26 @@ TEST(DamagedFileTest, EachDamagedFieldGivesAnErrorNamingFileBranchAndEntry) {
   }
 }
 
+// A basket table whose first entries do not ascend within the branch's entries is refused
+// when the tree is read (entry arithmetic relies on it).
+TEST(DamagedFileTest, BasketEntryTableOutOfOrderIsRefused) {
+  std::vector<char> bytes = Slurp(CleanFile());
+  // Branch "row" (the first): one basket of its 20 entries, fBasketEntry = {0, 20, ...}.
+  const size_t at = Find(bytes, "\x01" + std::string(15, '\0') + "\x14");
+  ASSERT_NE(at, std::string::npos);
+  PutInt(bytes, at + 1, 0x70000000);  // first entry of basket 0: 0x7000000000000000
+  const std::string path = TempPath("entries.root");
+  Spit(path, bytes);
+  testing::internal::CaptureStderr();
+  {
+    TFile f(path.c_str());
+    EXPECT_EQ(f.Get<TTree>("t"), nullptr);
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("basket entry table of branch row does not ascend"), std::string::npos) << err;
+  std::filesystem::remove(path);
+}
+
 // A clean copy reads: the patches above are what fails, not the file.
 TEST(DamagedFileTest, TheUndamagedFileReads) {
   TFile f(CleanFile().c_str());
