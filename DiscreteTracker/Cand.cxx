@@ -210,9 +210,11 @@ void Cand::EstimateStraightLine(double& z1, double& y1, double& z2, double& y2) 
   z2 = nextPlane == kNoPlane ? LastSeg().zR : (CellZ(*geom, lastPlane) + CellZ(*geom, nextPlane)) / 2;
 
   // An end chunk crossed only in part: the line ends at the outermost hit along it.
+  // Without a hit on the line (t = -1e10) the upstream end stays where the gates put it, as
+  // the downstream end does; taking t would start the line at -1e10.
   if (!FirstSeg().left) {
     const double t = closestToEndCell(true);
-    if (FirstSeg().zL > t) z1 = t;
+    if (t > -kBig && FirstSeg().zL > t) z1 = t;
   }
   if (LastSeg().left) {
     const double t = closestToEndCell(false);
