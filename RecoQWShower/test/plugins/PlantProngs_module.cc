@@ -30,7 +30,7 @@ public:
   explicit PlantProngs(const fhicl::ParameterSet& p)
     : fSliceLabel(p.get<std::string>("SliceLabel", "slicer")),
       fTruthLabel(p.get<std::string>("TruthLabel", "generator")),
-      fInstance(p.get<std::string>("Instance", "Prongs")),
+      fInstance(p.get<std::string>("Instance", "Prong3D")),
       fRoad(p.get<double>("Road", 8)),
       fReverse(p.get<bool>("Reverse", false)),
       fTwoD(p.get<bool>("TwoD", false)),
