@@ -19,6 +19,7 @@
 #include "G4mplIonisation.hh"
 #include "G4mplIonisationWithDeltaModel.hh"
 #include "g4onyx/OnyxG4Monopole.h"
+#include "g4onyx/OnyxG4MonopoleTransportation.h"
 #include "nutools/G4Base/G4PhysicsProcessFactorySingleton.h"
 
 PHYSICSREG3(g4ox, OnyxG4MonopolePhysics, g4oxOnyxG4MonopolePhysics)
@@ -50,9 +51,10 @@ void OnyxG4MonopolePhysics::ConstructProcess() {
   const G4double emin = emax / 1000000.0;
   const G4int nbin = 10000;
   const G4double magn = OnyxG4Monopole::MagneticCharge();
-  // The monopole's own transport (curved along a field by its magnetic charge) is not built yet:
-  // both cases use the standard transport, which is exact without a field.
-  pmanager->AddProcess(new G4Transportation(1), -1, 0, 0);
+  if (magn != 0)
+    pmanager->AddProcess(new OnyxG4MonopoleTransportation(mpl, 1), -1, 0, 0);
+  else
+    pmanager->AddProcess(new G4Transportation(1), -1, 0, 0);
   G4int idx = 1;
   if (mpl->GetPDGCharge() != 0) {
     auto* hion = new G4hIonisation("hIoni");

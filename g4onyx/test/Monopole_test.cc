@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -72,7 +73,7 @@ TEST(OnyxG4MonopolePhysics, MacroSetupBeforeInitialisationShapesTheParticleAndIt
   struct Case {
     const char* process;
     int alongStep, postStep;
-  } cases[] = {{"Transportation", 0, 0}, {"hIoni", 1, 1}, {"mplIoni", 2, 2}, {"StepLimiter", -1, 3}};
+  } cases[] = {{"MonopoleTransportation", 0, 0}, {"hIoni", 1, 1}, {"mplIoni", 2, 2}, {"StepLimiter", -1, 3}};
   for (const Case& c : cases) {
     G4VProcess* p = pm->GetProcess(c.process);
     ASSERT_NE(p, nullptr) << c.process;
@@ -83,6 +84,57 @@ TEST(OnyxG4MonopolePhysics, MacroSetupBeforeInitialisationShapesTheParticleAndIt
   // A second definition keeps the first.
   EXPECT_EQ(g4ox::OnyxG4Monopole::MonopoleDefinition(1000, 5, 0), mpl);
   EXPECT_NEAR(g4ox::OnyxG4Monopole::MagneticCharge(), 2 * 68.518, 1e-3);
+}
+
+}  // namespace
+
+#include "G4DynamicParticle.hh"
+#include "G4PropagatorInField.hh"
+#include "G4Step.hh"
+#include "G4SystemOfUnits.hh"
+#include "G4Track.hh"
+#include "G4TransportationManager.hh"
+#include "g4onyx/OnyxG4MonopoleField.h"
+#include "g4onyx/OnyxG4MonopoleTransportation.h"
+
+namespace {
+
+// Runs after the job above, so the monopole definition and the engine's geometry exist.
+TEST(OnyxG4MonopoleTransportation, LoopersAreKilledByTheirEndEnergy) {
+  g4ox::OnyxG4Monopole* mpl = g4ox::OnyxG4Monopole::Monopole();
+  g4ox::OnyxG4MonopoleFieldSetup::GetMonopoleFieldSetup()->SetMagField(1 * tesla);
+  G4PropagatorInField* prop = G4TransportationManager::GetTransportationManager()->GetPropagatorInField();
+  prop->SetLoopingAnswerForTest(1);
+  struct Case {
+    double kinetic;  // MeV
+    int killedAtStep;
+  } cases[] = {{300, 11}, {200, 1}};
+  for (const Case& c : cases) {
+    auto transport = std::make_unique<g4ox::OnyxG4MonopoleTransportation>(mpl, 1);
+    G4Track track(new G4DynamicParticle(mpl, G4ThreeVector(1, 0, 0), c.kinetic), 0, G4ThreeVector(0, 0, 0));
+    G4Step step;
+    step.SetTrack(&track);
+    transport->StartTracking(&track);
+    int killedAt = 0;
+    for (int n = 1; n <= 20 && !killedAt; ++n) {
+      double safety = 0;
+      G4GPILSelection sel;
+      transport->AlongStepGetPhysicalInteractionLength(track, 0, 1 * mm, safety, &sel);
+      G4VParticleChange* change = transport->AlongStepDoIt(track, step);
+      if (change->GetTrackStatus() == fStopAndKill) killedAt = n;
+    }
+    EXPECT_EQ(killedAt, c.killedAtStep) << c.kinetic << " MeV";
+    // The end energy of the killed step (the field does work on the magnetic charge).
+    EXPECT_NEAR(transport->SumEnergyKilled(), c.kinetic, 0.05 * c.kinetic);
+    EXPECT_EQ(transport->MaxEnergyKilled(), transport->SumEnergyKilled());
+    testing::internal::CaptureStdout();
+    transport.reset();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find(" OnyxG4MonopoleTransportation: Statistics for looping particles "), std::string::npos) << out;
+    EXPECT_NE(out.find("   Max energy of loopers killed: "), std::string::npos);
+  }
+  prop->SetLoopingAnswerForTest(-1);
+  g4ox::OnyxG4MonopoleFieldSetup::GetMonopoleFieldSetup()->SetMagField(0);
 }
 
 }  // namespace
