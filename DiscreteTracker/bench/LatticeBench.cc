@@ -1,0 +1,98 @@
+// Cost of laying one far-detector view on the grid and chunking it, against filling an
+// rb::HitMap with the same hits in the same run. Views of 200, 2000 and 5000 hits: 60 % on a
+// few straight tracks, the rest scattered over 200 planes and 200 cells. Run with setup.sh
+// sourced (the geometry file is found on FW_SEARCH_PATH).
+#include <benchmark/benchmark.h>
+
+#include "BadChanList/BadChanList.h"
+#include "DiscreteTracker/View.h"
+#include "Geometry/Geometry.h"
+#include "GeometryObjects/PlaneGeo.h"
+#include "RecoBase/HitList.h"
+#include "art/Framework/Services/Registry/ServiceHandle.h"
+#include "art/Framework/Services/Registry/ServiceRegistry.h"
+#include "fhiclcpp/ParameterSet.h"
+
+#include <algorithm>
+#include <deque>
+#include <memory>
+#include <random>
+
+namespace {
+
+const geo::Geometry& Far()
+{
+  static art::ServiceRegistry* reg = [] {
+    auto* r = new art::ServiceRegistry;
+    const auto ps = fhicl::ParameterSet::make(R"(
+      BEGIN_PROLOG
+      det: { FiducialVolumeXHi: 50 FiducialVolumeXLo: 50 FiducialVolumeYHi: 50 FiducialVolumeYLo: 50
+             FiducialVolumeZHi: 50 FiducialVolumeZLo: 50 BigBoxUsed: false BigBoxRange: 0 }
+      END_PROLOG
+      Geometry: { GDML: "Geometry/gdml/fardet-2013.gdml" ForceUseFCLOnly: false StoreTempGeo: "/tmp"
+                  fd: @local::det nd: @local::det rozi: @local::det }
+      BadChanList: { BadChannels: [ 301050, 305100, 320150 ] })");
+    r->add(std::make_unique<geo::Geometry>(ps.get<fhicl::ParameterSet>("Geometry"), r->activityRegistry()));
+    auto bad = std::make_unique<chaninfo::BadChanList>(ps.get<fhicl::ParameterSet>("BadChanList"), r->activityRegistry());
+    bad->LoadRun(1);
+    r->add(std::move(bad));
+    return r;
+  }();
+  (void)reg;
+  return *art::ServiceHandle<geo::Geometry>();
+}
+
+struct ViewHits {
+  std::deque<rb::CellHit> hits;
+  art::PtrVector<rb::CellHit> ptrs;
+};
+
+/// n hits of the view of plane 301 in planes 300-699 (200 of that view) and cells 100-299.
+std::unique_ptr<ViewHits> MakeView(int n)
+{
+  const geo::Geometry& geom = Far();
+  const geo::View_t view = geom.Plane(301)->View();
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> plane(0, 199), cell(100, 299);
+  auto v = std::make_unique<ViewHits>();
+  const auto add = [&](int p, int c) {
+    rb::CellHit h;
+    h.SetPlane(static_cast<unsigned short>(301 + 2 * p));
+    h.SetCell(static_cast<unsigned short>(c));
+    h.SetView(view);
+    h.SetPE(30);
+    v->hits.push_back(h);
+    v->ptrs.push_back(art::Ptr<rb::CellHit>(art::ProductID(1), &v->hits.back(), v->hits.size() - 1));
+  };
+  const int onTracks = n * 6 / 10;
+  for (int i = 0; i < onTracks; ++i) {
+    const int track = i % 6, step = i / 6;
+    add(step % 200, std::clamp(110 + 30 * track + step / 7, 100, 299));
+  }
+  for (int i = onTracks; i < n; ++i) add(plane(rng), cell(rng));
+  return v;
+}
+
+void BM_HitMapFill(benchmark::State& state)
+{
+  const auto v = MakeView(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    rb::HitMap map(v->ptrs);
+    benchmark::DoNotOptimize(map);
+  }
+}
+
+void BM_GridAndChunks(benchmark::State& state)
+{
+  const auto v = MakeView(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    dt::View view(v->ptrs, true);
+    auto chunks = view.MakeChunks();
+    benchmark::DoNotOptimize(chunks);
+  }
+}
+
+BENCHMARK(BM_HitMapFill)->Arg(200)->Arg(2000)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GridAndChunks)->Arg(200)->Arg(2000)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
