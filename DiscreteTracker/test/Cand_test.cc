@@ -512,3 +512,33 @@ TEST_F(CandTest, PartialFirstChunkWithoutHitOnTheLineKeepsItsStart)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CandTest, ShowerEndChunkReplacesItsGates)
+{
+  struct Case {
+    const char* what;
+    dt::Direction dir;
+    bool partial;
+  } cases[] = {
+    {"complete downstream end", dt::kDownstream, false},
+    {"partial downstream end", dt::kDownstream, true},
+    {"complete upstream end", dt::kUpstream, false},
+  };
+  for (const auto& c : cases) {
+    const auto chunks = UpChunks({{2, 20}, {4, 20}, {6, 20}, {8, 20}});
+    dt::Cand cand = Build(chunks, false, c.partial);
+    const int nsegs = cand.NSegs();
+    cand.MarkExtremalChunkShower(c.dir);
+    EXPECT_TRUE(cand.ExtremalChunk(c.dir).IsShowerChunk()) << c.what;
+    EXPECT_FALSE(cand.IsAllShower()) << c.what;
+    EXPECT_EQ(cand.NSegs(), nsegs) << c.what;
+    for (int i = 0; i < cand.NSegs(); ++i) EXPECT_EQ(cand.Segs()[i].left, i % 2 == 0) << c.what << " gate " << i;
+    EXPECT_EQ(cand.IsExtremalChunkComplete(c.dir), !c.partial) << c.what;
+    EXPECT_GT(cand.MaxGradient(), cand.MinGradient()) << c.what;
+    EXPECT_EQ(cand.AllHits().size(), 4u) << c.what;
+  }
+}
+
+}  // namespace
