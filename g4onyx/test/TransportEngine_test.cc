@@ -14,6 +14,8 @@
 #include "G4ParticleTable.hh"
 #include "G4Track.hh"
 #include "Simulation/FLSHitList.h"
+#include "SummaryData/RunData.h"
+#include "messagefacility/MessageLogger/MessageLogger.h"
 #include "Simulation/Particle.h"
 #include "art/Framework/Principal/Event.h"
 #include "art/Framework/Principal/Handle.h"
@@ -240,6 +242,39 @@ TEST(G4Gen, EventWithoutTruthPutsThreeEmptyProducts) {
   });
   job.run();
   EXPECT_EQ(seen, 1);
+}
+
+TEST(G4Gen, DriverIsBuiltOncePerGeometryAndOneModulePerJob) {
+  // Runs 1 and 2 on the tiny far detector, run 3 on the near detector, run 4 back on it.
+  art::test::TestJob job("process_name: T\nservices: { RandomNumberGenerator: {} " + kGeometry +
+                         " }\nphysics: { producers: { geantgen: { module_type: G4Gen Seed: 2 " + AlgPSet() +
+                         " } } p: [ geantgen ] }\n");
+  const char* geometries[] = {"far-tiny16", "far-tiny16", "neardet-2013", "neardet-2013"};
+  for (unsigned r = 1; r <= 4; ++r) {
+    job.addEvent({r, 1, 1});
+    const auto det = std::string(geometries[r - 1]).rfind("near", 0) == 0 ? onyxdaq::cnv::kNEARDET : onyxdaq::cnv::kFARDET;
+    job.runProducts(r).put("gen", "", "Sim", std::make_unique<sumdata::RunData>(det, geometries[r - 1], ""));
+  }
+  mf::MessageCapture capture(mf::ELinfo);
+  job.run();
+  int builds = 0, rebuilds = 0;
+  for (const auto& m : capture.messages()) {
+    if (m.category == "G4Alg" && m.text.find("resolved to") != std::string::npos) ++builds;
+    if (m.category == "G4Gen" && m.text.find("geometry changed from far-tiny16 to neardet-2013") != std::string::npos)
+      ++rebuilds;
+  }
+  EXPECT_EQ(builds, 2);
+  EXPECT_EQ(rebuilds, 1);
+
+  art::test::TestJob two("process_name: T\nsource: { module_type: EmptyEvent maxEvents: 1 }\nservices: { "
+                         "RandomNumberGenerator: {} " + kGeometry + " }\nphysics: { producers: { a: { module_type: "
+                         "G4Gen " + AlgPSet() + " } b: { module_type: G4Gen " + AlgPSet() + " } } p: [ a, b ] }\n");
+  try {
+    two.run();
+    ADD_FAILURE() << "two transport modules accepted";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("a second G4Gen module in one job is refused"), std::string::npos) << e.what();
+  }
 }
 
 TEST(G4Gen, SeedReproducesTheTransport) {
