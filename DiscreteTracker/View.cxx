@@ -49,6 +49,7 @@ View::View(art::PtrVector<rb::CellHit> chits, bool considerBadChans)
     const int ncells = static_cast<int>(geom->Plane(plane)->Ncells());
     const int hiCell = std::min(static_cast<int>(maxHitCell) + 1, ncells - 1);
     auto& chans = fChans[plane];
+    chans.reserve(static_cast<std::size_t>(std::max(hiCell - static_cast<int>(fMinCell) + 1, 0)));
     for (int cell = static_cast<int>(fMinCell); cell <= hiCell; ++cell) {
       chans.emplace_back(static_cast<int>(plane), cell);
       if (considerBadChans && (badChans->IsBad(static_cast<int>(plane), cell) ||
@@ -114,7 +115,6 @@ int View::NextPlane(unsigned int plane) const
 View::ChunkMap View::MakeChunks() const
 {
   ChunkMap ret;
-  const View& self = *this;
   for (unsigned int p : fPlanes) {
     const int plane = static_cast<int>(p);
     const int first = static_cast<int>(fMinCell);
@@ -123,7 +123,7 @@ View::ChunkMap View::MakeChunks() const
     for (int cell = first; cell <= last; ++cell) {
       bool inRun = false;
       if (cell < last) {
-        const auto type = self.Channel(plane, cell).Type();
+        const auto type = typeAt(plane, cell);
         inRun = type == dt::Channel::kHit || type == dt::Channel::kDead;
       }
       if (inRun && begin < 0) begin = cell;
@@ -141,8 +141,7 @@ View::ChunkMap View::MakeChunks() const
 std::vector<Chunk> View::MakeChunkCombos(int plane, int begin, int end) const
 {
   ONYX_ASSERT(begin < end);
-  const View& self = *this;
-  const auto type = [&](int cell) { return self.Channel(plane, cell).Type(); };
+  const auto type = [&](int cell) { return typeAt(plane, cell); };
 
   std::vector<std::pair<int, int>> lowers, uppers;
   for (int k = begin; k < end; ++k) {
@@ -168,7 +167,7 @@ std::vector<Chunk> View::MakeChunkCombos(int plane, int begin, int end) const
       if (ku < kl) continue;
       art::PtrVector<rb::CellHit> hits;
       for (int c = kl; c <= ku; ++c)
-        if (type(c) == dt::Channel::kHit) hits.push_back(self.Channel(plane, c).GetHit());
+        if (type(c) == dt::Channel::kHit) hits.push_back(fChans[plane][c - fMinCell].GetHit());
       ret.emplace_back(plane, ku, hi, lo, kl, false, hits);
       ret.emplace_back(plane, lo, kl, ku, hi, true, hits);
     }

@@ -85,6 +85,12 @@ public:
   }
 
 private:
+  /// The state of a grid cell without copying its channel; kDead outside the grid.
+  dt::Channel::Type_t typeAt(int plane, int cell) const
+  {
+    return Outside(plane, cell) ? dt::Channel::kDead : fChans[plane][cell - fMinCell].Type();
+  }
+
   geo::View_t fGeoView = geo::kXorY;
   unsigned int fMinCell = 0;
   std::vector<std::vector<dt::Channel>> fChans;
