@@ -119,6 +119,7 @@ void BM_CanJoinTracks(benchmark::State& state)
       h.SetPlane(static_cast<unsigned short>(p));
       h.SetCell(static_cast<unsigned short>(best));
       h.SetPE(20);
+      h.SetView(view);
       cl.Add(art::Ptr<rb::CellHit>(art::ProductID(1), &h, hits.size() - 1));
     }
     rb::Track t(cl, view == geo::kY ? pts[0].Y() : pts[0].X(), pts[0].Z(), 0.05, 1);
@@ -132,5 +133,67 @@ void BM_CanJoinTracks(benchmark::State& state)
   benchmark::DoNotOptimize(any);
 }
 BENCHMARK(BM_CanJoinTracks)->Unit(benchmark::kMicrosecond);
+
+/// One slice of n tracks per view: n/2 straight particles, each split in two pieces in both
+/// views (so every view has n pieces to join and pair), spread across the detector.
+void BM_MatchTracks(benchmark::State& state)
+{
+  const geo::GeometryBase& g = Far();
+  const trk::KalmanGeoHelper helper(g, nullptr, false);
+  const trk::TrackMergeAlg alg(g, helper);
+  const int n = static_cast<int>(state.range(0));
+  std::deque<rb::CellHit> hits;
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> pos(-600, 600), slope(-0.3, 0.3);
+  std::vector<rb::Track> views[2];
+  for (int k = 0; k < (n + 1) / 2; ++k) {
+    const double x0 = pos(rng), y0 = pos(rng), sx = slope(rng), sy = slope(rng);
+    const int p0 = 10 + 3 * k, p1 = p0 + 160, cut = p0 + 80;
+    for (int v = 0; v < 2; ++v) {
+      const geo::View_t view = v == 0 ? geo::kX : geo::kY;
+      for (auto [a, b] : {std::pair{p0, cut}, std::pair{cut + 2, p1}}) {
+        rb::Cluster cl(view);
+        std::vector<TVector3> pts;
+        for (int p = a; p <= b; ++p) {
+          if (g.Plane(p)->View() != view) continue;
+          double c[3];
+          g.Plane(p)->Cell(0)->GetCenter(c);
+          const double m = (v == 0 ? x0 : y0) + (v == 0 ? sx : sy) * (c[2] - 100);
+          pts.push_back(view == geo::kY ? TVector3(0, m, c[2]) : TVector3(m, 0, c[2]));
+          int best = 0;
+          double bd = 1e9;
+          for (unsigned q = 0; q < g.Plane(p)->Ncells(); ++q) {
+            double cc[3];
+            g.Plane(p)->Cell(q)->GetCenter(cc);
+            const double d = std::fabs((view == geo::kY ? cc[1] : cc[0]) - m);
+            if (d < bd) bd = d, best = static_cast<int>(q);
+          }
+          rb::CellHit& h = hits.emplace_back();
+          h.SetPlane(static_cast<unsigned short>(p));
+          h.SetCell(static_cast<unsigned short>(best));
+          h.SetPE(20);
+          h.SetView(view);
+          cl.Add(art::Ptr<rb::CellHit>(art::ProductID(1), &h, hits.size() - 1));
+        }
+        const double dz = pts[1].Z() - pts[0].Z();
+        rb::Track t(cl, view == geo::kY ? pts[0].Y() : pts[0].X(), pts[0].Z(),
+                    (view == geo::kY ? pts[1].Y() - pts[0].Y() : pts[1].X() - pts[0].X()), dz);
+        for (std::size_t i = 1; i < pts.size(); ++i)
+          t.AppendTrajectoryPoint(view == geo::kY ? pts[i].Y() : pts[i].X(), pts[i].Z());
+        views[v].push_back(std::move(t));
+      }
+    }
+  }
+  views[0].resize(static_cast<std::size_t>(n));
+  views[1].resize(static_cast<std::size_t>(n));
+  std::size_t merged = 0;
+  for (auto _ : state) {
+    std::vector<rb::Track> m, u;
+    alg.MatchTracks(views[0], views[1], m, u);
+    merged += m.size();
+  }
+  state.counters["merged/slice"] = static_cast<double>(merged) / state.iterations();
+}
+BENCHMARK(BM_MatchTracks)->Arg(5)->Arg(20)->Arg(50)->Unit(benchmark::kMillisecond);
 
 }  // namespace
