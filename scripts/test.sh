@@ -14,8 +14,11 @@ run_suite() {
 }
 
 run_suite "$here/build"
+# use_tls=0: the leak checker's walk over dynamically loaded thread-local blocks crashes ("Tracer
+# caught signal 11") in jobs whose plug-ins pull in libraries with TLS (the database client's
+# gnutls/p11-kit chain); without that walk it can only report more, never fewer, leaks.
 if [ "${ONYX_SKIP_SANITIZE:-0}" != 1 ]; then
   ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1} \
-    LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/scripts/lsan.supp} \
+    LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/scripts/lsan.supp:use_tls=0} \
     run_suite "$here/build-sanitize" -DONYX_SANITIZE=ON -DONYX_BENCHMARKS=OFF
 fi
