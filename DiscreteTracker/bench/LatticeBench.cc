@@ -1,10 +1,12 @@
-// Cost of laying one far-detector view on the grid and chunking it, against filling an
+// The high-activity test's good-channel count, walked (every channel of the far detector) and
+// taken from the per-run cache. Cost of laying one far-detector view on the grid and chunking it, against filling an
 // rb::HitMap with the same hits in the same run. Views of 200, 2000 and 5000 hits: 60 % on a
 // few straight tracks, the rest scattered over 200 planes and 200 cells. Run with setup.sh
 // sourced (the geometry file is found on FW_SEARCH_PATH).
 #include <benchmark/benchmark.h>
 
 #include "BadChanList/BadChanList.h"
+#include "DiscreteTracker/GoodChannels.h"
 #include "DiscreteTracker/View.h"
 #include "Geometry/Geometry.h"
 #include "GeometryObjects/PlaneGeo.h"
@@ -92,6 +94,23 @@ void BM_GridAndChunks(benchmark::State& state)
   }
 }
 
+void BM_GoodChannelWalk(benchmark::State& state)
+{
+  const geo::Geometry& geom = Far();
+  const chaninfo::BadChanList& bad = *art::ServiceHandle<chaninfo::BadChanList>();
+  for (auto _ : state) benchmark::DoNotOptimize(dt::GoodChannelCount::Count(geom, bad));
+}
+
+void BM_GoodChannelCached(benchmark::State& state)
+{
+  const geo::Geometry& geom = Far();
+  const chaninfo::BadChanList& bad = *art::ServiceHandle<chaninfo::BadChanList>();
+  dt::GoodChannelCount count;
+  for (auto _ : state) benchmark::DoNotOptimize(dt::HighActivity(2000, count.Get(geom, bad)));
+}
+
+BENCHMARK(BM_GoodChannelWalk)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GoodChannelCached)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_HitMapFill)->Arg(200)->Arg(2000)->Arg(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GridAndChunks)->Arg(200)->Arg(2000)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
