@@ -17,6 +17,7 @@
 #include <cmath>
 #include <iomanip>
 #include <iostream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -27,6 +28,7 @@
 #include "MCCheater/FaveIdsByEfficiency.h"
 #include "RecoBase/Cluster.h"
 #include "RecoBase/Prong.h"
+#include "RecoBase/Track.h"
 #include "RecoBase/Vertex.h"
 #include "art/Framework/Core/EDAnalyzer.h"
 #include "art/Framework/Core/FindManyP.h"
@@ -50,6 +52,13 @@ public:
       fVertex.minOneVertex = v.get<double>("MinOneVertexFraction");
       fVertex.maxDr68 = v.get<double>("MaxDr68");
     }
+    if (p.has_key("Track")) {
+      const auto v = p.get<fhicl::ParameterSet>("Track");
+      fTrack.on = true;
+      fTrack.label = v.get<std::string>("TrackLabel");
+      fTrack.minEff = v.get<double>("MinEfficiency");
+      fTrack.maxAngle68 = v.get<double>("MaxAngle68");
+    }
     if (p.has_key("Prong")) {
       const auto v = p.get<fhicl::ParameterSet>("Prong");
       fProng.on = true;
@@ -64,7 +73,7 @@ public:
 
   void analyze(const art::Event& evt) override
   {
-    if (!fVertex.on && !fProng.on) return;
+    if (!fVertex.on && !fProng.on && !fTrack.on) return;
     auto slices = evt.getValidHandle<std::vector<rb::Cluster>>(fSliceLabel);
     art::PtrVector<rb::Cluster> list;
     for (std::size_t i = 0; i < slices->size(); ++i) list.push_back(art::Ptr<rb::Cluster>(slices, i));
@@ -73,6 +82,7 @@ public:
     const auto table = bt.SlicesToMCTruthsTable(list);
     const auto fave = cheat::getFaveIdsByEfficiency(all, table);
     if (fProng.on) ProngFigures(evt, slices, all, fave);
+    if (fTrack.on) TrackFigures(evt, slices, all, fave);
     if (!fVertex.on) return;
     const art::FindManyP<rb::Vertex> fmv(slices, evt, fVertex.label);
     for (std::size_t i = 0; i < slices->size(); ++i) {
@@ -94,6 +104,7 @@ public:
   {
     std::vector<std::string> failed;
     if (fProng.on) ProngReport(failed);
+    if (fTrack.on) TrackReport(failed);
     if (fVertex.on) VertexReport(failed);
     if (!failed.empty()) {
       cet::exception e("RecoQualityCheck");
@@ -147,6 +158,73 @@ private:
       }
       fProng.danglers += prongs.size() - chosen.size();
     }
+  }
+
+  /// Tracks against the true particles with at least three planes in each view of the slice.
+  void TrackFigures(const art::Event& evt, const art::ValidHandle<std::vector<rb::Cluster>>& slices,
+                    const std::vector<cheat::NeutrinoWithIndex>& all, const std::vector<int>& fave)
+  {
+    const cheat::BackTracker& bt = *art::ServiceHandle<cheat::BackTracker>();
+    const art::FindManyP<rb::Track> fmt(slices, evt, fTrack.label);
+    for (std::size_t i = 0; i < slices->size(); ++i) {
+      if ((*slices)[i].IsNoise() || fave[i] < 0) continue;
+      const art::PtrVector<rb::CellHit> hits = (*slices)[i].AllCells();
+      std::map<int, std::set<unsigned>> planes[2];  // track id -> planes, per view
+      for (const auto& h : hits)
+        if (const sim::Particle* part = bt.HitToParticle(h, true))
+          planes[h->View() == geo::kY ? 1 : 0][part->TrackId()].insert(h->Plane());
+      const std::vector<art::Ptr<rb::Track>> tracks = fmt.at(i);
+      ++fTrack.slices;
+      std::map<int, std::vector<const rb::Track*>> led;  // leading particle -> complete 3-D tracks
+      std::map<int, int> inViews;                          // particle -> views its 2-D pass-throughs cover
+      for (const auto& t : tracks) {
+        if (t->View() != geo::kXorY) {
+          ++fTrack.passThrough;
+          continue;
+        }
+        const auto ides = bt.HitsToTrackIDE(t->AllCells());
+        if (ides.empty()) continue;
+        const int id = ides[0].trackID;
+        if (bt.HitCollectionEfficiency({id}, t->AllCells(), hits, geo::kXorY, nullptr, true) >= 0.5)
+          led[std::abs(id)].push_back(t.get());
+      }
+      for (const auto& [id, xplanes] : planes[0]) {
+        const auto yp = planes[1].find(id);
+        if (xplanes.size() < 3 || yp == planes[1].end() || yp->second.size() < 3) continue;
+        const sim::Particle* part = bt.TrackIDToParticle(id);
+        if (!part) continue;
+        ++fTrack.particles;
+        const auto it = led.find(std::abs(id));
+        if (it == led.end() || it->second.size() != 1) continue;
+        ++fTrack.found;
+        const rb::Track& t = *it->second[0];
+        const TVector3 p(part->Px(0), part->Py(0), part->Pz(0)), start(part->Vx(0), part->Vy(0), part->Vz(0));
+        double a = p.Mag() > 0 ? t.Dir().Angle(p) * 180 / M_PI : 180;
+        if (a > 90) a = 180 - a;  // merged directions always point downstream
+        fTrack.angle.push_back(a);
+        fTrack.startDist.push_back(std::min((t.Start() - start).Mag(), (t.Stop() - start).Mag()));
+      }
+    }
+  }
+
+  void TrackReport(std::vector<std::string>& failed) const
+  {
+    const auto q68 = [](std::vector<double> x) {
+      if (x.empty()) return 0.0;
+      std::sort(x.begin(), x.end());
+      return x[std::min(x.size() - 1, static_cast<std::size_t>(std::ceil(0.68 * x.size())) - 1)];
+    };
+    const double eff = fTrack.particles ? double(fTrack.found) / fTrack.particles : 0;
+    Report("track", "efficiency (one complete 3-D track per particle)", eff, ">=", fTrack.minEff, eff >= fTrack.minEff,
+           failed);
+    const double a68 = q68(fTrack.angle);
+    Report("track", "68% quantile of the angle (deg)", a68, "<=", fTrack.maxAngle68,
+           !fTrack.angle.empty() && a68 <= fTrack.maxAngle68, failed);
+    Report("track", "68% quantile of the start distance (cm)", q68(fTrack.startDist), "", 0, true, failed);
+    Report("track", "pass-through 2-D tracks per slice", fTrack.slices ? double(fTrack.passThrough) / fTrack.slices : 0,
+           "", 0, true, failed);
+    std::cout << "RecoQualityCheck: track: " << fTrack.particles << " particles in " << fTrack.slices
+              << " matched slices" << std::endl;
   }
 
   void ProngReport(std::vector<std::string>& failed) const
@@ -226,6 +304,13 @@ private:
     unsigned long slices = 0, visible = 0, matched = 0, prongs = 0, danglers = 0;
     std::vector<double> eff, pur, angle;
   } fProng;
+  struct {
+    bool on = false;
+    std::string label;
+    double minEff = 0, maxAngle68 = 0;
+    unsigned long slices = 0, particles = 0, found = 0, passThrough = 0;
+    std::vector<double> angle, startDist;
+  } fTrack;
 };
 
 }  // namespace simfix
