@@ -121,6 +121,17 @@ TEST(MakeGENIEReweightTable, OneTablePerInteractionWithNonNegativeQ2) {
   EXPECT_TRUE(Tables(rwtest::Planted{}).tables.empty());
 }
 
+TEST(MakeGENIEReweightTable, MissingGeneratorProductStopsTheJob) {
+  art::test::TestJob job("process_name: R\nsource: { module_type: EmptyEvent maxEvents: 1 }\nphysics: { producers: { "
+                         "rwgt: { module_type: MakeGENIEReweightTable GeneratorLabel: nothere } } p: [ rwgt ] }\n");
+  try {
+    job.run();
+    ADD_FAILURE() << "no exception";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("!mctruths.failedToGet()"), std::string::npos) << e.what();
+  }
+}
+
 TEST(MakeGENIEReweightTable, BrokenGeneratorRecordsStopTheJobQuotingTheCondition) {
   const rwtest::Planted cases[] = {{{0.3}, {{}}}, {{0.3, 0.4}, {{0, 1}, {1}}}};
   for (const auto& c : cases) {
