@@ -58,6 +58,7 @@ public:
       fTrack.label = v.get<std::string>("TrackLabel");
       fTrack.minEff = v.get<double>("MinEfficiency");
       fTrack.maxAngle68 = v.get<double>("MaxAngle68");
+      fTrack.inputLabel = v.get<std::string>("InputLabel", "");
     }
     if (p.has_key("Prong")) {
       const auto v = p.get<fhicl::ParameterSet>("Prong");
@@ -188,16 +189,43 @@ private:
         if (bt.HitCollectionEfficiency({id}, t->AllCells(), hits, geo::kXorY, nullptr, true) >= 0.5)
           led[std::abs(id)].push_back(t.get());
       }
+      // The 2-D input tracks, when named: per particle id, the pieces in each view.
+      std::map<int, std::vector<const rb::Track*>> pieces[2];
+      if (!fTrack.inputLabel.empty()) {
+        const art::FindManyP<rb::Track> fin(slices, evt, fTrack.inputLabel);
+        for (const auto& t : fin.at(i))
+          if (t->View() != geo::kXorY) pieces[t->View() == geo::kY ? 1 : 0][std::abs(t->ID())].push_back(t.get());
+      }
       for (const auto& [id, xplanes] : planes[0]) {
         const auto yp = planes[1].find(id);
         if (xplanes.size() < 3 || yp == planes[1].end() || yp->second.size() < 3) continue;
         const sim::Particle* part = bt.TrackIDToParticle(id);
         if (!part) continue;
         ++fTrack.particles;
+        if (!fTrack.inputLabel.empty() && pieces[0].count(std::abs(id)) && pieces[1].count(std::abs(id)))
+          ++fTrack.particlesBothViews;
         const auto it = led.find(std::abs(id));
         if (it == led.end() || it->second.size() != 1) continue;
         ++fTrack.found;
         const rb::Track& t = *it->second[0];
+        if (!fTrack.inputLabel.empty()) {
+          const int aid = std::abs(id);
+          const bool both = pieces[0].count(aid) && pieces[1].count(aid);
+          if (both) ++fTrack.foundBothViews;
+          // A split piece is rejoined when the one merged track holds hits of every piece.
+          for (int v = 0; v < 2; ++v) {
+            const auto pv = pieces[v].find(aid);
+            if (pv == pieces[v].end() || pv->second.size() < 2) continue;
+            std::set<const rb::CellHit*> mine;
+            for (const auto& h : t.AllCells()) mine.insert(h.get());
+            bool all = true;
+            for (const rb::Track* piece : pv->second) all = all && mine.count(piece->Cell(0).get());
+            const TVector3 p(part->Px(0), part->Py(0), part->Pz(0));
+            const bool steep = p.Mag() > 0 && p.Angle(TVector3(0, 0, 1)) > M_PI / 4;
+            ++(steep ? fTrack.splitSteep : fTrack.split);
+            if (all) ++(steep ? fTrack.rejoinedSteep : fTrack.rejoined);
+          }
+        }
         const TVector3 p(part->Px(0), part->Py(0), part->Pz(0)), start(part->Vx(0), part->Vy(0), part->Vz(0));
         double a = p.Mag() > 0 ? t.Dir().Angle(p) * 180 / M_PI : 180;
         if (a > 90) a = 180 - a;  // merged directions always point downstream
@@ -221,6 +249,13 @@ private:
     Report("track", "68% quantile of the angle (deg)", a68, "<=", fTrack.maxAngle68,
            !fTrack.angle.empty() && a68 <= fTrack.maxAngle68, failed);
     Report("track", "68% quantile of the start distance (cm)", q68(fTrack.startDist), "", 0, true, failed);
+    if (!fTrack.inputLabel.empty()) {
+      const auto frac = [](unsigned long a, unsigned long b) { return b ? double(a) / b : 0.0; };
+      Report("track", "efficiency over particles tracked in both views", frac(fTrack.foundBothViews, fTrack.particlesBothViews),
+             "", 0, true, failed);
+      Report("track", "split pieces rejoined, within 45 deg of z", frac(fTrack.rejoined, fTrack.split), "", 0, true, failed);
+      Report("track", "split pieces rejoined, steeper", frac(fTrack.rejoinedSteep, fTrack.splitSteep), "", 0, true, failed);
+    }
     Report("track", "pass-through 2-D tracks per slice", fTrack.slices ? double(fTrack.passThrough) / fTrack.slices : 0,
            "", 0, true, failed);
     std::cout << "RecoQualityCheck: track: " << fTrack.particles << " particles in " << fTrack.slices
@@ -308,7 +343,9 @@ private:
     bool on = false;
     std::string label;
     double minEff = 0, maxAngle68 = 0;
+    std::string inputLabel;  ///< the 2-D input tracks, for the split and both-view figures
     unsigned long slices = 0, particles = 0, found = 0, passThrough = 0;
+    unsigned long particlesBothViews = 0, foundBothViews = 0, split = 0, rejoined = 0, splitSteep = 0, rejoinedSteep = 0;
     std::vector<double> angle, startDist;
   } fTrack;
 };
