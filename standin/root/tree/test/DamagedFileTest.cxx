@@ -87,6 +87,9 @@ const std::string& CleanFile() {
     f.Close();
     return p;
   }();
+  static const struct RemoveAtExit {
+    ~RemoveAtExit() { std::filesystem::remove(path); }
+  } removeAtExit;
   return path;
 }
 
