@@ -327,8 +327,10 @@ G4double G4mplIonisation::StoppingPower(const G4Track& track, G4double T) const 
   double bg = std::sqrt(gamma * gamma - 1);
   const double scale = bg < 0.1 ? bg / 0.1 : 1.0;
   bg = std::max(bg, 0.1);
-  const double n = std::abs(fMagCharge);
-  const double g = n * 0.5 / fine_structure_const;  // in units of e
+  // The charge comes in positron units (one Dirac charge is 0.5 / alpha, about 68.5), as the
+  // particle definition carries it; the Dirac number picks Ahlen's K and B corrections.
+  const double g = std::abs(fMagCharge);
+  const double n = g * 2 * fine_structure_const;
   static const double kB[] = {0.248, 0.672, 1.022, 1.243};
   const double K = n > 1.5 ? 0.346 : 0.406;
   const double B = kB[std::min(3, std::max(0, static_cast<int>(std::lround(n)) - 1))];

@@ -6,6 +6,10 @@
 #include <memory>
 
 #include "G4ChordFinder.hh"
+#include "G4DynamicParticle.hh"
+#include "G4Element.hh"
+#include "G4IonisParamMat.hh"
+#include "G4Material.hh"
 #include "G4ClassicalRK4.hh"
 #include "G4FieldManager.hh"
 #include "G4FieldTrack.hh"
@@ -83,8 +87,9 @@ MonopoleSetup& Monopole() {
     p->SetProcessManager(pm);
     auto* t = new G4Transportation(1);
     pm->AddProcess(t, -1, 0, 0);
-    auto* ioni = new G4mplIonisation(1.0, "mplIoni");
-    auto* model = new G4mplIonisationWithDeltaModel(1.0, "PAI");
+    const double diracCharge = 0.5 / fine_structure_const;  // positron units, as the definition carries it
+    auto* ioni = new G4mplIonisation(diracCharge, "mplIoni");
+    auto* model = new G4mplIonisationWithDeltaModel(diracCharge, "PAI");
     ioni->AddEmModel(0, model, model);
     pm->AddProcess(ioni, -1, 1, 1);
     auto* lim = new G4StepLimiter("StepLimiter");
@@ -136,6 +141,47 @@ TEST(Registered, StraightThroughTheDetectorWithIonisationDeposits) {
   EXPECT_GT(log.boundaries, 16 * 2);
   // A Dirac charge loses several GeV per g/cm2 (Ahlen), over some 100 g/cm2 of detector.
   EXPECT_GT(log.deposit, 100 * GeV);
+}
+
+// Ahlen's stopping power of one Dirac charge in a CH2 liquid scintillator, worked out in g/cm2
+// from the constants alone (2 pi N_A r_e^2 m_e c^2 = 0.1535 MeV cm2/mol, g = 68.5 e), against
+// the process. Below beta*gamma = 0.1 the loss falls linearly with beta*gamma from its value
+// there. The charge handed to the process is in positron units.
+TEST(Registered, MonopoleStoppingPowerFollowsAhlen) {
+  static G4Element* carbon = new G4Element("mplC", "C", 6, 12.011 * g / mole);
+  static G4Element* hydrogen = new G4Element("mplH", "H", 1, 1.008 * g / mole);
+  static G4Material* oil = [] {
+    auto* m = new G4Material("mplTestScintillator", 0.86 * g / cm3, 2, kStateLiquid);
+    m->AddElement(carbon, 0.857);
+    m->AddElement(hydrogen, 0.143);
+    return m;
+  }();
+  const double zOverA = 0.857 * 6 / 12.011 + 0.143 * 1 / 1.008;  // mol/g
+  const double gDirac = 0.5 / 0.0072973525693;
+  const double mass = Monopole().mpl->GetPDGMass();
+  G4mplIonisation ioni(0.5 / fine_structure_const);
+  auto stoppingAt = [&](double beta) {
+    const double gamma = 1 / std::sqrt(1 - beta * beta);
+    G4Track track(new G4DynamicParticle(Monopole().mpl, G4ThreeVector(0, 0, 1), (gamma - 1) * mass), 0, G4ThreeVector());
+    track.SetMaterial(oil, nullptr);
+    return ioni.StoppingPower(track, track.GetKineticEnergy());
+  };
+  auto ahlen = [&](double betaGamma) {  // MeV cm2/g
+    const double bg = std::max(betaGamma, 0.1);
+    const double I = oil->GetIonisation()->GetMeanExcitationEnergy() / MeV;
+    const double delta = oil->GetIonisation()->DensityCorrection(std::log10(bg));
+    const double bracket = std::log(2 * 0.51099895 * bg * bg / I) + 0.406 / 2 - 0.5 - delta / 2 - 0.248;
+    return 0.1535375 * zOverA * gDirac * gDirac * bracket * std::min(1.0, betaGamma / 0.1);
+  };
+  for (double beta : {0.01, 0.1, 0.9}) {
+    const double betaGamma = beta / std::sqrt(1 - beta * beta);
+    const double expected = ahlen(betaGamma) * 0.86;  // MeV/cm
+    EXPECT_NEAR(stoppingAt(beta) / (MeV / cm), expected, 0.01 * expected) << "beta " << beta;
+  }
+  // Fast monopoles lose a few GeV per g/cm2 whatever the medium.
+  const double fast = stoppingAt(0.9) / (GeV / cm) / 0.86;
+  EXPECT_GT(fast, 2.0);
+  EXPECT_LT(fast, 6.0);
 }
 
 TEST(Registered, PropagatorMovesAMagneticChargeAlongTheField) {
