@@ -14,11 +14,12 @@ run_suite() {
 }
 
 run_suite "$here/build"
-# use_tls=0: the leak checker's walk over dynamically loaded thread-local blocks crashes ("Tracer
-# caught signal 11") in jobs whose plug-ins pull in libraries with TLS (the database client's
-# gnutls/p11-kit chain); without that walk it can only report more, never fewer, leaks.
+# intercept_tls_get_addr=0: the leak checker's record of dynamically allocated thread-local
+# blocks goes wrong with this glibc, and its walk over them then crashes ("Tracer caught signal
+# 11") in jobs whose plug-ins pull in libraries with TLS (the database client's gnutls/p11-kit
+# chain). Static TLS and every thread's stack are still scanned.
 if [ "${ONYX_SKIP_SANITIZE:-0}" != 1 ]; then
-  ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1} \
-    LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/scripts/lsan.supp:use_tls=0} \
+  ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:intercept_tls_get_addr=0} UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1} \
+    LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/scripts/lsan.supp} \
     run_suite "$here/build-sanitize" -DONYX_SANITIZE=ON -DONYX_BENCHMARKS=OFF
 fi
