@@ -342,25 +342,36 @@ bool TrackMergeAlg::CanJoinTracks(rb::Track trka, rb::Track trkb) const
 
 namespace trk {
 
+TrackMergeAlg::EndPlanes TrackMergeAlg::FindEndPlanes(const rb::Track& t) const
+{
+  EndPlanes e;
+  for (const TVector3& p : t.Trajectory())
+    if (std::isnan(p.X()) || std::isnan(p.Y()) || std::isnan(p.Z())) return e;
+  if (t.View() != geo::kX && t.View() != geo::kY) return e;
+  TVector3 a = t.Start(), b = t.Stop();
+  if (b.Z() < a.Z()) std::swap(a, b);
+  const int pmin = static_cast<int>(t.MinPlane()), pmax = static_cast<int>(t.MaxPlane());
+  e.lo = fKGeo->MatchTrajectoryToPlaneInView(a, t.View(), pmin, pmax);
+  e.hi = fKGeo->MatchTrajectoryToPlaneInView(b, t.View(), pmin, pmax);
+  e.valid = true;
+  return e;
+}
+
 double TrackMergeAlg::CalcMatchScore(rb::Track trka, rb::Track trkb) const
+{
+  return MatchScore(trka, FindEndPlanes(trka), trkb, FindEndPlanes(trkb));
+}
+
+double TrackMergeAlg::MatchScore(const rb::Track& trka, const EndPlanes& ea, const rb::Track& trkb,
+                                 const EndPlanes& eb) const
 {
   const rb::Track* x = trka.View() == geo::kX ? &trka : (trkb.View() == geo::kX ? &trkb : nullptr);
   const rb::Track* y = trka.View() == geo::kY ? &trka : (trkb.View() == geo::kY ? &trkb : nullptr);
   if (!x || !y || x == y) return -1;
-  for (const rb::Track* t : {x, y})
-    for (const TVector3& p : t->Trajectory())
-      if (std::isnan(p.X()) || std::isnan(p.Y()) || std::isnan(p.Z())) return -1;
-
-  const auto ends = [this](const rb::Track& t, geo::View_t view, int& lo, int& hi) {
-    TVector3 a = t.Start(), b = t.Stop();
-    if (b.Z() < a.Z()) std::swap(a, b);
-    const int pmin = static_cast<int>(t.MinPlane()), pmax = static_cast<int>(t.MaxPlane());
-    lo = fKGeo->MatchTrajectoryToPlaneInView(a, view, pmin, pmax);
-    hi = fKGeo->MatchTrajectoryToPlaneInView(b, view, pmin, pmax);
-  };
-  int ixPlane, fxPlane, iyPlane, fyPlane;
-  ends(*x, geo::kX, ixPlane, fxPlane);
-  ends(*y, geo::kY, iyPlane, fyPlane);
+  if (!ea.valid || !eb.valid) return -1;  // a NaN point
+  const EndPlanes& xe = x == &trka ? ea : eb;
+  const EndPlanes& ye = y == &trka ? ea : eb;
+  const int ixPlane = xe.lo, fxPlane = xe.hi, iyPlane = ye.lo, fyPlane = ye.hi;
 
   if (fxPlane < iyPlane || fyPlane < ixPlane) {
     const bool singles = ixPlane == fxPlane && iyPlane == fyPlane;
@@ -699,9 +710,14 @@ void TrackMergeAlg::MatchTracks(std::vector<rb::Track> xTracks, std::vector<rb::
   join(xTracks, xc, xids);
   join(yTracks, yc, yids);
 
+  // Each candidate's end planes once: the plane matching probes cells, and every x candidate
+  // meets every y candidate.
+  std::vector<EndPlanes> xEnds, yEnds;
+  for (const rb::Track& t : xc) xEnds.push_back(FindEndPlanes(t));
+  for (const rb::Track& t : yc) yEnds.push_back(FindEndPlanes(t));
   std::vector<std::vector<double>> score(xc.size(), std::vector<double>(yc.size(), -1));
   for (std::size_t ix = 0; ix < xc.size(); ++ix)
-    for (std::size_t iy = 0; iy < yc.size(); ++iy) score[ix][iy] = CalcMatchScore(xc[ix], yc[iy]);
+    for (std::size_t iy = 0; iy < yc.size(); ++iy) score[ix][iy] = MatchScore(xc[ix], xEnds[ix], yc[iy], yEnds[iy]);
   std::vector<int> xMatched(xc.size(), 0), yMatched(yc.size(), 0);
   while (true) {
     double best = -1;

@@ -76,6 +76,16 @@ public:
   static constexpr double kMinScatProb = 0.1;  ///< a miss chance this large is plausible
 
 private:
+  /// The planes of a track's lower and upper end in its own view; not valid for a NaN point or a
+  /// view other than x or y.
+  struct EndPlanes {
+    int lo = 0, hi = 0;
+    bool valid = false;
+  };
+  EndPlanes FindEndPlanes(const rb::Track& t) const;
+  /// CalcMatchScore with both tracks' end planes already found.
+  double MatchScore(const rb::Track& trka, const EndPlanes& ea, const rb::Track& trkb, const EndPlanes& eb) const;
+
   /// Mean z of the track's cells weighted by their PE (and hit weights).
   double MeanZByPE(const rb::Track& t) const;
   /// Centre (z, v) and half-sizes of a cell of the view.
