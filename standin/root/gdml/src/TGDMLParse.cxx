@@ -15,16 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include <xercesc/framework/MemBufInputSource.hpp>
-#include <xercesc/sax/Locator.hpp>
-#include <xercesc/sax2/Attributes.hpp>
-#include <xercesc/sax2/DefaultHandler.hpp>
-#include <xercesc/sax2/SAX2XMLReader.hpp>
-#include <xercesc/sax2/XMLReaderFactory.hpp>
-#include <xercesc/util/PlatformUtils.hpp>
-#include <xercesc/util/TransService.hpp>
-#include <xercesc/util/XMLUni.hpp>
-
 #include "TGeoBBox.h"
 #include "TGeoElement.h"
 #include "TGeoManager.h"
@@ -33,10 +23,9 @@
 #include "TGeoMedium.h"
 #include "TGeoNode.h"
 #include "TGeoVolume.h"
+#include "XmlElementTree.h"
 
 namespace {
-
-namespace xc = xercesc;
 
 // Any failure: the message already names the line and element.
 struct GdmlError : std::runtime_error {
@@ -46,111 +35,16 @@ struct GdmlError : std::runtime_error {
 // ---------------------------------------------------------------------------
 // XML to a small element tree (with line numbers).
 
-struct Element {
-  std::string name;
-  int line = 0;
-  std::vector<std::pair<std::string, std::string>> attributes;
-  std::vector<std::unique_ptr<Element>> children;
-
-  const std::string* Attribute(const char* key) const {
-    for (const auto& [k, v] : attributes) {
-      if (k == key) return &v;
-    }
-    return nullptr;
-  }
-};
+using Element = ROOT::Internal::XmlTree::Element;
 
 constexpr int kMaxNesting = 64;
 
-std::string Utf8(const XMLCh* s) {
-  if (!s) return {};
-  xc::TranscodeToStr text(s, "UTF-8");
-  return std::string(reinterpret_cast<const char*>(text.str()), text.length());
-}
-
-class TreeBuilder : public xc::DefaultHandler {
- public:
-  std::unique_ptr<Element> root;
-
-  void setDocumentLocator(const xc::Locator* locator) override { fLocator = locator; }
-
-  void startElement(const XMLCh*, const XMLCh*, const XMLCh* qname, const xc::Attributes& attrs) override {
-    auto element = std::make_unique<Element>();
-    element->name = Utf8(qname);
-    element->line = fLocator ? static_cast<int>(fLocator->getLineNumber()) : 0;
-    if (fStack.size() >= kMaxNesting) {
-      throw GdmlError("line " + std::to_string(element->line) + ": elements nested deeper than " +
-                      std::to_string(kMaxNesting) + " levels at <" + element->name + ">");
-    }
-    for (XMLSize_t i = 0; i < attrs.getLength(); ++i) {
-      element->attributes.emplace_back(Utf8(attrs.getQName(i)), Utf8(attrs.getValue(i)));
-    }
-    Element* raw = element.get();
-    if (fStack.empty()) {
-      root = std::move(element);
-    } else {
-      fStack.back()->children.push_back(std::move(element));
-    }
-    fStack.push_back(raw);
-  }
-
-  void endElement(const XMLCh*, const XMLCh*, const XMLCh*) override { fStack.pop_back(); }
-
-  void startDTD(const XMLCh*, const XMLCh*, const XMLCh*) override { Refuse("a document type declaration"); }
-  xc::InputSource* resolveEntity(const XMLCh*, const XMLCh* systemId) override {
-    Refuse("external resource '" + Utf8(systemId) + "'");
-    return nullptr;
-  }
-
-  void fatalError(const xc::SAXParseException& e) override { Fail(e); }
-  void error(const xc::SAXParseException& e) override { Fail(e); }
-  void warning(const xc::SAXParseException&) override {}
-
- private:
-  [[noreturn]] void Refuse(const std::string& what) {
-    const int line = fLocator ? static_cast<int>(fLocator->getLineNumber()) : 0;
-    throw GdmlError("line " + std::to_string(line) + ": " + what + " is not allowed in GDML text");
-  }
-  [[noreturn]] void Fail(const xc::SAXParseException& e) {
-    throw GdmlError("line " + std::to_string(e.getLineNumber()) + ": malformed XML: " + Utf8(e.getMessage()));
-  }
-
-  const xc::Locator* fLocator = nullptr;
-  std::vector<Element*> fStack;
-};
-
-void InitialiseXerces() {
-  static const bool initialised = [] {
-    xc::XMLPlatformUtils::Initialize();
-    return true;
-  }();
-  (void)initialised;
-}
-
 std::unique_ptr<Element> ParseXml(const std::string& text) {
-  InitialiseXerces();
-  std::unique_ptr<xc::SAX2XMLReader> reader(xc::XMLReaderFactory::createXMLReader());
-  reader->setFeature(xc::XMLUni::fgSAX2CoreValidation, false);
-  reader->setFeature(xc::XMLUni::fgSAX2CoreNameSpaces, false);
-  reader->setFeature(xc::XMLUni::fgXercesSchema, false);
-  reader->setFeature(xc::XMLUni::fgXercesLoadSchema, false);
-  reader->setFeature(xc::XMLUni::fgXercesLoadExternalDTD, false);
-  reader->setFeature(xc::XMLUni::fgXercesDisableDefaultEntityResolution, true);
-  TreeBuilder builder;
-  reader->setContentHandler(&builder);
-  reader->setErrorHandler(&builder);
-  reader->setLexicalHandler(&builder);
-  reader->setEntityResolver(&builder);
-  xc::MemBufInputSource input(reinterpret_cast<const XMLByte*>(text.data()), text.size(), "gdml");
   try {
-    reader->parse(input);
-  } catch (const xc::XMLException& e) {
-    throw GdmlError("line " + std::to_string(e.getSrcLine()) + ": malformed XML: " + Utf8(e.getMessage()));
-  } catch (const xc::SAXException& e) {
-    throw GdmlError("malformed XML: " + Utf8(e.getMessage()));
+    return ROOT::Internal::XmlTree::Parse(text, "gdml", {kMaxNesting, "GDML text", false});
+  } catch (const ROOT::Internal::XmlTree::XmlTreeError& e) {
+    throw GdmlError(e.what());
   }
-  if (!builder.root) throw GdmlError("line 1: no root element");
-  return std::move(builder.root);
 }
 
 // ---------------------------------------------------------------------------

@@ -3,30 +3,16 @@
 // nesting cap; any failure is an XmlError whose text names the file and the line.
 #pragma once
 
+#include <cstddef>
 #include <memory>
-#include <stdexcept>
 #include <string>
-#include <utility>
-#include <vector>
+
+#include "XmlElementTree.h"
 
 namespace TMVA::Internal::Xml {
 
-struct XmlError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-struct Element {
-  std::string name;
-  int line = 0;
-  std::vector<std::pair<std::string, std::string>> attributes;
-  std::string text;  ///< character data directly inside the element, concatenated
-  std::vector<std::unique_ptr<Element>> children;
-
-  /// The attribute's value, or nullptr when absent.
-  const std::string* Attribute(const char* key) const;
-  /// The first child named `child`, or nullptr.
-  const Element* Child(const char* child) const;
-};
+using XmlError = ROOT::Internal::XmlTree::XmlTreeError;
+using Element = ROOT::Internal::XmlTree::Element;
 
 constexpr std::size_t kMaxFileBytes = 64u << 20;
 constexpr int kMaxNesting = 256;
