@@ -1,6 +1,7 @@
 // MainJobSummary: the end-of-job block of the main job. It reads every product by type (whatever
 // label wrote it), so stages that join the road need no configuration here, and prints per-event
-// means (min, max) of the counts, the slicing-quality medians against the truth and a checksum
+// means (min, max) of the counts (simulation, hits, slices, Hough results, vertices, prongs,
+// showers), the slicing-quality medians against the truth and a checksum
 // over the digits' and hits' contents (same seeds, same checksum). No events give zeros.
 // Keys: "Detector" (the name printed), "TrapInvalid" (the FP invalid-operation trap, for tests).
 #include <fenv.h>
@@ -17,7 +18,11 @@
 #include "MCCheater/BackTracker.h"
 #include "RawData/RawDigit.h"
 #include "RecoBase/Cluster.h"
+#include "RecoBase/HoughResult.h"
+#include "RecoBase/Prong.h"
+#include "RecoBase/Vertex.h"
 #include "RecoBaseHit/CellHit.h"
+#include "RecoQWShower/QWShower.h"
 #include "Simulation/FLSHitList.h"
 #include "Simulation/Particle.h"
 #include "Simulation/PhotonSignal.h"
@@ -146,6 +151,20 @@ public:
       AddSlicingQuality(h);
     }
     fSlices.Add(slices);
+
+    fHoughResults.Add(static_cast<double>(Count<rb::HoughResult>(evt)));
+    fVertices.Add(static_cast<double>(Count<rb::Vertex>(evt)));
+    // The prong producers name their 3-D and 2-D collections by instance; other prong
+    // collections (the vertex finder's arms) are not prongs of the road's prong stage.
+    double prongs3D = 0, prongs2D = 0;
+    for (const auto& h : Many<rb::Prong>(evt)) {
+      const std::string& instance = h.provenance()->productInstanceName();
+      if (instance == "Prong3D") prongs3D += static_cast<double>(h->size());
+      if (instance == "Prong2D") prongs2D += static_cast<double>(h->size());
+    }
+    fProngs3D.Add(prongs3D);
+    fProngs2D.Add(prongs2D);
+    fShowers.Add(static_cast<double>(Count<qwshower::QWShower>(evt)));
   }
 
   void endJob() override
@@ -164,6 +183,9 @@ public:
     std::snprintf(line, sizeof line, "  slicing: %u interactions, completeness %.2f, purity %.2f (medians)\n",
                   q.interactions, q.medianCompleteness, q.medianPurity);
     std::cout << line;
+    std::cout << "  hough results " << fHoughResults.Format() << "   vertices " << fVertices.Format() << "\n";
+    std::cout << "  prongs 3-D " << fProngs3D.Format() << "   2-D " << fProngs2D.Format() << "   showers "
+              << fShowers.Format() << "\n";
     std::snprintf(line, sizeof line, "  checksum %08x\n", fSum.Value());
     std::cout << line << std::flush;
   }
@@ -203,6 +225,7 @@ private:
   std::string fDetector;
   unsigned long fEvents = 0;
   Tally fInteractions, fParticles, fDeposits, fEdep, fSignals, fPE, fDigits, fHits, fSlices;
+  Tally fHoughResults, fVertices, fProngs3D, fProngs2D, fShowers;
   Checksum fSum;
   slicer::SlicingQuality fQuality;
 };

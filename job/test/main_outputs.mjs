@@ -7,7 +7,9 @@ const { openFile } = await import(`${jsrootDir}/modules/io.mjs`);
 const [eventFile, histFile] = process.argv.slice(2);
 
 // Product branches are <friendly type>_<label>_<instance>_<process>: every stage's products and
-// the truth associations (interaction to flux and generator record, particle to interaction).
+// the truth associations (interaction to flux and generator record, particle to interaction) and
+// the reconstruction's associations (lines and vertices to slices, prongs to vertices, showers to
+// prongs).
 const products = [
   'simb::MCTruths_generator__Main', 'simb::MCFluxs_generator__Main', 'simb::GTruths_generator__Main',
   'simb::MCTruthsimb::MCFluxvoidart::Assns_generator__Main', 'simb::MCTruthsimb::GTruthvoidart::Assns_generator__Main',
@@ -15,6 +17,11 @@ const products = [
   'sim::Particlesimb::MCTruthvoidart::Assns_geantgen__Main', 'sim::PhotonSignals_photrans__Main',
   'rawdata::RawDigits_daq__Main', 'rawdata::RawTriggers_daq__Main', 'rb::CellHits_calhit__Main',
   'rb::Clusters_slicer__Main',
+  'rb::HoughResults_multihough__Main', 'rb::HoughResultrb::Clustervoidart::Assns_multihough__Main',
+  'rb::Vertexs_elasticarmshs__Main', 'rb::Vertexrb::Clustervoidart::Assns_elasticarmshs__Main',
+  'rb::Prongs_fuzzykvertex_Prong3D_Main', 'rb::Prongs_fuzzykvertex_Prong2D_Main',
+  'rb::Prongrb::Vertexvoidart::Assns_fuzzykvertex_Prong3D_Main', 'rb::Prongrb::Vertexvoidart::Assns_fuzzykvertex_Prong2D_Main',
+  'qwshower::QWShowers_recoqwshower__Main', 'qwshower::QWShowerrb::Prongvoidart::Assns_recoqwshower__Main',
 ];
 const histKeys = ['planeCellPE', 'planeCellADC', 'fThresholds'];
 let failures = 0;
