@@ -1,5 +1,5 @@
 // Reads the prong check's histogram file with JSROOT, independently of our own reader:
-// `node check_validate.mjs file.root slice|vertex [minEntries]`. Checks the 36 histograms' names,
+// `node check_validate.mjs file.root slice|vertex [minEntries [moduleLabel]]`. Checks the 36 histograms' names,
 // classes, titles and binning, and per tree entry the invariants between the vector branches;
 // "vertex" means the prongs were reached through the slice's vertex, so rVx..rVz are set.
 // Prints the summary figures of the file. Exits 1 with a message per mismatch.
@@ -8,7 +8,7 @@ if (!jsrootDir) { console.error('JSROOT_DIR is not set'); process.exit(2); }
 const { openFile } = await import(`${jsrootDir}/modules/io.mjs`);
 const { TSelector, treeProcess } = await import(`${jsrootDir}/modules/tree.mjs`);
 
-const [fileName, route, minEntriesArg] = process.argv.slice(2);
+const [fileName, route, minEntriesArg, label = 'fuzzykvalidate'] = process.argv.slice(2);
 const viaVertex = route === 'vertex';
 const minEntries = Number(minEntriesArg ?? 1);
 let failures = 0;
@@ -55,13 +55,13 @@ const histos = [
 ];
 
 const file = await openFile(fileName);
-const dir = await file.readDirectory('fuzzykvalidate');
+const dir = await file.readDirectory(label);
 const keys = dir.fKeys.filter(k => k.fName !== 'StreamerInfo').map(k => `${k.fName}:${k.fClassName}`);
 const want = ['FuzzyKValidate:TTree', ...histos.map(h => `${h[0]}:${h.length > 5 ? 'TH2F' : 'TH1F'}`)];
 if (keys.join(' ') !== want.join(' ')) fail(`keys: got ${keys.join(' ')}`);
 const near = (a, b) => Math.abs(a - b) < 1e-6;
 for (const [name, title, nx, lx, hx, ny, ly, hy] of histos) {
-  const h = await file.readObject(`fuzzykvalidate/${name}`);
+  const h = await file.readObject(`${label}/${name}`);
   if (!h) { fail(`${name}: not readable`); continue; }
   // As ROOT does, ";" separates the histogram title from the axis titles.
   const [main, xTitle = '', yTitle = ''] = title.split(';');
@@ -75,7 +75,7 @@ for (const [name, title, nx, lx, hx, ny, ly, hy] of histos) {
   }
 }
 
-const tree = await file.readObject('fuzzykvalidate/FuzzyKValidate');
+const tree = await file.readObject(`${label}/FuzzyKValidate`);
 const names = ['nt3D', 'nt2D', 'view', 'sX', 'dZ', 'ncells', 'gevTot', 'len', 'matchedPDG', 'matchedProngIndx',
                'matchedEff', 'matchedPur', 'matchedAngleDiff', 'unmatchedPDG', 'unmatchedVET', 'matchedProngs',
                'unmatchedProngs', 'danglerProngs', 'danglerPDG', 'danglerProngIndx', 'danglerEff', 'eventScore',
@@ -119,7 +119,7 @@ for (let i = 0; i < entries; ++i) {
   for (const p of c('matchedPur')) sumPur += p;
 }
 const f3 = x => (Number.isFinite(x) ? x.toFixed(3) : 'n/a');
-console.log(`${fileName}: ${entries} slices, ${nProng3D} 3-D prongs; visible particles matched ` +
+console.log(`${fileName} ${label}: ${entries} slices, ${nProng3D} 3-D prongs; visible particles matched ` +
             `${f3(nMatched / (nMatched + nUnmatched))}, mean matchedEff ${f3(sumEff / nMatched)}, mean matchedPur ` +
             `${f3(sumPur / nMatched)}, dangling prongs per slice ${f3(nDangling / entries)}, mean eventScore ${f3(sumScore / entries)}`);
 if (failures) { console.error(`${failures} mismatch(es) in ${fileName}`); process.exit(1); }
