@@ -3,7 +3,8 @@
 // "MinPurity"/"MinCompleteness"); muons (|pdg| 13) are split into those that stop at least
 // "StopMargin" cm inside the detector and those that leave it. The range momentum is the muon
 // momentum at the start of the fitted path (the "trks" ntuple's "p"), rebuilt from the track's
-// trajectory points. Each muon counts once, with its most complete track. The end of the job prints the figures and a gross-failure check of one bin.
+// trajectory points. Each muon counts once, with its most complete track. The end of the job
+// prints the figures and a gross-failure check of one bin.
 #include <cmath>
 #include <iostream>
 #include <map>
