@@ -1,7 +1,9 @@
 // Reads the prong check's histogram file with JSROOT, independently of our own reader:
 // `node check_validate.mjs file.root slice|vertex [minEntries [moduleLabel]]`. Checks the 36 histograms' names,
 // classes, titles and binning, and per tree entry the invariants between the vector branches;
-// "vertex" means the prongs were reached through the slice's vertex, so rVx..rVz are set.
+// "vertex" means the prongs were reached through the slice's vertex, so rVx..rVz are set;
+// "perfect": through the slice, every particle matched with completeness and purity 1, no dangling
+// prong and an event score of 1; "notruth": through the slice, without truth comparison.
 // Prints the summary figures of the file. Exits 1 with a message per mismatch.
 const jsrootDir = process.env.JSROOT_DIR;
 if (!jsrootDir) { console.error('JSROOT_DIR is not set'); process.exit(2); }
@@ -10,6 +12,8 @@ const { TSelector, treeProcess } = await import(`${jsrootDir}/modules/tree.mjs`)
 
 const [fileName, route, minEntriesArg, label = 'fuzzykvalidate'] = process.argv.slice(2);
 const viaVertex = route === 'vertex';
+const perfect = route === 'perfect';
+const withTruth = route !== 'notruth';
 const minEntries = Number(minEntriesArg ?? 1);
 let failures = 0;
 const fail = msg => { console.error(`MISMATCH: ${msg}`); failures++; };
@@ -90,7 +94,7 @@ for (const n of names) {
 }
 const entries = Number(tree.fEntries);
 if (entries < minEntries) fail(`${entries} tree entries, expected at least ${minEntries}`);
-let nMatched = 0, nUnmatched = 0, nDangling = 0, sumEff = 0, sumPur = 0, sumScore = 0, nProng3D = 0;
+let nPerfect = 0, nMatched = 0, nUnmatched = 0, nDangling = 0, sumEff = 0, sumPur = 0, sumScore = 0, nProng3D = 0;
 for (let i = 0; i < entries; ++i) {
   const c = n => cols[n][i];
   const n3 = c('nt3D'), n2 = c('nt2D'), nAll = n3 + n2;
@@ -104,13 +108,29 @@ for (let i = 0; i < entries; ++i) {
   const used = new Set(c('matchedProngIndx'));
   for (const k of [...used, ...c('danglerProngIndx')]) if (!(k >= 0 && k < n3)) fail(`entry ${i}: prong index ${k}`);
   for (const k of c('danglerProngIndx')) if (used.has(k)) fail(`entry ${i}: prong ${k} matched and dangling`);
-  if (used.size + c('danglerProngs') !== n3) fail(`entry ${i}: ${used.size} used + ${c('danglerProngs')} dangling != ${n3}`);
+  if (withTruth && used.size + c('danglerProngs') !== n3) fail(`entry ${i}: ${used.size} used + ${c('danglerProngs')} dangling != ${n3}`);
   if (n3 === 0 && c('matchedProngs') !== 0) fail(`entry ${i}: matched without 3-D prongs`);
   if (n3 === 0) for (const e of c('unmatchedVET')) if (e !== -1) fail(`entry ${i}: unmatchedVET ${e} without 3-D prongs`);
   c('matchedEff').forEach(e => { if (!(e > 0 && e <= 1)) fail(`entry ${i}: matchedEff ${e}`); });
   const s = c('eventScore');
-  if (!(s >= 0 && s <= 1)) fail(`entry ${i}: eventScore ${s}`);
-  if (!(c('NuEVSl') > 0)) fail(`entry ${i}: NuEVSl ${c('NuEVSl')}`);
+  if (!(s >= 0 && s <= 1 + 1e-6)) fail(`entry ${i}: eventScore ${s}`);
+  if (withTruth && !(c('NuEVSl') > 0)) fail(`entry ${i}: NuEVSl ${c('NuEVSl')}`);
+  if (!withTruth) {
+    if (c('NuEVSl') !== -1 || s !== 0) fail(`entry ${i}: NuEVSl ${c('NuEVSl')}, eventScore ${s} without truth`);
+    for (const v of ['matchedPDG', 'matchedEff', 'unmatchedPDG', 'unmatchedVET', 'danglerPDG', 'danglerEff'])
+      if (c(v).length) fail(`entry ${i}: ${v} filled without truth`);
+  }
+  if (perfect && c('matchedProngs') + c('unmatchedProngs') === 0) {
+    // A slice whose particle left hits in one view only: its prong dangles without a particle.
+    if (c('danglerProngs') !== n3 || !c('danglerPDG').every(p => p === -99) || s !== 0)
+      fail(`entry ${i}: prong of no visible particle: dangler PDGs ${c('danglerPDG')}, score ${s}`);
+  } else if (perfect) {
+    ++nPerfect;
+    const one = x => Math.abs(x - 1) < 1e-4;
+    if (c('matchedProngs') < 1 || c('unmatchedProngs') || c('danglerProngs') || !one(s) ||
+        !c('matchedEff').every(one) || !c('matchedPur').every(one))
+      fail(`entry ${i}: not perfect: eff ${c('matchedEff')} pur ${c('matchedPur')} dangling ${c('danglerProngs')} score ${s}`);
+  }
   const vtxSet = c('rVx') !== -999 && c('rVy') !== -999 && c('rVz') !== -999;
   if (vtxSet !== viaVertex) fail(`entry ${i}: rV = (${c('rVx')}, ${c('rVy')}, ${c('rVz')})`);
   nMatched += c('matchedProngs'); nUnmatched += c('unmatchedProngs'); nDangling += c('danglerProngs');
@@ -122,4 +142,5 @@ const f3 = x => (Number.isFinite(x) ? x.toFixed(3) : 'n/a');
 console.log(`${fileName} ${label}: ${entries} slices, ${nProng3D} 3-D prongs; visible particles matched ` +
             `${f3(nMatched / (nMatched + nUnmatched))}, mean matchedEff ${f3(sumEff / nMatched)}, mean matchedPur ` +
             `${f3(sumPur / nMatched)}, dangling prongs per slice ${f3(nDangling / entries)}, mean eventScore ${f3(sumScore / entries)}`);
+if (perfect && nPerfect < minEntries / 2) fail(`only ${nPerfect} slices with a visible particle`);
 if (failures) { console.error(`${failures} mismatch(es) in ${fileName}`); process.exit(1); }
