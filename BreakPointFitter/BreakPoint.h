@@ -43,7 +43,8 @@ public:
   void reconfigure(const fhicl::ParameterSet& pset);
   void produce(art::Event& evt) override;
   /// Prints the job's count line: "BreakPoint: <tracks> tracks from <fits> fits (<failed>
-  /// failed) in <events> events".
+  /// failed) in <events> events", then, when a track was fitted, the median chi2 per degree of
+  /// freedom of each view's fit.
   void endJob() override;
 
   void FindSlices(const art::Event& evt, art::Handle<std::vector<rb::Cluster>>& slices,
@@ -115,6 +116,7 @@ private:
   TNtuple* fExceptNt;
   bool fWarnedNoVertexAssns = false;
   unsigned long fNEvents = 0, fNFits = 0, fNTracks = 0, fNFailed = 0;  // job-wide counts
+  std::vector<double> fChi2PerDofX, fChi2PerDofY;  // per fitted track, for the job's summary
 };
 
 }  // namespace bpfit

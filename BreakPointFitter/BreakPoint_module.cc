@@ -1,5 +1,6 @@
 #include "BreakPointFitter/BreakPoint.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <memory>
@@ -289,6 +290,12 @@ void BreakPoint::FitTrack(const art::Ptr<rb::Vertex>& vertex, const art::Ptr<rb:
     path.SetPoint(k, TVector3(x, y, z));
   }
   if (fFillTrackNt) FillTrackNt(hits, fitX, fitY, path);
+  // Fit quality per view for the job's summary: hit and angle terms over n - 2 degrees of freedom
+  // (each angle brings one unknown and one constraint).
+  if (n > 2) {
+    fChi2PerDofX.push_back((fitX.Chi2XI() + fitX.Chi2Beta()) / (n - 2));
+    fChi2PerDofY.push_back((fitY.Chi2XI() + fitY.Chi2Beta()) / (n - 2));
+  }
 
   // 18. The track: direction of the first path segment, start at the first point, then all points.
   TVector3 dir = path.fXYZ[1] - path.fXYZ[0];
@@ -374,6 +381,13 @@ void BreakPoint::endJob()
 {
   std::cout << "BreakPoint: " << fNTracks << " tracks from " << fNFits << " fits (" << fNFailed << " failed) in "
             << fNEvents << " events" << std::endl;
+  if (fChi2PerDofX.empty()) return;
+  auto median = [](std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+  };
+  std::cout << "BreakPoint: median chi2/dof of the fitted tracks: x " << median(fChi2PerDofX) << ", y "
+            << median(fChi2PerDofY) << std::endl;
 }
 
 // ---- diagnostics ----
