@@ -3,8 +3,9 @@
 // "MinPurity"/"MinCompleteness"); muons (|pdg| 13) are split into those that stop at least
 // "StopMargin" cm inside the detector and those that leave it. The range momentum is the muon
 // momentum at the start of the fitted path (the "trks" ntuple's "p"), rebuilt from the track's
-// trajectory points. Each muon counts once, with its most complete track. The end of the job
-// prints the figures and a gross-failure check of one bin.
+// trajectory points ("FirstPathPoint" onwards, 1 for these tracks). Each muon counts once, with
+// its most complete track. The end of the job prints the figures and a gross-failure check of
+// one bin.
 #include <cmath>
 #include <iostream>
 #include <map>
@@ -34,6 +35,7 @@ public:
       : art::EDAnalyzer(p),
         fTrackLabel(p.get<std::string>("TrackLabel", "breakpoint")),
         fCellHitLabel(p.get<std::string>("CellHitLabel", "calhit")),
+        fFirstPathPoint(p.get<unsigned>("FirstPathPoint", 1)),
         fMinPurity(p.get<double>("MinPurity", 0.5)),
         fMinCompleteness(p.get<double>("MinCompleteness", 0.5)),
         fStopMargin(p.get<double>("StopMargin", 100)),
@@ -82,7 +84,7 @@ public:
     for (const auto& [id, match] : best) {
       ++fNMatched;
       const sim::Particle* mu = bt->TrackIDToParticle(id);
-      const double pRange = RangeMomentum(*geom, *match.track);
+      const double pRange = RangeMomentum(*geom, *match.track, fFirstPathPoint);
       const TLorentzVector& end = mu->EndPosition();
       const bool stops = std::abs(end.X()) < geom->DetHalfWidth() - fStopMargin &&
                          std::abs(end.Y()) < geom->DetHalfHeight() - fStopMargin && end.Z() > fStopMargin &&
@@ -105,15 +107,16 @@ public:
   }
 
 private:
-  /// The muon momentum at the start of the fitted path. The fit writes its start point twice
-  /// (trajectory point 0 equals point 1), so the path is points 1 onwards.
-  static double RangeMomentum(const geo::GeometryBase& geom, const rb::Track& track)
+  /// The muon momentum at the start of the path through trajectory points `first` onwards. The
+  /// break-point fit writes its start point twice (point 0 equals point 1), hence first = 1 for
+  /// its tracks; 0 for tracks of other producers.
+  static double RangeMomentum(const geo::GeometryBase& geom, const rb::Track& track, unsigned first)
   {
     const auto& traj = track.Trajectory();
-    if (traj.size() < 3) return NAN;
+    if (traj.size() < first + 2) return NAN;
     try {
-      Path path(geom, traj.size() - 1);
-      for (size_t i = 1; i < traj.size(); ++i) path.SetPoint(i - 1, traj[i]);
+      Path path(geom, traj.size() - first);
+      for (size_t i = first; i < traj.size(); ++i) path.SetPoint(i - first, traj[i]);
       double p = 0;
       path.MuonParams(0, nullptr, &p, nullptr, nullptr);
       return p;
@@ -124,6 +127,7 @@ private:
   }
 
   std::string fTrackLabel, fCellHitLabel;
+  unsigned fFirstPathPoint;
   double fMinPurity, fMinCompleteness, fStopMargin;
   unsigned fCheckBin;
   double fMaxAbsBias, fMaxHalfWidth;
