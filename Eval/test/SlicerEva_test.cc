@@ -52,14 +52,14 @@ sim::FLSHit Deposit(int track, int pdg, int plane, int cell, double tns)
   return d;
 }
 
-struct EventSpec {
+struct PlannedEvent {
   bool monopole = true;
   int deposits = 10;
   std::vector<HitList> slices;
 };
 
 /// The truth of the events of the running job, by event number - 1.
-std::vector<EventSpec> gEvents;
+std::vector<PlannedEvent> gEvents;
 
 }  // namespace
 
@@ -79,15 +79,15 @@ public:
   }
   void produce(art::Event& e) override
   {
-    const EventSpec& spec = gEvents.at(e.event() - 1);
+    const PlannedEvent& planned = gEvents.at(e.event() - 1);
     auto truths = std::make_unique<std::vector<simb::MCTruth>>(1);
     auto particles = std::make_unique<std::vector<sim::Particle>>();
     auto lists = std::make_unique<std::vector<sim::FLSHitList>>(1);
-    if (spec.monopole) {
+    if (planned.monopole) {
       sim::Particle mono(1, 42, "primary", -1, 1e16);
       mono.AddTrajectoryPoint(TLorentzVector(0, 0, 0, 0), TLorentzVector(0, 0, 1e13, std::sqrt(1e26 + 1e32)));
       particles->push_back(mono);
-      for (int k = 0; k < spec.deposits; ++k) lists->front().fHits.push_back(Deposit(1, 42, 10 + k, 20, 1000.0 * (k + 1)));
+      for (int k = 0; k < planned.deposits; ++k) lists->front().fHits.push_back(Deposit(1, 42, 10 + k, 20, 1000.0 * (k + 1)));
     }
     sim::Particle mu(2, 13, "primary");
     mu.AddTrajectoryPoint(TLorentzVector(0, 0, 0, 0), TLorentzVector(0, 0, 1, 2));
@@ -124,7 +124,7 @@ struct Entry {
 };
 
 
-std::vector<Entry> RunEva(const std::vector<EventSpec>& events, const std::string& extra = "")
+std::vector<Entry> RunEva(const std::vector<PlannedEvent>& events, const std::string& extra = "")
 {
   const std::string path = testing::TempDir() + "slicereva.root";
   std::remove(path.c_str());
@@ -140,9 +140,9 @@ physics: { producers: { geantgen: { module_type: MonopoleTruthFill } rebuild: { 
   x_min: 0 x_max: 383 y_min: 0 y_max: 383 x_delt: 5 y_delt: 5 )" + extra + R"( } } e: [eva] })");
     gEvents = events;
     unsigned n = 0;
-    for (const EventSpec& spec : events) {
+    for (const PlannedEvent& planned : events) {
       auto& ev = job.addEvent({1, 0, ++n});
-      ev.put("trig", "space", "Trig", std::make_unique<std::vector<HitList>>(spec.slices));
+      ev.put("trig", "space", "Trig", std::make_unique<std::vector<HitList>>(planned.slices));
       std::vector<rawdata::RawTrigger> t(1);
       t[0].fTriggerTimingMarker_TimeStart = kTrigger;
       ev.put("daq", "", "Sim", std::make_unique<std::vector<rawdata::RawTrigger>>(t));
