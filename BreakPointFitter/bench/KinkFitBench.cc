@@ -11,6 +11,7 @@
 #include "BreakPointFitter/func/Lutz.h"
 #include "BreakPointFitter/func/Path.h"
 #include "BreakPointFitter/func/ScatteringSurfaces.h"
+#include "BreakPointFitter/func/TrackBasisProbe.h"
 #include "GeometryObjects/GeometryBase.h"
 
 namespace {
@@ -122,6 +123,18 @@ void HarnessEvent(benchmark::State& state)
   }
 }
 BENCHMARK(HarnessEvent)->Unit(benchmark::kMillisecond);
+
+// The whole track-basis probe run (three checks and the drawing macro), as the program does it.
+void AxisFrameProbe(benchmark::State& state)
+{
+  const char* argv[] = {"axis_frame_probe", "42"};
+  const std::string macro = "/tmp/kink_fit_bench_track.C";
+  for (auto _ : state) {
+    std::ostringstream out, err;
+    benchmark::DoNotOptimize(bpfit::probe::Run(2, argv, out, err, bpfit::probe::Checks(), macro));
+  }
+}
+BENCHMARK(AxisFrameProbe)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

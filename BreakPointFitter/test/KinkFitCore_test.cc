@@ -452,4 +452,29 @@ TEST(Range, MinimumIonisationOfPolyethylene) {
     EXPECT_NEAR(table.KineticEnergy(table.Range(t)), t, 1e-6 * t);
 }
 
+// Published muon CSDA ranges in polyethylene (I = 57.4 eV, Sternheimer density
+// correction), rows of the Groom-Mokhov-Striganov style table computed with PUMAS:
+// github.com/niess/pumas-materials, dedx/muon/polyethylene.txt. The rows nearest
+// 0.3, 0.5 and 1 GeV/c; the momentum a muon must have to stop in that much CH2,
+// walked along a path through one piece of it, agrees within 3 %.
+struct PublishedRange {
+  double pGeV;        // muon momentum, GeV/c
+  double rangeGcm2;   // CSDA range, g/cm2
+};
+
+TEST(Range, MomentumFromRangeMatchesPublishedPolyethyleneTable) {
+  const PublishedRange rows[] = {{0.2868, 74.59}, {0.4945, 170.4}, {1.000, 405.4}};
+  Materials m;
+  bpfit::Medium pe = bpfit::Medium::Of(&m.ch2);
+  pe.density = 0.94;
+  const double mass = bpfit::MassOfPdg(13);
+  for (const PublishedRange &row : rows) {
+    bpfit::MaterialProfile profile;
+    profile.Add(row.rangeGcm2 / pe.density, pe);
+    const double t = profile.KineticEnergy(0, mass);
+    const double p = std::sqrt(t * (t + 2 * mass));
+    EXPECT_NEAR(p, row.pGeV, 0.03 * row.pGeV) << "range " << row.rangeGcm2 << " g/cm2";
+  }
+}
+
 } // namespace
