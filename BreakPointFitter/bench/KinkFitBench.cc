@@ -3,6 +3,8 @@
 // harness's fixed path.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include <cmath>
 #include <random>
 #include <sstream>
@@ -13,6 +15,10 @@
 #include "BreakPointFitter/func/ScatteringSurfaces.h"
 #include "BreakPointFitter/func/TrackBasisProbe.h"
 #include "GeometryObjects/GeometryBase.h"
+#include "RecoBase/Track.h"
+#include "art/Framework/Core/EDProducer.h"
+#include "art/Framework/Core/ModuleMacros.h"
+#include "art/Testing/TestJob.h"
 
 namespace {
 
@@ -136,6 +142,57 @@ void AxisFrameProbe(benchmark::State& state)
 }
 BENCHMARK(AxisFrameProbe)->Unit(benchmark::kMillisecond);
 
+// Records the time it runs at, per slot: placed around the fit, so differences are its cost.
+class Stamp : public art::EDProducer {
+public:
+  explicit Stamp(const fhicl::ParameterSet& p) : fSlot(p.get<int>("Slot")) {}
+  void produce(art::Event&) override { times[fSlot].push_back(std::chrono::steady_clock::now()); }
+  static inline std::vector<std::chrono::steady_clock::time_point> times[2];
+
+private:
+  int fSlot;
+};
+
+// Prongs fitted per second on far-detector neutrino-fixture spills (three interactions each):
+// the fixture chain, Hough lines and elastic-arms prongs, then the fit between two stamps.
+void SpillProngRate(benchmark::State& state)
+{
+  const unsigned int events = 5;
+  double tracks = 0, fitSeconds = 0;
+  for (auto _ : state) {
+    for (auto& t : Stamp::times) t.clear();
+    art::test::TestJob job(R"(#include "Geometry/geometry.fcl"
+#include "SimFixtures/simfixtures.fcl"
+#include "HoughTransform/hough.fcl"
+#include "ElasticArms/elasticarms.fcl"
+#include "BreakPointFitter/breakpoint.fcl"
+process_name: Bench
+services: { Geometry: @local::standard_geometry_fd BadChanList: {} TFileService: {} }
+physics: { producers: { @table::simfix_chain multihough: @local::standard_multihough
+                        elasticarmshs: @local::standard_elasticarmshs breakpoint: @local::standard_breakpoint
+                        s0: { module_type: Stamp Slot: 0 } s1: { module_type: Stamp Slot: 1 } }
+           p: [ @sequence::simfix_path, multihough, elasticarmshs, s0, breakpoint, s1 ] }
+physics.producers.generator.InteractionsPerEvent: 3
+)");
+    for (unsigned int e = 1; e <= events; ++e) job.addEvent({1, 1, e});
+    job.onEvent([&](const art::Event& evt) {
+      art::Handle<std::vector<rb::Track>> h;
+      if (evt.getByLabel("breakpoint", h)) tracks += h->size();
+    });
+    job.run();
+    double fit = 0;
+    for (std::size_t e = 0; e < Stamp::times[1].size(); ++e)
+      fit += std::chrono::duration<double>(Stamp::times[1][e] - Stamp::times[0][e]).count();
+    fitSeconds += fit;
+    state.SetIterationTime(fit / events);
+  }
+  state.counters["prongs_per_spill"] = tracks / (events * state.iterations());
+  state.counters["prongs_per_s"] = tracks / fitSeconds;
+}
+BENCHMARK(SpillProngRate)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+
 }  // namespace
+
+DEFINE_ART_MODULE(Stamp)
 
 BENCHMARK_MAIN();
