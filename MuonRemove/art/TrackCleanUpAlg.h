@@ -1,0 +1,83 @@
+// Track clean-up near the interaction vertex: planes of the muon track whose dE/dx is above the
+// minimum-ionising range give their hits farthest from the track (wholly or in part) to the
+// hadronic side; planes below it take nearby slice hits into the muon until the expected MIP
+// energy is reached. Results: the weighted hit list, the extra (non-muon) energy on the track in
+// total and per plane, and the vertex region per view.
+//
+// One object serves one track at a time; every call rebuilds the per-plane tables of the track it
+// is given. Override arguments (null: keep the configured value) replace the configured value for
+// this and every later call.
+#pragma once
+
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "Geometry/Geometry.h"
+#include "RecoBase/Cluster.h"
+#include "RecoBase/Track.h"
+#include "RecoBase/WeightedHit.h"
+#include "art/Framework/Services/Registry/ServiceHandle.h"
+#include "fhiclcpp/ParameterSet.h"
+
+namespace murem {
+
+class TrackCleanUpAlg {
+public:
+  /// Reads "MipRangeLow", "MipRangeHigh", "MipValue", "VertexRegionDeDxCutOff" (GeV/cm, required).
+  explicit TrackCleanUpAlg(const fhicl::ParameterSet& pset);
+  void reconfigure(const fhicl::ParameterSet& pset);
+
+  /// The track's hits with their muon weights, then the slice hits given to the muon.
+  std::vector<rb::WeightedHit> CleanUpTrack(const rb::Track& muonTrack, const rb::Cluster& slice,
+                                            double* mipRangeHigh = nullptr, double* mipRangeLow = nullptr,
+                                            double* mipValue = nullptr, double* vertexRegionDeDxCutOff = nullptr);
+  /// Runs CleanUpTrack; the extra energy (GeV) taken from the muon minus the energy given to it.
+  float ExtraEOnTrack(const rb::Track& muonTrack, const rb::Cluster& slice, double* mipRangeHigh = nullptr,
+                      double* mipRangeLow = nullptr, double* mipValue = nullptr,
+                      double* vertexRegionDeDxCutOff = nullptr);
+  /// Runs CleanUpTrack; the extra energy per plane (only planes whose extra energy changed).
+  std::map<int, float> ExtraEOnTrackPlanes(const rb::Track& muonTrack, const rb::Cluster& slice,
+                                           double* mipRangeHigh = nullptr, double* mipRangeLow = nullptr,
+                                           double* mipValue = nullptr, double* vertexRegionDeDxCutOff = nullptr);
+  /// Runs CleanUpTrack; the hits whose weight the clean-up decided.
+  std::vector<rb::WeightedHit> CleanUpWeightedHits(const rb::Track& muonTrack, const rb::Cluster& slice,
+                                                   double* mipRangeHigh = nullptr, double* mipRangeLow = nullptr,
+                                                   double* mipValue = nullptr,
+                                                   double* vertexRegionDeDxCutOff = nullptr);
+  /// The last vertex-region plane of view kX in vertexPlanes[0], of kY in vertexPlanes[1] (-1: none).
+  void LastVertexPlanes(const rb::Track& muonTrack, int vertexPlanes[2], double* vertexRegionDeDxCutOff = nullptr);
+  /// Fills the per-plane tables and writes the vertex region per view.
+  void ComputeVertexRegion(const rb::Track& muonTrack, int vertexRegion[2], double* vertexRegionDeDxCutOff = nullptr);
+  /// Fills the per-plane tables; the dE/dx (GeV/cm) of each plane of the track.
+  std::map<unsigned int, double> DeDxInPlane(const rb::Track& muonTrack);
+
+private:
+  /// 0 below the MIP range, 1 inside it, 2 above it, -1 for a value that is not a number.
+  int IsMIP(double dedx) const;
+  std::vector<rb::WeightedHit>& ResetHitWeight(std::vector<rb::WeightedHit>& hits, const art::Ptr<rb::CellHit>& hit,
+                                               const float& weight) const;
+  void SortByDistFromTrack(std::vector<art::Ptr<rb::CellHit>>& hits, const rb::Track& track, int plane) const;
+  double CellEnergy(const rb::CellHit& hit) const;
+  double PlaneValue(const std::map<unsigned int, double>& table, int plane) const;
+
+  float fExtraEOnTrack = 0;
+  std::map<int, float> fExtraEOnTrackPlanes;
+  float fMipRangeLow = 0;
+  float fMipRangeHigh = 0;
+  float fMipValue = 0;
+  float fVertexRegionDeDxCutOff = 0;
+  art::ServiceHandle<geo::Geometry> fgeom;
+  std::vector<int> fPlanes;
+  std::vector<int> fPlanesX;
+  std::vector<int> fPlanesY;
+  std::map<unsigned int, double> fPlaneEnergy;
+  std::map<unsigned int, double> fPlaneTrkLength;
+  std::map<unsigned int, double> fAvgDeDx;
+  std::map<unsigned int, double> fPlaneDeDx;
+  std::map<std::pair<unsigned int, unsigned int>, double> fCellEnergy;
+  std::vector<rb::WeightedHit> fCleanUpWeightedHits;
+  std::map<int, std::vector<art::Ptr<rb::CellHit>>> fPlaneHits;
+};
+
+}  // namespace murem
