@@ -1,0 +1,290 @@
+// The discrete tracker's search of one view: the best straight seed among the unused hits, grown
+// plane by plane in both directions into a chain, accepted, its hits marked found, and again.
+#include "DiscreteTracker/DiscreteTracker.h"
+
+#include "TH1F.h"
+#include "Utilities/func/Assert.h"
+#include "messagefacility/MessageLogger/MessageLogger.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace dt {
+
+std::vector<rb::Track> DiscreteTracker::RecoDiscrete(const art::PtrVector<rb::CellHit>& hits,
+                                                     std::vector<rb::Track>* seeds,
+                                                     std::vector<rb::Track>* unspliced,
+                                                     std::vector<rb::Track>* chainTracks) const
+{
+  std::vector<rb::Track> ret;
+  if (hits.empty()) return ret;
+  View view(hits, fConsiderBadChans);
+
+  std::vector<Chain> chains;
+  for (;;) {
+    const View::ChunkMap chunkMap = view.MakeChunks();
+    bool ok = false;
+    Chain chain = RecoOneTrack(view, chunkMap, seeds, ok);
+    if (!ok) break;
+    chain.TrimEnds();
+    // An end candidate of one gate gives no line: the search of this view ends here.
+    if (chain.FirstCand().NSegs() <= 1 || chain.LastCand().NSegs() <= 1) break;
+    unspliced->push_back(chain.ToTrack());
+    for (const auto& hit : chain.AllHits()) view.Channel(hit->Plane(), hit->Cell()).MarkHitFound();
+    chains.push_back(std::move(chain));
+    if (fOnlyOneTrack) break;
+  }
+
+  SpliceChains(chains);
+  const std::size_t nChecked = chains.size();
+  for (std::size_t i = 0; i < nChecked; ++i) {
+    std::vector<Chain> pieces = CheckAndFixSparseChain(chains[i]);
+    chains.insert(chains.end(), pieces.begin(), pieces.end());
+  }
+
+  for (const Chain& chain : chains) {
+    if (chain.Empty() || chain.AllHits().empty()) {
+      mf::LogWarning("DiscreteTracker") << "Track with no hits. Skipping.";
+      continue;
+    }
+    if (chain.FirstSeg().zL > chain.LastSeg().zL) {
+      mf::LogWarning("DiscreteTracker") << "Reversed track. Skipping.";
+      continue;
+    }
+    ret.push_back(chain.ToTrack());
+    const std::vector<rb::Track> debug = chain.ToDebugTracks();
+    chainTracks->insert(chainTracks->end(), debug.begin(), debug.end());
+  }
+  MergeParasiteTracks(ret);
+  return ret;
+}
+
+Chain DiscreteTracker::RecoOneTrack(const View& view, const View::ChunkMap& chunkMap,
+                                    std::vector<rb::Track>* seeds, bool& ok) const
+{
+  const Cand seed = BestSeed(view, ok);
+  if (!ok) return Chain();
+  seeds->push_back(seed.ToTrack());
+  Chain chain(seed);
+  ExtendChain(view, chunkMap, chain, kUpstream);
+  ExtendChain(view, chunkMap, chain, kDownstream);
+  ok = true;
+  return chain;
+}
+
+Cand DiscreteTracker::BestSeed(const View& view, bool& ok) const
+{
+  ok = true;
+  const View::ChunkMap chunkMap = view.MakeChunks();
+  Cand best(view.GeoView(), true);
+  if (chunkMap.empty()) {
+    ok = false;
+    return best;
+  }
+  // Strictly more segments: among equally long candidates the first considered wins.
+  const auto consider = [&best](const Cand& c) {
+    if (c.NSegs() > best.NSegs()) best = c;
+  };
+
+  std::vector<Cand> live;
+  for (const auto& [plane, chunks] : chunkMap) {
+    std::vector<Cand> next;
+    for (const Cand& cand : live) {
+      if (view.NextPlane(static_cast<unsigned int>(cand.LastChunk().Plane())) != plane) {
+        consider(cand);
+        continue;
+      }
+      bool taken = false;
+      for (const Chunk& chunk : chunks) {
+        if (!chunk.HasHits() || chunk.Up() != cand.Up()) continue;
+        const auto segs = chunk.GetSegs();
+        Cand w = cand;
+        if (!w.TryAddSeg(segs.first, kDownstream, true)) continue;
+        taken = true;
+        w.AddChunk(chunk, kDownstream);
+        if (w.TryAddSeg(segs.second, kDownstream, true))
+          next.push_back(std::move(w));
+        else
+          consider(w);
+      }
+      if (!taken) consider(cand);
+    }
+    live = std::move(next);
+
+    for (const Chunk& chunk : chunks) {
+      const auto segs = chunk.GetSegs();
+      Cand whole(view.GeoView(), chunk.Up());
+      whole.AddChunk(chunk, kDownstream);
+      bool startok = whole.TryAddSeg(segs.first, kDownstream, true) && whole.TryAddSeg(segs.second, kDownstream, true);
+      ONYX_ASSERT(startok);
+      Cand half(view.GeoView(), chunk.Up());
+      half.AddChunk(chunk, kDownstream);
+      startok = half.TryAddSeg(segs.second, kDownstream, true);
+      ONYX_ASSERT(startok);
+      live.push_back(std::move(whole));
+      live.push_back(std::move(half));
+    }
+  }
+  for (const Cand& cand : live) consider(cand);
+
+  if (best.NSegs() == 0 || best.AllHits().empty()) ok = false;
+  return best;
+}
+
+void DiscreteTracker::ExtendChain(const View& view, const View::ChunkMap& chunkMap, Chain& chain, Direction dir) const
+{
+  Cand w = chain.ExtremalCand(dir);
+  while (TryExtendChainOne(w, chain.ExtremalCand(dir), view, chunkMap, dir, false)) chain.Add(w, dir);
+}
+
+bool DiscreteTracker::TryExtendChainOne(Cand& cand, const Cand& endCand, const View& view,
+                                        const View::ChunkMap& chunkMap, Direction dir, bool exactHits) const
+{
+  for (;;) {
+    if (cand.NSegs() <= 1) return false;
+    if (TryExtendCand(cand, endCand, view, chunkMap, dir, exactHits)) return true;
+    cand.ShortenOne(dir);
+    if (cand.IsAllShower() || cand.NChunks() == 0 || cand.AllHits().empty()) return false;
+  }
+}
+
+bool DiscreteTracker::TryExtendCand(Cand& cand, const Cand& endCand, const View& view,
+                                    const View::ChunkMap& chunkMap, Direction dir, bool exactHits) const
+{
+  const Cand backup = cand;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const bool shwNext = attempt >= 2;
+    const bool shwLast = attempt % 2 == 1;
+    if (shwNext && !cand.IsExtremalChunkComplete(dir)) continue;
+    if (shwLast) {
+      const Chunk& end = cand.ExtremalChunk(dir);
+      if (end.IsShowerChunk() || !end.IsWorthShowering() || cand.NSegs() <= 2) continue;
+      cand.MarkExtremalChunkShower(dir);
+    }
+    bool extended = false;
+    while (TryExtendCandOne(cand, view, chunkMap, dir, endCand, shwNext, exactHits)) extended = true;
+    if (extended) return true;
+
+    bool ok = false;
+    Cand flipped = cand.MaybeFlip(ok);
+    if (ok) {
+      while (TryExtendCandOne(flipped, view, chunkMap, dir, endCand, shwNext, exactHits)) extended = true;
+      if (extended) {
+        cand = std::move(flipped);
+        return true;
+      }
+    }
+    if (shwLast) cand = backup;
+  }
+  cand = backup;
+  return false;
+}
+
+bool DiscreteTracker::TryExtendCandOne(Cand& cand, const View& view, const View::ChunkMap& chunkMap, Direction dir,
+                                       const Cand& endCand, bool shw, bool exactHits) const
+{
+  std::vector<Chunk> chunks;
+  const std::vector<Segment> segs = PossibleNextSegs(view, chunkMap, cand, dir, chunks, shw, exactHits);
+  if (segs.empty()) return false;
+
+  const Cand backup = cand;
+  const bool smallOverlap = backup.NSegs() <= 2;
+  std::optional<Cand> accepted;
+  for (std::size_t i = 0; i < segs.size(); ++i) {
+    const Segment& seg = segs[i];
+    if (!cand.TryAddSeg(seg, dir, true)) continue;
+    const bool opensChunk = (dir == kUpstream && !seg.left) || (dir == kDownstream && seg.left);
+    if (opensChunk) cand.AddChunk(chunks[i], dir);
+    const double d = DotScore(endCand, cand, false);
+    // Rounding can lift a perfect agreement a hair above 1; the cut below keeps the raw score.
+    const double angle = std::acos(std::clamp(d, -1.0, 1.0));
+    if (fAngle) fAngle->Fill(angle);
+    if (smallOverlap && fSinglesAngle) fSinglesAngle->Fill(angle);
+    if (!(smallOverlap && d < fMinDotProduct) && !accepted) accepted = cand;
+    cand = backup;
+  }
+  if (!accepted) return false;
+  cand = std::move(*accepted);
+  return true;
+}
+
+std::vector<Segment> DiscreteTracker::PossibleNextSegs(const View& view, const View::ChunkMap& chunkMap,
+                                                       const Cand& cand, Direction dir, std::vector<Chunk>& chunks,
+                                                       bool shw, bool exactHits) const
+{
+  // An end chunk entered but not yet left (or left but not entered) is completed first.
+  if (dir == kUpstream && !cand.FirstSeg().left) return {cand.FirstChunk().GetSegs().first};
+  if (dir == kDownstream && cand.LastSeg().left) return {cand.LastChunk().GetSegs().second};
+
+  int next = view.AdjacentPlane(cand.ExtremalPlane(dir), dir);
+  if (next == -1) {
+    if (!exactHits || chunkMap.empty()) return {};
+    if (dir == kDownstream) {
+      next = chunkMap.begin()->first;
+      if (!(static_cast<int>(cand.LastPlane()) < next)) return {};
+    }
+    else {
+      next = chunkMap.rbegin()->first;
+      if (!(static_cast<int>(cand.FirstPlane()) > next)) return {};
+    }
+  }
+  auto it = chunkMap.find(next);
+  if (exactHits) {
+    while (it == chunkMap.end()) {
+      next = view.AdjacentPlane(static_cast<unsigned int>(next), dir);
+      if (next == -1) return {};
+      it = chunkMap.find(next);
+    }
+  }
+  else if (it == chunkMap.end())
+    return {};
+
+  std::vector<Segment> ret;
+  for (const Chunk& original : it->second) {
+    Chunk chunk = original;
+    if (exactHits) chunk.SetUp(cand.Up());
+    if (chunk.Up() != cand.Up()) continue;
+    if (shw) {
+      if (!chunk.IsWorthShowering()) continue;
+      chunk.SetShowerChunk();
+    }
+    const auto segs = chunk.GetSegs();
+    ret.push_back(dir == kUpstream ? segs.second : segs.first);
+    chunks.push_back(std::move(chunk));
+  }
+  return ret;
+}
+
+double DiscreteTracker::DotScoreHelper(double m1, double m2)
+{
+  return std::abs(m1 * m2 + 1) / std::sqrt((1 + m1 * m1) * (1 + m2 * m2));
+}
+
+double DiscreteTracker::DotScore(const Cand& c1, const Cand& c2, bool allowFlip)
+{
+  if (c1.NSegs() <= 1 || c2.NSegs() <= 1) return -1;
+  std::vector<Cand> flips1, flips2;
+  std::vector<const Cand*> as{&c1}, bs{&c2};
+  if (allowFlip) {
+    bool ok = false;
+    flips1.push_back(c1.MaybeFlip(ok));
+    if (ok) as.push_back(&flips1.back());
+    flips2.push_back(c2.MaybeFlip(ok));
+    if (ok) bs.push_back(&flips2.back());
+  }
+  double score = -2;
+  for (const Cand* a : as) {
+    for (const Cand* b : bs) {
+      const double m1lo = a->MinGradient(), m1hi = a->MaxGradient();
+      const double m2lo = b->MinGradient(), m2hi = b->MaxGradient();
+      ONYX_ASSERT(m1lo <= m1hi);
+      ONYX_ASSERT(m2lo <= m2hi);
+      if (m1hi > m2lo && m2hi > m1lo) return 1;
+      score = std::max({score, DotScoreHelper(m1hi, m2lo), DotScoreHelper(m1lo, m2hi)});
+    }
+  }
+  return score;
+}
+
+}  // namespace dt
