@@ -66,3 +66,64 @@ inline std::vector<lem::MatchableEvent> RandomEvents(unsigned seed, int n, int n
 }
 
 }  // namespace lemtest
+
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace lemtest {
+
+/// Runs f in a forked child; returns what f returned ("" for success), the text of an exception
+/// it threw, or how the child ended when it did not return.
+inline std::string InChild(const std::function<std::string()>& f, int* signal = nullptr) {
+  int fd[2];
+  if (pipe(fd) != 0) return "pipe failed";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fd[0]);
+    std::string r;
+    try {
+      r = f();
+    } catch (const std::exception& e) {
+      r = std::string("exception: ") + e.what();
+    }
+    (void)!write(fd[1], r.data(), r.size());
+    _exit(0);
+  }
+  close(fd[1]);
+  std::string out;
+  char buf[4096];
+  for (ssize_t n; (n = read(fd[0], buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
+  close(fd[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (signal) *signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  if (WIFSIGNALED(status)) return out + "child killed by signal " + std::to_string(WTERMSIG(status));
+  return out;
+}
+
+/// An address range of len bytes that is free now (found by the kernel, then released).
+inline char* FreeRange(size_t len) {
+  void* p = mmap(nullptr, len + (64UL << 20), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  munmap(p, len + (64UL << 20));
+  const uintptr_t a = (reinterpret_cast<uintptr_t>(p) + (32UL << 20)) & ~uintptr_t((1UL << 20) - 1);
+  return reinterpret_cast<char*>(a);
+}
+
+/// A private temporary directory, removed with the object.
+struct TempDir {
+  TempDir() {
+    char tmpl[] = "/tmp/lem_test_XXXXXX";
+    path = mkdtemp(tmpl);
+  }
+  ~TempDir() { std::filesystem::remove_all(path); }
+  std::string operator/(const std::string& f) const { return path + "/" + f; }
+  std::string path;
+};
+
+}  // namespace lemtest
