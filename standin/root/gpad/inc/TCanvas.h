@@ -14,8 +14,8 @@ class TCanvas : public TPad {
   TCanvas(const char* name, const char* title, Int_t wtopx, Int_t wtopy, Int_t ww, Int_t wh);
   ~TCanvas() override;
 
-  Int_t GetWw() const { return fCw; }
-  Int_t GetWh() const { return fCh; }
+  Int_t GetWw() const override { return fCw; }
+  Int_t GetWh() const override { return fCh; }
   UInt_t GetWindowWidth() const { return static_cast<UInt_t>(fCw); }
   UInt_t GetWindowHeight() const { return static_cast<UInt_t>(fCh); }
   void SetCanvasSize(UInt_t ww, UInt_t wh);

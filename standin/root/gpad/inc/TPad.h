@@ -5,6 +5,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <string>
 
 #include "TVirtualPad.h"
 
@@ -54,8 +55,49 @@ class TPad : public TVirtualPad {
   Double_t GetWNDC() const { return fWNDC; }
   Double_t GetHNDC() const { return fHNDC; }
 
+  /// Moves the pad within its mother (fractions).
+  void SetPad(Double_t xlow, Double_t ylow, Double_t xup, Double_t yup);
+  /// Margins as fractions of the pad (ROOT's default 0.1 each).
+  void SetLeftMargin(Float_t m) { fLeftMargin = m; }
+  void SetRightMargin(Float_t m) { fRightMargin = m; }
+  void SetTopMargin(Float_t m) { fTopMargin = m; }
+  void SetBottomMargin(Float_t m) { fBottomMargin = m; }
+  void SetMargin(Float_t left, Float_t right, Float_t bottom, Float_t top);
+  Float_t GetLeftMargin() const { return fLeftMargin; }
+  Float_t GetRightMargin() const { return fRightMargin; }
+  Float_t GetTopMargin() const { return fTopMargin; }
+  Float_t GetBottomMargin() const { return fBottomMargin; }
+
+  /// The coordinates of a pad without a frame histogram (default 0..1 on both axes).
+  void Range(Double_t x1, Double_t y1, Double_t x2, Double_t y2) override;
+  /// The frame: a frame histogram's visible axis range (bins GetFirst..GetLast), or the pad's
+  /// Range when nothing frames it; log10 of the values on a log axis.
+  Double_t GetUxmin() const override;
+  Double_t GetUxmax() const override;
+  Double_t GetUymin() const override;
+  Double_t GetUymax() const override;
+  Double_t GetX1() const override;
+  Double_t GetX2() const override;
+  Double_t GetY1() const override;
+  Double_t GetY2() const override;
+  Int_t XtoAbsPixel(Double_t x) const override;
+  Int_t YtoAbsPixel(Double_t y) const override;
+  Double_t AbsPixeltoX(Int_t px) override;
+  Double_t AbsPixeltoY(Int_t py) override;
+  /// Canvas size in pixels (700 × 500 for a pad outside any canvas).
+  Int_t GetWw() const override;
+  Int_t GetWh() const override;
+  /// The pad's box in absolute pixels (x, y of the top left corner, width, height).
+  void GetAbsPixelBox(Double_t& x, Double_t& y, Double_t& w, Double_t& h) const;
+  TView3D* GetView() const override { return fView; }
+  void SetView(TView3D* view = nullptr) override { fView = view; }
+
   /// Renders the pad as SVG elements into the box (x, y, w, h) in pixels (y downwards).
   void PaintSVG(std::ostream& out, Double_t x, Double_t y, Double_t w, Double_t h) const;
+  /// The pad as drawn, as JSON (docs/event-display.md): its boxes, coordinates, frame and
+  /// every primitive with its points in pad and pixel coordinates, colours and styles; the
+  /// sub-pads follow in "pads".
+  std::string SceneJSON() const;
   /// Removes `obj` from every pad (an object being deleted).
   static void RemoveFromAllPads(TObject* obj);
 
@@ -69,10 +111,15 @@ class TPad : public TVirtualPad {
   Double_t fWNDC = 1;
   Double_t fHNDC = 1;
   Int_t fLogx = 0, fLogy = 0, fLogz = 0, fGridx = 0, fGridy = 0;
+  Float_t fLeftMargin = 0.1, fRightMargin = 0.1, fTopMargin = 0.1, fBottomMargin = 0.1;
+  Double_t fRangeX1 = 0, fRangeY1 = 0, fRangeX2 = 1, fRangeY2 = 1;
+  Bool_t fRangeSet = kFALSE;
+  TView3D* fView = nullptr;
   Bool_t fModified = kTRUE;
 
  private:
   void Register();
+  friend struct PadPainter;
 
   ClassDefOverride(TPad, 0)
 };

@@ -9,6 +9,7 @@
 
 class TCanvas;
 class TList;
+class TView3D;
 
 class TVirtualPad : public TNamed, public TAttLine, public TAttFill {
  public:
@@ -49,6 +50,28 @@ class TVirtualPad : public TNamed, public TAttLine, public TAttFill {
   virtual void SetLogz(Int_t value = 1) = 0;
   virtual void SetGridx(Int_t value = 1) = 0;
   virtual void SetGridy(Int_t value = 1) = 0;
+
+  // Coordinates. The pad's coordinates run from (x1, y1) at its bottom left to (x2, y2) at
+  // its top right (log10 of the value on a log axis); the frame (user range) lies inside the
+  // margins. Absolute pixels count from the canvas's top left.
+  virtual void Range(Double_t x1, Double_t y1, Double_t x2, Double_t y2) = 0;
+  virtual Double_t GetUxmin() const = 0;
+  virtual Double_t GetUxmax() const = 0;
+  virtual Double_t GetUymin() const = 0;
+  virtual Double_t GetUymax() const = 0;
+  virtual Double_t GetX1() const = 0;
+  virtual Double_t GetX2() const = 0;
+  virtual Double_t GetY1() const = 0;
+  virtual Double_t GetY2() const = 0;
+  virtual Int_t XtoAbsPixel(Double_t x) const = 0;
+  virtual Int_t YtoAbsPixel(Double_t y) const = 0;
+  virtual Double_t AbsPixeltoX(Int_t px) = 0;
+  virtual Double_t AbsPixeltoY(Int_t py) = 0;
+  virtual Int_t GetWw() const = 0;
+  virtual Int_t GetWh() const = 0;
+  /// The pad's 3-D view (not owned), or nullptr.
+  virtual TView3D* GetView() const = 0;
+  virtual void SetView(TView3D* view = nullptr) = 0;
 
   ClassDefOverride(TVirtualPad, 0)
 };

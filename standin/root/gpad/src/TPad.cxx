@@ -172,48 +172,7 @@ void TPad::Divide(Int_t nx, Int_t ny, Float_t xmargin, Float_t ymargin, Int_t co
   Modified();
 }
 
-// ---- SVG rendering ------------------------------------------------------------------------
-
 namespace {
-
-// ROOT's colour indices: the basic ten, the colour wheel (base ± offset) and greys.
-std::string ColorHex(Color_t index) {
-  struct Rgb {
-    double r, g, b;
-  };
-  static const Rgb kBasic[10] = {{1, 1, 1},       {0, 0, 0},       {1, 0, 0},          {0, 1, 0},
-                                 {0, 0, 1},       {1, 1, 0},       {1, 0, 1},          {0, 1, 1},
-                                 {0.35, 0.83, 0.33}, {0.35, 0.33, 0.85}};
-  struct Wheel {
-    int base;
-    Rgb rgb;
-  };
-  static const Wheel kWheel[] = {{632, {1, 0, 0}},     {416, {0, 1, 0}},   {600, {0, 0, 1}},    {400, {1, 1, 0}},
-                                 {616, {1, 0, 1}},     {432, {0, 1, 1}},   {800, {1, 0.6, 0}},  {820, {0.6, 1, 0}},
-                                 {840, {0, 1, 0.6}},   {860, {0, 0.6, 1}}, {880, {0.6, 0, 1}},  {900, {1, 0, 0.6}},
-                                 {920, {0.8, 0.8, 0.8}}};
-  Rgb c{0, 0, 0};
-  if (index >= 0 && index < 10) {
-    c = kBasic[index];
-  } else {
-    for (const Wheel& w : kWheel) {
-      const int offset = index - w.base;
-      if (offset >= -10 && offset <= 4) {
-        c = w.rgb;
-        // Positive offsets darken, negative ones lighten.
-        const double f = offset >= 0 ? 1 - 0.2 * offset : 0;
-        const double l = offset < 0 ? -offset / 11.0 : 0;
-        c = {c.r * (offset >= 0 ? f : 1) + l * (1 - c.r), c.g * (offset >= 0 ? f : 1) + l * (1 - c.g),
-             c.b * (offset >= 0 ? f : 1) + l * (1 - c.b)};
-        break;
-      }
-    }
-  }
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "#%02x%02x%02x", int(c.r * 255 + 0.5), int(c.g * 255 + 0.5), int(c.b * 255 + 0.5));
-  return buf;
-}
-
 std::string Escape(const char* text) {
   std::string out;
   for (const char* c = text ? text : ""; *c; ++c) {
@@ -227,187 +186,63 @@ std::string Escape(const char* text) {
   }
   return out;
 }
-
 std::string Num(double v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.6g", v);
   return buf;
 }
-
-// The data-to-pixel map of a frame.
-struct Frame {
-  double fX0, fY0, fW, fH;          // pixel box of the plotting area
-  double fXmin, fXmax, fYmin, fYmax;
-  double Px(double x) const { return fX0 + (x - fXmin) / (fXmax - fXmin) * fW; }
-  double Py(double y) const { return fY0 + fH - (y - fYmin) / (fYmax - fYmin) * fH; }
-  double ClampY(double y) const { return std::min(std::max(y, fYmin), fYmax); }
-};
-
-void PaintAxes(std::ostream& out, const Frame& f, const char* title, const char* xtitle, const char* ytitle) {
-  out << "<rect x=\"" << Num(f.fX0) << "\" y=\"" << Num(f.fY0) << "\" width=\"" << Num(f.fW) << "\" height=\""
-      << Num(f.fH) << "\" fill=\"none\" stroke=\"#000000\"/>\n";
-  for (int i = 0; i <= 4; ++i) {
-    const double fx = f.fXmin + i * (f.fXmax - f.fXmin) / 4, fy = f.fYmin + i * (f.fYmax - f.fYmin) / 4;
-    out << "<text x=\"" << Num(f.Px(fx)) << "\" y=\"" << Num(f.fY0 + f.fH + 14)
-        << "\" font-size=\"11\" text-anchor=\"middle\">" << Num(fx) << "</text>\n";
-    out << "<text x=\"" << Num(f.fX0 - 4) << "\" y=\"" << Num(f.Py(fy) + 4)
-        << "\" font-size=\"11\" text-anchor=\"end\">" << Num(fy) << "</text>\n";
-  }
-  if (title && *title)
-    out << "<text x=\"" << Num(f.fX0 + f.fW / 2) << "\" y=\"" << Num(f.fY0 - 8)
-        << "\" font-size=\"14\" text-anchor=\"middle\">" << Escape(title) << "</text>\n";
-  if (xtitle && *xtitle)
-    out << "<text x=\"" << Num(f.fX0 + f.fW) << "\" y=\"" << Num(f.fY0 + f.fH + 28)
-        << "\" font-size=\"12\" text-anchor=\"end\">" << Escape(xtitle) << "</text>\n";
-  if (ytitle && *ytitle)
-    out << "<text transform=\"translate(" << Num(f.fX0 - 40) << "," << Num(f.fY0) << ") rotate(-90)\""
-        << " font-size=\"12\" text-anchor=\"end\">" << Escape(ytitle) << "</text>\n";
-}
-
-void PaintHist1(std::ostream& out, const Frame& f, const TH1& h, const TString& opt) {
-  const TAxis& ax = *h.GetXaxis();
-  const std::string color = ColorHex(h.GetLineColor());
-  std::string path = "M" + Num(f.Px(ax.GetXmin())) + "," + Num(f.Py(f.ClampY(0)));
-  for (Int_t b = 1; b <= ax.GetNbins(); ++b) {
-    const double y = f.Py(f.ClampY(h.GetBinContent(b)));
-    path += " L" + Num(f.Px(ax.GetBinLowEdge(b))) + "," + Num(y) + " L" + Num(f.Px(ax.GetBinUpEdge(b))) + "," + Num(y);
-  }
-  path += " L" + Num(f.Px(ax.GetXmax())) + "," + Num(f.Py(f.ClampY(0)));
-  const std::string fill = h.GetFillColor() > 0 ? ColorHex(h.GetFillColor()) : "none";
-  out << "<path d=\"" << path << "\" fill=\"" << fill << "\" stroke=\"" << color << "\"/>\n";
-  if (opt.Contains("e")) {
-    for (Int_t b = 1; b <= ax.GetNbins(); ++b) {
-      const double x = f.Px(ax.GetBinCenter(b)), c = h.GetBinContent(b), e = h.GetBinError(b);
-      out << "<line x1=\"" << Num(x) << "\" y1=\"" << Num(f.Py(f.ClampY(c - e))) << "\" x2=\"" << Num(x)
-          << "\" y2=\"" << Num(f.Py(f.ClampY(c + e))) << "\" stroke=\"" << color << "\"/>\n";
-    }
-  }
-}
-
-void PaintHist2(std::ostream& out, const Frame& f, const TH1& h) {
-  const TAxis& ax = *h.GetXaxis();
-  const TAxis& ay = *h.GetYaxis();
-  double zmax = 0;
-  for (Int_t by = 1; by <= ay.GetNbins(); ++by)
-    for (Int_t bx = 1; bx <= ax.GetNbins(); ++bx) zmax = std::max(zmax, h.GetBinContent(bx, by));
-  if (zmax <= 0) return;
-  for (Int_t by = 1; by <= ay.GetNbins(); ++by)
-    for (Int_t bx = 1; bx <= ax.GetNbins(); ++bx) {
-      const double z = h.GetBinContent(bx, by);
-      if (z <= 0) continue;
-      // Blue (low) to red (high).
-      const double t = z / zmax;
-      char rgb[8];
-      std::snprintf(rgb, sizeof rgb, "#%02x%02x%02x", int(255 * t), int(80 * (1 - std::fabs(2 * t - 1))),
-                    int(255 * (1 - t)));
-      const double x0 = f.Px(ax.GetBinLowEdge(bx)), x1 = f.Px(ax.GetBinUpEdge(bx));
-      const double y0 = f.Py(ay.GetBinUpEdge(by)), y1 = f.Py(ay.GetBinLowEdge(by));
-      out << "<rect x=\"" << Num(x0) << "\" y=\"" << Num(y0) << "\" width=\"" << Num(x1 - x0) << "\" height=\""
-          << Num(y1 - y0) << "\" fill=\"" << rgb << "\"/>\n";
-    }
-}
-
-void PaintGraph(std::ostream& out, const Frame& f, const TGraph& g) {
-  if (g.GetN() == 0) return;
-  std::string path;
-  for (Int_t i = 0; i < g.GetN(); ++i)
-    path += (i ? " L" : "M") + Num(f.Px(g.GetX()[i])) + "," + Num(f.Py(f.ClampY(g.GetY()[i])));
-  out << "<path d=\"" << path << "\" fill=\"none\" stroke=\"" << ColorHex(g.GetLineColor()) << "\"/>\n";
-  for (Int_t i = 0; i < g.GetN(); ++i)
-    out << "<circle cx=\"" << Num(f.Px(g.GetX()[i])) << "\" cy=\"" << Num(f.Py(f.ClampY(g.GetY()[i])))
-        << "\" r=\"2\" fill=\"" << ColorHex(g.GetMarkerColor()) << "\"/>\n";
-}
-
-void PaintFunction(std::ostream& out, const Frame& f, const TF1& fn) {
-  const double lo = std::max(fn.GetXmin(), f.fXmin), hi = std::min(fn.GetXmax(), f.fXmax);
-  if (!(lo < hi)) return;
-  std::string path;
-  for (int i = 0; i <= 100; ++i) {
-    const double x = lo + i * (hi - lo) / 100;
-    path += (i ? " L" : "M") + Num(f.Px(x)) + "," + Num(f.Py(f.ClampY(fn.Eval(x))));
-  }
-  out << "<path d=\"" << path << "\" fill=\"none\" stroke=\"" << ColorHex(fn.GetLineColor()) << "\"/>\n";
-}
-
-// The frame of the first framed primitive: its axis ranges and content range.
-bool MakeFrame(const TObject* obj, double x, double y, double w, double h, Frame& f) {
-  f = {x + 0.1 * w, y + 0.1 * h, 0.8 * w, 0.8 * h, 0, 1, 0, 1};
-  if (const auto* hist = dynamic_cast<const TH1*>(obj)) {
-    f.fXmin = hist->GetXaxis()->GetXmin();
-    f.fXmax = hist->GetXaxis()->GetXmax();
-    if (hist->GetDimension() >= 2) {
-      f.fYmin = hist->GetYaxis()->GetXmin();
-      f.fYmax = hist->GetYaxis()->GetXmax();
-    } else {
-      const double maxStored = hist->GetMaximumStored(), minStored = hist->GetMinimumStored();
-      const double top = maxStored != -1111 ? maxStored : 1.05 * hist->GetMaximum();
-      const double bottom = minStored != -1111 ? minStored : std::min(0.0, hist->GetMinimum());
-      f.fYmin = bottom;
-      f.fYmax = top > bottom ? top : bottom + 1;
-    }
-  } else if (const auto* g = dynamic_cast<const TGraph*>(obj)) {
-    if (g->GetN() == 0) return false;
-    f.fXmin = *std::min_element(g->GetX(), g->GetX() + g->GetN());
-    f.fXmax = *std::max_element(g->GetX(), g->GetX() + g->GetN());
-    f.fYmin = *std::min_element(g->GetY(), g->GetY() + g->GetN());
-    f.fYmax = *std::max_element(g->GetY(), g->GetY() + g->GetN());
-    const double mx = 0.05 * (f.fXmax - f.fXmin), my = 0.05 * (f.fYmax - f.fYmin);
-    f.fXmin -= mx;
-    f.fXmax += mx;
-    f.fYmin -= my;
-    f.fYmax += my;
-  } else if (const auto* fn = dynamic_cast<const TF1*>(obj)) {
-    f.fXmin = fn->GetXmin();
-    f.fXmax = fn->GetXmax();
-    f.fYmin = f.fYmax = fn->Eval(f.fXmin);
-    for (int i = 1; i <= 100; ++i) {
-      const double v = fn->Eval(f.fXmin + i * (f.fXmax - f.fXmin) / 100);
-      if (std::isfinite(v)) {
-        f.fYmin = std::min(f.fYmin, v);
-        f.fYmax = std::max(f.fYmax, v);
-      }
-    }
-  } else {
-    return false;
-  }
-  if (!(f.fXmax > f.fXmin)) f.fXmax = f.fXmin + 1;
-  if (!(f.fYmax > f.fYmin)) f.fYmax = f.fYmin + 1;
-  return true;
-}
-
 }  // namespace
 
-void TPad::PaintSVG(std::ostream& out, Double_t x, Double_t y, Double_t w, Double_t h) const {
-  out << "<rect x=\"" << Num(x) << "\" y=\"" << Num(y) << "\" width=\"" << Num(w) << "\" height=\"" << Num(h)
-      << "\" fill=\"" << ColorHex(GetFillColor()) << "\"/>\n";
-  Frame frame{};
-  bool haveFrame = false;
-  TIter next(fPrimitives);
-  while (TObject* obj = next()) {
-    TString opt = next.GetOption();
-    opt.ToLower();
-    if (const auto* pad = dynamic_cast<const TPad*>(obj)) {
-      // Sub-pad positions are fractions of this pad, measured from its bottom left.
-      pad->PaintSVG(out, x + pad->fXlowNDC * w, y + (1 - pad->fYlowNDC - pad->fHNDC) * h, pad->fWNDC * w,
-                    pad->fHNDC * h);
-      continue;
-    }
-    if (!haveFrame || !opt.Contains("same")) {
-      if (!MakeFrame(obj, x, y, w, h, frame)) continue;
-      haveFrame = true;
-      const auto* hist = dynamic_cast<const TH1*>(obj);
-      PaintAxes(out, frame, obj->GetTitle(), hist ? hist->GetXaxis()->GetTitle() : "",
-                hist ? hist->GetYaxis()->GetTitle() : "");
-    }
-    if (const auto* hist = dynamic_cast<const TH1*>(obj)) {
-      if (hist->GetDimension() >= 2) PaintHist2(out, frame, *hist);
-      else PaintHist1(out, frame, *hist, opt);
-    } else if (const auto* g = dynamic_cast<const TGraph*>(obj)) {
-      PaintGraph(out, frame, *g);
-    } else if (const auto* fn = dynamic_cast<const TF1*>(obj)) {
-      PaintFunction(out, frame, *fn);
-    }
+// ---- Geometry -------------------------------------------------------------------------
+
+void TPad::SetPad(Double_t xlow, Double_t ylow, Double_t xup, Double_t yup) {
+  fXlowNDC = xlow;
+  fYlowNDC = ylow;
+  fWNDC = xup - xlow;
+  fHNDC = yup - ylow;
+  Modified();
+}
+
+void TPad::SetMargin(Float_t left, Float_t right, Float_t bottom, Float_t top) {
+  fLeftMargin = left;
+  fRightMargin = right;
+  fBottomMargin = bottom;
+  fTopMargin = top;
+}
+
+void TPad::Range(Double_t x1, Double_t y1, Double_t x2, Double_t y2) {
+  if (!(x1 < x2) || !(y1 < y2)) {
+    Error("Range", "illegal world coordinates range: x1=%g, y1=%g, x2=%g, y2=%g", x1, y1, x2, y2);
+    return;
   }
+  fRangeX1 = x1;
+  fRangeY1 = y1;
+  fRangeX2 = x2;
+  fRangeY2 = y2;
+  fRangeSet = kTRUE;
+  Modified();
+}
+
+Int_t TPad::GetWw() const { return fCanvas && fCanvas != this ? fCanvas->GetWw() : 700; }
+Int_t TPad::GetWh() const { return fCanvas && fCanvas != this ? fCanvas->GetWh() : 500; }
+
+void TPad::GetAbsPixelBox(Double_t& x, Double_t& y, Double_t& w, Double_t& h) const {
+  // Absolute NDC box through the chain of mothers.
+  double ax = 0, ay = 0, aw = 1, ah = 1;
+  std::vector<const TPad*> chain;
+  for (const TPad* p = this; p && p != static_cast<const TPad*>(GetCanvas()); p = dynamic_cast<const TPad*>(p->fMother))
+    chain.push_back(p);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    ax += (*it)->fXlowNDC * aw;
+    ay += (*it)->fYlowNDC * ah;
+    aw *= (*it)->fWNDC;
+    ah *= (*it)->fHNDC;
+  }
+  const double cw = GetWw(), ch = GetWh();
+  x = ax * cw;
+  w = aw * cw;
+  h = ah * ch;
+  y = (1 - ay - ah) * ch;
 }
 
 void TPad::SaveAs(const char* filename, Option_t*) const {
@@ -416,9 +251,8 @@ void TPad::SaveAs(const char* filename, Option_t*) const {
     Error("SaveAs", "cannot write \"%s\": only SVG (.svg) is supported in batch", file.Data());
     return;
   }
-  const TCanvas* canvas = GetCanvas();
-  const double w = canvas ? canvas->GetWw() * (this == canvas ? 1.0 : fWNDC) : 700;
-  const double h = canvas ? canvas->GetWh() * (this == canvas ? 1.0 : fHNDC) : 500;
+  double x0, y0, w, h;
+  GetAbsPixelBox(x0, y0, w, h);
   std::ofstream out(file.Data());
   if (!out) {
     Error("SaveAs", "cannot open \"%s\" for writing", file.Data());
@@ -428,7 +262,7 @@ void TPad::SaveAs(const char* filename, Option_t*) const {
       << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << Num(w) << "\" height=\"" << Num(h)
       << "\" viewBox=\"0 0 " << Num(w) << " " << Num(h) << "\" font-family=\"Helvetica, Arial, sans-serif\">\n"
       << "<title>" << Escape(GetTitle()) << "</title>\n";
-  PaintSVG(out, 0, 0, w, h);
+  PaintSVG(out, 0, 0, w, h);  // the file's own pixel box starts at its top left
   out << "</svg>\n";
   out.close();
   if (!out) {
