@@ -1,7 +1,13 @@
 #!/bin/sh
-# Runs a job, then prints its two debug files between markers; exits with the job's status.
+# Runs a job, then prints its two debug files line by line ("<file>| <line>") with their line
+# counts; exits with the job's status.
 "$@"; status=$?
 for f in discretetrack_debug.txt viewmerger_debug.txt; do
-  echo "--- $f"; [ -f "$f" ] && cat "$f"; echo "--- end"
+  if [ -f "$f" ]; then
+    echo "$f: $(wc -l < "$f") lines"
+    sed "s/^/$f| /" "$f"
+  else
+    echo "$f: missing"
+  fi
 done
 exit $status
