@@ -140,6 +140,8 @@ public:
   // ---- per shower plane (index q from the start plane) ----
   void SetPlaneDedx(unsigned int q, double v) { fPlaneDedx.at(q) = v; }
   double PlaneDedx(unsigned int q) const { return fPlaneDedx.at(q); }
+  /// Number of shower planes q of the per-plane lists (SetWindowSize).
+  unsigned int WindowSize() const { return static_cast<unsigned int>(fPlaneDedx.size()); }
   void SetPlaneRadius(unsigned int q, double v) { fPlaneRadius.at(q) = v; }
   double PlaneRadius(unsigned int q) const { return fPlaneRadius.at(q); }
   /// Probability of plane q's energy loss under hypothesis `type` (0..11).

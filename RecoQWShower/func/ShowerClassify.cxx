@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "RecoQWShower/QWShower.h"
 #include "RecoQWShower/func/ShowerLibrary.h"
@@ -22,20 +23,43 @@ int BestElectron(const QWShower& rec)
   return best;
 }
 
-std::vector<double> NetworkInputs(unsigned int mode, const QWShower& rec)
+const char* const NetworkVariables::kNames[NetworkVariables::kN] = {
+    "egLLL", "egLLT", "emuLLL", "emuLLT", "epi0LLL", "epi0LLT", "epLLL",    "epLLT",  "enLLL", "enLLT",
+    "epiLLL", "epiLLT", "gap",  "pi0mass", "vtxgev", "shE",     "nuE",      "costheta", "length"};
+
+NetworkVariables ComputeNetworkVariables(const QWShower& rec)
 {
+  using V = NetworkVariables;
   const int e = BestElectron(rec);
   const double lll = rec.DedxLongLL(e), llt = rec.DedxTransLL(e);
-  auto dl = [&](int h) { return lll - rec.DedxLongLL(h); };
-  auto dt = [&](int h) { return llt - rec.DedxTransLL(h); };
-  const double pi0mass = std::max(rec.Pi0Mgg(), 0.0);
-  const double shE = rec.SliceEtot() > 1e-10 ? rec.Energy() / rec.SliceEtot() : 0.0;
+  V v;
+  const std::pair<int, V::Index> pairs[] = {{1, V::egLLL},  {2, V::emuLLL}, {3, V::epi0LLL},
+                                            {5, V::epLLL},  {6, V::enLLL},  {7, V::epiLLL}};
+  for (const auto& [h, i] : pairs) {
+    v.values[i] = lll - rec.DedxLongLL(h);
+    v.values[i + 1] = llt - rec.DedxTransLL(h);
+  }
+  v.values[V::gap] = rec.Gap();
+  v.values[V::pi0mass] = std::max(rec.Pi0Mgg(), 0.0);
+  v.values[V::vtxgev] = rec.VtxGeV();
+  v.values[V::shE] = rec.SliceEtot() > 1e-10 ? rec.Energy() / rec.SliceEtot() : 0.0;
+  v.values[V::nuE] = rec.NueEnergy();
+  v.values[V::costheta] = std::cos(rec.Theta());
+  v.values[V::length] = rec.TotalLength();
+  return v;
+}
+
+std::vector<double> NetworkInputs(unsigned int mode, const QWShower& rec)
+{
+  using V = NetworkVariables;
+  const V v = ComputeNetworkVariables(rec);
   if (mode == 1)
-    return {dl(1), dt(1), dl(3), dt(3), dl(5), dt(5), dl(6), dt(6), dl(7), dt(7), shE, rec.Gap()};
-  std::vector<double> in = {dl(1), dt(1), dl(2), dt(2), dl(3), dt(3), dl(5), dt(5), dl(6), dt(6), dl(7), dt(7),
-                            pi0mass, shE, rec.VtxGeV(), rec.Gap()};
-  if (mode != 3 && mode != 4) in.push_back(std::cos(rec.Theta()));
-  if (mode == 2 || mode == 4) in.push_back(rec.NueEnergy());
+    return {v[V::egLLL], v[V::egLLT],   v[V::epi0LLL], v[V::epi0LLT], v[V::epLLL], v[V::epLLT],
+            v[V::enLLL],     v[V::enLLT],   v[V::epiLLL],  v[V::epiLLT],  v[V::shE],   v[V::gap]};
+  std::vector<double> in(v.values, v.values + V::epiLLT + 1);
+  for (V::Index i : {V::pi0mass, V::shE, V::vtxgev, V::gap}) in.push_back(v[i]);
+  if (mode != 3 && mode != 4) in.push_back(v[V::costheta]);
+  if (mode == 2 || mode == 4) in.push_back(v[V::nuE]);
   return in;
 }
 

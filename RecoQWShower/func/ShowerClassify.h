@@ -12,6 +12,20 @@ class ShowerLibrary;
 /// The electron hypothesis (0, 8, 9, 10, 11 in that order) with the largest longitudinal plus
 /// transverse log-likelihood; the first on ties.
 int BestElectron(const QWShower& rec);
+/// Every network input of a record under its input-tree name (the training samples are written
+/// from these, the networks' input vectors are taken from them).
+struct NetworkVariables {
+  static constexpr int kN = 19;
+  /// The input-tree names in the order of `values`.
+  static const char* const kNames[kN];
+  enum Index {
+    egLLL, egLLT, emuLLL, emuLLT, epi0LLL, epi0LLT, epLLL, epLLT, enLLL, enLLT, epiLLL, epiLLT,
+    gap, pi0mass, vtxgev, shE, nuE, costheta, length
+  };
+  double values[kN] = {};
+  double operator[](Index i) const { return values[i]; }
+};
+NetworkVariables ComputeNetworkVariables(const QWShower& rec);
 /// The inputs of the network of `mode` in its layout's order (mode 0 and any mode above 4:
 /// mlp_shape; 1 mlp_shape_elec; 2 mlp_shape_E; 3 mlp_shape_NoCos; 4 mlp_shape_E_NoCos).
 std::vector<double> NetworkInputs(unsigned int mode, const QWShower& rec);

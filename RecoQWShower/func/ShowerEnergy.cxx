@@ -108,12 +108,24 @@ double DedxTransLL(const ShowerLibrary& lib, const double* bandDedx, int h, int 
   return m > 0 ? std::clamp(s / m, -999.0, 999.0) : 0.0;
 }
 
+int LibraryEnergyBin(double g)
+{
+  if (!(g >= 0.25)) return 0;
+  return std::min(10, 1 + static_cast<int>((std::min(g, 6.0) - 0.25) / 0.5));
+}
+
+int LibraryPosition(unsigned int q, double dirZ)
+{
+  const double x = q / std::max(std::abs(dirZ), 1e-6);
+  // Positions far beyond the library (a nearly transverse axis) are outside it either way.
+  return x > 1e6 ? kNLongPositions : static_cast<int>(x);
+}
+
 double InterPlaneDedxProb(const ShowerLibrary& lib, unsigned int q, double dirZ, double v, int h, int region,
                           const EnergyBins& bins)
 {
   const double x = q / std::max(std::abs(dirZ), 1e-6);
-  // Positions far beyond the library (a nearly transverse axis) are outside it either way.
-  const int l0 = x > 1e6 ? kNLongPositions : static_cast<int>(x);
+  const int l0 = LibraryPosition(q, dirZ);
   const int l1 = l0 + 1;
   const double f = x > 1e6 ? 0 : x - l0;
   const double p0 = (1 - f) * PlaneProb(lib, region, bins.b0, l0, v, h) + f * PlaneProb(lib, region, bins.b0, l1, v, h);

@@ -33,6 +33,12 @@ struct EnergyBins {
   double d0 = 0, d1 = 0;
 };
 EnergyBins FindEnergyBins(double g);
+/// The energy bin a shower of energy g fills in the library: edges 0, 0.25, 0.75, ..., 5.25 GeV;
+/// below 0 bin 0, above 5.25 bin 10.
+int LibraryEnergyBin(double g);
+/// Library position of shower plane q for an axis of z component dirZ: ⌊q/max(|dirZ|, 1e-6)⌋,
+/// the lower of the two positions the lookup interpolates between (kNLongPositions when beyond).
+int LibraryPosition(unsigned int q, double dirZ);
 /// Quadrant 0..3 of a shower mid-point (later rules override earlier ones; the axes with the
 /// other coordinate ≤ 0 belong to quadrant 3).
 int Region(const TVector3& mid);

@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# Makes the shower builder's reference data from the project's own simulation: the eleven dE/dx
+# library files (job dedx_library_fd.fcl once per particle sample, then on beam electron-neutrino
+# CC interactions split by interaction mode) and the five trained networks (untrained files
+# first, the training sample of shower_ann_sample_fd.fcl on electron-neutrino CC and on
+# muon-neutrino interactions, then mva_train on shower_ann_recipes.fcl).
+#
+#   make_shower_reference.sh [-n EVENTS] [-a ANN_EVENTS] [-o OUTPUT_DIR] [-w WORK_DIR] [-j JOBS]
+#                            [-m MIN_EVENTS_PER_CLASS] [-s SEED_OFFSET]
+#
+# EVENTS per library sample (10000), ANN_EVENTS per training sample (5000), OUTPUT_DIR the
+# directory the builder's "LibraryPath" names ($ONYX_BUILD_DIR/weights/), WORK_DIR for the job
+# logs and the training trees (OUTPUT_DIR/shower_reference_work), JOBS jobs at once (4). The art
+# program and the trainer come from $ONYX_BUILD_DIR (./build). Each step's wall time is printed.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/../.." && pwd)
+build=${ONYX_BUILD_DIR:-$here/build}
+events=10000 ann_events=5000 out="" work="" jobs=4 min_class=100 seed_offset=0
+while getopts "n:a:o:w:j:m:s:" opt; do
+  case $opt in
+    n) events=$OPTARG ;; a) ann_events=$OPTARG ;; o) out=$OPTARG ;; w) work=$OPTARG ;;
+    j) jobs=$OPTARG ;; m) min_class=$OPTARG ;; s) seed_offset=$OPTARG ;;
+    *) echo "usage: $0 [-n events] [-a ann_events] [-o output_dir] [-w work_dir] [-j jobs] [-m min_per_class] [-s seed_offset]" >&2; exit 2 ;;
+  esac
+done
+out=${out:-$build/weights}
+work=${work:-$out/shower_reference_work}
+mkdir -p "$out" "$work"
+out=$(cd "$out" && pwd)/
+work=$(cd "$work" && pwd)
+# shellcheck disable=SC1091
+source "$build/setup.sh"
+export ONYX_BUILD_DIR=$build
+export FHICL_FILE_PATH="$here/job/training:$here/job:$here${FHICL_FILE_PATH:+:$FHICL_FILE_PATH}"
+started=$(date +%s)
+elapsed() { echo "$(( $(date +%s) - started )) s"; }
+
+# One art job in the work directory from a configuration of appended lines; its log is kept and
+# its error block shown on failure.
+run_job() {  # name events config-lines...
+  local name=$1 n=$2; shift 2
+  printf '%s\n' "$@" > "$work/$name.fcl"
+  if ! (cd "$work" && art -c "$name.fcl" -n "$n" > "$name.log" 2>&1); then
+    echo "make_shower_reference: job $name FAILED; the end of $work/$name.log:" >&2
+    tail -n 30 "$work/$name.log" >&2
+    return 1
+  fi
+  grep -h '^ShowerDedxLibraryMaker: wrote\|^ShowerAnnSampleWriter:' "$work/$name.log" || true
+}
+
+# Runs the queued jobs, at most $jobs at once; fails when one failed.
+wait_all() {
+  local status=0
+  for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+  pids=()
+  return $status
+}
+pids=()
+throttle() { while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 0.2; done; }
+
+seed() { echo $(( $1 + seed_offset )); }
+
+# --- the dE/dx library -----------------------------------------------------------------------
+# particle gun samples: label PDG file
+samples=(
+  "electron 11 e_gun_dedxhist_fd.root"
+  "photon 22 g10kdedxhist_fd_nue_cc.root"
+  "muon 13 mu10kdedxhist_fd_nue_cc.root"
+  "pizero 111 pi010kdedxhist_fd_nue_cc.root"
+  "proton 2212 protondedxhist_fd.root"
+  "neutron 2112 neutrondedxhist_fd.root"
+  "pion 211 pidedxhist_fd.root"
+)
+k=0
+for s in "${samples[@]}"; do
+  read -r label pdg file <<< "$s"
+  k=$((k + 1))
+  throttle
+  run_job "dedx_$label" "$events" '#include "dedx_library_fd.fcl"' \
+    "physics.producers.generator.PDG: [$pdg]" \
+    "physics.producers.generator.Seed: $(seed $((300000 + 10 * k + 1)))" \
+    "physics.producers.geantgen.Seed: $(seed $((300000 + 10 * k + 2)))" \
+    "physics.producers.photrans.Seed: $(seed $((300000 + 10 * k + 3)))" \
+    "physics.producers.daq.Seed: $(seed $((300000 + 10 * k + 4)))" \
+    "physics.analyzers.dedxlibrary.PrimaryPdg: $pdg" \
+    "physics.analyzers.dedxlibrary.OutputDir: \"$out\"" \
+    "physics.analyzers.dedxlibrary.OutputFile: \"$file\"" &
+  pids+=($!)
+done
+# Beam electron-neutrino CC interactions: their primary electrons, all modes with the electron
+# gun's tables added, and one file per interaction mode.
+throttle
+run_job dedx_nue_cc "$events" '#include "dedx_library_fd.fcl"' \
+  'physics.producers.generator: @local::road.generator' \
+  'physics.producers.generator.EventsPerSpill: 1' \
+  'physics.producers.generator.GenFlavors: [12]' \
+  'physics.producers.generator.ProcessSelection: "CC"' \
+  "physics.producers.generator.RandomSeed: $(seed 300091)" \
+  "physics.producers.geantgen.Seed: $(seed 300092)" \
+  "physics.producers.photrans.Seed: $(seed 300093)" \
+  "physics.producers.daq.Seed: $(seed 300094)" \
+  "physics.analyzers.dedxlibrary.PrimaryPdg: 11" \
+  "physics.analyzers.dedxlibrary.OutputDir: \"$out\"" \
+  'physics.analyzers.dedxlibrary.OutputFile: "e_nue_cc_dedxhist_fd.root"' \
+  'physics.analyzers.dedxlibrary.ModeFiles: [ "e10kdedxhist_fd_nue_ccqe.root", "e10kdedxhist_fd_nue_ccres.root", "e10kdedxhist_fd_nue_ccdis.root", "e10kdedxhist_fd_nue_cccoh.root" ]' &
+pids+=($!)
+wait_all
+# The electron file: beam electrons and the electron gun together.
+run_job dedx_electron_merge 0 '#include "dedx_library_merge_fd.fcl"' \
+  "physics.analyzers.dedxlibrary.OutputDir: \"$out\"" \
+  "physics.analyzers.dedxlibrary.AddFiles: [ \"${out}e_gun_dedxhist_fd.root\", \"${out}e_nue_cc_dedxhist_fd.root\" ]"
+rm -f "${out}e_gun_dedxhist_fd.root" "${out}e_nue_cc_dedxhist_fd.root"
+echo "make_shower_reference: dE/dx library in $out ($(elapsed))"
+
+# --- the networks ----------------------------------------------------------------------------
+# Untrained networks (right layouts, zero weights) for the sample run, which loads all five.
+mva_train --bootstrap --quiet --output-dir "$out" "$here/job/training/shower_ann_recipes.fcl"
+ann_common=("physics.producers.recoqwshower.LibraryPath: \"$out\"")
+throttle
+run_job ann_nue "$ann_events" '#include "shower_ann_sample_fd.fcl"' "${ann_common[@]}" \
+  'physics.analyzers.annsample.OutputFile: "shower_ann_sample_fd_nue.root"' \
+  "physics.producers.generator.RandomSeed: $(seed 310001)" \
+  "physics.producers.geantgen.Seed: $(seed 310002)" \
+  "physics.producers.photrans.Seed: $(seed 310003)" \
+  "physics.producers.daq.Seed: $(seed 310004)" &
+pids+=($!)
+throttle
+run_job ann_bkg "$ann_events" '#include "shower_ann_sample_fd.fcl"' "${ann_common[@]}" \
+  'physics.analyzers.annsample.OutputFile: "shower_ann_sample_fd_bkg.root"' \
+  'physics.producers.generator.GenFlavors: [14]' \
+  'physics.producers.generator.ProcessSelection: "all"' \
+  "physics.producers.generator.RandomSeed: $(seed 320001)" \
+  "physics.producers.geantgen.Seed: $(seed 320002)" \
+  "physics.producers.photrans.Seed: $(seed 320003)" \
+  "physics.producers.daq.Seed: $(seed 320004)" &
+pids+=($!)
+wait_all
+{
+  echo '#include "shower_ann_recipes.fcl"'
+  for i in 0 1 2 3 4; do echo "recipes[$i].min_events_per_class: $min_class"; done
+} > "$work/shower_ann_recipes_run.fcl"
+(cd "$work" && mva_train --output-dir "$out" shower_ann_recipes_run.fcl > train.log 2>&1) ||
+  { echo "make_shower_reference: training FAILED:" >&2; tail -n 20 "$work/train.log" >&2; exit 1; }
+grep -h "ROC\|roc\|area" "$work/train.log" | head -n 10 || true
+echo "make_shower_reference: networks in $out ($(elapsed))"
