@@ -1,0 +1,267 @@
+// The window tracker on the tiny far detector: configuration, the ordering functions, the
+// direction operations, the view fit's cases, short tracks and the search on clean lines.
+#include "TrackFit/WindowTrackingAlg.h"
+
+#include <gtest/gtest.h>
+
+#include "TrackFit/test/TrackFindTestEnv.h"
+#include "cetlib_except/exception.h"
+#include "fhiclcpp/ParameterSet.h"
+
+namespace {
+
+using tftest::Geom;
+
+const char* kKeys =
+    "DHitGood: 8 MinViewPlanes: 3 WindowSize: 6 MinHitsToTryAgain: 10 MinHitFraction: 0.5 "
+    "NTrajectoryForDir: 6 MaxPlaneSeparation: 6 ";
+
+trk::WindowTrackingAlg Alg(const std::string& extra = "")
+{
+  trk::WindowTrackingAlg alg(fhicl::ParameterSet::make(std::string(kKeys) + extra));
+  const rb::Cluster empty;
+  alg.MakeTrack(&empty, Geom());  // takes the geometry and the cell half depth
+  return alg;
+}
+
+TEST(WindowTrackingAlg, ConfigurationErrorsNameTheKey)
+{
+  for (const char* key : {"DHitGood", "MinViewPlanes", "WindowSize", "MinHitsToTryAgain", "MinHitFraction",
+                          "NTrajectoryForDir", "MaxPlaneSeparation"}) {
+    fhicl::ParameterSet ps = fhicl::ParameterSet::make(kKeys);
+    ps.erase(key);
+    try {
+      trk::WindowTrackingAlg alg(ps);
+      ADD_FAILURE() << key << " missing: constructed";
+    }
+    catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find(key), std::string::npos) << e.what();
+    }
+  }
+  for (const char* n : {"0", "1"}) {
+    try {
+      trk::WindowTrackingAlg alg(fhicl::ParameterSet::make(std::string(kKeys) + "NTrajectoryForDir: " + n));
+      ADD_FAILURE() << "NTrajectoryForDir " << n << ": constructed";
+    }
+    catch (const cet::exception& e) {
+      EXPECT_NE(std::string(e.what()).find("NTrajectoryForDir"), std::string::npos) << e.what();
+    }
+  }
+  try {
+    trk::MakeTrackAlg("KalmanAlg", fhicl::ParameterSet::make(kKeys));
+    ADD_FAILURE() << "unknown algorithm built";
+  }
+  catch (const cet::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("KalmanAlg"), std::string::npos) << e.what();
+  }
+}
+
+TEST(WindowTrackingAlg, OrderingFunctions)
+{
+  EXPECT_TRUE(trk::lt(3, 5));
+  EXPECT_FALSE(trk::lt(5, 3));
+  EXPECT_FALSE(trk::lt(4, 4));
+  EXPECT_TRUE(trk::gt(5, 3));
+  EXPECT_FALSE(trk::gt(3, 5));
+  EXPECT_FALSE(trk::gt(4, 4));
+  const std::pair<geo::View_t, TVector3> lo(geo::kY, TVector3(9, 9, 1)), hi(geo::kX, TVector3(-9, -9, 2));
+  EXPECT_TRUE(trk::ltvec(lo, hi));
+  EXPECT_FALSE(trk::ltvec(hi, lo));
+  EXPECT_TRUE(trk::gtvec(hi, lo));
+  EXPECT_FALSE(trk::gtvec(lo, hi));
+  tftest::HitStore store;
+  EXPECT_TRUE(trk::sortCellPtr(store.Add(3, 2), store.Add(1, 7)));
+  EXPECT_FALSE(trk::sortCellPtr(store.Add(1, 7), store.Add(3, 2)));
+}
+
+TEST(WindowTrackingAlg, UpwardTracksAreReversedAndInitialDirectionFitsTheFirstPoints)
+{
+  const trk::WindowTrackingAlg alg = Alg();
+  struct Case {
+    const char* name;
+    double dy;  // y change from first to last point
+    bool reversed;
+  };
+  for (const Case& c : {Case{"upward", 30, true}, Case{"downward", -30, false}, Case{"level", 0, false}}) {
+    rb::Track t(art::PtrVector<rb::CellHit>(), TVector3(0, 0, 0), TVector3(0, 0, 1));
+    for (int k = 1; k < 4; ++k) t.AppendTrajectoryPoint(TVector3(2.0 * k, c.dy * k / 3, 10.0 * k));
+    TVector3 s = t.Start(), e = t.Stop();
+    alg.CheckTrackDirectionInY(t, s, e);
+    ASSERT_EQ(t.NTrajectoryPoints(), 4u) << c.name;
+    EXPECT_EQ(t.Start().Z() == 30, c.reversed) << c.name;
+    EXPECT_GE(t.Start().Y(), t.Stop().Y()) << c.name;
+    EXPECT_EQ(s, t.Start()) << c.name;
+    EXPECT_EQ(e, t.Stop()) << c.name;
+    if (c.reversed)
+      for (int k = 0; k < 4; ++k) EXPECT_DOUBLE_EQ(t.TrajectoryPoint(k).Z(), 10.0 * (3 - k)) << c.name;
+  }
+  // Fewer points than NTrajectoryForDir (6): all four are used; a straight line's direction.
+  rb::Track t(art::PtrVector<rb::CellHit>(), TVector3(0, 0, 0), TVector3(0, 0, 1));
+  for (int k = 1; k < 4; ++k) t.AppendTrajectoryPoint(TVector3(2.0 * k, -3.0 * k, 10.0 * k));
+  alg.DetermineInitialDirection(t);
+  EXPECT_NEAR(t.Dir().Angle(TVector3(2, -3, 10)), 0, 1e-6);
+}
+
+TEST(WindowTrackingAlg, ViewTrackCases)
+{
+  trk::WindowTrackingAlg alg = Alg();
+  tftest::HitStore store;
+  const unsigned int px = tftest::IsX(0) ? 0 : 1;
+  // x planes px, px+2, ..., one hit each along x = 10.
+  const auto xLine = [&](int nPlanes, short adc, double x = 10) {
+    trk::WindowTrackingAlg::HitList hits;
+    for (int k = 0; k < nPlanes; ++k) {
+      const unsigned int p = px + 2 * k;
+      hits.push_back(store.Add(p, tftest::CellAt(p, x), 0, adc));
+    }
+    return hits;
+  };
+  trk::WindowTrackingAlg::HitList removed;
+  double chi = -1;
+  // Too few planes for ValidTrack, or too sparse a span.
+  EXPECT_EQ(alg.MakeViewTrack(xLine(2, 100), geo::kX, chi, false, removed).NCell(), 0u);
+  EXPECT_EQ(chi, 1e6);
+  {
+    trk::WindowTrackingAlg::HitList sparse = xLine(1, 100);
+    sparse.push_back(store.Add(px + 8, 30));
+    sparse.push_back(store.Add(px + 14, 30));
+    chi = -1;
+    trk::WindowTrackingAlg a2 = Alg("MinHitFraction: 1.0");
+    EXPECT_EQ(a2.MakeViewTrack(sparse, geo::kX, chi, false, removed).NCell(), 0u);
+    EXPECT_EQ(chi, 1e6);
+  }
+  // A plane with ADC sum 0 contributes no point and no chi2.
+  {
+    trk::WindowTrackingAlg::HitList hits = xLine(4, 100);
+    hits.push_back(store.Add(px + 8, tftest::CellAt(px + 8, 50), 0, 0));
+    chi = -1;
+    const rb::Track t = alg.MakeViewTrack(hits, geo::kX, chi, false, removed);
+    EXPECT_EQ(t.View(), geo::kX);
+    EXPECT_EQ(t.NTrajectoryPoints(), 4u);
+    EXPECT_EQ(t.NCell(), 5u);
+    EXPECT_EQ(chi, 0);
+  }
+  // A removed hit in a plane of the track within 8 DHitGood comes back; farther ones stay out.
+  {
+    const unsigned int p = px + 2, near = tftest::CellAt(p, 10 + 40), far = tftest::CellAt(p, 10 - 90);
+    trk::WindowTrackingAlg::HitList rem{store.Add(p, near), store.Add(p, far), store.Add(px + 1, near)};
+    chi = -1;
+    const rb::Track t = alg.MakeViewTrack(xLine(4, 100), geo::kX, chi, false, rem);
+    EXPECT_EQ(t.NCell(), 5u);
+    ASSERT_EQ(rem.size(), 2u);
+    EXPECT_EQ(rem[0]->Cell(), far);
+  }
+  // A first window whose hits all lie more than 4 DHitGood from their planes' centres of
+  // gravity: no view track. The centres are put far from the hits.
+  {
+    trk::WindowTrackingAlg::PlaneMap map(trk::lt);
+    trk::WindowTrackingAlg::CoGMap cog(trk::lt);
+    for (const auto& h : xLine(4, 100)) {
+      map[h->Plane()].push_back(h);
+      cog[h->Plane()] = {static_cast<float>(100 * (10 + 4 * 8 + 1)), 100.f};
+    }
+    trk::WindowTrackingAlg::HitList rem;
+    chi = -1;
+    EXPECT_EQ(alg.FitView(map, cog, rem, geo::kX, chi).NCell(), 0u);
+    EXPECT_EQ(chi, -1);
+  }
+  // A hit exactly 2 DHitGood from the previous window's line passes its first cut, so that the
+  // line through the accepted hits keeps it when the pruning cut is as wide.
+  {
+    trk::WindowTrackingAlg wide = Alg("DHitGood: 8");
+    const auto v = [&](unsigned int p, unsigned int c) { return tftest::CellCenter(p, c).X(); };
+    trk::WindowTrackingAlg::HitList prev = xLine(3, 100);
+    const unsigned int p = px + 6, cLine = tftest::CellAt(p, 10);
+    // Cells are 2 half-widths apart: choose the cell whose offset from the line is closest to 16.
+    unsigned int c = cLine;
+    while (std::fabs(v(p, c) - v(p, cLine)) < 16 - 1e-9) ++c;
+    const double off = v(p, c) - v(p, cLine);
+    trk::WindowTrackingAlg::HitList curr{store.Add(p, c)};
+    trk::WindowTrackingAlg::HitList rem;
+    trk::WindowTrackingAlg::CoGMap cog(trk::lt);
+    wide.FitWindow(prev, curr, rem, cog, geo::kX);
+    EXPECT_EQ(curr.size() + rem.size(), 1u);
+    if (off <= 16) {
+      // Within 2 DHitGood: survives the first cut, then leaves by the pruning cut of DHitGood.
+      EXPECT_EQ(rem.size(), off <= 8 ? 0u : 1u);
+    }
+  }
+}
+
+TEST(WindowTrackingAlg, ShortTracks)
+{
+  trk::WindowTrackingAlg alg = Alg();
+  tftest::HitStore store;
+  const unsigned int px = tftest::IsX(4) ? 4 : 5, py = px + 1;
+  const auto build = [&](const std::vector<std::pair<unsigned int, unsigned int>>& cells,
+                         trk::WindowTrackingAlg::PlaneMap& xm, trk::WindowTrackingAlg::PlaneMap& ym,
+                         trk::WindowTrackingAlg::CoGMap& cog) {
+    for (auto [p, c] : cells) {
+      const art::Ptr<rb::CellHit> h = store.Add(p, c);
+      (tftest::IsX(p) ? xm : ym)[static_cast<unsigned short>(p)].push_back(h);
+      const TVector3 cc = tftest::CellCenter(p, c);
+      auto& e = cog[static_cast<unsigned short>(p)];
+      e.first += static_cast<float>(100 * (tftest::IsX(p) ? cc.X() : cc.Y()));
+      e.second += 100;
+    }
+  };
+  {
+    trk::WindowTrackingAlg::PlaneMap xm(trk::lt), ym(trk::lt);
+    trk::WindowTrackingAlg::CoGMap cog(trk::lt);
+    build({{px, 30}, {py, 30}}, xm, ym, cog);
+    double chi = -1;
+    EXPECT_EQ(alg.ShortTrack(xm, ym, cog, chi).NCell(), 0u) << "one plane per view";
+    EXPECT_EQ(chi, -1);
+  }
+  {
+    trk::WindowTrackingAlg::PlaneMap xm(trk::lt), ym(trk::lt);
+    trk::WindowTrackingAlg::CoGMap cog(trk::lt);
+    build({{px, 30}, {py, 31}, {px + 2, 32}}, xm, ym, cog);
+    double chi = -1;
+    const rb::Track t = alg.ShortTrack(xm, ym, cog, chi);
+    EXPECT_EQ(t.NCell(), 3u);
+    EXPECT_EQ(t.NTrajectoryPoints(), 3u);
+    EXPECT_EQ(chi, 1);
+  }
+  // Equal centres of gravity: a step of the cell half depth in the measured coordinate.
+  {
+    trk::WindowTrackingAlg::PlaneMap xm(trk::lt);
+    trk::WindowTrackingAlg::CoGMap cog(trk::lt);
+    trk::WindowTrackingAlg::PlaneMap ym(trk::lt);
+    build({{px, 30}, {px + 2, 30}}, xm, ym, cog);
+    const rb::Track t = alg.ShortViewTrack(xm, cog, true, px, px + 2, geo::kX);
+    const double hd = Geom().Plane(0)->Cell(0)->HalfD();
+    const double dz = tftest::PlaneZ(px + 2) - tftest::PlaneZ(px);
+    EXPECT_NEAR(t.Dir().X() / t.Dir().Z(), hd / dz, 1e-5);
+  }
+}
+
+TEST(WindowTrackingAlg, CleanLinesGiveOneDownwardTrack)
+{
+  trk::WindowTrackingAlg alg = Alg();
+  tftest::HitStore store;
+  const rb::Cluster slice0;
+  EXPECT_TRUE(alg.MakeTrack(&slice0, Geom()).empty()) << "no hits";
+  struct Case {
+    const char* name;
+    TVector3 a, b;
+  };
+  for (const Case& c : {Case{"down towards +z", TVector3(-30, 40, 0), TVector3(30, -20, 110)},
+                        Case{"down towards -z", TVector3(-30, -20, 0), TVector3(30, 40, 110)},
+                        Case{"shallow", TVector3(-10, 5, 0), TVector3(10, 0, 110)}}) {
+    const rb::Cluster slice = tftest::Slice(store.Line(c.a, c.b, 0, 15));
+    const std::vector<rb::Track> tracks = alg.MakeTrack(&slice, Geom());
+    ASSERT_EQ(tracks.size(), 1u) << c.name;
+    const rb::Track& t = tracks[0];
+    EXPECT_TRUE(t.Is3D()) << c.name;
+    EXPECT_EQ(t.NCell(), slice.NCell()) << c.name;
+    EXPECT_GE(t.Start().Y(), t.Stop().Y() - 1e-9) << c.name;
+    EXPECT_GT(std::fabs(t.Dir().Dot((c.b - c.a).Unit())), 0.995) << c.name;
+    // Points in order along the track.
+    const auto& pts = t.Trajectory();
+    const double sense = pts.back().Z() > pts.front().Z() ? 1 : -1;
+    for (std::size_t i = 1; i < pts.size(); ++i) EXPECT_GE(sense * (pts[i].Z() - pts[i - 1].Z()), 0) << c.name << i;
+  }
+}
+
+}  // namespace
