@@ -121,7 +121,13 @@ ClusterEva::EventTally ClusterEva::EventWidePass(const simb::MCParticle* particl
 {
   // The loud lookups of the unattributed hits give the service's warnings of an uncached walk.
   art::ServiceHandle<cheat::BackTracker> bt;
-  for (std::size_t i : fUnattributed) (void)bt->HitToParticle(fEventHits[i], false);
+  for (std::size_t i : fUnattributed) {
+    try {
+      (void)bt->HitToParticle(fEventHits[i], false);
+    } catch (const std::exception&) {
+      // as in the quiet pass: no particle
+    }
+  }
   const auto it = fTallies.find(particle);
   return it == fTallies.end() ? EventTally{} : it->second;
 }
@@ -167,9 +173,9 @@ void ClusterEva::analyze(const art::Event& evt)
           fTrueADC[k] += hit->ADC();
           continue;
         }
-        fTrackIDs.push_back(particle->TrackId());
         if (!fTallied) TallyEvent(fEventHits);
         const EventTally t = EventWidePass(particle);
+        fTrackIDs.push_back(particle->TrackId());
         fTrueHits.push_back(1);
         fTrueADC.push_back(hit->ADC());
         fTrueEnergy.push_back(static_cast<float>(particle->E(0)));
