@@ -2,10 +2,12 @@
 // lists and deposits, digits, hits, slices) and writes them as JSON at the end of the job, for
 // the histogram-file check to compare entry counts against. It also requires the example
 // producer's list to equal the digits' pulse heights in order.
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "MCCheater/BackTracker.h"
 #include "RawData/RawDigit.h"
 #include "RecoBase/Cluster.h"
 #include "RecoBaseHit/CellHit.h"
@@ -14,6 +16,7 @@
 #include "art/Framework/Core/ModuleMacros.h"
 #include "art/Framework/Principal/Event.h"
 #include "art/Framework/Principal/Handle.h"
+#include "art/Framework/Services/Registry/ServiceHandle.h"
 #include "cetlib_except/exception.h"
 #include "fhiclcpp/ParameterSet.h"
 #include "nusimdata/SimulationBase/MCTruth.h"
@@ -26,11 +29,21 @@ public:
     : art::EDAnalyzer(p),
       fOutputFile(p.get<std::string>("OutputFile")),
       fDemoLabel(p.get<std::string>("DemoLabel", "demo")),
-      fSliceLabel(p.get<std::string>("SliceLabel", "slicer"))
+      fSliceLabel(p.get<std::string>("SliceLabel", "slicer")),
+      fCountCosmicParticles(p.get<bool>("CountCosmicParticles", false))
   {}
   void analyze(const art::Event& evt) override
   {
     ++fEvents;
+    if (fCountCosmicParticles) {
+      // The cosmic-ray study's tree takes every muon, photon and electron with deposits.
+      art::ServiceHandle<cheat::BackTracker> bt;
+      for (const auto& [id, particle] : bt->ParticleNavigator()) {
+        const int code = std::abs(particle->PdgCode());
+        if ((code == 11 || code == 13 || code == 22) && !bt->ParticleToFLSHit(particle->TrackId()).empty())
+          ++fCosmicParticles;
+      }
+    }
     art::Handle<std::vector<simb::MCTruth>> truths;
     if (evt.getByLabel("generator", truths)) fInteractions += truths->size();
     art::Handle<std::vector<sim::FLSHitList>> lists;
@@ -61,14 +74,15 @@ public:
     std::ofstream out(fOutputFile);
     out << "{\"events\": " << fEvents << ", \"interactions\": " << fInteractions << ", \"depositLists\": " << fLists
         << ", \"deposits\": " << fDeposits << ", \"digits\": " << fDigits << ", \"hits\": " << fHits
-        << ", \"slices\": " << fSlices << ", \"demoEvents\": " << fDemoEventsChecked << "}\n";
+        << ", \"slices\": " << fSlices << ", \"demoEvents\": " << fDemoEventsChecked << ", \"cosmicParticles\": " << fCosmicParticles << "}\n";
     if (!out) throw cet::exception("CheckoutCounts") << "cannot write \"" << fOutputFile << "\"";
   }
 
 private:
   std::string fOutputFile, fDemoLabel, fSliceLabel;
+  bool fCountCosmicParticles;
   long fEvents = 0, fInteractions = 0, fLists = 0, fDeposits = 0, fDigits = 0, fHits = 0, fSlices = 0,
-       fDemoEventsChecked = 0;
+       fDemoEventsChecked = 0, fCosmicParticles = 0;
 };
 
 }  // namespace mcchktest
