@@ -1,5 +1,5 @@
 // Test tool: compares every histogram of the first file with the same one of the second, bin by
-// bin (under- and overflow included). Prints "histograms agree: N" and exits 0, or names the first
+// bin (under- and overflow included), and the entry counts of every tree. Prints "histograms agree: N" and exits 0, or names the first
 // difference and exits 1; 2 for a file that cannot be read.
 #include <cstdio>
 #include <memory>
@@ -10,6 +10,7 @@
 #include "TH1.h"
 #include "TKey.h"
 #include "TList.h"
+#include "TTree.h"
 
 namespace {
 
@@ -27,6 +28,14 @@ int Compare(TDirectory* a, TDirectory* b, const std::string& path, int& n)
     if (auto* da = dynamic_cast<TDirectory*>(oa)) {
       auto* db = dynamic_cast<TDirectory*>(ob);
       if (!db || Compare(da, db, where + "/", n) != 0) return 1;
+      continue;
+    }
+    if (auto* ta = dynamic_cast<TTree*>(oa)) {
+      auto* tb = dynamic_cast<TTree*>(ob);
+      if (!tb || ta->GetEntries() != tb->GetEntries()) {
+        std::printf("%s: tree entries differ\n", where.c_str());
+        return 1;
+      }
       continue;
     }
     auto* ha = dynamic_cast<TH1*>(oa);

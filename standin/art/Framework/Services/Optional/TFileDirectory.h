@@ -5,8 +5,12 @@
 
 #include "TDirectory.h"
 
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
+
+class TVirtualPad;
 
 namespace art {
   class TFileService;
@@ -48,9 +52,17 @@ namespace art {
     T*
     make(A&&... args) const
     {
-      TDirectory* target = directory();
-      detail::TFileMaking making;
-      return detail::adopt(new T(std::forward<A>(args)...), making.scratch(), target);
+      // A canvas belongs to no directory: the service keeps it for the job and writes nothing.
+      if constexpr (std::is_base_of_v<TVirtualPad, T>) {
+        T* pad = new T(std::forward<A>(args)...);
+        keepUnwritten(std::unique_ptr<TObject>(pad));
+        return pad;
+      }
+      else {
+        TDirectory* target = directory();
+        detail::TFileMaking making;
+        return detail::adopt(new T(std::forward<A>(args)...), making.scratch(), target);
+      }
     }
     /// Makes a T(args...), names and titles it, and registers it in this directory.
     template <class T, class... A>
@@ -75,6 +87,10 @@ namespace art {
 
     /// The ROOT directory objects go to.
     TDirectory* directory() const;
+
+  private:
+    /// Keeps an object that is not written (a canvas) until the service ends; warns once per job.
+    void keepUnwritten(std::unique_ptr<TObject> obj) const;
 
   protected:
     TFileDirectory(TFileService const* service, TDirectory* dir) : fService(service), fDir(dir) {}

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class TFile;
 
@@ -32,12 +33,16 @@ namespace art {
     /// The directory of the module now running (made on first use), or the top directory.
     TDirectory* moduleDirectory() const;
 
+    /// Objects made here that are never written (canvases), deleted with the service.
+    void keepUnwritten(std::unique_ptr<TObject> obj) const;
+
   private:
     std::string fFileName;
     TFile* fFile = nullptr;                   // owned; closed and deleted in the destructor
     std::unique_ptr<TDirectory> fMemoryTop;   // the top directory when there is no file
     TDirectory* fTop = nullptr;
     mutable std::map<std::string, TDirectory*> fModuleDirs;
+    mutable std::vector<std::unique_ptr<TObject>> fUnwritten;
   };
 } // namespace art
 

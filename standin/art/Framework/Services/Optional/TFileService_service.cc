@@ -2,6 +2,7 @@
 
 #include "art/Framework/Core/detail/ModuleContext.h"
 #include "canvas/Utilities/Exception.h"
+#include "messagefacility/MessageLogger/MessageLogger.h"
 
 #include "TFile.h"
 #include "TROOT.h"
@@ -62,6 +63,21 @@ namespace art {
       dir = fTop->mkdir(md->moduleLabel().c_str(), "", kTRUE);
     }
     return dir;
+  }
+
+  void
+  TFileService::keepUnwritten(std::unique_ptr<TObject> obj) const
+  {
+    if (fUnwritten.empty())
+      mf::LogWarning("TFileService") << "canvas \"" << obj->GetName()
+                                     << "\" is kept for the job and not written to the file";
+    fUnwritten.push_back(std::move(obj));
+  }
+
+  void
+  TFileDirectory::keepUnwritten(std::unique_ptr<TObject> obj) const
+  {
+    fService->keepUnwritten(std::move(obj));
   }
 
   TDirectory*
