@@ -3,8 +3,13 @@
 // (good timing), ADC = PE / "PEPerADC", TDC = TNS / 15.625 ns, the logical channel of the channel
 // map and the simulation bit. "NoiseHits" further hits per event in random unlit cells, without
 // photons, at random times within "NoiseWindow" ns. Hits are sorted by plane, then cell.
+// DCM clock skews (off by default): "DCMTimeSkew" (ns per absolute DCM d = 12 (diblock - 1) + DCM,
+// element d - 1) or "DCMTimeSkewRange" ([lo, hi] ns, drawn per DCM with "DCMTimeSkewSeed") is
+// added to every hit time of the DCM; the table is written to "DCMTimeSkewFile" in the DCM timing
+// constants file's form (dcmoffset = the skew) for the checks.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -33,8 +38,17 @@ public:
       fPEPerADC(p.get<double>("PEPerADC", 1)),
       fNoiseHits(p.get<unsigned int>("NoiseHits", 0)),
       fNoiseWindow(p.get<double>("NoiseWindow", 10000)),
-      fRand(p.get<unsigned int>("Seed", 2))
+      fRand(p.get<unsigned int>("Seed", 2)),
+      fSkew(p.get<std::vector<double>>("DCMTimeSkew", {})),
+      fSkewRange(p.get<std::vector<double>>("DCMTimeSkewRange", {})),
+      fSkewSeed(p.get<unsigned int>("DCMTimeSkewSeed", 3)),
+      fSkewFile(p.get<std::string>("DCMTimeSkewFile", "dcm_time_skew.csv"))
   {
+    if (!fSkewRange.empty() && (fSkewRange.size() != 2 || !(fSkewRange[0] <= fSkewRange[1])))
+      throw cet::exception("Configuration") << "StraightHits: \"DCMTimeSkewRange\" is [lo, hi] ns with lo <= hi\n";
+    if (!fSkewRange.empty() && !fSkew.empty())
+      throw cet::exception("Configuration") << "StraightHits: give \"DCMTimeSkew\" or \"DCMTimeSkewRange\", not both\n";
+    if (fSkew.size() > 168) throw cet::exception("Configuration") << "StraightHits: \"DCMTimeSkew\" holds at most 168 DCMs\n";
     if (!(fPEPerADC > 0)) throw cet::exception("Configuration") << "StraightHits: \"PEPerADC\" must be positive\n";
     if (fTimeSigma < 0) throw cet::exception("Configuration") << "StraightHits: \"TimeSigma\" must not be negative\n";
     produces<std::vector<rb::CellHit>>();
@@ -43,6 +57,8 @@ public:
   void produce(art::Event& evt) override
   {
     const geo::GeometryBase& geom = *art::ServiceHandle<geo::Geometry>();
+    if (!fSkewRange.empty() && !fSkewWritten) DrawSkews();
+    if ((!fSkew.empty()) && !fSkewWritten) WriteSkews(geom);
     auto signals = evt.getValidHandle<std::vector<sim::PhotonSignal>>(fPhotonLabel);
     struct Sum {
       double pe = 0, pet = 0;
@@ -56,7 +72,8 @@ public:
     auto hits = std::make_unique<std::vector<rb::CellHit>>();
     for (const auto& [chan, c] : cells) {
       if (c.pe < fThresholdPE || c.pe <= 0) continue;
-      hits->push_back(MakeHit(geom, chan.first, chan.second, c.pe, c.pet / c.pe + fRand.Gaus(0, fTimeSigma)));
+      const double tns = c.pet / c.pe + fRand.Gaus(0, fTimeSigma) + Skew(geom, chan.first, chan.second);
+      hits->push_back(MakeHit(geom, chan.first, chan.second, c.pe, tns));
     }
     for (unsigned int n = 0, tries = 0; n < fNoiseHits && tries < 100 * fNoiseHits; ++tries) {
       const unsigned plane = fRand.Integer(geom.NPlanes());
@@ -71,6 +88,38 @@ public:
   }
 
 private:
+  void DrawSkews()
+  {
+    TRandom3 r(fSkewSeed);
+    fSkew.resize(168);
+    for (double& v : fSkew) v = r.Uniform(fSkewRange[0], fSkewRange[1]);
+  }
+
+  double Skew(const geo::GeometryBase& geom, unsigned plane, unsigned cell) const
+  {
+    if (fSkew.empty()) return 0;
+    const auto* cmap = daqchannelmap::DAQChannelMap::getInstance(geom.DetId());
+    const auto dc = cmap->ToDChan(daqchannelmap::DAQChannelMap::encodeLChan(geom.DetId(), plane, cell));
+    const unsigned d = 12 * (daqchannelmap::DAQChannelMap::getDiBlock(dc) - 1) + daqchannelmap::DAQChannelMap::getDCM(dc);
+    return d >= 1 && d <= fSkew.size() ? fSkew[d - 1] : 0;
+  }
+
+  // The table beside the job: one line per DCM of the detector's layout.
+  void WriteSkews(const geo::GeometryBase& geom)
+  {
+    fSkewWritten = true;
+    std::FILE* f = std::fopen(fSkewFile.c_str(), "w");
+    if (!f) throw cet::exception("StraightHits") << "cannot create \"" << fSkewFile << "\"\n";
+    std::fprintf(f, "#dcmoffset,sigma,stats,channel,tv\n");
+    const auto* cmap = daqchannelmap::DAQChannelMap::getInstance(geom.DetId());
+    for (unsigned db = 1; db <= cmap->NDiBlocks(); ++db)
+      for (unsigned dcm = 1; dcm <= cmap->NDCMs(db); ++dcm) {
+        const unsigned d = 12 * (db - 1) + dcm;
+        std::fprintf(f, "%.9g,0,0,%u,1\n", d <= fSkew.size() ? fSkew[d - 1] : 0.0, db * 1000 + dcm);
+      }
+    if (std::fclose(f) != 0) throw cet::exception("StraightHits") << "cannot write \"" << fSkewFile << "\"\n";
+  }
+
   rb::CellHit MakeHit(const geo::GeometryBase& geom, unsigned plane, unsigned cell, double pe, double tns) const
   {
     rb::CellHit h;
@@ -91,6 +140,10 @@ private:
   unsigned int fNoiseHits;
   double fNoiseWindow;
   TRandom3 fRand;
+  std::vector<double> fSkew, fSkewRange;
+  unsigned int fSkewSeed;
+  std::string fSkewFile;
+  bool fSkewWritten = false;
 };
 
 }  // namespace simfix
