@@ -1,0 +1,41 @@
+// Which slice an object belongs to, found once per event: a flat table per hit collection maps
+// each hit (product, key) to the first slice in collection order that holds it, and each slice's
+// hit-time range is computed once. Gives the same answers as scanning the slices in order.
+#pragma once
+
+#include <cstddef>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "RecoBase/Cluster.h"
+#include "canvas/Persistency/Common/Ptr.h"
+
+namespace trk {
+
+class SliceMembership {
+public:
+  static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+
+  explicit SliceMembership(const std::vector<rb::Cluster>& slices);
+
+  /// The first slice holding the hit, or kNone.
+  std::size_t SliceOfHit(const art::Ptr<rb::CellHit>& hit) const;
+  /// The slice of an object: that of its first hit (Cell(0)); kNone without hits.
+  std::size_t SliceOfObject(const rb::Cluster& obj) const
+  {
+    return obj.NCell() > 0 ? SliceOfHit(obj.Cell(0)) : kNone;
+  }
+  /// The first slice with MinTNS <= t <= MaxTNS (an empty slice has no range); kNone.
+  std::size_t SliceOfTime(double t) const;
+
+private:
+  struct Table {
+    art::ProductID id;
+    std::vector<std::size_t> slice;  ///< by key
+  };
+  std::vector<Table> fTables;
+  std::vector<std::pair<double, double>> fRange;  ///< per slice; (+inf, -inf) when empty
+};
+
+}  // namespace trk
