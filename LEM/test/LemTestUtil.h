@@ -107,12 +107,19 @@ inline std::string InChild(const std::function<std::string()>& f, int* signal = 
   return out;
 }
 
-/// An address range of len bytes that is free now (found by the kernel, then released).
+/// A fresh address range of len bytes that is free now: successive ranges from the bottom of a
+/// large hole the kernel found (new kernel placements fill holes from the top).
 inline char* FreeRange(size_t len) {
-  void* p = mmap(nullptr, len + (64UL << 20), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  munmap(p, len + (64UL << 20));
-  const uintptr_t a = (reinterpret_cast<uintptr_t>(p) + (32UL << 20)) & ~uintptr_t((1UL << 20) - 1);
-  return reinterpret_cast<char*>(a);
+  static uintptr_t next = 0;
+  if (!next) {
+    const size_t hole = 64UL << 30;
+    void* p = mmap(nullptr, hole, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    munmap(p, hole);
+    next = (reinterpret_cast<uintptr_t>(p) + (1UL << 20)) & ~uintptr_t((1UL << 20) - 1);
+  }
+  char* out = reinterpret_cast<char*>(next);
+  next += (len + (64UL << 20)) & ~uintptr_t((1UL << 20) - 1);
+  return out;
 }
 
 /// A private temporary directory, removed with the object.
