@@ -167,13 +167,19 @@ public:
     fProngs2D.Add(prongs2D);
     fShowers.Add(static_cast<double>(Count<qwshower::QWShower>(evt)));
     // Tracks of the default instance (the discrete tracker's debug stages have instance names).
-    double tracks3D = 0, tracks2D = 0;
+    // The cosmic tracks ("cosmictrack") are counted on their own.
+    double tracks3D = 0, tracks2D = 0, cosmic = 0;
     for (const auto& h : Many<rb::Track>(evt)) {
       if (!h.provenance()->productInstanceName().empty()) continue;
+      if (h.provenance()->moduleLabel() == "cosmictrack") {
+        cosmic += static_cast<double>(h->size());
+        continue;
+      }
       for (const rb::Track& t : *h) (t.Is3D() ? tracks3D : tracks2D) += 1;
     }
     fTracks3D.Add(tracks3D);
     fTracks2D.Add(tracks2D);
+    fCosmicTracks.Add(cosmic);
   }
 
   void endJob() override
@@ -195,7 +201,8 @@ public:
     std::cout << "  hough results " << fHoughResults.Format() << "   vertices " << fVertices.Format() << "\n";
     std::cout << "  prongs 3-D " << fProngs3D.Format() << "   2-D " << fProngs2D.Format() << "   showers "
               << fShowers.Format() << "\n";
-    std::cout << "  tracks 3-D " << fTracks3D.Format() << "   2-D " << fTracks2D.Format() << "\n";
+    std::cout << "  tracks 3-D " << fTracks3D.Format() << "   2-D " << fTracks2D.Format() << "   cosmic "
+              << fCosmicTracks.Format() << "\n";
     std::snprintf(line, sizeof line, "  checksum %08x\n", fSum.Value());
     std::cout << line << std::flush;
   }
@@ -235,7 +242,7 @@ private:
   std::string fDetector;
   unsigned long fEvents = 0;
   Tally fInteractions, fParticles, fDeposits, fEdep, fSignals, fPE, fDigits, fHits, fSlices;
-  Tally fHoughResults, fVertices, fProngs3D, fProngs2D, fShowers, fTracks3D, fTracks2D;
+  Tally fHoughResults, fVertices, fProngs3D, fProngs2D, fShowers, fTracks3D, fTracks2D, fCosmicTracks;
   Checksum fSum;
   slicer::SlicingQuality fQuality;
 };
