@@ -2,10 +2,13 @@
 # Runs one checkout job and requires success plus every given pattern (extended regular
 # expressions, one per argument after the configuration) in its combined output.
 #   run_checkout.sh <art> <config> [pattern...]
+# CHECKOUT_EVENTS, when set, is the number of events (smaller samples for the sanitizer build).
 set -u
 art="$1"; config="$2"; shift 2
 log="$(basename "$config" .fcl).log"
-"$art" -c "$config" > "$log" 2>&1
+events=()
+[ -n "${CHECKOUT_EVENTS:-}" ] && events=(-n "$CHECKOUT_EVENTS")
+"$art" -c "$config" "${events[@]}" > "$log" 2>&1
 status=$?
 if [ $status -ne 0 ]; then
   tail -40 "$log"

@@ -30,11 +30,28 @@ public:
       fOutputFile(p.get<std::string>("OutputFile")),
       fDemoLabel(p.get<std::string>("DemoLabel", "demo")),
       fSliceLabel(p.get<std::string>("SliceLabel", "slicer")),
-      fCountCosmicParticles(p.get<bool>("CountCosmicParticles", false))
+      fCountCosmicParticles(p.get<bool>("CountCosmicParticles", false)),
+      fCountPiZeroDecays(p.get<bool>("CountPiZeroDecays", false))
   {}
   void analyze(const art::Event& evt) override
   {
     ++fEvents;
+    if (fCountPiZeroDecays) {
+      // A primary neutral pion whose particles of that mother are exactly two photons, found by
+      // the daughters' mother ids rather than the pion's own daughter list.
+      art::ServiceHandle<cheat::BackTracker> bt;
+      const sim::ParticleNavigator& nav = bt->ParticleNavigator();
+      bool twoPhotons = false;
+      for (int i = 0; i < nav.NumberOfPrimaries(); ++i) {
+        const sim::Particle* pi0 = nav.Primary(i);
+        if (!pi0 || pi0->PdgCode() != 111) continue;
+        int photons = 0, others = 0;
+        for (const auto& [id, particle] : nav)
+          if (particle->Mother() == pi0->TrackId()) ++(particle->PdgCode() == 22 ? photons : others);
+        twoPhotons = twoPhotons || (photons == 2 && others == 0);
+      }
+      if (twoPhotons) ++fTwoPhotonPiZeros;
+    }
     if (fCountCosmicParticles) {
       // The cosmic-ray study's tree takes every muon, photon and electron with deposits.
       art::ServiceHandle<cheat::BackTracker> bt;
@@ -74,15 +91,16 @@ public:
     std::ofstream out(fOutputFile);
     out << "{\"events\": " << fEvents << ", \"interactions\": " << fInteractions << ", \"depositLists\": " << fLists
         << ", \"deposits\": " << fDeposits << ", \"digits\": " << fDigits << ", \"hits\": " << fHits
-        << ", \"slices\": " << fSlices << ", \"demoEvents\": " << fDemoEventsChecked << ", \"cosmicParticles\": " << fCosmicParticles << "}\n";
+        << ", \"slices\": " << fSlices << ", \"demoEvents\": " << fDemoEventsChecked << ", \"cosmicParticles\": " << fCosmicParticles
+        << ", \"twoPhotonPiZeros\": " << fTwoPhotonPiZeros << "}\n";
     if (!out) throw cet::exception("CheckoutCounts") << "cannot write \"" << fOutputFile << "\"";
   }
 
 private:
   std::string fOutputFile, fDemoLabel, fSliceLabel;
-  bool fCountCosmicParticles;
+  bool fCountCosmicParticles, fCountPiZeroDecays;
   long fEvents = 0, fInteractions = 0, fLists = 0, fDeposits = 0, fDigits = 0, fHits = 0, fSlices = 0,
-       fDemoEventsChecked = 0, fCosmicParticles = 0;
+       fDemoEventsChecked = 0, fCosmicParticles = 0, fTwoPhotonPiZeros = 0;
 };
 
 }  // namespace mcchktest
