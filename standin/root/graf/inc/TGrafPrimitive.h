@@ -12,5 +12,8 @@ inline void PrimitiveDeleted(TObject* obj) {
 }
 }  // namespace ROOT::Internal
 
+/// ROOT's global spelling of the "cannot be picked" bit.
+constexpr UInt_t kCannotPick = TObject::kCannotPick;
+
 /// ROOT's "cannot be moved with the mouse" bit of boxes and lines.
 constexpr UInt_t kCannotMove = BIT(12);

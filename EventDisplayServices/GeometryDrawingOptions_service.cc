@@ -1,0 +1,3 @@
+#include "EventDisplayServices/GeometryDrawingOptions.h"
+
+DEFINE_ART_SERVICE(evd::GeometryDrawingOptions)

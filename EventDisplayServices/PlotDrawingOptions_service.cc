@@ -1,0 +1,3 @@
+#include "EventDisplayServices/PlotDrawingOptions.h"
+
+DEFINE_ART_SERVICE(evd::PlotDrawingOptions)

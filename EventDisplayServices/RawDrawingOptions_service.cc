@@ -1,0 +1,3 @@
+#include "EventDisplayServices/RawDrawingOptions.h"
+
+DEFINE_ART_SERVICE(evd::RawDrawingOptions)

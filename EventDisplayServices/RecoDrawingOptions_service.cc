@@ -1,0 +1,3 @@
+#include "EventDisplayServices/RecoDrawingOptions.h"
+
+DEFINE_ART_SERVICE(evd::RecoDrawingOptions)

@@ -1,0 +1,3 @@
+#include "EventDisplayServices/SimulationDrawingOptions.h"
+
+DEFINE_ART_SERVICE(evd::SimulationDrawingOptions)

@@ -1,0 +1,3 @@
+#include "EventDisplayServices/SliceNavigator.h"
+
+DEFINE_ART_SERVICE(evd::SliceNavigator)
