@@ -59,6 +59,7 @@ public:
       fTrack.minEff = v.get<double>("MinEfficiency");
       fTrack.maxAngle68 = v.get<double>("MaxAngle68");
       fTrack.inputLabel = v.get<std::string>("InputLabel", "");
+      fTrack.minPlanes = v.get<unsigned int>("MinPlanesPerView", 3);
     }
     if (p.has_key("Prong")) {
       const auto v = p.get<fhicl::ParameterSet>("Prong");
@@ -198,7 +199,8 @@ private:
       }
       for (const auto& [id, xplanes] : planes[0]) {
         const auto yp = planes[1].find(id);
-        if (xplanes.size() < 3 || yp == planes[1].end() || yp->second.size() < 3) continue;
+        if (xplanes.size() < fTrack.minPlanes || yp == planes[1].end() || yp->second.size() < fTrack.minPlanes)
+          continue;
         const sim::Particle* part = bt.TrackIDToParticle(id);
         if (!part) continue;
         ++fTrack.particles;
@@ -344,6 +346,7 @@ private:
     std::string label;
     double minEff = 0, maxAngle68 = 0;
     std::string inputLabel;  ///< the 2-D input tracks, for the split and both-view figures
+    unsigned int minPlanes = 3;  ///< planes per view a particle needs to count
     unsigned long slices = 0, particles = 0, found = 0, passThrough = 0;
     unsigned long particlesBothViews = 0, foundBothViews = 0, split = 0, rejoined = 0, splitSteep = 0, rejoinedSteep = 0;
     std::vector<double> angle, startDist;
