@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <set>
+#include <string>
 
 #include "Geometry/Geometry.h"
 #include "GeometryObjects/CellGeo.h"
@@ -11,6 +13,7 @@
 #include "GeometryObjects/PlaneGeo.h"
 #include "Utilities/func/MathUtil.h"
 #include "art/Framework/Services/Registry/ServiceHandle.h"
+#include "cetlib_except/exception.h"
 
 namespace calib {
 
@@ -18,35 +21,88 @@ namespace {
 
 using Cell = std::pair<unsigned, unsigned>;
 
-// The rule over one set of cells; `cells` in the order the answer is wanted.
+// Cell positions of one geometry, read once: the candidate walk asks for thousands per track.
+struct PlaneTable {
+  geo::View_t view;
+  double z, halfD, halfW;
+  std::vector<double> u;  ///< transverse centre by cell number
+  bool rising;            ///< u grows with the cell number
+};
+
+const std::vector<PlaneTable>& Tables(const geo::GeometryBase& geom)
+{
+  static const geo::GeometryBase* owner = nullptr;
+  static std::string file;
+  static std::vector<PlaneTable> tables;
+  if (owner == &geom && file == geom.GDMLFile() && tables.size() == geom.NPlanes()) return tables;
+  owner = &geom;
+  file = geom.GDMLFile();
+  tables.assign(geom.NPlanes(), PlaneTable{});
+  for (unsigned p = 0; p < geom.NPlanes(); ++p) {
+    const geo::PlaneGeo& plane = *geom.Plane(p);
+    PlaneTable& t = tables[p];
+    t.view = plane.View();
+    t.u.resize(plane.Ncells());
+    for (unsigned c = 0; c < plane.Ncells(); ++c) {
+      double xyz[3];
+      plane.Cell(int(c))->GetCenter(xyz);
+      t.u[c] = t.view == geo::kX ? xyz[0] : xyz[1];
+      if (c == 0) {
+        t.z = xyz[2];
+        t.halfD = plane.Cell(0)->HalfD();
+        t.halfW = plane.Cell(0)->HalfW();
+      }
+    }
+    t.rising = t.u.size() < 2 || t.u.back() > t.u.front();
+  }
+  return tables;
+}
+
+std::uint64_t Key(unsigned p, unsigned c) { return (std::uint64_t(p) << 32) | c; }
+
+// The rule over one set of cells; `cells` in the order the answer is wanted. O(n log n).
 std::vector<double> Classify(const geo::GeometryBase& geom, const std::vector<Cell>& cells, const TVector3& dir,
                              std::vector<EPathQuality>& q)
 {
-  const std::set<Cell> listed(cells.begin(), cells.end());
-  std::set<unsigned> planes;
-  for (const Cell& c : cells) planes.insert(c.first);
+  std::vector<std::uint64_t> listed;
+  listed.reserve(cells.size());
+  std::vector<unsigned> planes;
+  planes.reserve(cells.size());
+  for (const Cell& c : cells) {
+    listed.push_back(Key(c.first, c.second));
+    planes.push_back(c.first);
+  }
+  std::sort(listed.begin(), listed.end());
+  std::sort(planes.begin(), planes.end());
+  planes.erase(std::unique(planes.begin(), planes.end()), planes.end());
+  auto has = [&](unsigned p, unsigned c) { return std::binary_search(listed.begin(), listed.end(), Key(p, c)); };
+  auto hasPlane = [&](unsigned p) { return std::binary_search(planes.begin(), planes.end(), p); };
   // A zero direction has no mean path either.
   const bool finite = std::isfinite(dir.X()) && std::isfinite(dir.Y()) && std::isfinite(dir.Z()) && dir.Mag() > 1e-6;
+  const TVector3 unit = finite ? dir.Unit() : TVector3();
+  double avg[2] = {-1, -1};  // the mean path per view, computed once
 
   std::vector<double> paths;
   paths.reserve(cells.size());
   q.clear();
   q.reserve(cells.size());
+  const std::vector<PlaneTable>& tables = Tables(geom);
   for (const auto& [p, c] : cells) {
-    const geo::PlaneGeo& plane = *geom.Plane(p);
-    const geo::View_t view = plane.View();
-    const geo::CellGeo& cell = *plane.Cell(static_cast<int>(c));
+    if (p >= tables.size() || c >= tables[p].u.size())
+      throw cet::exception("BestPathEstimates") << "no cell " << c << " in plane " << p << " of the geometry\n";
+    const PlaneTable& t = tables[p];
+    const geo::View_t view = t.view;
     EPathQuality quality;
     double length = 0, denom = 0;
-    if (c > 0 && listed.count({p, c - 1}) && listed.count({p, c + 1})) {
+    if (c > 0 && has(p, c - 1) && has(p, c + 1)) {
       quality = kXYAdjacents;
       denom = std::fabs(view == geo::kX ? dir.X() : dir.Y());
-      length = 2 * cell.HalfW();
+      length = 2 * t.halfW;
     }
-    else if (p > 0 && planes.count(p - 1) && planes.count(p + 1)) {
+    else if (p > 0 && hasPlane(p - 1) && hasPlane(p + 1)) {
       quality = kZAdjacents;
       denom = std::fabs(dir.Z());
-      length = 2 * cell.HalfD();
+      length = 2 * t.halfD;
     }
     else {
       quality = kAverage;
@@ -59,8 +115,9 @@ std::vector<double> Classify(const geo::GeometryBase& geom, const std::vector<Ce
     }
     q.push_back(quality);
     if (quality == kAverage) {
-      const TVector3 u = dir.Unit();
-      paths.push_back(geo::AverageCellPathLength(view, u.X(), u.Y(), u.Z()));
+      double& a = avg[view == geo::kX ? 0 : 1];
+      if (a < 0) a = geo::AverageCellPathLength(view, unit.X(), unit.Y(), unit.Z());
+      paths.push_back(a);
     }
     else
       paths.push_back(length / denom);
@@ -68,30 +125,18 @@ std::vector<double> Classify(const geo::GeometryBase& geom, const std::vector<Ce
   return paths;
 }
 
-double Transverse(const geo::CellGeo& cell, geo::View_t view)
+// The cells of plane `p` whose transverse extent overlaps [lo, hi].
+void CellsBetween(const PlaneTable& t, double lo, double hi, unsigned p, std::vector<Cell>& out)
 {
-  double xyz[3];
-  cell.GetCenter(xyz);
-  return view == geo::kX ? xyz[0] : xyz[1];
-}
-
-// The cells of `plane` whose transverse extent overlaps [lo, hi]; cell centres run monotonically
-// with the cell number, so a binary search finds the first.
-void CellsBetween(const geo::PlaneGeo& plane, double lo, double hi, unsigned p, std::vector<Cell>& out)
-{
-  const int n = static_cast<int>(plane.Ncells());
-  if (n == 0) return;
-  const geo::View_t view = plane.View();
-  const bool rising = n < 2 || Transverse(*plane.Cell(n - 1), view) > Transverse(*plane.Cell(0), view);
-  auto at = [&](int i) { return Transverse(*plane.Cell(rising ? i : n - 1 - i), view); };
-  const double halfW = plane.Cell(0)->HalfW();
+  const int n = int(t.u.size());
+  auto at = [&](int i) { return t.u[t.rising ? i : n - 1 - i]; };
   int first = 0, last = n;
   while (first < last) {  // first cell whose upper edge reaches lo
     const int mid = (first + last) / 2;
-    if (at(mid) + halfW < lo) first = mid + 1;
+    if (at(mid) + t.halfW < lo) first = mid + 1;
     else last = mid;
   }
-  for (int i = first; i < n && at(i) - halfW <= hi; ++i) out.push_back({p, unsigned(rising ? i : n - 1 - i)});
+  for (int i = first; i < n && at(i) - t.halfW <= hi; ++i) out.push_back({p, unsigned(t.rising ? i : n - 1 - i)});
 }
 
 }  // namespace
@@ -126,30 +171,25 @@ void FindBelowThresholdCalibCandidates(const geo::GeometryBase& geom, std::vecto
     lastPlane = std::max(lastPlane, c.first);
   }
 
+  const std::vector<PlaneTable>& tables = Tables(geom);
   std::vector<Cell> crossed;
   for (geo::View_t view : {geo::kX, geo::kY}) {
     std::vector<double> z, u, w;
     for (const Cell& c : hit) {
-      const geo::PlaneGeo& plane = *geom.Plane(c.first);
-      if (plane.View() != view) continue;
-      double xyz[3];
-      plane.Cell(static_cast<int>(c.second))->GetCenter(xyz);
-      z.push_back(xyz[2]);
-      u.push_back(view == geo::kX ? xyz[0] : xyz[1]);
+      const PlaneTable& t = tables[c.first];
+      if (t.view != view) continue;
+      z.push_back(t.z);
+      u.push_back(t.u[c.second]);
       w.push_back(1);
     }
     if (std::none_of(z.begin(), z.end(), [&](double zi) { return zi != z.front(); })) continue;  // no line
     double m = 0, b = 0;
     util::LinFit(z, u, w, m, b);
-    for (unsigned p : geom.GetPlanesByView(view)) {
-      if (p < firstPlane || p > lastPlane) continue;
-      const geo::PlaneGeo& plane = *geom.Plane(p);
-      if (plane.Ncells() == 0) continue;
-      double xyz[3];
-      plane.Cell(0)->GetCenter(xyz);
-      const double halfD = plane.Cell(0)->HalfD();
-      const double u0 = m * (xyz[2] - halfD) + b, u1 = m * (xyz[2] + halfD) + b;
-      CellsBetween(plane, std::min(u0, u1), std::max(u0, u1), p, crossed);
+    for (unsigned p = firstPlane; p <= lastPlane; ++p) {
+      const PlaneTable& t = tables[p];
+      if (t.view != view || t.u.empty()) continue;
+      const double u0 = m * (t.z - t.halfD) + b, u1 = m * (t.z + t.halfD) + b;
+      CellsBetween(t, std::min(u0, u1), std::max(u0, u1), p, crossed);
     }
   }
   std::vector<EPathQuality> allQ;
