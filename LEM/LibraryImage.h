@@ -1,0 +1,44 @@
+// What the library maker computes from a simulated slice, without the framework: image
+// coordinates of a detector hit, particle indices of the slice's leading particles, and the two
+// leading photons of a primary neutral pion.
+#pragma once
+
+#include <set>
+#include <vector>
+
+#include "Simulation/Particle.h"
+
+#include "TVector3.h"
+
+namespace lem {
+
+/// Image plane of detector plane P in a slice starting at P0: min(255, P - P0 + 64).
+int ImagePlane(int P, int P0);
+/// Image cell of detector cell C in a view of midpoint M: clamped C - M + 128.
+int ImageCell(int C, int M);
+
+/// Indices of the distinct leading track ids, ascending: the first 255 ids get 0..254, later
+/// ones 255 (no particle). The particle list has one entry per index 0..254 in use.
+class ParticleIndexer {
+ public:
+  explicit ParticleIndexer(const std::set<int>& ids);
+  /// Index of track id `id`; 255 for an id without index (and for none).
+  unsigned char Index(int id) const;
+  /// The ids that got an index, in index order.
+  const std::vector<int>& Indexed() const { return fIds; }
+  bool Overflow() const { return fOverflow; }
+
+ private:
+  std::vector<int> fIds;
+  bool fOverflow = false;
+};
+
+struct LeadingPhotons {
+  double L0 = 0, L1 = 0, E0 = 0, E1 = 0;
+};
+/// Photons whose mother is the last primary neutral pion seen before them in collection order;
+/// the two of highest energy (equal energies count once, with the later length), lengths from
+/// vtx to the photon's end point (cm).
+LeadingPhotons FindLeadingPhotons(const std::vector<sim::Particle>& particles, const TVector3& vtx);
+
+}  // namespace lem
