@@ -178,7 +178,17 @@ double ViewMerger::MissingChargeByExtension(const rb::HitMap& slice, const rb::T
     ONYX_ASSERT(yTrk.View() == geo::kX);
     return MissingChargeByExtension(slice, yTrk, xTrk);
   }
-  const rb::Track zip = ZipTracks(xTrk, yTrk);
+  // A pair whose trajectories cannot be zipped (the zip refuses degenerate segments, such as
+  // points of both views at one z) is no candidate; it must not end the job.
+  rb::Track zip;
+  try {
+    zip = ZipTracks(xTrk, yTrk);
+  }
+  catch (const cet::exception& e) {
+    if (e.category() != "Track") throw;
+    mf::LogWarning("ViewMerger") << "Pair not considered, its tracks cannot be zipped: " << e.what();
+    return kReject;
+  }
   const int unexpX = CountUnexplainedOnLine(slice, zip.Start(), xTrk.Start(), geo::kX) +
                      CountUnexplainedOnLine(slice, zip.Stop(), xTrk.Stop(), geo::kX);
   const int unexpY = CountUnexplainedOnLine(slice, zip.Start(), yTrk.Start(), geo::kY) +

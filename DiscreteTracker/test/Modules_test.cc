@@ -210,6 +210,24 @@ TEST_F(ModulesTest, MergerVertexFallsBackToTheLongestStart)
   EXPECT_NEAR(vtx->GetX(), longest.Start().X(), 1e-9);
 }
 
+// Two tracks whose trajectories the zip refuses (points of both views at one z, then a
+// remaining point along a segment without z extent) are no pair: the score rejects them instead
+// of ending the job.
+TEST_F(ModulesTest, UnzippablePairIsRejected)
+{
+  const dt::ViewMerger merger(MergerConfig());
+  rb::Track x(fHits.Add({{1, 30}, {3, 30}, {5, 30}}), geo::kX, 0, 10, 0, 10, 0);
+  x.AppendTrajectoryPoint(0, 20);
+  rb::Track y(fHits.Add({{2, 30}, {4, 30}}), geo::kY, 0, 10, 0, 10, 0);
+  y.AppendTrajectoryPoint(0, 20);
+  y.AppendTrajectoryPoint(0, 30);
+  ASSERT_THROW(x.ZipWith(y), cet::exception);
+  EXPECT_EQ(merger.ScoreForExtension(rb::HitMap(), x, y), 1e12);
+  std::list<rb::Track> xs = {x}, ys = {y};
+  EXPECT_TRUE(merger.MatchTracks(rb::HitMap(), xs, ys).empty());
+  EXPECT_EQ(xs.size(), 1u);
+}
+
 using ModulesDeathTest = ModulesTest;
 TEST_F(ModulesDeathTest, BrokenPreconditionsStop)
 {
