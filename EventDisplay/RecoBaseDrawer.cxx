@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "EventDisplay/ColorScaleTable.h"
+#include "EventDisplay/func/ConvexHull.h"
 #include "EventDisplayServices/RawDrawingOptions.h"
 #include "EventDisplayServices/RecoDrawingOptions.h"
 #include "EventDisplayServices/SliceNavigator.h"
@@ -538,55 +539,7 @@ void RecoBaseDrawer::GetClusterOutlinesConvexHull(const rb::Cluster* c, int view
                                   {centre + dv, xyz[2] - dz}};
     for (const auto& k : corners) cv.push_back(k[0]), cz.push_back(k[1]);
   }
-  const size_t n = cv.size();
-  if (n == 0) return;
-  size_t start = 0;
-  double zmin = 1e10;
-  for (size_t i = 0; i < n; ++i)
-    if (cz[i] < zmin) zmin = cz[i], start = i;
-  const size_t first = vpts.size();
-  vpts.push_back(cv[start]);
-  zpts.push_back(cz[start]);
-  size_t k = start;
-  double dirV = 1, dirZ = 0;
-  // A hull of n corners closes within n steps; one more is the guard.
-  for (size_t step = 0;; ++step) {
-    if (step > n)
-      throw cet::exception("RecoBaseDrawer") << "convex hull of " << n << " corners did not close within " << n + 1
-                                             << " steps (invariant: the walk returns to its start corner)\n";
-    long best = -1;
-    double bestD = -2;
-    for (size_t m = 0; m < n; ++m) {
-      if (m == k) continue;
-      const double dv = cv[m] - cv[k], dz = cz[m] - cz[k];
-      const double len = std::hypot(dv, dz);
-      if (len == 0) continue;  // the same place: no direction
-      const double d = (dv * dirV + dz * dirZ) / len;
-      const double e = best == static_cast<long>(start) ? 1e-6 : 0;
-      if (d > bestD + e || (m == start && d > bestD - 0.001)) {
-        best = static_cast<long>(m);
-        bestD = d;
-      }
-    }
-    if (best < 0)
-      throw cet::exception("RecoBaseDrawer") << "convex hull: no next corner from corner " << k
-                                             << " (invariant: a best corner exists at every step)\n";
-    vpts.push_back(cv[best]);
-    zpts.push_back(cz[best]);
-    const double dv = cv[best] - cv[k], dz = cz[best] - cz[k], len = std::hypot(dv, dz);
-    dirV = dv / len;
-    dirZ = dz / len;
-    k = static_cast<size_t>(best);
-    if (k == start) break;
-  }
-  // The polygon turns one way: every fan triangle from the first vertex is counter-clockwise.
-  const double v0 = vpts[first], z0 = zpts[first];
-  for (size_t i = first + 1; i + 2 < vpts.size(); ++i) {
-    const double cross = (vpts[i] - v0) * (zpts[i + 1] - z0) - (zpts[i] - z0) * (vpts[i + 1] - v0);
-    if (!(cross > -1e-6))
-      throw cet::exception("RecoBaseDrawer") << "convex hull turns the wrong way at vertex " << i - first
-                                             << " (invariant: fan cross products > -1e-6, got " << cross << ")\n";
-  }
+  ConvexHullWalk(cv, cz, vpts, zpts);
 }
 
 }  // namespace evd

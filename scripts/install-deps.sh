@@ -10,6 +10,7 @@ packages=(
   libclhep-dev libboost-dev libboost-program-options-dev libxerces-c-dev libeigen3-dev libgsl-dev
   libfann-dev libpq-dev postgresql liblog4cpp5-dev zlib1g-dev libzstd-dev liblz4-dev
   liblzma-dev libxxhash-dev
+  libxml2-utils librsvg2-bin
   python3 python3-clang libclang-dev
 )
 
