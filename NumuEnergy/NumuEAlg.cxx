@@ -78,9 +78,7 @@ NumuEAlg::NumuEAlg(const fhicl::ParameterSet& pset)
   if (fND || fFD) fTarnDir = geom->TarnBeamDirection();
 
   fReaderE = new TMVA::Reader("", false);
-  const char* names[7] = {"slc.calE",  "sel.cosrej.anglekal", "sel.cosrej.scatt",    "sel.cosrej.eratio",
-                          "sel.cosrej.kalfwdcell", "trk.cosmic[0].nhit", "sel.cosrej.ntracks3d"};
-  for (int i = 0; i < 7; ++i) fReaderE->AddVariable(names[i], &Evars[i]);
+  for (int i = 0; i < 7; ++i) fReaderE->AddVariable(kUCEInputNames[i], &Evars[i]);
   const std::string file = util::EnvExpansion(fTMVApath) + "UC_Eres_BDTG.weights.xml";
   try {
     fReaderE->BookMVA("BDTG", file);
@@ -424,16 +422,24 @@ std::vector<rb::Energy> NumuEAlg::MuonEnergies(std::vector<art::Ptr<rb::Track>> 
   return out;
 }
 
+const char* const NumuEAlg::kUCEInputNames[7] = {"slc.calE", "sel.cosrej.anglekal", "sel.cosrej.scatt",
+                                                 "sel.cosrej.eratio", "sel.cosrej.kalfwdcell",
+                                                 "trk.cosmic[0].nhit", "sel.cosrej.ntracks3d"};
+
+void NumuEAlg::FillUCEInputs(const cosrej::CosRejObj& rec, float totalgev, int nhitslice, float* vars)
+{
+  vars[0] = totalgev;
+  vars[1] = rec.AngleKal();
+  vars[2] = rec.Scatt();
+  vars[3] = rec.ERatio();
+  vars[4] = static_cast<float>(rec.KalFwdCell());
+  vars[5] = static_cast<float>(static_cast<double>(nhitslice) * rec.CosHitRatio());
+  vars[6] = static_cast<float>(rec.NTracks3D());
+}
+
 double NumuEAlg::GetUCE(art::FindManyP<cosrej::CosRejObj> cosRej, size_t sliceIdx, float totalgev, int nhitslice)
 {
-  const cosrej::CosRejObj& rec = *cosRej.at(sliceIdx).at(0);
-  Evars[0] = totalgev;
-  Evars[1] = rec.AngleKal();
-  Evars[2] = rec.Scatt();
-  Evars[3] = rec.ERatio();
-  Evars[4] = static_cast<float>(rec.KalFwdCell());
-  Evars[5] = static_cast<float>(static_cast<double>(nhitslice) * rec.CosHitRatio());
-  Evars[6] = static_cast<float>(rec.NTracks3D());
+  FillUCEInputs(*cosRej.at(sliceIdx).at(0), totalgev, nhitslice, Evars);
   return static_cast<double>(fReaderE->EvaluateRegression("BDTG")[0]);
 }
 

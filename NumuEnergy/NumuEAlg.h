@@ -76,6 +76,11 @@ public:
   std::vector<rb::Energy> MuonEnergies(std::vector<art::Ptr<rb::Track>> sliceTracks) const;
   /// The uncontained-energy regression on the slice's first cosmic-rejection record (required).
   double GetUCE(art::FindManyP<cosrej::CosRejObj> cosRej, size_t sliceIdx, float totalgev, int nhitslice);
+  /// The seven regression inputs of GetUCE from a cosmic-rejection record, the slice energy
+  /// (GeV) and the slice's hit count; shared with the regression's training tree writer.
+  static void FillUCEInputs(const cosrej::CosRejObj& rec, float totalgev, int nhitslice, float* vars);
+  /// The regression inputs' names in binding order.
+  static const char* const kUCEInputNames[7];
   /// The scattering energy network on the slice's first cosmic-rejection record (required).
   double GetFSE(art::FindManyP<cosrej::CosRejObj> cosRej, size_t sliceIdx);
 
