@@ -47,8 +47,17 @@ public:
     auto tracks = evt.getValidHandle<std::vector<rb::Track>>(fTrackLabel);
     auto timing = evt.getValidHandle<std::vector<tf::TimingFitResult>>(fTimingLabel);
     auto tassns = evt.getValidHandle<art::Assns<tf::TimingFitResult, rb::Track>>(fTimingLabel);
+    // One result per track, result i with track i (also after a trip through an event file).
+    if (timing->size() != tracks->size() || tassns->size() != tracks->size())
+      throw cet::exception("CosmicFigures") << timing->size() << " timing fits and " << tassns->size()
+                                            << " associations for " << tracks->size() << " tracks\n";
     std::map<std::size_t, std::size_t> resultOfTrack;
-    for (const auto& [r, t] : *tassns) resultOfTrack[t.key()] = r.key();
+    for (const auto& [r, t] : *tassns) {
+      if (r.key() != t.key() || t.id() != tracks.id())
+        throw cet::exception("CosmicFigures") << "timing fit " << r.key() << " is associated with track " << t.key()
+                                              << "\n";
+      resultOfTrack[t.key()] = r.key();
+    }
     const art::FindManyP<rb::Track> fmt(slices, evt, fTrackLabel);
 
     for (std::size_t i = 0; i < slices->size(); ++i) {
