@@ -45,6 +45,7 @@ public:
   void reconfigure(const fhicl::ParameterSet& pset);
   void beginRun(art::Run& run) override;
   void produce(art::Event& evt) override;
+  void endJob() override;
 
 private:
   // Per-prong working state of one slice (index k: position among the slice's 3-D prongs).
@@ -130,6 +131,9 @@ private:
   bool fLoaded = false;
   bool isrealdata = false;
   bool fWarnedInvalid = false;
+  // Work counts for the job summary: slices built, their (cell, prong) pairs, calibrations.
+  std::size_t fNSlicesBuilt = 0, fNCellProngPairs = 0;
+  mutable std::size_t fNCalibrations = 0;
 };
 
 RecoQWShower::RecoQWShower(const fhicl::ParameterSet& pset) : art::EDProducer(pset)
@@ -204,6 +208,7 @@ double RecoQWShower::ProngCellGeV(const rb::CellHit& c, const rb::Prong& prong, 
   if (serviceOnly || fDetid != 2 || !pCorAbsCell) {
     double w = w1;
     if (!isrealdata && pCorPigtail) w -= Geom().GetPigtail(Geom().Plane(c.Plane())->Cell(c.Cell())->Id()) - 92.6624;
+    ++fNCalibrations;
     const rb::RecoHit rhit = art::ServiceHandle<calib::Calibrator>()->MakeRecoHit(c, w);
     e = rhit.IsCalibrated() ? rhit.GeV() : UncalibratedGeV(c, readDist);
   }
@@ -215,6 +220,7 @@ double RecoQWShower::ProngCellGeV(const rb::CellHit& c, const rb::Prong& prong, 
 
 double RecoQWShower::SliceCellGeV(const rb::CellHit& c, double w) const
 {
+  ++fNCalibrations;
   const rb::RecoHit rhit = art::ServiceHandle<calib::Calibrator>()->MakeRecoHit(c, w);
   const double e = rhit.IsCalibrated() ? rhit.GeV() : UncalibratedGeV(c, ReadDist(c, w));
   const geo::CellGeo& cell = *Geom().Plane(c.Plane())->Cell(c.Cell());
@@ -477,6 +483,7 @@ std::array<double, 9> RecoQWShower::SliceRVP(const rb::Cluster& slice, double wx
   double reco = 0;
   for (unsigned int i = 0; i < slice.NCell(); ++i) {
     const auto c = slice.Cell(i);
+    ++fNCalibrations;
     const rb::RecoHit rh = cal->MakeRecoHit(*c, c->View() == geo::kX ? wx : wy);
     if (!rh.IsCalibrated()) continue;
     planes[c->Plane() - minPlane].push_back({c->View(), rh.GeV(), c->View() == geo::kX ? rh.X() : rh.Y()});
@@ -972,6 +979,8 @@ void RecoQWShower::produce(art::Event& evt)
         if (track.empty() || track.size() > 9999) continue;
         std::vector<art::Ptr<rb::Vertex>> vertices;
         if (pRecoVtx) vertices = vertexFinder.at(ic);
+        ++fNSlicesBuilt;
+        fNCellProngPairs += (*slices)[ic].NCell() * track.size();
         RecoSlice(evt, slices, ic, track, vertices, *showers, *toSlice, *toProng);
       }
     }
@@ -979,6 +988,13 @@ void RecoQWShower::produce(art::Event& evt)
   evt.put(std::move(showers));
   evt.put(std::move(toSlice));
   evt.put(std::move(toProng));
+}
+
+void RecoQWShower::endJob()
+{
+  std::cout << "RecoQWShower: " << fNSlicesBuilt << " slices with 3-D prongs, " << fNCellProngPairs
+            << " (cell, prong) pairs, " << fNCalibrations << " cell calibrations ("
+            << (fNCellProngPairs ? double(fNCalibrations) / fNCellProngPairs : 0.0) << " per pair)" << std::endl;
 }
 
 }  // namespace qwshower
