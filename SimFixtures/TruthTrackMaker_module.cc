@@ -25,6 +25,14 @@
 
 namespace simfix {
 
+namespace {
+// The track's direction as given: rb::Track itself stores a unit vector.
+struct ScaledDirTrack : rb::Track {
+  using rb::Track::Track;
+  void ScaleDir(double f) { fDir *= f; }
+};
+}  // namespace
+
 class TruthTrackMaker : public art::EDProducer {
 public:
   explicit TruthTrackMaker(const fhicl::ParameterSet& p)
@@ -60,7 +68,8 @@ public:
         TVector3 a = part->Position(0).Vect(), b = part->Position(int(part->NumberTrajectoryPoints()) - 1).Vect();
         if (!ClipToBox(box, a, b)) continue;
         const TVector3 dir = (b - a).Unit();
-        rb::Track t(hits, a, dir * fDirScale, id);
+        ScaledDirTrack t(hits, a, dir, id);
+        t.ScaleDir(fDirScale);
         t.AppendTrajectoryPoint(b);
         tracks->push_back(std::move(t));
         util::CreateAssn(*this, evt, *tracks, art::Ptr<rb::Cluster>(slices, i), *assns);
