@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -246,6 +247,31 @@ TEST(LibraryFiles, CorruptedFilesAreRefusedNamingFileAndOffset) {
     });
     EXPECT_EQ(r, "") << c.what;
   }
+}
+
+TEST(LibraryFiles, TiledLibraryOnDemandUnderALimitGivesTheWholeFileLists) {
+  EXPECT_EQ(lemtest::InChild([] {
+              lemtest::TempDir dir;
+              std::unique_ptr<Library> mem(Library::FromEvents(lemtest::RandomEvents(61, 150, 100), 1));
+              const int repeat = 200;  // about 48 MB: five chunks
+              char* whole = lemtest::FreeRange(64 << 20);
+              char* paged = lemtest::FreeRange(64 << 20);
+              WriteLibraryFile(*mem, dir / "whole.bin", whole, repeat);
+              WriteLibraryFile(*mem, dir / "paged.bin", paged, repeat);
+              if (std::filesystem::file_size(dir / "paged.bin") <= 3 * size_t(kPageSize)) return std::string("too small");
+              FindMatchesAlg a(Library::FromMMapAt(dir / "whole.bin", whole, false, ""), nullptr);
+              SetOnDemandMemoryLimit(20);
+              FindMatchesAlg b(Library::FromMMapOnDemandAt(dir / "paged.bin", paged), nullptr);
+              for (const MatchableEvent& trial : lemtest::RandomEvents(62, 2, 100)) {
+                if (auto d = SameLists(a.FindMatches(trial, kMaxNumMatches, 2), b.FindMatches(trial, kMaxNumMatches, 2),
+                                       *a.GetLibrary(), *b.GetLibrary());
+                    !d.empty())
+                  return d;
+                if (OnDemandMappedChunks() > 2) return std::string("more than the limit mapped");
+              }
+              return std::string();
+            }),
+            "");
 }
 
 TEST(LibraryFiles, AFileForAnotherBaseIsRefused) {
