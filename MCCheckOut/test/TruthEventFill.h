@@ -65,8 +65,10 @@ struct PlannedEvent {
   std::vector<PlannedSignal> signals;
   std::vector<PlannedHit> hits;
   std::vector<std::vector<int>> clusters;  ///< indices into hits
-  int truths = 1;                          ///< generator records (all particles belong to the first)
+  int truths = 1;                          ///< empty generator records (particles belong to the first record)
   bool simulated = true;                   ///< false: recorded data, no simulation products
+  /// Incoming neutrinos, one neutral-current generator record each, ahead of `truths` empty ones.
+  std::vector<PlannedParticle> neutrinos = {};
   /// When not empty: a second hit list under "evthits", of these indices into hits.
   std::vector<int> eventHits = {};
 };
@@ -98,7 +100,20 @@ public:
       plan.lists.clear();
       plan.signals.clear();
     }
-    auto truths = std::make_unique<std::vector<simb::MCTruth>>(plan.truths);
+    auto truths = std::make_unique<std::vector<simb::MCTruth>>();
+    for (const PlannedParticle& pn : plan.neutrinos) {
+      simb::MCTruth t;
+      simb::MCParticle nu(0, pn.pdg, "primary", -1, 0, 0);
+      nu.AddTrajectoryPoint(TLorentzVector(pn.x[0], pn.x[1], pn.x[2], pn.x[3]),
+                            TLorentzVector(pn.p[0], pn.p[1], pn.p[2], pn.p[3]));
+      simb::MCParticle mu(1, pn.pdg, "primary", 0, 0, 1);  // neutral current: the neutrino goes on
+      mu.AddTrajectoryPoint(TLorentzVector(pn.x[0], pn.x[1], pn.x[2], pn.x[3]), TLorentzVector(0, 0, 1, 1.0056));
+      t.Add(nu);
+      t.Add(mu);
+      t.SetNeutrino(simb::kNC, 0, 1002, 1000060120, 2112, 0, 1, 0.5, 0.5, 0.5);
+      truths->push_back(t);
+    }
+    truths->resize(truths->size() + plan.truths);
     auto particles = std::make_unique<std::vector<sim::Particle>>();
     auto lists = std::make_unique<std::vector<sim::FLSHitList>>();
     auto signals = std::make_unique<std::vector<sim::PhotonSignal>>();
