@@ -1,5 +1,7 @@
 #include "g4onyx/OnyxG4MonopolePhysics.h"
 
+#include <algorithm>
+
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -48,7 +50,11 @@ void OnyxG4MonopolePhysics::ConstructProcess() {
   auto* pmanager = new G4ProcessManager(mpl);
   mpl->SetProcessManager(pmanager);
   const G4double emax = 10 * mpl->GetPDGMass();
-  const G4double emin = emax / 1000000.0;
+  // Energy-loss processes stop a particle below their lowest energy, depositing what is left. A
+  // slow heavy monopole (mass 1e16 GeV, beta 1e-3) has only 5e-7 of its mass as kinetic energy, so
+  // a fixed fraction of the mass would dump it all in the first step: the lowest energy is that of
+  // beta = 1e-5 instead.
+  const G4double emin = std::min(emax / 1000000.0, 0.5 * mpl->GetPDGMass() * 1e-10);
   const G4int nbin = 10000;
   const G4double magn = OnyxG4Monopole::MagneticCharge();
   if (magn != 0)
