@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <optional>
 
 namespace dt {
@@ -87,20 +88,33 @@ Cand DiscreteTracker::BestSeed(const View& view, bool& ok) const
     if (c.NSegs() > best.NSegs()) best = c;
   };
 
-  std::vector<Cand> live;
+  // Deques: a growing vector would copy every candidate (their moves may throw, so it copies).
+  std::deque<Cand> live;
   for (const auto& [plane, chunks] : chunkMap) {
-    std::vector<Cand> next;
-    for (const Cand& cand : live) {
+    std::deque<Cand> next;
+    std::vector<std::size_t> usable;  // chunks of P with hits, either sense
+    for (std::size_t k = 0; k < chunks.size(); ++k)
+      if (chunks[k].HasHits()) usable.push_back(k);
+    for (Cand& cand : live) {
       if (view.NextPlane(static_cast<unsigned int>(cand.LastChunk().Plane())) != plane) {
         consider(cand);
         continue;
       }
+      // The candidate is copied for every chunk it may take but the last, which gets the
+      // candidate itself: a refused gate leaves a candidate unchanged, so it is still intact then.
+      std::size_t last = chunks.size();
+      for (const std::size_t k : usable)
+        if (chunks[k].Up() == cand.Up()) last = k;
       bool taken = false;
-      for (const Chunk& chunk : chunks) {
-        if (!chunk.HasHits() || chunk.Up() != cand.Up()) continue;
+      for (const std::size_t k : usable) {
+        const Chunk& chunk = chunks[k];
+        if (chunk.Up() != cand.Up()) continue;
         const auto segs = chunk.GetSegs();
-        Cand w = cand;
-        if (!w.TryAddSeg(segs.first, kDownstream, true)) continue;
+        Cand w = k == last ? std::move(cand) : cand;
+        if (!w.TryAddSeg(segs.first, kDownstream, true)) {
+          if (k == last) cand = std::move(w);
+          continue;
+        }
         taken = true;
         w.AddChunk(chunk, kDownstream);
         if (w.TryAddSeg(segs.second, kDownstream, true))
@@ -193,7 +207,7 @@ bool DiscreteTracker::TryExtendCandOne(Cand& cand, const View& view, const View:
   std::optional<Cand> accepted;
   for (std::size_t i = 0; i < segs.size(); ++i) {
     const Segment& seg = segs[i];
-    if (!cand.TryAddSeg(seg, dir, true)) continue;
+    if (!cand.TryAddSeg(seg, dir, true)) continue;  // refused: cand is unchanged
     const bool opensChunk = (dir == kUpstream && !seg.left) || (dir == kDownstream && seg.left);
     if (opensChunk) cand.AddChunk(chunks[i], dir);
     const double d = DotScore(endCand, cand, false);
@@ -201,7 +215,7 @@ bool DiscreteTracker::TryExtendCandOne(Cand& cand, const View& view, const View:
     const double angle = std::acos(std::clamp(d, -1.0, 1.0));
     if (fAngle) fAngle->Fill(angle);
     if (smallOverlap && fSinglesAngle) fSinglesAngle->Fill(angle);
-    if (!(smallOverlap && d < fMinDotProduct) && !accepted) accepted = cand;
+    if (!(smallOverlap && d < fMinDotProduct) && !accepted) accepted = std::move(cand);
     cand = backup;
   }
   if (!accepted) return false;
