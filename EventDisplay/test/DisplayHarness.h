@@ -78,7 +78,9 @@ std::string Scene(View& view, double x1 = -1e4, double y1 = -1e4, double x2 = 1e
 inline std::vector<std::string> Prims(const std::string& scene, const std::string& type,
                                       const std::vector<std::string>& parts = {})
 {
-  static const std::regex prim(R"(\{"type":"[A-Za-z0-9]+"(?:[^{}]|\{[^{}]*\})*\})");
+  // Objects nested one deep; strings (which may hold braces) taken whole.
+  static const std::regex prim(
+      R"(\{"type":"[A-Za-z0-9]+"(?:[^{}"]|"(?:[^"\\]|\\.)*"|\{(?:[^{}"]|"(?:[^"\\]|\\.)*")*\})*\})");
   std::vector<std::string> out;
   for (auto it = std::sregex_iterator(scene.begin(), scene.end(), prim); it != std::sregex_iterator(); ++it) {
     const std::string p = it->str();

@@ -683,7 +683,8 @@ void PaintAxes(std::ostream& out, const PadPainter::Map& m, const TH1* hist, con
   if (ax && *ax->GetTitle()) {
     esc.clear();
     AppendEscaped(esc, TLatex::PlainText(ax->GetTitle()));
-    const double size = px(ax->GetTitleSize()), off = 1.6 * ax->GetTitleOffset() * size;
+    // Below (or above) the labels, pushed out by the title offset.
+    const double size = px(ax->GetTitleSize()), off = 1.3 * xLabel + 1.2 * ax->GetTitleOffset() * size;
     const bool centre = ax->GetCenterTitle();
     out << "<text x=\"" << Pix(centre ? 0.5 * (fl + fr) : fr) << "\" y=\"" << Pix(xTop ? xAxisY - off : xAxisY + off)
         << "\" font-size=\"" << Pix(size) << "\" text-anchor=\"" << (centre ? "middle" : "end") << "\">" << esc
@@ -692,7 +693,8 @@ void PaintAxes(std::ostream& out, const PadPainter::Map& m, const TH1* hist, con
   if (ay && *ay->GetTitle()) {
     esc.clear();
     AppendEscaped(esc, TLatex::PlainText(ay->GetTitle()));
-    const double size = px(ay->GetTitleSize()), off = 1.6 * ay->GetTitleOffset() * size;
+    // Left of labels about four characters wide.
+    const double size = px(ay->GetTitleSize()), off = 2.8 * yLabel + 0.8 * ay->GetTitleOffset() * size;
     const bool centre = ay->GetCenterTitle();
     const double y = centre ? 0.5 * (ft + fb) : ft;
     out << "<text transform=\"translate(" << Pix(fl - off) << "," << Pix(y) << ") rotate(-90)\" font-size=\"" << Pix(size)
