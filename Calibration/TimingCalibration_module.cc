@@ -196,7 +196,8 @@ void TimingCalibration::produce(art::Event& evt)
         const double sigma = tc.TNSUncertainty(hit->PE(), hit->GoodTime(), det);
         const double v = tc.CalcFiberVelocity(hit->ReadDist(), det);
         fFiberSpeed = v;
-        const double t = t1 - hit->FlightLen() / caldp::TCTrack::sCmPerNsec - hit->ReadDist() / v;
+        // At readout distance 0 the model speed is 0: the travel time takes its limit there.
+        const double t = t1 - hit->FlightLen() / caldp::TCTrack::sCmPerNsec - tc.FiberTravelTime(hit->ReadDist(), det);
         const double w = 1 / (sigma * sigma);
         sumWT += w * t;
         sumW += w;

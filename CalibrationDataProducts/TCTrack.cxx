@@ -181,6 +181,13 @@ double TCTrack::CalcFiberVelocity(float d, onyxdaq::cnv::DetId detectorID) const
   return 15.7446 / (25.745097582 / double(d) + 1);
 }
 
+double TCTrack::FiberTravelTime(float d, onyxdaq::cnv::DetId detectorID) const
+{
+  const double v = CalcFiberVelocity(d, detectorID);
+  if (v != 0) return double(d) / v;
+  return detectorID == onyxdaq::cnv::kFARDET ? 25.745097582 / 15.7446 : 0;
+}
+
 double TCTrack::CalculateFiberVelocity(double timeResid, std::vector<double>* resids, double* icept, double* chisqr,
                                        onyxdaq::cnv::DetId detectorID, bool removeHits, bool overwrite)
 {

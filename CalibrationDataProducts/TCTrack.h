@@ -70,6 +70,9 @@ public:
   double ReadoutDistCorrection(float x, onyxdaq::cnv::DetId detectorID) const;
   /// Effective light speed in the fibre (cm/ns) for a readout distance d (cm).
   double CalcFiberVelocity(float d, onyxdaq::cnv::DetId detectorID) const;
+  /// The light's travel time (ns) along the fibre over a readout distance d (cm): d divided by
+  /// CalcFiberVelocity(d), with its finite limit at d = 0, where that speed is 0.
+  double FiberTravelTime(float d, onyxdaq::cnv::DetId detectorID) const;
 
   /// Fits corrected hit time against readout distance, removing the worst outlier (in units of
   /// the resolution) while it is above `timeResid` and more than two points remain; returns

@@ -65,7 +65,7 @@ private:
     const auto det = static_cast<onyxdaq::cnv::DetId>(geom.DetId());
     const caldp::TCTrack model;
     const float d = float(xyzd[3]);
-    return d / model.CalcFiberVelocity(d, det) - model.ReadoutDistCorrection(d, det);
+    return model.FiberTravelTime(d, det) - model.ReadoutDistCorrection(d, det);
   }
 
   std::string fDepositLabel;

@@ -72,6 +72,9 @@ TEST(TCTrack, TimingModelFigures)
     {"far fibre speed at 0", t.CalcFiberVelocity(0, kFARDET), 0, 0},
     {"far fibre speed far away", t.CalcFiberVelocity(1e7, kFARDET), 15.7446, 1e-4},
     {"near fibre speed", t.CalcFiberVelocity(3, kNEARDET), 15.7446, 0},
+    {"far travel time at 500", t.FiberTravelTime(500, kFARDET), 500 / 14.9736, 1e-4},
+    {"far travel time at 0: the limit", t.FiberTravelTime(0, kFARDET), 25.745097582 / 15.7446, 1e-12},
+    {"near travel time at 0", t.FiberTravelTime(0, kNEARDET), 0, 0},
   };
   for (const Case& c : cases) EXPECT_NEAR(c.got, c.want, c.tol) << c.what;
 }
