@@ -82,26 +82,26 @@ bool ViewMerger::Adjacent(const rb::Track& a, const rb::Track& b) const
 std::vector<rb::Track> ViewMerger::MatchVerticals(std::list<rb::Track>& xtracks, std::list<rb::Track>& ytracks) const
 {
   std::vector<rb::Track> ret;
-  for (bool paired = true; paired;) {
-    paired = false;
-    for (auto x = xtracks.begin(); x != xtracks.end() && !paired; ++x) {
+  // One pair per scan; the scan starts again after it (the erased elements end both loops).
+  for (;;) {
+    auto x = xtracks.begin(), y = ytracks.end();
+    for (; x != xtracks.end(); ++x) {
       const rb::Track* xTrk = &*x;
       ONYX_ASSERT(xTrk->View() == geo::kX);
       if (xTrk->ExtentPlane(geo::kXorY) != 1) continue;
-      for (auto y = ytracks.begin(); y != ytracks.end(); ++y) {
+      for (y = ytracks.begin(); y != ytracks.end(); ++y) {
         const rb::Track* yTrk = &*y;
         ONYX_ASSERT(yTrk->View() == geo::kY);
         if (yTrk->ExtentPlane(geo::kXorY) != 1) continue;
-        if (std::abs(static_cast<int>(xTrk->MinPlane()) - static_cast<int>(yTrk->MinPlane())) != 1) continue;
-        ret.push_back(ZipVerticalTracks(*x, *y));
-        xtracks.erase(x);
-        ytracks.erase(y);
-        paired = true;
-        break;
+        if (std::abs(static_cast<int>(xTrk->MinPlane()) - static_cast<int>(yTrk->MinPlane())) == 1) break;
       }
+      if (y != ytracks.end()) break;
     }
+    if (x == xtracks.end()) return ret;
+    ret.push_back(ZipVerticalTracks(*x, *y));
+    xtracks.erase(x);
+    ytracks.erase(y);
   }
-  return ret;
 }
 
 rb::Track ViewMerger::ZipVerticalTracks(const rb::Track& xtrk, const rb::Track& ytrk) const
