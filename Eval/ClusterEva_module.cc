@@ -2,10 +2,12 @@
 // and summed ADC, and per contributing particle (in order of first appearance) its hits and ADC
 // in the cluster against those in the whole event, its time span in the event and its energy.
 //
-// Each hit's particle is asked of the back-tracking service once per event (quietly) and cached.
-// The event-wide pass that follows every new particle then reads the cache; only the hits that
-// the service gave no particle are asked again, loudly, so its warnings come once per such hit
-// and pass exactly as an uncached walk would give them.
+// Each hit's particle is asked of the back-tracking service once per event (quietly) and cached;
+// cluster hits of the event's own hit list read the cache too (a hit with no particle is the
+// service's noise, and a loud lookup of one with a particle warns of nothing). The event-wide pass
+// that follows every new particle reads the cache; only the hits that the service gave no
+// particle are asked again, loudly, so its warnings come once per such hit and pass exactly as
+// an uncached walk would give them.
 #include <limits>
 #include <string>
 #include <unordered_map>
@@ -59,7 +61,7 @@ private:
   std::vector<const simb::MCParticle*> fHitParticle;
   std::vector<std::size_t> fUnattributed;
   std::unordered_map<const simb::MCParticle*, EventTally> fTallies;
-  bool fTallied = false;
+  art::ProductID fEventHitsID;
 };
 
 ClusterEva::ClusterEva(const fhicl::ParameterSet& p) : art::EDAnalyzer(p) { reconfigure(p); }
@@ -114,7 +116,6 @@ void ClusterEva::TallyEvent(const std::vector<art::Ptr<rb::CellHit>>& hits)
     if (tns < t.tmin) t.tmin = tns;
     if (tns > t.tmax) t.tmax = tns;
   }
-  fTallied = true;
 }
 
 ClusterEva::EventTally ClusterEva::EventWidePass(const simb::MCParticle* particle) const
@@ -139,7 +140,8 @@ void ClusterEva::analyze(const art::Event& evt)
   const auto hits = evt.getValidHandle<std::vector<rb::CellHit>>(fCellHitInput);
   fEventHits.clear();
   for (std::size_t i = 0; i < hits->size(); ++i) fEventHits.emplace_back(hits, i);
-  fTallied = false;
+  fEventHitsID = hits.id();
+  TallyEvent(fEventHits);
 
   art::ServiceHandle<cheat::BackTracker> bt;
   for (const rb::Cluster& cluster : *clusters) {
@@ -163,8 +165,13 @@ void ClusterEva::analyze(const art::Event& evt)
       if (hit->TNS() < fTmin) fTmin = hit->TNS();
       if (hit->TNS() > fTmax) fTmax = hit->TNS();
       try {
-        if (bt->IsNoise(hit)) continue;
-        const simb::MCParticle* particle = bt->HitToParticle(hit, false);
+        const simb::MCParticle* particle = nullptr;
+        if (hit.id() == fEventHitsID && hit.key() < fHitParticle.size()) {
+          particle = fHitParticle[hit.key()];
+        } else {
+          if (bt->IsNoise(hit)) continue;
+          particle = bt->HitToParticle(hit, false);
+        }
         if (!particle) continue;
         std::size_t k = 0;
         while (k < fTrackIDs.size() && fTrackIDs[k] != particle->TrackId()) ++k;
@@ -173,7 +180,6 @@ void ClusterEva::analyze(const art::Event& evt)
           fTrueADC[k] += hit->ADC();
           continue;
         }
-        if (!fTallied) TallyEvent(fEventHits);
         const EventTally t = EventWidePass(particle);
         fTrackIDs.push_back(particle->TrackId());
         fTrueHits.push_back(1);

@@ -4,8 +4,12 @@
 // lists, photon signals, cell hits (with samples), clusters of those hits and raw digits; and a
 // producer that rebuilds the back-tracking service from them. Include in one file per test
 // program; configure the job with RunTruthJob. Clusters come under "slices".
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -198,12 +202,14 @@ public:
 };
 
 /// Runs `analyzer` (a FHiCL table body) on the planned events with the geometry prolog entry
-/// `geometry`; the histogram file is `file` in the test's temporary directory.
+/// `geometry`; the histogram file is `file` (prefixed by the process id) in the temporary directory.
 inline std::string RunTruthJob(const std::vector<PlannedEvent>& events, const std::string& analyzer,
                                const std::string& file, const std::string& geometry = "standard_geometry_tiny",
-                               const std::string& gdml = "")
+                               const std::string& gdml = "", std::string* summary = nullptr)
 {
-  const std::string path = testing::TempDir() + file;
+  // Per process: the optimised and the sanitizer build may run the same test at once.
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("chk" + std::to_string(::getpid()) + "_" + file)).string();
   std::remove(path.c_str());
   art::test::TestJob job(R"(#include "Geometry/geometry.fcl"
 process_name: T
@@ -235,6 +241,11 @@ physics: { producers: { generator: { module_type: TruthEventFill } slices: { mod
     }
   }
   job.run();
+  if (summary) {
+    std::ostringstream os;
+    job.processor().printSummary(os);  // with the per-module times
+    *summary = os.str();
+  }
   return path;
 }
 
