@@ -6,6 +6,8 @@
 
 #include "Calibrator/Calibrator.h"
 #include "GeometryObjects/CellGeo.h"
+#include "GeometryObjects/Geo.h"
+#include "OnyxDAQConventions/DAQConventions.h"
 #include "GeometryObjects/PlaneGeo.h"
 #include "NumuEnergy/NumuEAlg.h"
 #include "art/Framework/Services/Registry/ServiceHandle.h"
@@ -24,6 +26,33 @@ struct PlaneIndex {
 };
 
 }  // namespace
+
+bool IsTrackContained(const rb::Track& track, const geo::GeometryBase& geom)
+{
+  const double w = geom.DetHalfWidth(), h = geom.DetHalfHeight(), l = geom.DetLength();
+  const auto det = geom.DetId();
+  if (det != onyxdaq::cnv::kFARDET && det != onyxdaq::cnv::kNEARDET) return false;
+  const std::size_t n = track.NTrajectoryPoints();
+  if (n <= 2) return false;
+  const TVector3 S = track.Stop();
+  double xlo = 25 - w, xhi = w - 25, ylo = 25 - h, yhi = h - 25, zlo = 25, zhi = l - 25;
+  double zc = 0;
+  if (det == onyxdaq::cnv::kNEARDET) {
+    double xyz[3];
+    geom.Plane(geom.FirstPlaneInMuonCatcher() - 1)->Cell(0)->GetCenter(xyz);
+    zc = xyz[2];
+    if (S.Z() > zc) xlo = 50 - w, xhi = w - 50, ylo = 50 - h, yhi = h / 3 - 50, zlo = 50, zhi = l - 50;
+  }
+  if (!(S.X() >= xlo && S.X() <= xhi && S.Y() >= ylo && S.Y() <= yhi && S.Z() >= zlo && S.Z() <= zhi)) return false;
+  TVector3 u = S - track.TrajectoryPoint(static_cast<unsigned int>(n - 2));
+  if (u.Mag() == 0) return false;
+  u = u.Unit();
+  const double z1 = det == onyxdaq::cnv::kNEARDET && zc > S.Z() ? zc : l;
+  const double xyz[3] = {S.X(), S.Y(), S.Z()}, d[3] = {u.X(), u.Y(), u.Z()};
+  double out[3];
+  geo::ProjectToBoxEdge(xyz, d, -w, w, -h, h, 0, z1, out);
+  return (TVector3(out[0], out[1], out[2]) - S).Mag() > 50;
+}
 
 double ClampedAcos(double c)
 {

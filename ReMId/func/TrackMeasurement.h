@@ -46,6 +46,12 @@ struct TrackMeasurement {
 TrackMeasurement MeasureTrack(const rb::Track& track, const geo::GeometryBase& geom,
                               const numue::NumuEAlg* nearDetAlg);
 
+/// Containment of the track's end (docs/muon-neutrino.md): the stop inside the detector box
+/// shrunk by 25 cm (near detector, stop in the muon catcher: by 50 cm, the top at h/3 - 50), more
+/// than 2 trajectory points, and more than 50 cm left to the box edge along the last segment.
+/// Other detectors: never contained.
+bool IsTrackContained(const rb::Track& track, const geo::GeometryBase& geom);
+
 /// acos clamped to [-1, 1] (pi below, 0 above); NaN stays NaN without an invalid operation.
 double ClampedAcos(double c);
 
