@@ -6,6 +6,9 @@
 //   "single":   one configured particle per event.
 // Each particle carries its start and end point (start + length x direction) with momenta from its
 // mass and kinetic energy. The subrun gets a sumdata::CosmicExposure of "LiveTimePerEvent" per event.
+// With "Flux" (neutrino mode) each record also gets a simb::MCFlux (neutrino type at production
+// "FluxPDG") and the subrun a sumdata::POTSum of "POTPerEvent" per event; "NC" and "Inelasticity"
+// set the record's current and y, "NeutrinoEnergy" (> 0) its neutrino energy.
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -15,6 +18,7 @@
 #include "Geometry/Geometry.h"
 #include "SimFixtures/func/StraightTrack.h"
 #include "SummaryData/CosmicExposure.h"
+#include "SummaryData/POTSum.h"
 #include "TLorentzVector.h"
 #include "TRandom3.h"
 #include "art/Framework/Core/EDProducer.h"
@@ -24,6 +28,7 @@
 #include "art/Framework/Services/Registry/ServiceHandle.h"
 #include "cetlib_except/exception.h"
 #include "fhiclcpp/ParameterSet.h"
+#include "nusimdata/SimulationBase/MCFlux.h"
 #include "nusimdata/SimulationBase/MCTruth.h"
 
 namespace simfix {
@@ -50,7 +55,13 @@ public:
       fSingleStart(p.get<std::vector<double>>("Start", {0, 0, 100})),
       fSingleDir(p.get<std::vector<double>>("Direction", {0, 0, 1})),
       fLiveTime(p.get<double>("LiveTimePerEvent", 5e-4)),
-      fNeutrinoPDG(p.get<int>("NeutrinoPDG", 14))
+      fNeutrinoPDG(p.get<int>("NeutrinoPDG", 14)),
+      fFlux(p.get<bool>("Flux", false)),
+      fFluxPDG(p.get<int>("FluxPDG", fNeutrinoPDG)),
+      fPOTPerEvent(p.get<double>("POTPerEvent", 1e20)),
+      fNC(p.get<bool>("NC", false)),
+      fY(p.get<double>("Inelasticity", 0.5)),
+      fNuEnergy(p.get<double>("NeutrinoEnergy", 0))
   {
     const auto bad = [](const std::string& key, const std::string& why) {
       return cet::exception("Configuration") << "StraightGen: \"" << key << "\" " << why << "\n";
@@ -71,6 +82,10 @@ public:
       throw bad("Direction", "is a non-zero [dx, dy, dz]");
     produces<std::vector<simb::MCTruth>>();
     produces<sumdata::CosmicExposure, art::InSubRun>();
+    if (fFlux) {
+      produces<std::vector<simb::MCFlux>>();
+      produces<sumdata::POTSum, art::InSubRun>();
+    }
   }
 
   void beginSubRun(art::SubRun&) override { fEvents = 0; }
@@ -79,6 +94,12 @@ public:
     auto exposure = std::make_unique<sumdata::CosmicExposure>();
     exposure->totlivetime = fLiveTime * fEvents;
     sr.put(std::move(exposure));
+    if (fFlux) {
+      auto pot = std::make_unique<sumdata::POTSum>();
+      pot->totpot = pot->totgoodpot = fPOTPerEvent * fEvents;
+      pot->totspills = pot->goodspills = fEvents;
+      sr.put(std::move(pot));
+    }
   }
 
   void produce(art::Event& evt) override
@@ -98,6 +119,11 @@ public:
       t.Add(Particle(0, fSinglePDG, TVector3(fSingleStart[0], fSingleStart[1], fSingleStart[2]), dir, fLength[0],
                      fKE[0], fTime));
       truths->push_back(t);
+    }
+    if (fFlux) {
+      auto fluxes = std::make_unique<std::vector<simb::MCFlux>>(truths->size());
+      for (simb::MCFlux& f : *fluxes) f.fntype = fFluxPDG;
+      evt.put(std::move(fluxes));
     }
     evt.put(std::move(truths));
   }
@@ -151,11 +177,13 @@ private:
       etot += ke + Mass(pdg);
     }
     simb::MCParticle nu(0, fNeutrinoPDG, "primary", -1, 0, 0);
+    if (fNuEnergy > 0) etot = fNuEnergy;
     nu.AddTrajectoryPoint(TLorentzVector(vtx, t0), TLorentzVector(0, 0, etot, etot));
     t.Add(nu);
     for (const auto& p : parts) t.Add(p);
     // Made-up kinematics: charged current, quasi-elastic, W = the nucleon mass, x = y = 0.5, Q2 = 0.5.
-    t.SetNeutrino(simb::kCC, simb::kQE, simb::kCCQE, 1000060120, 2112, 0, 0.938, 0.5, 0.5, 0.5);
+    t.SetNeutrino(fNC ? simb::kNC : simb::kCC, simb::kQE, fNC ? simb::kNCQE : simb::kCCQE, 1000060120, 2112, 0, 0.938,
+                  0.5, fY, 0.5);
     return t;
   }
 
@@ -185,6 +213,12 @@ private:
   std::vector<double> fSingleStart, fSingleDir;
   double fLiveTime;
   int fNeutrinoPDG;
+  bool fFlux;
+  int fFluxPDG;
+  double fPOTPerEvent;
+  bool fNC;
+  double fY;
+  double fNuEnergy;
   unsigned int fEvents = 0;
 };
 
