@@ -49,7 +49,8 @@ public:
     auto prongs = evt.getValidHandle<std::vector<rb::Prong>>(fProngInput);
     auto vertices = evt.getValidHandle<std::vector<rb::Vertex>>(fVertexInput);
 
-    const SliceMembership member(*slices);
+    fMember.Build(*slices);
+    const SliceMembership& member = fMember;
     const std::size_t n = slices->size();
     std::vector<std::vector<art::Ptr<rb::Track>>> perTrack(n);
     std::vector<std::vector<art::Ptr<rb::Prong>>> perProng(n);
@@ -77,6 +78,7 @@ public:
 
 private:
   std::string fTrackInput, fSliceInput, fProngInput, fVertexInput;
+  SliceMembership fMember;  ///< rebuilt every event; kept for its memory
 };
 
 }  // namespace trk

@@ -47,15 +47,28 @@ WindowTrackingAlg::~WindowTrackingAlg() = default;
 
 TVector3 WindowTrackingAlg::Center(const rb::CellHit& hit) const
 {
+  const geo::CellGeo* cell = fGeom->Plane(hit.Plane())->Cell(hit.Cell());
+  if (!cell)
+    throw cet::exception("WindowTrackingAlg") << "hit in cell " << hit.Cell() << " of plane " << hit.Plane()
+                                              << ", which has no such cell\n";
   double xyz[3];
-  fGeom->Plane(hit.Plane())->Cell(hit.Cell())->GetCenter(xyz);
+  cell->GetCenter(xyz);
   return TVector3(xyz);
 }
 
-double WindowTrackingAlg::MeasuredV(const rb::CellHit& hit) const
+const std::pair<double, double>& WindowTrackingAlg::CachedVZ(const rb::CellHit& hit) const
 {
-  const TVector3 c = Center(hit);
-  return hit.View() == geo::kY ? c.Y() : c.X();
+  const std::size_t plane = hit.Plane();
+  if (plane + 1 < fPlaneOffset.size() && hit.Cell() < fPlaneOffset[plane + 1] - fPlaneOffset[plane]) {
+    std::pair<double, double>& vz = fCellVZ[fPlaneOffset[plane] + hit.Cell()];
+    if (std::isnan(vz.second)) {
+      const TVector3 c = Center(hit);
+      vz = {fGeom->Plane(hit.Plane())->View() == geo::kY ? c.Y() : c.X(), c.Z()};
+    }
+    return vz;
+  }
+  Center(hit);  // a plane or cell the geometry does not have: throws
+  throw cet::exception("WindowTrackingAlg") << "no cell " << hit.Cell() << " in plane " << hit.Plane() << "\n";
 }
 
 float WindowTrackingAlg::CoG(const CoGMap& planeCoG, unsigned short plane)
@@ -74,6 +87,12 @@ std::vector<rb::Track> WindowTrackingAlg::MakeTrack(const rb::Cluster* slice, co
 {
   fGeom = &geom;
   if (fCellHalfDepth < 0) fCellHalfDepth = geom.Plane(0)->Cell(0)->HalfD();
+  if (fCacheGeom != &geom || fPlaneOffset.size() != geom.NPlanes() + 1) {
+    fCacheGeom = &geom;
+    fPlaneOffset.assign(1, 0);
+    for (unsigned int p = 0; p < geom.NPlanes(); ++p) fPlaneOffset.push_back(fPlaneOffset.back() + geom.Plane(p)->Ncells());
+    fCellVZ.assign(fPlaneOffset.back(), {0.0, std::numeric_limits<double>::quiet_NaN()});
+  }
 
   const art::PtrVector<rb::CellHit> all = slice->AllCells();
   HitList hits(all.begin(), all.end());
@@ -143,7 +162,8 @@ rb::Track WindowTrackingAlg::Make3DTrack(const HitList& hits, HitList& removedHi
 {
   PlaneMap xMap(order), yMap(order);
   CoGMap cog(order);
-  std::set<int> planes;
+  std::vector<int>& pl = fPlaneList;
+  pl.clear();
   for (const auto& hit : hits) {
     const double v = MeasuredV(*hit);
     const unsigned short p = hit->Plane();
@@ -152,11 +172,12 @@ rb::Track WindowTrackingAlg::Make3DTrack(const HitList& hits, HitList& removedHi
     std::pair<float, float>& c = cog[p];
     c.first = static_cast<float>(c.first + static_cast<double>(hit->ADC()) * v);
     c.second = static_cast<float>(c.second + hit->ADC());
-    planes.insert(p);
+    pl.push_back(p);
   }
 
-  // Isolated planes: gaps measured in the full plane set.
-  const std::vector<int> pl(planes.begin(), planes.end());
+  // Isolated planes: gaps measured in the full plane set (ascending).
+  std::sort(pl.begin(), pl.end());
+  pl.erase(std::unique(pl.begin(), pl.end()), pl.end());
   for (std::size_t k = 0; k < pl.size(); ++k) {
     bool isolated = false;
     if (pl.size() == 1) isolated = false;
@@ -249,9 +270,9 @@ unsigned int WindowTrackingAlg::FitWindow(const HitList& prevWindow, HitList& cu
   fZ.resize(n), fV.resize(n), fW.assign(n, 0.0);
   for (std::size_t i = 0; i < n; ++i) {
     const rb::CellHit& h = i < np ? *prevWindow[i] : *currWindow[i - np];
-    const TVector3 c = Center(h);
-    fZ[i] = c.Z();
-    fV[i] = h.View() == geo::kY ? c.Y() : c.X();
+    const auto& vz = CachedVZ(h);
+    fZ[i] = vz.second;
+    fV[i] = vz.first;
     if (i < np) fW[i] = 2;
   }
   const double cut = fDHitGood * fDHitGood, wideCut = 4 * cut;
@@ -334,13 +355,12 @@ unsigned int WindowTrackingAlg::FitWindow(const HitList& prevWindow, HitList& cu
     for (std::size_t i = np; i < n; ++i)
       if (fW[i] == 0 && geo::DsqrToLine(fZ[i], fV[i], z1, v1, z2, v2) < cut) fW[i] = 1;
 
-  HitList kept;
-  kept.reserve(currWindow.size());
+  fKept.clear();
   for (std::size_t i = np; i < n; ++i) {
     if (fW[i] < 1) removedHits.push_back(currWindow[i - np]);
-    else kept.push_back(currWindow[i - np]);
+    else fKept.push_back(currWindow[i - np]);
   }
-  currWindow.swap(kept);
+  currWindow.swap(fKept);
   return static_cast<unsigned int>(currWindow.size());
 }
 
@@ -361,7 +381,7 @@ rb::Track WindowTrackingAlg::MakeViewTrack(const HitList& trkHits, geo::View_t v
     if (!(sumA > 0)) continue;
     const double mean = sumAV / sumA;
     for (const auto& h : hs) chiSqr += (mean - MeasuredV(*h)) * (mean - MeasuredV(*h)) / 3.8;
-    pts.emplace_back(mean, Center(*hs.back()).Z());
+    pts.emplace_back(mean, CellZ(*hs.back()));
   }
   if (pts.size() < 2) {
     // No second point to take a direction from: no view track.
@@ -380,9 +400,8 @@ void WindowTrackingAlg::LookForBremsstrahlungHits(rb::Track& track, HitList& rem
   for (const TVector3& p : track.Trajectory()) zToV[p.Z()] = track.View() == geo::kY ? p.Y() : p.X();
   HitList stay;
   for (const auto& h : removedHits) {
-    const TVector3 c = Center(*h);
-    const auto it = zToV.find(c.Z());
-    const double v = h->View() == geo::kY ? c.Y() : c.X();
+    const auto it = zToV.find(CellZ(*h));
+    const double v = MeasuredV(*h);
     if (h->View() == track.View() && it != zToV.end() && std::fabs(v - it->second) < 8 * fDHitGood) track.Add(h, 1);
     else stay.push_back(h);
   }

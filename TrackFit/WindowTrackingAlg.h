@@ -86,14 +86,23 @@ public:
   int fMaxPlaneSeparation;
 
 private:
-  /// Cell centre of a hit, and its measured coordinate.
+  /// Cell centre of a hit; its measured coordinate and z from a per-geometry cache (the fits
+  /// ask for them many times per hit).
   TVector3 Center(const rb::CellHit& hit) const;
-  double MeasuredV(const rb::CellHit& hit) const;
+  double MeasuredV(const rb::CellHit& hit) const { return CachedVZ(hit).first; }
+  double CellZ(const rb::CellHit& hit) const { return CachedVZ(hit).second; }
+  const std::pair<double, double>& CachedVZ(const rb::CellHit& hit) const;
 
   const geo::GeometryBase* fGeom = nullptr;  ///< the geometry of the current call
+  // (measured coordinate, z) of every cell of fCacheGeom, filled on first use (z NaN until then).
+  const geo::GeometryBase* fCacheGeom = nullptr;
+  std::vector<std::size_t> fPlaneOffset;
+  mutable std::vector<std::pair<double, double>> fCellVZ;
   // Window arrays reused by every refit.
   std::vector<double> fZ, fV, fW, fSaved;
   std::vector<std::size_t> fBounds;
+  HitList fKept;
+  std::vector<int> fPlaneList;
 };
 
 }  // namespace trk

@@ -4,22 +4,43 @@
 
 namespace trk {
 
-SliceMembership::SliceMembership(const std::vector<rb::Cluster>& slices)
+SliceMembership::SliceMembership(const std::vector<rb::Cluster>& slices) { Build(slices); }
+
+void SliceMembership::Build(const std::vector<rb::Cluster>& slices)
 {
-  fRange.reserve(slices.size());
+  // One table per hit collection, sized once by its largest key; the buffers are kept from one
+  // event to the next.
+  for (Table& tb : fTables) tb.size = 0;
+  const auto tableOf = [this](const art::ProductID& id) -> Table& {
+    for (Table& tb : fTables)
+      if (tb.id == id) return tb;
+    return fTables.emplace_back(Table{id, {}, 0});
+  };
+  for (const rb::Cluster& slice : slices) {
+    Table* tb = nullptr;
+    for (const art::PtrVector<rb::CellHit>* view : {&slice.XCells(), &slice.YCells()})
+      for (const art::Ptr<rb::CellHit>& hit : *view) {
+        if (!tb || tb->id != hit.id()) tb = &tableOf(hit.id());
+        tb->size = std::max<std::size_t>(tb->size, hit.key() + 1);
+      }
+  }
+  for (Table& tb : fTables) {
+    if (tb.slice.size() < tb.size) tb.slice.resize(tb.size);
+    std::fill(tb.slice.begin(), tb.slice.begin() + static_cast<std::ptrdiff_t>(tb.size), kNone);
+  }
+
+  fRange.clear();
   for (std::size_t s = 0; s < slices.size(); ++s) {
-    const rb::Cluster& slice = slices[s];
     double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-    for (unsigned int i = 0; i < slice.NCell(); ++i) {
-      const art::Ptr<rb::CellHit> hit = slice.Cell(i);
-      const double t = hit->TNS();
-      lo = std::min(lo, t), hi = std::max(hi, t);
-      auto table = std::find_if(fTables.begin(), fTables.end(), [&](const Table& tb) { return tb.id == hit.id(); });
-      if (table == fTables.end()) table = fTables.insert(fTables.end(), Table{hit.id(), {}});
-      if (table->slice.size() <= hit.key()) table->slice.resize(hit.key() + 1, kNone);
-      std::size_t& first = table->slice[hit.key()];
-      if (first == kNone) first = s;
-    }
+    Table* tb = nullptr;
+    for (const art::PtrVector<rb::CellHit>* view : {&slices[s].XCells(), &slices[s].YCells()})
+      for (const art::Ptr<rb::CellHit>& hit : *view) {
+        const double t = hit->TNS();
+        lo = std::min(lo, t), hi = std::max(hi, t);
+        if (!tb || tb->id != hit.id()) tb = &tableOf(hit.id());
+        std::size_t& first = tb->slice[hit.key()];
+        if (first == kNone) first = s;
+      }
     fRange.emplace_back(lo, hi);
   }
 }
@@ -27,7 +48,7 @@ SliceMembership::SliceMembership(const std::vector<rb::Cluster>& slices)
 std::size_t SliceMembership::SliceOfHit(const art::Ptr<rb::CellHit>& hit) const
 {
   for (const Table& tb : fTables)
-    if (tb.id == hit.id()) return hit.key() < tb.slice.size() ? tb.slice[hit.key()] : kNone;
+    if (tb.id == hit.id()) return hit.key() < tb.size ? tb.slice[hit.key()] : kNone;
   return kNone;
 }
 

@@ -17,7 +17,10 @@ class SliceMembership {
 public:
   static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 
+  SliceMembership() = default;
   explicit SliceMembership(const std::vector<rb::Cluster>& slices);
+  /// Forgets the previous slices and takes these (the tables' memory is reused).
+  void Build(const std::vector<rb::Cluster>& slices);
 
   /// The first slice holding the hit, or kNone.
   std::size_t SliceOfHit(const art::Ptr<rb::CellHit>& hit) const;
@@ -32,7 +35,8 @@ public:
 private:
   struct Table {
     art::ProductID id;
-    std::vector<std::size_t> slice;  ///< by key
+    std::vector<std::size_t> slice;  ///< by key; the first `size` entries are this event's
+    std::size_t size = 0;
   };
   std::vector<Table> fTables;
   std::vector<std::pair<double, double>> fRange;  ///< per slice; (+inf, -inf) when empty
