@@ -4,6 +4,7 @@
 #include "DiscreteTracker/DiscreteTracker.h"
 #include "DiscreteTracker/ViewMerger.h"
 
+#include "Calibrator/Calibrator.h"
 #include "DiscreteTracker/test/LatticeTestEnv.h"
 
 #include <gtest/gtest.h>
@@ -226,6 +227,43 @@ TEST_F(ModulesTest, UnzippablePairIsRejected)
   std::list<rb::Track> xs = {x}, ys = {y};
   EXPECT_TRUE(merger.MatchTracks(rb::HitMap(), xs, ys).empty());
   EXPECT_EQ(xs.size(), 1u);
+}
+
+// The pairing of multi-plane tracks: of two equal scores the earlier y track wins, each track
+// pairs once, and an extension across more than 4 empty good cells rejects the pair.
+TEST_F(ModulesTest, PairingOrderAndUnexplainedCells)
+{
+  static const bool calibrator = [] {
+    dttest::Services().reg->add(std::make_unique<calib::Calibrator>(fhicl::ParameterSet::make("UseTables: false")));
+    return true;
+  }();
+  ASSERT_TRUE(calibrator);
+  const dt::ViewMerger merger(MergerConfig());
+  const auto line = [](int first, int last) {
+    std::vector<std::pair<int, int>> cells;
+    for (int p = first; p <= last; p += 2) cells.emplace_back(p, 30);
+    return cells;
+  };
+  const rb::Track x = ViewTrack(fHits, line(1, 15));
+  const rb::Track yLong = ViewTrack(fHits, line(2, 14));
+  const rb::Track yShort = ViewTrack(fHits, line(2, 4));
+  rb::HitMap slice, shortSlice;  // the x track with the long, or with the short y track
+  for (const rb::Track* t : {&x, &yLong}) slice.Add(t->AllCells());
+  for (const rb::Track* t : {&x, &yShort}) shortSlice.Add(t->AllCells());
+
+  std::list<rb::Track> xs = {x}, ys = {yLong, yLong};
+  const auto out = merger.MatchTracks(slice, xs, ys);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_TRUE(xs.empty());
+  ASSERT_EQ(ys.size(), 1u) << "the second of two equal y tracks stays";
+
+  EXPECT_LT(merger.ScoreForExtension(slice, x, yLong), 1e10);
+  EXPECT_EQ(merger.CountUnexplainedOnLine(shortSlice, yShort.Stop(), x.ZipWith(yShort).Stop(), geo::kY), 5)
+    << "the y planes 6-14 the short track does not reach";
+  EXPECT_EQ(merger.ScoreForExtension(shortSlice, x, yShort), 1e12);
+  // Those cells of low efficiency do not count.
+  dttest::SetChannels({}, {{6, 30}, {8, 30}, {10, 30}, {12, 30}, {14, 30}});
+  EXPECT_LT(merger.ScoreForExtension(shortSlice, x, yShort), 1e10);
 }
 
 using ModulesDeathTest = ModulesTest;
