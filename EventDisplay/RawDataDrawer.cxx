@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
-#include <unordered_set>
 
 #include "BadChanList/BadChanList.h"
 #include "CMap/CMap.h"
@@ -12,6 +11,7 @@
 #include "EventDisplay/ColorScaleTable.h"
 #include "EventDisplay/GeoTransform.h"
 #include "EventDisplay/HitTower.h"
+#include "EventDisplay/func/Crossings.h"
 #include "EventDisplayServices/GeometryDrawingOptions.h"
 #include "EventDisplayServices/RawDrawingOptions.h"
 #include "EventDisplayServices/SliceNavigator.h"
@@ -54,7 +54,8 @@ void ForSelectedHits(const art::Event& evt, F&& f)
   const std::vector<const rb::Cluster*> slices = nav->SlicesToNavigate(evt);
   for (size_t i = 0; i < slices.size(); ++i) {
     if (nav->DimOthers() && !nav->FullEventMode() && nav->CurrentSliceIndex() != static_cast<int>(i)) continue;
-    for (unsigned c = 0; c < slices[i]->NCell(); ++c) f(*slices[i]->Cell(c));
+    for (const art::Ptr<rb::CellHit>& h : slices[i]->XCells()) f(*h);
+    for (const art::Ptr<rb::CellHit>& h : slices[i]->YCells()) f(*h);
   }
 }
 
@@ -71,13 +72,22 @@ const std::vector<FigurePoint> kFigure[3] = {
 
 struct RawDataDrawer::Selection {
   bool dim = false;  // whether slice dimming applies at all
-  std::unordered_set<uint64_t> adcTdc;
+  int colorMode = RawDrawingOptions::kCOLOR_BY_CHARGE;
+  std::vector<uint64_t> adcTdc;  // sorted
+  bool Has(uint64_t key) const { return std::binary_search(adcTdc.begin(), adcTdc.end(), key); }
   static Selection Make(const art::Event& evt)
   {
     Selection s;
     art::ServiceHandle<evd::SliceNavigator> nav;
     s.dim = nav->DimHits() || nav->DimOthers();
-    if (s.dim) ForSelectedHits(evt, [&](const rb::CellHit& h) { s.adcTdc.insert(AdcTdcKey(h.ADC(), Tdc(h))); });
+    s.colorMode = art::ServiceHandle<evd::RawDrawingOptions>()->fColor;
+    if (s.dim) {
+      size_t n = 0;
+      for (const rb::Cluster* slice : nav->SlicesToNavigate(evt)) n += slice->NCell();
+      s.adcTdc.reserve(n);
+      ForSelectedHits(evt, [&](const rb::CellHit& h) { s.adcTdc.push_back(AdcTdcKey(h.ADC(), Tdc(h))); });
+      std::sort(s.adcTdc.begin(), s.adcTdc.end());
+    }
     return s;
   }
 };
@@ -148,11 +158,12 @@ int RawDataDrawer::HitColor(const rawdata::RawDigit* digit, const std::vector<ra
 // HitColor with the selection as a set (same colours).
 int RawDataDrawer::Color(const rawdata::RawDigit& digit, const Selection& selection)
 {
-  const double t = Tdc(digit) * kUSEC_PER_TDC, q = digit.ADC();
+  const int32_t tdc = Tdc(digit);
+  const double t = tdc * kUSEC_PER_TDC, q = digit.ADC();
   const int tc = ColorScaleTable::RawT().GetColor(t), qc = ColorScaleTable::RawQ().GetColor(q);
   if (tc == kDimColor || qc == kDimColor) return kDimColor;
-  if (selection.dim && !selection.adcTdc.count(AdcTdcKey(digit.ADC(), Tdc(digit)))) return kDimColor;
-  const int mode = art::ServiceHandle<evd::RawDrawingOptions>()->fColor;
+  if (selection.dim && !selection.Has(AdcTdcKey(digit.ADC(), tdc))) return kDimColor;
+  const int mode = selection.colorMode;
   return mode == RawDrawingOptions::kCOLOR_BY_CHARGE ? qc : mode == RawDrawingOptions::kCOLOR_BY_TIME ? tc : 1;
 }
 
@@ -346,35 +357,17 @@ void RawDataDrawer::RawDigit3D(const art::Event& evt, evdb::View3D* view)
     ymax = std::min(ymax, detHH), ymin = std::max(ymin, -detHH);
     zmin = std::max(zmin, 0.0), zmax = std::min(zmax, detL);
 
-    // Crossings: pairs i < j on adjacent planes (plane j = plane i + 1) of different views
-    // within 1.5 µs. Digits are bucketed by plane and sorted by time, so each digit looks only
-    // at its neighbours in time on the next plane; markers come out in (i, j) order.
-    std::vector<std::vector<size_t>> byPlane(geom->NPlanes());
-    for (size_t i = 0; i < digits.size(); ++i) byPlane[digits[i].plane].push_back(i);
-    for (auto& bucket : byPlane)
-      std::sort(bucket.begin(), bucket.end(), [&](size_t a, size_t b) { return digits[a].t < digits[b].t; });
-    std::vector<size_t> partners;
-    for (size_t i = 0; i < digits.size(); ++i) {
-      const Digit& a = digits[i];
-      if (a.plane + 1 >= byPlane.size()) continue;
-      const std::vector<size_t>& next = byPlane[a.plane + 1];
-      auto first = std::lower_bound(next.begin(), next.end(), a.t - 1.5,
-                                    [&](size_t k, double t) { return digits[k].t < t; });
-      partners.clear();
-      for (auto it = first; it != next.end() && digits[*it].t <= a.t + 1.5; ++it)
-        if (*it > i && std::fabs(a.t - digits[*it].t) <= 1.5) partners.push_back(*it);
-      std::sort(partners.begin(), partners.end());
-      for (size_t j : partners) {
-        const Digit& b = digits[j];
-        if (a.view == b.view) continue;
-        if (a.q + b.q == 0) continue;
-        const double qavg = 2 * a.q * b.q / (a.q + b.q);
-        if (!(qavg >= 200)) continue;
-        const Digit& xd = a.view == geo::kX ? a : b;
-        const Digit& yd = a.view == geo::kX ? b : a;
-        TPolyMarker3D& pm = view->AddPolyMarker3D(1, a.color, 7, 10 * std::sqrt(qavg / 200));
-        pm.SetPoint(0, xd.pos[0], yd.pos[1], 0.5 * (a.pos[2] + b.pos[2]));
-      }
+    // Crossing markers (dimmed digits included), in the pairs' (i, j) order.
+    std::vector<CrossingDigit> forCrossings;
+    forCrossings.reserve(digits.size());
+    for (const Digit& g : digits) forCrossings.push_back({g.plane, g.view == geo::kX ? 0 : 1, g.t, g.q});
+    for (const Crossing& c : FindCrossings(forCrossings, geom->NPlanes())) {
+      const Digit& a = digits[c.i];
+      const Digit& b = digits[c.j];
+      const Digit& xd = a.view == geo::kX ? a : b;
+      const Digit& yd = a.view == geo::kX ? b : a;
+      TPolyMarker3D& pm = view->AddPolyMarker3D(1, a.color, 7, 10 * std::sqrt(c.qavg / 200));
+      pm.SetPoint(0, xd.pos[0], yd.pos[1], 0.5 * (a.pos[2] + b.pos[2]));
     }
 
     // Cell rectangles on the floor (X view) and the +x wall (Y view); towers.
