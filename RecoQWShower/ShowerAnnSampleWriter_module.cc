@@ -91,8 +91,8 @@ private:
   {
     const ShowerMatch sliceMatch = MatchShower(bt, slice);
     if (!sliceMatch.primary) return -1;
-    const auto& truth = bt.ParticleToMCTruth(sliceMatch.primary);
-    if (truth.isNull() || !truth->NeutrinoSet()) return -1;
+    const simb::MCTruth* truth = TruthOf(bt, *sliceMatch.primary);
+    if (!truth || !truth->NeutrinoSet()) return -1;
     const simb::MCNeutrino& nu = truth->GetNeutrino();
     if (nu.CCNC() == simb::kNC) return 0;
     const int flavour = std::abs(nu.Nu().PdgCode());
@@ -100,7 +100,7 @@ private:
     if (flavour != 12) return -1;
     const ShowerMatch m = MatchShower(bt, lead);
     const bool electron = m.primary && std::abs(m.primary->PdgCode()) == 11 && m.purity >= fMinPurity &&
-                          bt.ParticleToMCTruth(m.primary) == truth;
+                          TruthOf(bt, *m.primary) == truth;
     return electron ? 1 : -1;
   }
 

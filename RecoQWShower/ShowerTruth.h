@@ -8,6 +8,8 @@
 #include "MCCheater/BackTracker.h"
 #include "RecoBase/Cluster.h"
 #include "Simulation/Particle.h"
+#include "cetlib_except/exception.h"
+#include "nusimdata/SimulationBase/MCTruth.h"
 
 namespace qwshower {
 
@@ -37,11 +39,23 @@ inline ShowerMatch MatchShower(const cheat::BackTracker& bt, const rb::Cluster& 
   return m;
 }
 
+/// The generator record of a particle; null when the back-tracker indexes none for it (the
+/// service throws then), so that such particles are skipped rather than end the job.
+inline const simb::MCTruth* TruthOf(const cheat::BackTracker& bt, const sim::Particle& p)
+{
+  try {
+    const auto& truth = bt.ParticleToMCTruth(&p);
+    return truth.isNull() ? nullptr : truth.get();
+  } catch (const cet::exception&) {
+    return nullptr;
+  }
+}
+
 /// The interaction mode (simb::kQE, kRes, kDIS, kCoh, ...) of a particle's neutrino, -1 without one.
 inline int InteractionMode(const cheat::BackTracker& bt, const sim::Particle& p)
 {
-  const auto& truth = bt.ParticleToMCTruth(&p);
-  return truth.isNull() || !truth->NeutrinoSet() ? -1 : truth->GetNeutrino().Mode();
+  const simb::MCTruth* truth = TruthOf(bt, p);
+  return truth && truth->NeutrinoSet() ? truth->GetNeutrino().Mode() : -1;
 }
 
 }  // namespace qwshower

@@ -70,8 +70,8 @@ public:
         if (bin >= 0) fElectronRatio[bin].push_back(lead->Energy() / e);
         fElectronMuon.push_back(lead->IsMuon());
         fElectronLL.push_back(llSep);
-        const auto& truth = bt->ParticleToMCTruth(p);
-        if (truth.isNonnull() && truth->NeutrinoSet() && truth->GetNeutrino().CCNC() == simb::kCC &&
+        const simb::MCTruth* truth = TruthOf(*bt, *p);
+        if (truth && truth->NeutrinoSet() && truth->GetNeutrino().CCNC() == simb::kCC &&
             truth->GetNeutrino().Mode() == simb::kQE && truth->GetNeutrino().Nu().E() > 0)
           fNueQE.push_back(lead->NueEnergy() / truth->GetNeutrino().Nu().E());
       } else if (pdg == 13) {
