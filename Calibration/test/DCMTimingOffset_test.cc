@@ -344,7 +344,8 @@ TEST_F(DCMTimingOffsetTest, HistogramFileNamesAndMap)
     {"grStatsOffset_dcm_8", "Number of track segments used for all runs by dcm: 8", 1},
   };
   for (const Graph& g : graphs) {
-    TGraph* gr = f->Get<TGraph>((std::string("offsets/") + g.name).c_str());
+    // Graphs read from a file belong to the reader.
+    const std::unique_ptr<TGraph> gr(f->Get<TGraph>((std::string("offsets/") + g.name).c_str()));
     ASSERT_NE(gr, nullptr) << g.name;
     EXPECT_STREQ(gr->GetTitle(), g.title);
     EXPECT_EQ(gr->GetN(), g.points) << g.name;

@@ -4,7 +4,7 @@
 // tree. Prints one line per figure; exits 1 when a figure is outside its bound.
 //
 //   calib_offset_figures --consts FILE [--skews FILE] --hist FILE --min-segments N --ref-dcm D
-//                        --time-sigma S [--fiber-speed V]
+//                        --time-sigma S [--fiber-speed V] [--tolerance T (0.3 ns)]
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -70,6 +70,7 @@ int main(int argc, char** argv)
   const std::map<int, Row> skews = opt.count("--skews") ? ReadCsv(opt["--skews"]) : std::map<int, Row>{};
   const int minSegments = std::atoi(opt["--min-segments"].c_str());
   const int ref = std::atoi(opt["--ref-dcm"].c_str());
+  const double tolerance = opt.count("--tolerance") ? std::atof(opt["--tolerance"].c_str()) : 0.3;
   double refSkew = 0;
   for (const auto& [ch, r] : skews)
     if (Absolute(ch) == ref) refSkew = r.offset;
@@ -81,7 +82,7 @@ int main(int argc, char** argv)
     if (r.stats < minSegments || Absolute(ch) == ref) continue;
     const auto s = skews.find(ch);
     const double expected = (s == skews.end() ? 0 : s->second.offset) - refSkew;
-    const double diff = r.offset - expected, bound = std::max(0.3, 4 * r.sigma);
+    const double diff = r.offset - expected, bound = std::max(tolerance, 4 * r.sigma);
     ++used;
     sum2 += diff * diff;
     if (std::fabs(diff) > bound) {
@@ -97,7 +98,7 @@ int main(int argc, char** argv)
   std::cout << "calib_offset_figures: fixture TimeSigma " << opt["--time-sigma"] << " ns; " << used
             << " DCMs with at least " << minSegments << " segments; RMS of (delay - injected) "
             << (used ? std::sqrt(sum2 / used) : 0) << " ns; worst " << worst << " ns (DCM " << worstDCM << "); " << bad
-            << " outside max(0.3 ns, 4 sigma)\n";
+            << " outside max(" << tolerance << " ns, 4 sigma)\n";
 
   int status = (bad == 0 && used > 0) ? 0 : 1;
   if (used == 0) std::cout << "calib_offset_figures: no DCM reaches " << minSegments << " segments\n";
