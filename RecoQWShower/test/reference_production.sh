@@ -11,6 +11,10 @@ for f in e10kdedxhist_fd_nue_cc g10kdedxhist_fd_nue_cc mu10kdedxhist_fd_nue_cc p
   test -s "production/$f.root" || { echo "missing production/$f.root"; exit 1; }
 done
 test "$(grep -c 'test ROC area' production/work/train.log)" -eq 5 || { echo "not five networks trained"; exit 1; }
+# The training sample: electron-neutrino CC slices are signal, muon-neutrino slices background.
+grep -q '^ShowerAnnSampleWriter: [1-9][0-9]* signal and 0 background' production/work/ann_nue.log &&
+  grep -q '^ShowerAnnSampleWriter: 0 signal and [1-9][0-9]* background' production/work/ann_bkg.log ||
+  { echo "training samples without their signal or background slices"; exit 1; }
 dir=$(cd production && pwd)/
 printf '%s\n' '#include "shower_ann_sample_fd.fcl"' "physics.producers.recoqwshower.LibraryPath: \"$dir\"" \
   'physics.producers.recoqwshower.RecoANN: 1' 'physics.analyzers.annsample.OutputFile: "load_check.root"' \
