@@ -107,35 +107,48 @@ Potential Potential::Downsampled(int f) const {
 }
 
 namespace {
+/// The kernel rows as floats, mirrored: Row(dp)[256 + d] = K(dp, |d|) for d in [-255, 255] and
+/// Row(dp)[0] = 0 (d = -256, outside the image), so that a source's contribution to a plane is one
+/// multiply-add over all 256 cells, which the compiler vectorises.
+const float* SymmetricRow(int dp) {
+  static const std::vector<float> table = [] {
+    const DistanceMap& dm = DistanceMap::Instance();
+    std::vector<float> t(256 * 512, 0.f);
+    for (int p = 0; p < 256; ++p)
+      for (int d = -255; d <= 255; ++d) t[size_t(p * 512 + 256 + d)] = float(dm.fInvDistMap[p][std::abs(d)]);
+    return t;
+  }();
+  return table.data() + dp * 512;
+}
+
 /// Adds q * K to the planes of parity p_h for a source at (p_h, c_h); c_h may be 256 (flipped
-/// cell 0), whose kernel row is read as the mirror of cell 0.
-void AddSource(const DistanceMap& dm, float* V, float* overflow, int ph, int ch, float q) {
+/// cell 0), which adds nothing to cell 0. With overflow, also the potential at the virtual
+/// cell 256 of each plane.
+void AddSource(float* V, float* overflow, int ph, int ch, float q) {
   for (int p = ph % 2; p < 256; p += 2) {
-    const double* row = dm.fInvDistMap[std::abs(p - ph)];
-    float* v = V + p * 256;
-    for (int c = ch > 255 ? 1 : 0; c < 256; ++c) v[c] += float(row[std::abs(c - ch)] * q);
-    if (overflow && 256 - ch <= 255) overflow[p] += float(row[256 - ch] * q);
+    const float* __restrict row = SymmetricRow(std::abs(p - ph)) + 256 - ch;  // row[c] = K(dp, |c - ch|)
+    float* __restrict v = V + p * 256;
+    for (int c = 0; c < 256; ++c) v[c] += row[c] * q;
+    if (overflow && ch >= 1) overflow[p] += row[256] * q;
   }
 }
 }  // namespace
 
 void FillPotential(const EventSummary& trial, Potential& V, bool flipEven, bool flipOdd) {
-  const DistanceMap& dm = DistanceMap::Instance();
   for (unsigned k = 0; k < trial.nhits; ++k) {
     const LiteHit& h = trial.hits[k];
     const int p = h.Plane();
     const int c = (p % 2 == 0 ? flipEven : flipOdd) ? 256 - h.Cell() : h.Cell();
-    AddSource(dm, V.V.data(), nullptr, p, c, h.pecorr);
+    AddSource(V.V.data(), nullptr, p, c, h.pecorr);
   }
 }
 
 void FillPotential(const EventSummary& trial, FlippedPotentials& Vs) {
-  const DistanceMap& dm = DistanceMap::Instance();
   std::vector<float> overflow(256, 0.f);
   float* V00 = Vs.V[0][0].V.data();
   for (unsigned k = 0; k < trial.nhits; ++k) {
     const LiteHit& h = trial.hits[k];
-    AddSource(dm, V00, overflow.data(), h.Plane(), h.Cell(), h.pecorr);
+    AddSource(V00, overflow.data(), h.Plane(), h.Cell(), h.pecorr);
   }
   for (int fe = 0; fe < 2; ++fe)
     for (int fo = 0; fo < 2; ++fo) {

@@ -124,6 +124,11 @@ std::vector<Match> FindMatchesAlg::FindMatches(const MatchableEvent& trial, unsi
   return fHeads ? FindMatchesHeads(trial, numMatches, enrich) : FindMatchesNoHeads(trial, numMatches, enrich);
 }
 
+std::vector<Match> FindMatchesAlg::FindMatches(const FlippedPotentials& Vs, const MatchableEvent& trial,
+                                               unsigned numMatches, int enrich) const {
+  return fHeads ? FindMatchesHeads(Vs, trial, numMatches, enrich) : FindMatchesNoHeads(Vs, trial, numMatches, enrich);
+}
+
 std::vector<Match> FindMatchesAlg::PackageMatches(const std::multiset<Match>& matches, const MatchableEvent& trial) const {
   return lem::PackageMatches(matches, trial);
 }
@@ -131,6 +136,11 @@ std::vector<Match> FindMatchesAlg::PackageMatches(const std::multiset<Match>& ma
 std::vector<Match> FindMatchesAlg::FindMatchesNoHeads(const MatchableEvent& trial, unsigned numMatches, int enrich) const {
   auto Vs = std::make_unique<FlippedPotentials>();
   FillPotential(trial, *Vs);
+  return FindMatchesNoHeads(*Vs, trial, numMatches, enrich);
+}
+
+std::vector<Match> FindMatchesAlg::FindMatchesNoHeads(const FlippedPotentials& Vs, const MatchableEvent& trial,
+                                                      unsigned numMatches, int enrich) const {
   SortedMatchList list(numMatches);
   const MatchableEvent* lib = fLib->Events();
   for (unsigned i = 0; i < fLib->NEvents(); ++i) {
@@ -138,7 +148,7 @@ std::vector<Match> FindMatchesAlg::FindMatchesNoHeads(const MatchableEvent& tria
     if (!Selected(ev, enrich)) continue;
     CheckRecordArrays(ev);
     for (int fe = 0; fe < 2; ++fe)
-      for (int fo = 0; fo < 2; ++fo) list.emplace(CalcEnergy(Vs->V[fe][fo], trial, ev), &ev, fe, fo, i);
+      for (int fo = 0; fo < 2; ++fo) list.emplace(CalcEnergy(Vs.V[fe][fo], trial, ev), &ev, fe, fo, i);
   }
   return PackageMatches(list, trial);
 }
@@ -171,9 +181,14 @@ int FindMatchesAlg::BestHeadFor(const FlippedPotentials& trialVs, const Matchabl
 std::vector<Match> FindMatchesAlg::FindMatchesHeads(const MatchableEvent& trial, unsigned numMatches, int enrich) const {
   auto Vs = std::make_unique<FlippedPotentials>();
   FillPotential(trial, *Vs);
+  return FindMatchesHeads(*Vs, trial, numMatches, enrich);
+}
+
+std::vector<Match> FindMatchesAlg::FindMatchesHeads(const FlippedPotentials& Vs, const MatchableEvent& trial,
+                                                    unsigned numMatches, int enrich) const {
   bool hfe = false, hfo = false;
   double hE = 0;
-  const int bestHead = BestHeadFor(*Vs, trial, hfe, hfo, hE);
+  const int bestHead = BestHeadFor(Vs, trial, hfe, hfo, hE);
   ONYX_ASSERT(bestHead >= 0);
   SortedMatchList list(numMatches);
   const MatchableEvent* lib = fLib->Events();
@@ -182,7 +197,7 @@ std::vector<Match> FindMatchesAlg::FindMatchesHeads(const MatchableEvent& trial,
     if (!Selected(ev, enrich)) continue;
     CheckRecordArrays(ev);
     const bool fe = hfe != fHeads->FlipEvenFor(bestHead, j), fo = hfo != fHeads->FlipOddFor(bestHead, j);
-    list.emplace(CalcEnergy(Vs->V[fe][fo], trial, ev), &ev, fe, fo, unsigned(j));
+    list.emplace(CalcEnergy(Vs.V[fe][fo], trial, ev), &ev, fe, fo, unsigned(j));
   }
   return PackageMatches(list, trial);
 }

@@ -71,12 +71,19 @@ class FindMatchesAlg {
 
   /// Two-stage when heads are loaded, else exhaustive.
   std::vector<Match> FindMatches(const MatchableEvent& trial, unsigned numMatches, int enrich) const;
+  /// The same with the trial's potentials already built (Vs from FillPotential(trial, Vs)).
+  std::vector<Match> FindMatches(const FlippedPotentials& Vs, const MatchableEvent& trial, unsigned numMatches,
+                                 int enrich) const;
   const Library* GetLibrary() const { return fLib; }
   const Heads* GetHeads() const { return fHeads; }
 
  protected:
   std::vector<Match> FindMatchesNoHeads(const MatchableEvent& trial, unsigned numMatches, int enrich) const;
   std::vector<Match> FindMatchesHeads(const MatchableEvent& trial, unsigned numMatches, int enrich) const;
+  std::vector<Match> FindMatchesNoHeads(const FlippedPotentials& Vs, const MatchableEvent& trial, unsigned numMatches,
+                                        int enrich) const;
+  std::vector<Match> FindMatchesHeads(const FlippedPotentials& Vs, const MatchableEvent& trial, unsigned numMatches,
+                                      int enrich) const;
   int BestHeadFor(const FlippedPotentials& trialVs, const MatchableEvent& trial, bool& bestFlipEven, bool& bestFlipOdd,
                   double& bestEnergy) const;
   std::vector<Match> PackageMatches(const std::multiset<Match>& matches, const MatchableEvent& trial) const;

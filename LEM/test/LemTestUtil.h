@@ -108,18 +108,24 @@ inline std::string InChild(const std::function<std::string()>& f, int* signal = 
 }
 
 /// A fresh address range of len bytes that is free now: successive ranges from the bottom of a
-/// large hole the kernel found (new kernel placements fill holes from the top).
+/// large hole the kernel found, each checked free (and released again) before it is handed out.
 inline char* FreeRange(size_t len) {
   static uintptr_t next = 0;
-  if (!next) {
-    const size_t hole = 64UL << 30;
-    void* p = mmap(nullptr, hole, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    munmap(p, hole);
-    next = (reinterpret_cast<uintptr_t>(p) + (1UL << 20)) & ~uintptr_t((1UL << 20) - 1);
+  const size_t step = (len + (64UL << 20)) & ~size_t((1UL << 20) - 1);
+  for (int tries = 0;; ++tries) {
+    if (!next || tries % 64 == 63) {
+      const size_t hole = 64UL << 30;
+      void* p = mmap(nullptr, hole, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+      munmap(p, hole);
+      next = (reinterpret_cast<uintptr_t>(p) + (1UL << 20)) & ~uintptr_t((1UL << 20) - 1);
+    }
+    char* at = reinterpret_cast<char*>(next);
+    next += step;
+    void* r = mmap(at, len, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED_NOREPLACE, -1, 0);
+    if (r == MAP_FAILED) continue;
+    munmap(r, len);
+    if (r == at) return at;
   }
-  char* out = reinterpret_cast<char*>(next);
-  next += (len + (64UL << 20)) & ~uintptr_t((1UL << 20) - 1);
-  return out;
 }
 
 /// A private temporary directory, removed with the object.
