@@ -1,7 +1,7 @@
 // MainJobSummary: the end-of-job block of the main job. It reads every product by type (whatever
 // label wrote it), so stages that join the road need no configuration here, and prints per-event
 // means (min, max) of the counts (simulation, hits, slices, Hough results, vertices, prongs,
-// showers), the slicing-quality medians against the truth and a checksum
+// showers, tracks, muon-neutrino records), the slicing-quality medians against the truth and a checksum
 // over the digits' and hits' contents (same seeds, same checksum). No events give zeros.
 // Keys: "Detector" (the name printed), "TrapInvalid" (the FP invalid-operation trap, for tests).
 #include <fenv.h>
@@ -15,9 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "CosRej/CosRejObj.h"
 #include "MCCheater/BackTracker.h"
+#include "NumuEnergy/NumuE.h"
+#include "ReMId/ReMId.h"
 #include "RawData/RawDigit.h"
 #include "RecoBase/Cluster.h"
+#include "RecoBase/Energy.h"
 #include "RecoBase/HoughResult.h"
 #include "RecoBase/Prong.h"
 #include "RecoBase/Track.h"
@@ -180,6 +184,10 @@ public:
     fTracks3D.Add(tracks3D);
     fTracks2D.Add(tracks2D);
     fCosmicTracks.Add(cosmic);
+    fMuonIds.Add(static_cast<double>(Count<remid::ReMId>(evt)));
+    fCosRej.Add(static_cast<double>(Count<cosrej::CosRejObj>(evt)));
+    fNumuE.Add(static_cast<double>(Count<numue::NumuE>(evt)));
+    fTrackEnergies.Add(static_cast<double>(Count<rb::Energy>(evt)));
   }
 
   void endJob() override
@@ -203,6 +211,8 @@ public:
               << fShowers.Format() << "\n";
     std::cout << "  tracks 3-D " << fTracks3D.Format() << "   2-D " << fTracks2D.Format() << "   cosmic "
               << fCosmicTracks.Format() << "\n";
+    std::cout << "  muon ids " << fMuonIds.Format() << "   cosmic rejection " << fCosRej.Format() << "   energies "
+              << fNumuE.Format() << "   track energies " << fTrackEnergies.Format() << "\n";
     std::snprintf(line, sizeof line, "  checksum %08x\n", fSum.Value());
     std::cout << line << std::flush;
   }
@@ -243,6 +253,7 @@ private:
   unsigned long fEvents = 0;
   Tally fInteractions, fParticles, fDeposits, fEdep, fSignals, fPE, fDigits, fHits, fSlices;
   Tally fHoughResults, fVertices, fProngs3D, fProngs2D, fShowers, fTracks3D, fTracks2D, fCosmicTracks;
+  Tally fMuonIds, fCosRej, fNumuE, fTrackEnergies;
   Checksum fSum;
   slicer::SlicingQuality fQuality;
 };
