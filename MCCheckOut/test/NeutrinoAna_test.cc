@@ -4,12 +4,14 @@
 // selection and its record of badly reconstructed events, and a flux list shorter than the truth.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "MCCheckOut/func/TwoBody.h"
 #include "MCCheckOut/test/QEKinematics.h"
 #include "TFile.h"
 #include "TH1.h"
@@ -238,6 +240,45 @@ TEST(NeutrinoAna, TwoBodySelectionAndBadEvents)
   const std::size_t header = out.find("~NeutrinoAna\nBad events:\n");
   ASSERT_NE(header, std::string::npos) << out;
   EXPECT_EQ(out.substr(header + 25, 4), "3\n3\n");
+}
+
+TEST(NeutrinoAna, BadEventThresholdIsStrict)
+{
+  // The reconstructed direction of one quasi-elastic pair, then records whose neutrino lies
+  // 19.999 and 20.001 degrees from it: only the second is a bad event.
+  const double z[3] = {0, 0, 1}, x[3] = {1, 0, 0};
+  const chktest::QEEvent q = chktest::MakeQE(1.0, 0.4, z, x);
+  const auto leg = [](const double* p4, double m) {
+    mcchk::TwoBodyLeg l;
+    const double p = std::sqrt(p4[0] * p4[0] + p4[1] * p4[1] + p4[2] * p4[2]);
+    l.mass = 1000 * m;
+    l.energy = 1000 * p4[3];
+    l.momentum = 1000 * p;
+    for (int k = 0; k < 3; ++k) l.dir[k] = p4[k] / p;
+    return l;
+  };
+  mcchk::TwoBodyResult r;
+  ASSERT_TRUE(mcchk::ReconstructTwoBody(leg(q.lepton, chktest::kMuonMass), leg(q.proton, chktest::kProtonMass), r));
+  const double n = std::sqrt(r.dir[0] * r.dir[0] + r.dir[1] * r.dir[1] + r.dir[2] * r.dir[2]);
+  const double u[3] = {r.dir[0] / n, r.dir[1] / n, r.dir[2] / n};
+  // A unit vector normal to u (u lies in the x-z plane): y.
+  const auto tilted = [&](double degrees) {
+    const double a = degrees * M_PI / 180;
+    Interaction in;
+    in.enu = q.enu;
+    for (int k = 0; k < 3; ++k) in.nuDir[k] = std::cos(a) * u[k] + std::sin(a) * (k == 1 ? 1 : 0);
+    in.particles = {{13, 1, q.lepton[0], q.lepton[1], q.lepton[2], chktest::kMuonMass},
+                    {2212, 1, q.proton[0], q.proton[1], q.proton[2], chktest::kProtonMass}};
+    return in;
+  };
+  ASSERT_NEAR(u[1], 0, 1e-12);
+  std::string out;
+  const File f(RunNeutrinoAna({{tilted(19.999)}, {tilted(20.001)}}, "neutrinoana_threshold.root", &out));
+  EXPECT_EQ(f.Entries("fNeutrinoDirectionDiffBest"), 2);
+  const std::size_t header = out.find("~NeutrinoAna\nBad events:\n");
+  ASSERT_NE(header, std::string::npos) << out;
+  EXPECT_EQ(out.substr(header + 25, 2), "2\n");
+  EXPECT_FALSE(std::isdigit(static_cast<unsigned char>(out[header + 27])));
 }
 
 TEST(NeutrinoAna, ShorterFluxListSkipsOnlyFluxSteps)

@@ -271,6 +271,24 @@ TEST(DetSimAna, CountersOverflowAndFamilies)
   }
 }
 
+TEST(DetSimAna, DepositNumberBeyondTheRecordsOverflows)
+{
+  // 100001 deposits: deposit number 100000 and later (the counter runs over the process) land in
+  // the overflow of the per-deposit records.
+  PlannedEvent ev;
+  ev.particles = {{1, 13, {0, 0, 0, 0}, {0, 0, 1, 1}}};
+  ev.lists = {std::vector<PlannedDeposit>(100001, Deposit(1, 13, 1, 2, 0, 1, 0.001f))};
+  const File f(chktest::RunTruthJob({ev}, "module_type: DetSimAna FLSHitListLabel: generator MCTruthModuleLabel: generator",
+                                    "detsimana_many.root"));
+  for (const char* name : {"fFLSHit_EDep", "fFLSHit_Entry_XYZ[2]"}) {
+    TH1* h = f.Hist(name);
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->GetEntries(), 100001) << name;
+    EXPECT_NE(h->GetBinContent(h->GetNbinsX() + 1), 0) << name;  // the late deposits' weights
+    EXPECT_NE(h->GetBinContent(h->GetNbinsX()), 0) << name;      // deposit number 99999
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Rock events
 
