@@ -262,6 +262,79 @@ TEST(RecoBaseDrawer, ClustersProngsTracksAndHough)
   });
 }
 
+// Hits made here on chosen cells, clusters of them, and their outlines in one view.
+TEST(RecoBaseDrawer, ClusterOutlines)
+{
+  art::test::TestJob job(evdtest::Services() + "physics: {}\n");
+  // Planes p and p + 2 share a view: cells 5-7 on plane p, 9 and 10 on plane p + 2; made for
+  // p = 0 and p = 1, the test uses the pair of X-view planes.
+  const struct {
+    unsigned short plane, cell;
+  } cells[] = {{0, 6}, {0, 5}, {0, 7}, {2, 10}, {2, 9}, {1, 6}, {1, 5}, {1, 7}, {3, 10}, {3, 9}};
+  auto hits = std::make_unique<std::vector<rb::CellHit>>();
+  for (const auto& c : cells) {
+    rb::CellHit h;
+    h.SetPlane(c.plane);
+    h.SetCell(c.cell);
+    h.SetView(geo::kX);  // the outline reads the cells' coordinate of the view it is given
+    hits->push_back(h);
+  }
+  job.addEvent({1, 1, 1}).put("calhit", "", "Reco", std::move(hits));
+  job.onEvent([](const art::Event& evt) {
+    art::ServiceHandle<geo::Geometry> geom;
+    auto handle = evt.getValidHandle<std::vector<rb::CellHit>>("calhit");
+    const geo::View_t view = geo::kX;
+    const int v = 0;
+    const unsigned p = geom->Plane(0)->View() == geo::kX ? 0 : 1;
+    ASSERT_EQ(geom->Plane(p)->View(), geo::kX);
+    ASSERT_EQ(geom->Plane(p + 2)->View(), geo::kX);
+    auto cluster = [&](std::vector<size_t> which) {
+      rb::Cluster c(view);
+      for (size_t i : which) c.Add(art::Ptr<rb::CellHit>(handle, i + 5 * p));
+      return c;
+    };
+    // Corner (sv, sz) of a cell: sv, sz = -1 or +1.
+    auto corner = [&](unsigned plane, unsigned cell, int sv, int sz) {
+      double pos[3], dpos[3];
+      geom->CellInfo(plane, cell, nullptr, pos, dpos);
+      return std::pair<double, double>{pos[v] + sv * dpos[v], pos[2] + sz * dpos[2]};
+    };
+    evd::RecoBaseDrawer drawer;
+    auto outline = [&](const rb::Cluster& c, int whichView, bool hull) {
+      std::vector<double> vs, zs;
+      if (hull) drawer.GetClusterOutlinesConvexHull(&c, whichView, vs, zs);
+      else drawer.GetClusterOutlines(&c, whichView, vs, zs);
+      std::vector<std::pair<double, double>> out;
+      for (size_t i = 0; i < vs.size(); ++i) out.emplace_back(vs[i], zs[i]);
+      return out;
+    };
+    using Points = std::vector<std::pair<double, double>>;
+    // One plane: four vertices and the closing one, lowest cell below, highest above.
+    const rb::Cluster onePlane = cluster({0, 1, 2});
+    EXPECT_EQ(outline(onePlane, v, false),
+              (Points{corner(p, 5, -1, -1), corner(p, 5, -1, +1), corner(p, 7, +1, +1), corner(p, 7, +1, -1),
+                      corner(p, 5, -1, -1)}));
+    // Two planes with different lowest cells: the lower edge steps between their bottoms.
+    const rb::Cluster twoPlanes = cluster({0, 1, 2, 3, 4});
+    EXPECT_EQ(outline(twoPlanes, v, false),
+              (Points{corner(p, 5, -1, -1), corner(p, 5, -1, +1), corner(p + 2, 9, -1, -1), corner(p + 2, 9, -1, +1),
+                      corner(p + 2, 10, +1, +1), corner(p + 2, 10, +1, -1), corner(p, 7, +1, +1), corner(p, 7, +1, -1),
+                      corner(p, 5, -1, -1)}));
+    // One hit: both outlines are its rectangle; the hull starts low, goes along +v first.
+    const rb::Cluster one = cluster({0});
+    EXPECT_EQ(outline(one, v, true), (Points{corner(p, 6, -1, -1), corner(p, 6, +1, -1), corner(p, 6, +1, +1),
+                                             corner(p, 6, -1, +1), corner(p, 6, -1, -1)}));
+    EXPECT_EQ(outline(one, v, false).size(), 5u);
+    // The hull of real cells closes and turns one way.
+    const Points hull = outline(twoPlanes, v, true);
+    EXPECT_EQ(hull.front(), hull.back());
+    // An empty view: both lists stay empty.
+    EXPECT_TRUE(outline(twoPlanes, 1 - v, false).empty());
+    EXPECT_TRUE(outline(twoPlanes, 1 - v, true).empty());
+  });
+  job.run();
+}
+
 TEST(SimulationDrawer, TextsSuffixesAndEnergies)
 {
   evdtest::RunJob(evdtest::EmptyJob(), [](const art::Event& evt) {
