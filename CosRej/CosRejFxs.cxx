@@ -31,13 +31,13 @@ Box DetectorBox()
   return {geom->DetHalfWidth(), geom->DetHalfHeight(), geom->DetLength()};
 }
 
-/// Distance from `end` along `dir` to the box and the cells crossed on the way; -111 for both
-/// when `end` is outside the box.
-void ToEdge(const Box& box, const TVector3& end, TVector3 dir, double& dist, int& cells)
+/// Distance from `end` along `dir` to the box and (when `cells` is not null) the cells crossed
+/// on the way; -111 for both when `end` is outside the box.
+void ToEdge(const Box& box, const TVector3& end, TVector3 dir, double& dist, int* cells)
 {
   if (!box.Inside(end) || dir.Mag() == 0) {
     dist = -111;
-    cells = -111;
+    if (cells) *cells = -111;
     return;
   }
   dir = dir.Unit();
@@ -46,9 +46,10 @@ void ToEdge(const Box& box, const TVector3& end, TVector3 dir, double& dist, int
   geo::ProjectToBoxEdge(xyz, d, -box.w, box.w, -box.h, box.h, 0, box.l, out);
   const TVector3 edge(out[0], out[1], out[2]);
   dist = (edge - end).Mag();
+  if (!cells) return;
   std::vector<geo::OfflineChan> xs, ys;
   art::ServiceHandle<geo::Geometry>()->CountCellsOnLineFast(end, edge, xs, ys);
-  cells = static_cast<int>(xs.size() + ys.size());
+  *cells = static_cast<int>(xs.size() + ys.size());
 }
 
 TVector3 StopDirection(const rb::Track& t)
@@ -93,8 +94,8 @@ void CosRejFxs::getCosmicVars(art::Ptr<rb::Track> track, double& fwdDist, double
 {
   const Box box = DetectorBox();
   const TVector3 stop = track->NTrajectoryPoints() ? track->Stop() : track->Start();
-  ToEdge(box, stop, StopDirection(*track), fwdDist, fwdCell);
-  ToEdge(box, track->Start(), -track->Dir(), bakDist, bakCell);
+  ToEdge(box, stop, StopDirection(*track), fwdDist, &fwdCell);
+  ToEdge(box, track->Start(), -track->Dir(), bakDist, &bakCell);
   wallDist = static_cast<float>(std::min(box.w - std::fabs(stop.X()), box.h - std::fabs(stop.Y())));
 }
 
@@ -106,10 +107,9 @@ void CosRejFxs::getCVVars(art::Ptr<rb::Track> track, int nSliceHits, bool& stron
   strongAngle = std::fabs(dir.Y()) > kStrongAngle;
   weakAngle = std::fabs(dir.Y()) > kWeakAngle;
   double fwd, bak;
-  int fc, bc;
   const TVector3 stop = track->NTrajectoryPoints() ? track->Stop() : track->Start();
-  ToEdge(box, stop, StopDirection(*track), fwd, fc);
-  ToEdge(box, track->Start(), -track->Dir(), bak, bc);
+  ToEdge(box, stop, StopDirection(*track), fwd, nullptr);
+  ToEdge(box, track->Start(), -track->Dir(), bak, nullptr);
   fwdDist = static_cast<float>(fwd);
   bakDist = static_cast<float>(bak);
   contained = nSliceHits > 0 && fwd > kContainMargin && bak > kContainMargin;
