@@ -55,6 +55,7 @@ private:
   int fNhits = 0, fTotADC = 0;
   std::vector<float> fTrueHits, fTotTrueHits, fTrueADC, fTotTrueADC, fTrueTmin, fTrueTmax, fTrueEnergy;
   std::vector<int> fTrackIDs;
+  std::unordered_map<int, std::size_t> fTrackIndex;  // track id -> its position in the lists
 
   // Per event: each event hit's particle (null: none) and the tallies by particle.
   std::vector<art::Ptr<rb::CellHit>> fEventHits;
@@ -148,6 +149,7 @@ void ClusterEva::analyze(const art::Event& evt)
     for (auto* list : {&fTrueHits, &fTotTrueHits, &fTrueADC, &fTotTrueADC, &fTrueTmin, &fTrueTmax, &fTrueEnergy})
       list->clear();
     fTrackIDs.clear();
+    fTrackIndex.clear();
     fTotADC = 0;
     fNhits = static_cast<int>(cluster.NCell());
     if (fNhits == 0) {
@@ -173,14 +175,14 @@ void ClusterEva::analyze(const art::Event& evt)
           particle = bt->HitToParticle(hit, false);
         }
         if (!particle) continue;
-        std::size_t k = 0;
-        while (k < fTrackIDs.size() && fTrackIDs[k] != particle->TrackId()) ++k;
-        if (k < fTrackIDs.size()) {
-          fTrueHits[k] += 1;
-          fTrueADC[k] += hit->ADC();
+        const auto known = fTrackIndex.find(particle->TrackId());
+        if (known != fTrackIndex.end()) {
+          fTrueHits[known->second] += 1;
+          fTrueADC[known->second] += hit->ADC();
           continue;
         }
         const EventTally t = EventWidePass(particle);
+        fTrackIndex.emplace(particle->TrackId(), fTrackIDs.size());
         fTrackIDs.push_back(particle->TrackId());
         fTrueHits.push_back(1);
         fTrueADC.push_back(hit->ADC());
