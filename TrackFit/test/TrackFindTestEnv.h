@@ -90,9 +90,9 @@ public:
     return art::Ptr<rb::CellHit>(art::ProductID(5), &fHits.back(), fHits.size() - 1);
   }
   /// The hits of planes p0..p1 (those of view `only` when given) along the line through a and
-  /// b: every cell the line crosses within the plane's depth; time t0 + tPerZ x z.
+  /// b: every cell the line crosses within the plane's depth; time t0 + tPerZ x z; ADC adc.
   art::PtrVector<rb::CellHit> Line(TVector3 a, TVector3 b, unsigned int p0, unsigned int p1, float t0 = 0,
-                                   double tPerZ = 0, int only = -1)
+                                   double tPerZ = 0, int only = -1, short adc = 100)
   {
     art::PtrVector<rb::CellHit> hits;
     for (unsigned int p = p0; p <= p1 && p < Geom().NPlanes(); ++p) {
@@ -105,7 +105,7 @@ public:
       };
       unsigned int c0 = CellAt(p, vAt(z - hd)), c1 = CellAt(p, vAt(z + hd));
       if (c0 > c1) std::swap(c0, c1);
-      for (unsigned int c = c0; c <= c1; ++c) hits.push_back(Add(p, c, static_cast<float>(t0 + tPerZ * z)));
+      for (unsigned int c = c0; c <= c1; ++c) hits.push_back(Add(p, c, static_cast<float>(t0 + tPerZ * z), adc));
     }
     return hits;
   }

@@ -265,3 +265,44 @@ TEST(WindowTrackingAlg, CleanLinesGiveOneDownwardTrack)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WindowTrackingAlg, IsolatedPlanesAndRetries)
+{
+  tftest::HitStore store;
+  // A line over planes 0-9 and one lone hit in plane 15, six planes beyond.
+  {
+    trk::WindowTrackingAlg alg = Alg("MaxPlaneSeparation: 4");
+    art::PtrVector<rb::CellHit> hits = store.Line(TVector3(-20, 30, 0), TVector3(20, -10, 70), 0, 9);
+    const art::Ptr<rb::CellHit> lone = store.Add(15, 32);
+    hits.push_back(lone);
+    const rb::Cluster slice = tftest::Slice(hits);
+    const std::vector<rb::Track> tracks = alg.MakeTrack(&slice, Geom());
+    ASSERT_EQ(tracks.size(), 1u);
+    EXPECT_EQ(tracks[0].NCell(), slice.NCell() - 1);
+    for (unsigned int i = 0; i < tracks[0].NCell(); ++i) EXPECT_NE(tracks[0].Cell(i), lone);
+  }
+  // Two separate lines in one slice, the second much fainter (the planes' centres of gravity stay
+  // near the first): the second is found on the left-over hits only when more of them remain
+  // than "MinHitsToTryAgain".
+  art::PtrVector<rb::CellHit> hits = store.Line(TVector3(-80, 60, 0), TVector3(-60, 40, 110), 0, 15);
+  const art::PtrVector<rb::CellHit> second =
+      store.Line(TVector3(70, -40, 0), TVector3(90, -60, 110), 0, 15, 0, 0, -1, 5);
+  for (const auto& h : second) hits.push_back(h);
+  const rb::Cluster slice = tftest::Slice(hits);
+  struct Case {
+    unsigned int minHits;
+    std::size_t tracks;
+  };
+  for (const Case c : {Case{3, 2}, Case{static_cast<unsigned int>(second.size()), 1}}) {
+    trk::WindowTrackingAlg alg = Alg("MinHitsToTryAgain: " + std::to_string(c.minHits));
+    const std::vector<rb::Track> tracks = alg.MakeTrack(&slice, Geom());
+    EXPECT_EQ(tracks.size(), c.tracks) << "MinHitsToTryAgain " << c.minHits;
+    std::size_t used = 0;
+    for (const rb::Track& t : tracks) used += t.NCell();
+    EXPECT_LE(used, slice.NCell());
+  }
+}
+
+}  // namespace
