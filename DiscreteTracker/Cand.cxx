@@ -77,13 +77,45 @@ void Cand::MinMaxLines(const Segment& si, const Segment& sj, double& mmax, doubl
   MinMaxLines(i.GetSubSeg(kDownstream), j.GetSubSeg(kDownstream), mmax, mmin, cmax, cmin);
 }
 
-bool Cand::TryAddSeg(const Segment& seg, Direction dir, bool check)
+void GateMemo::Reset(const Segment& seg, std::size_t ngates)
+{
+  fSeg = seg;
+  if (fEntries.size() < ngates) fEntries.resize(ngates);
+  if (++fStamp == 0) {  // wrapped: every entry is stale
+    for (Entry& e : fEntries) e.stamp = 0;
+    fStamp = 1;
+  }
+}
+
+void GateMemo::Bounds(const Segment& held, double& mmax, double& mmin, double& cmax, double& cmin)
+{
+  if (held.id < 0 || static_cast<std::size_t>(held.id) >= fEntries.size()) {
+    Cand::MinMaxLines(held, fSeg, mmax, mmin, cmax, cmin);
+    return;
+  }
+  Entry& e = fEntries[static_cast<std::size_t>(held.id)];
+  if (e.stamp != fStamp) {
+    Cand::MinMaxLines(held, fSeg, e.mmax, e.mmin, e.cmax, e.cmin);
+    e.stamp = fStamp;
+  }
+  mmax = e.mmax;
+  mmin = e.mmin;
+  cmax = e.cmax;
+  cmin = e.cmin;
+}
+
+bool Cand::TryAddSeg(const Segment& seg, Direction dir, bool check) { return TryAddSeg(seg, dir, check, nullptr); }
+
+bool Cand::TryAddSeg(const Segment& seg, Direction dir, bool check, GateMemo* memo)
 {
   if (check) ONYX_ASSERT(fSegs.empty() || seg.left != ExtremalSeg(dir).left);
   double newMMax = fAllMMax, newMMin = fAllMMin, newCMax = fAllCMax, newCMin = fAllCMin;
   for (const Segment& held : fSegs) {
     double mmax, mmin, cmax, cmin;
-    MinMaxLines(held, seg, mmax, mmin, cmax, cmin);
+    if (memo)
+      memo->Bounds(held, mmax, mmin, cmax, cmin);
+    else
+      MinMaxLines(held, seg, mmax, mmin, cmax, cmin);
     newMMax = std::min(mmax, newMMax);
     newMMin = std::max(mmin, newMMin);
     newCMax = std::min(cmax, newCMax);

@@ -15,6 +15,25 @@
 
 namespace dt {
 
+/// The line bounds of one new gate against gates numbered by Segment::id, each computed once: a
+/// search that tries one gate on many candidates sharing their gates (the seed search) hands
+/// one of these to Cand::TryAddSeg. The bounds are those Cand::MinMaxLines gives.
+class GateMemo {
+public:
+  /// Forgets the bounds and takes `seg` as the new gate; `ngates` bounds the ids met.
+  void Reset(const Segment& seg, std::size_t ngates);
+  void Bounds(const Segment& held, double& mmax, double& mmin, double& cmax, double& cmin);
+
+private:
+  struct Entry {
+    unsigned int stamp = 0;
+    double mmax = 0, mmin = 0, cmax = 0, cmin = 0;
+  };
+  Segment fSeg;
+  unsigned int fStamp = 0;
+  std::vector<Entry> fEntries;
+};
+
 class Cand {
 public:
   Cand(geo::View_t view, bool up) : fView(view), fUp(up) {}
@@ -27,6 +46,9 @@ public:
   /// Adds the gate at the end `dir` when some line still passes every gate; otherwise false and
   /// the candidate is unchanged. With `check` the gate must alternate with the end gate.
   bool TryAddSeg(const Segment& seg, Direction dir, bool check);
+  /// The same, taking the bounds against held gates with an id from `memo` (whose new gate must
+  /// be `seg`); the answer and the ranges are those of the form without memo.
+  bool TryAddSeg(const Segment& seg, Direction dir, bool check, GateMemo* memo);
   bool TryAddSegOutOfOrder(const Segment& seg);
   void PopFirstSeg();
   void PopLastSeg();

@@ -70,6 +70,12 @@ public:
                         const Cand& endCand, bool shw, bool exactHits) const;
   std::vector<Segment> PossibleNextSegs(const View& view, const View::ChunkMap& chunkMap, const Cand& cand,
                                         Direction dir, std::vector<Chunk>& chunks, bool shw, bool exactHits) const;
+  /// The chunks of the plane a candidate's next gate in dir would come from; null when there is
+  /// none or it has no chunks.
+  static const std::vector<Chunk>* NextChunkPlane(const View& view, const View::ChunkMap& chunkMap, const Cand& cand,
+                                                  Direction dir, bool exactHits);
+  /// The end chunk in dir still lacks one of its gates.
+  static bool EndChunkOpen(const Cand& cand, Direction dir);
   static double DotScore(const Cand& c1, const Cand& c2, bool allowFlip);
   static double DotScoreHelper(double m1, double m2);
 

@@ -88,13 +88,35 @@ Cand DiscreteTracker::BestSeed(const View& view, bool& ok) const
     if (c.NSegs() > best.NSegs()) best = c;
   };
 
+  // Every gate of the map gets a number, entry then exit of each chunk: a new gate meets the same
+  // held gates in many live candidates, and a memo per new gate computes each pair once.
+  std::size_t ngates = 0, maxChunks = 0;
+  for (const auto& [plane, chunks] : chunkMap) {
+    ngates += 2 * chunks.size();
+    maxChunks = std::max(maxChunks, chunks.size());
+  }
+  const bool useMemo = 2 * maxChunks * ngates <= (std::size_t(1) << 21);  // at most about 80 MB
+  std::vector<GateMemo> memos(useMemo ? 2 * maxChunks : 0);
+  std::size_t firstGate = 0;
+
   // Deques: a growing vector would copy every candidate (their moves may throw, so it copies).
   std::deque<Cand> live;
   for (const auto& [plane, chunks] : chunkMap) {
     std::deque<Cand> next;
     std::vector<std::size_t> usable;  // chunks of P with hits, either sense
-    for (std::size_t k = 0; k < chunks.size(); ++k)
+    std::vector<std::pair<Segment, Segment>> gates(chunks.size());
+    for (std::size_t k = 0; k < chunks.size(); ++k) {
       if (chunks[k].HasHits()) usable.push_back(k);
+      gates[k] = chunks[k].GetSegs();
+      gates[k].first.id = static_cast<int>(firstGate + 2 * k);
+      gates[k].second.id = static_cast<int>(firstGate + 2 * k + 1);
+      if (useMemo) {
+        memos[2 * k].Reset(gates[k].first, ngates);
+        memos[2 * k + 1].Reset(gates[k].second, ngates);
+      }
+    }
+    firstGate += 2 * chunks.size();
+    const auto memo = [&](std::size_t i) { return useMemo ? &memos[i] : nullptr; };
     for (Cand& cand : live) {
       if (view.NextPlane(static_cast<unsigned int>(cand.LastChunk().Plane())) != plane) {
         consider(cand);
@@ -109,15 +131,14 @@ Cand DiscreteTracker::BestSeed(const View& view, bool& ok) const
       for (const std::size_t k : usable) {
         const Chunk& chunk = chunks[k];
         if (chunk.Up() != cand.Up()) continue;
-        const auto segs = chunk.GetSegs();
         Cand w = k == last ? std::move(cand) : cand;
-        if (!w.TryAddSeg(segs.first, kDownstream, true)) {
+        if (!w.TryAddSeg(gates[k].first, kDownstream, true, memo(2 * k))) {
           if (k == last) cand = std::move(w);
           continue;
         }
         taken = true;
         w.AddChunk(chunk, kDownstream);
-        if (w.TryAddSeg(segs.second, kDownstream, true))
+        if (w.TryAddSeg(gates[k].second, kDownstream, true, memo(2 * k + 1)))
           next.push_back(std::move(w));
         else
           consider(w);
@@ -126,8 +147,9 @@ Cand DiscreteTracker::BestSeed(const View& view, bool& ok) const
     }
     live = std::move(next);
 
-    for (const Chunk& chunk : chunks) {
-      const auto segs = chunk.GetSegs();
+    for (std::size_t k = 0; k < chunks.size(); ++k) {
+      const Chunk& chunk = chunks[k];
+      const auto& segs = gates[k];
       Cand whole(view.GeoView(), chunk.Up());
       whole.AddChunk(chunk, kDownstream);
       bool startok = whole.TryAddSeg(segs.first, kDownstream, true) && whole.TryAddSeg(segs.second, kDownstream, true);
@@ -155,6 +177,11 @@ void DiscreteTracker::ExtendChain(const View& view, const View::ChunkMap& chunkM
 bool DiscreteTracker::TryExtendChainOne(Cand& cand, const Cand& endCand, const View& view,
                                         const View::ChunkMap& chunkMap, Direction dir, bool exactHits) const
 {
+  // Shortening the far end changes neither the end plane in dir nor the kind of the end gate, so
+  // when no plane ahead has chunks every shortened candidate fails as well: the answer is known
+  // without shortening gate by gate (each shortening may recompute every range).
+  if (cand.NSegs() > 1 && !EndChunkOpen(cand, dir) && !NextChunkPlane(view, chunkMap, cand, dir, exactHits))
+    return false;
   for (;;) {
     if (cand.NSegs() <= 1) return false;
     if (TryExtendCand(cand, endCand, view, chunkMap, dir, exactHits)) return true;
@@ -231,31 +258,10 @@ std::vector<Segment> DiscreteTracker::PossibleNextSegs(const View& view, const V
   if (dir == kUpstream && !cand.FirstSeg().left) return {cand.FirstChunk().GetSegs().first};
   if (dir == kDownstream && cand.LastSeg().left) return {cand.LastChunk().GetSegs().second};
 
-  int next = view.AdjacentPlane(cand.ExtremalPlane(dir), dir);
-  if (next == -1) {
-    if (!exactHits || chunkMap.empty()) return {};
-    if (dir == kDownstream) {
-      next = chunkMap.begin()->first;
-      if (!(static_cast<int>(cand.LastPlane()) < next)) return {};
-    }
-    else {
-      next = chunkMap.rbegin()->first;
-      if (!(static_cast<int>(cand.FirstPlane()) > next)) return {};
-    }
-  }
-  auto it = chunkMap.find(next);
-  if (exactHits) {
-    while (it == chunkMap.end()) {
-      next = view.AdjacentPlane(static_cast<unsigned int>(next), dir);
-      if (next == -1) return {};
-      it = chunkMap.find(next);
-    }
-  }
-  else if (it == chunkMap.end())
-    return {};
-
+  const std::vector<Chunk>* next = NextChunkPlane(view, chunkMap, cand, dir, exactHits);
+  if (!next) return {};
   std::vector<Segment> ret;
-  for (const Chunk& original : it->second) {
+  for (const Chunk& original : *next) {
     Chunk chunk = original;
     if (exactHits) chunk.SetUp(cand.Up());
     if (chunk.Up() != cand.Up()) continue;
@@ -268,6 +274,39 @@ std::vector<Segment> DiscreteTracker::PossibleNextSegs(const View& view, const V
     chunks.push_back(std::move(chunk));
   }
   return ret;
+}
+
+bool DiscreteTracker::EndChunkOpen(const Cand& cand, Direction dir)
+{
+  return dir == kUpstream ? !cand.FirstSeg().left : cand.LastSeg().left;
+}
+
+const std::vector<Chunk>* DiscreteTracker::NextChunkPlane(const View& view, const View::ChunkMap& chunkMap,
+                                                          const Cand& cand, Direction dir, bool exactHits)
+{
+  int next = view.AdjacentPlane(cand.ExtremalPlane(dir), dir);
+  if (next == -1) {
+    if (!exactHits || chunkMap.empty()) return nullptr;
+    if (dir == kDownstream) {
+      next = chunkMap.begin()->first;
+      if (!(static_cast<int>(cand.LastPlane()) < next)) return nullptr;
+    }
+    else {
+      next = chunkMap.rbegin()->first;
+      if (!(static_cast<int>(cand.FirstPlane()) > next)) return nullptr;
+    }
+  }
+  auto it = chunkMap.find(next);
+  if (exactHits) {
+    while (it == chunkMap.end()) {
+      next = view.AdjacentPlane(static_cast<unsigned int>(next), dir);
+      if (next == -1) return nullptr;
+      it = chunkMap.find(next);
+    }
+  }
+  else if (it == chunkMap.end())
+    return nullptr;
+  return it->second.empty() ? nullptr : &it->second;
 }
 
 double DiscreteTracker::DotScoreHelper(double m1, double m2)

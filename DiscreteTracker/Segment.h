@@ -37,6 +37,7 @@ struct Segment {
   bool left = false;                ///< entry segment (upstream face) of its chunk
   int plane = 0;
   int cellLo = 0, cellHi = 0;
+  int id = -1;  ///< number of the gate within one search (GateMemo); −1 for none; not compared
 };
 
 inline std::ostream& operator<<(std::ostream& os, const Segment& s)
