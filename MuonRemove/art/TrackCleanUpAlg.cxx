@@ -177,8 +177,10 @@ std::vector<rb::WeightedHit>& TrackCleanUpAlg::ResetHitWeight(std::vector<rb::We
                                                                const art::Ptr<rb::CellHit>& hit,
                                                                const float& weight) const
 {
-  for (rb::WeightedHit& wh : hits)
-    if (*wh.hit == *hit) wh.weight = weight;
+  const auto it = fListIndex.find(hit->Plane());
+  if (it == fListIndex.end()) return hits;
+  for (const std::size_t i : it->second)
+    if (i < hits.size() && *hits[i].hit == *hit) hits[i].weight = weight;
   return hits;
 }
 
@@ -219,7 +221,11 @@ std::vector<rb::WeightedHit> TrackCleanUpAlg::CleanUpTrack(const rb::Track& trac
 
   std::vector<rb::WeightedHit> trackHits;
   trackHits.reserve(track.NCell());
-  for (unsigned int i = 0; i < track.NCell(); ++i) trackHits.emplace_back(track.Cell(i), 1);
+  fListIndex.clear();
+  for (unsigned int i = 0; i < track.NCell(); ++i) {
+    trackHits.emplace_back(track.Cell(i), 1);
+    fListIndex[trackHits.back().hit->Plane()].push_back(i);
+  }
 
   // Slice hits per plane, indexed once: candidates of a plane are found without a slice scan.
   std::unordered_map<int, std::vector<art::Ptr<rb::CellHit>>> sliceByPlane;
@@ -252,7 +258,7 @@ std::vector<rb::WeightedHit> TrackCleanUpAlg::CleanUpTrack(const rb::Track& trac
         }
         for (std::size_t k = j + 1; k < sorted.size(); ++k) {
           const float zero = 0;
-          trackHits = ResetHitWeight(trackHits, sorted[k], zero);
+          ResetHitWeight(trackHits, sorted[k], zero);
           fCleanUpWeightedHits.emplace_back(sorted[k], 0);
           const double ek = CellEnergy(*sorted[k]);
           fExtraEOnTrack += static_cast<float>(ek);
@@ -261,7 +267,7 @@ std::vector<rb::WeightedHit> TrackCleanUpAlg::CleanUpTrack(const rb::Track& trac
         if (c == 2) {
           const double muonPart = eh + eDep - trialE;
           const float weight = eh > 0 ? static_cast<float>(muonPart / eh) : 0.f;
-          trackHits = ResetHitWeight(trackHits, sorted[j], weight);
+          ResetHitWeight(trackHits, sorted[j], weight);
           fCleanUpWeightedHits.emplace_back(sorted[j], weight);
           fExtraEOnTrack += static_cast<float>(eh - muonPart);
           fExtraEOnTrackPlanes[p] += static_cast<float>(eh - muonPart);

@@ -78,6 +78,9 @@ private:
   std::map<std::pair<unsigned int, unsigned int>, double> fCellEnergy;
   std::vector<rb::WeightedHit> fCleanUpWeightedHits;
   std::map<int, std::vector<art::Ptr<rb::CellHit>>> fPlaneHits;
+  /// Positions in the current weighted hit list per plane: equal hits share a plane, so a weight
+  /// reset looks only there (the list of a long track is not scanned per hit).
+  std::map<unsigned int, std::vector<std::size_t>> fListIndex;
 };
 
 }  // namespace murem
