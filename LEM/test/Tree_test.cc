@@ -6,7 +6,9 @@
 #include <memory>
 
 #include "LEM/func/EventSummary.h"
+#include "LEM/func/FindMatches.h"
 #include "LEM/func/Library.h"
+#include "LEM/func/LibraryFiles.h"
 #include "LEM/test/LemTestUtil.h"
 
 #include "TFile.h"
@@ -211,6 +213,41 @@ TEST(LibraryFromTrees, SlicesWeightsAndSummary) {
   } catch (const cet::exception& e) {
     EXPECT_NE(std::string(e.what()).find("lem_hist_bkg.root"), std::string::npos) << e.what();
   }
+}
+
+TEST(LibraryFromTrees, PackedAndMappedBackGivesTheSameEventsAndSearches) {
+  const std::string r = lemtest::InChild([] {
+    lemtest::TempDir dir;
+    for (const char* f : {"lem_hist_sig.root", "lem_hist_bkg.root", "lem_hist_enrich.root"}) {
+      std::vector<EventSummary> evs;
+      for (int k = 0; k < 5; ++k) evs.push_back(Truthful(k + 7 * int(evs.size()) + int(std::string(f).size())));
+      WriteTree(dir / f, evs);
+    }
+    std::unique_ptr<Library> mem(Library::FromTrees(dir.path, 0, 1, 1));
+    char* base = lemtest::FreeRange(16 << 20);
+    WriteLibraryFile(*mem, dir / "map.bin", base, 1);
+    FindMatchesAlg mapped(Library::FromMMapAt(dir / "map.bin", base, false, ""), nullptr);
+    const Library& m = *mapped.GetLibrary();
+    if (m.NEvents() != 15 || m.Summary().totEnrich != 5) return std::string("summary");
+    for (int i = 0; i < 15; ++i) {
+      const MatchableEvent &a = mem->Event(i), &b = m.Event(i);
+      if (a.nhits != b.nhits || a.selfEnergy != b.selfEnergy || a.weight != b.weight || a.enrich != b.enrich ||
+          a.run != b.run || a.nParts != b.nParts || a.partPdgs[2] != b.partPdgs[2])
+        return "event " + std::to_string(i);
+      for (int k = 0; k < a.nhits; ++k)
+        if (a.hits[k].cellIdx != b.hits[k].cellIdx || a.hits[k].pecorr != b.hits[k].pecorr) return "hit of " + std::to_string(i);
+    }
+    FindMatchesAlg inMemory(mem.release(), nullptr);
+    for (int i = 0; i < 15; i += 4) {
+      const auto x = inMemory.FindMatches(m.Event(i), kMaxNumMatches, 2), y = mapped.FindMatches(m.Event(i), kMaxNumMatches, 2);
+      if (x.size() != y.size()) return std::string("list sizes");
+      for (size_t k = 0; k < x.size(); ++k)
+        if (x[k].energy != y[k].energy || x[k].headSeqNo != y[k].headSeqNo || x[k].qfrac != y[k].qfrac)
+          return "search of " + std::to_string(i);
+    }
+    return std::string();
+  });
+  EXPECT_EQ(r, "");
 }
 
 TEST(LibraryWeights, SurvivalProbability) {
