@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "EventDisplay/RecoBaseDrawer.h"
 #include "EventDisplay/test/DisplayHarness.h"
 #include "EventDisplayServices/GeometryDrawingOptions.h"
 #include "EventDisplayServices/PlotDrawingOptions.h"
@@ -162,8 +163,8 @@ std::string NavJob()
     vtx: { module_type: NavFixture Kind: vertex } prong: { module_type: NavFixture Kind: prong }
     hough: { module_type: NavFixture Kind: hough } chan: { module_type: NavFixture Kind: chan }
     trkm: { module_type: NavFixture Kind: loosetrack }
-    michel: { module_type: NavFixture Kind: michel TrackLabel: trkm })",
-                             ", clus, trk, vtx, prong, hough, chan, trkm, michel");
+    trkmmichel: { module_type: NavFixture Kind: michel TrackLabel: trkm })",
+                             ", clus, trk, vtx, prong, hough, chan, trkm, trkmmichel");
 }
 
 TEST(SliceNavigator, SlicesClampingRedrawAndRestriction)
@@ -248,9 +249,31 @@ TEST(SliceNavigator, SlicesClampingRedrawAndRestriction)
       std::vector<const rb::Track*> loose;
       nav->GetProducts(evt, "trkm", "", loose);
       EXPECT_TRUE(loose.empty());
-      nav->GetProducts(evt, "trkm", "michel", "", loose);
+      nav->GetProducts(evt, "trkm", "trkmmichel", "", loose);
       ASSERT_EQ(loose.size(), 1u);
       EXPECT_EQ(loose[0]->ID(), key);
+      // The track drawing finds that Michel label among the cluster labels: the last one
+      // containing "michel" and the track label.
+      art::ServiceHandle<evd::RecoDrawingOptions> reco;
+      reco->fTrackModules = {"trkm"};
+      reco->fTrackInstances = {""};
+      reco->fTrackOpt = evd::RecoDrawingOptions::kAS_PRONG;
+      const struct {
+        std::vector<std::string> clusterModules;
+        size_t lines;
+      } michelCases[] = {{{"slicer"}, 0},
+                         {{"slicer", "trkmmichel"}, 1},
+                         {{"trkmmichel", "michel"}, 1},  // "michel" lacks the track label
+                         {{"trkmmichel", "nosuchtrkmmichel"}, 0},
+                         {{"trkmMichel"}, 0}};  // case-sensitive
+      for (const auto& c : michelCases) {
+        reco->fClusterModules = c.clusterModules;
+        evd::RecoBaseDrawer drawer;
+        evdb::View2D xz, yz;
+        drawer.Track2D(evt, &xz, &yz);
+        EXPECT_EQ(std::max(xz.Size(), yz.Size()), c.lines) << c.clusterModules.back();
+      }
+      reco->reconfigure(fhicl::ParameterSet{});
       // Bounds: the current slice's cell centres.
       double b[6];
       nav->GetBounds(evt, b[0], b[1], b[2], b[3], b[4], b[5]);
@@ -270,7 +293,7 @@ TEST(SliceNavigator, SlicesClampingRedrawAndRestriction)
     nav->GetProducts(evt, "calhit", "", hits);
     EXPECT_EQ(hits.size(), evt.getValidHandle<std::vector<rb::CellHit>>("calhit")->size());
     std::vector<const rb::Track*> loose;
-    nav->GetProducts(evt, "trkm", "michel", "", loose);
+    nav->GetProducts(evt, "trkm", "trkmmichel", "", loose);
     EXPECT_EQ(loose.size(), all.size());
     std::vector<const rb::Vertex*> none;
     EXPECT_EQ(nav->GetProducts(evt, "no_such_label", "", none), 0);

@@ -92,6 +92,24 @@ TEST(RawDataDrawer, GateAndLimits)
     EXPECT_EQ(xz.Size(), nx) << "one box per X-view digit";
     drawer.FillTQHisto(evt, &t, &q);
     EXPECT_EQ(t.GetEntries(), digits.size());
+
+    // Dimming: a digit matches a selected hit by charge and time alone; with both navigator
+    // switches off only digits outside the colour scales are dimmed.
+    art::ServiceHandle<evd::SliceNavigator> nav;
+    const rawdata::RawDigit inTime(1, 2, {300}, 640), late(1, 2, {300}, 64 * 500), other(7, 8, {300}, 640);
+    const std::vector<rawdata::RawDigit> selected = {other};
+    const struct {
+      bool dimHits;
+      const rawdata::RawDigit* digit;
+      std::vector<rawdata::RawDigit> list;
+      bool dimmed;
+    } cases[] = {{false, &inTime, {}, false}, {false, &late, {}, true},       {true, &inTime, {}, true},
+                 {true, &inTime, selected, false}, {true, &late, selected, true}};
+    for (const auto& c : cases) {
+      nav->fDimHits = c.dimHits;
+      EXPECT_EQ(drawer.HitColor(c.digit, c.list) == 18, c.dimmed) << c.dimHits << " " << c.digit->TDC();
+    }
+    nav->fDimHits = false;
   });
 }
 
