@@ -165,7 +165,7 @@ TEST(HitTower, Profiles)
 {
   evdtest::RunJob(evdtest::EmptyJob(), [](const art::Event&) {
     art::ServiceHandle<geo::Geometry> geom;
-    const double hh = geom->DetHalfHeight(), hw = geom->DetHalfWidth();
+    const double hh = geom->DetHalfHeight();
     const unsigned xPlane = geom->Plane(0)->View() == geo::kX ? 0 : 1;
     const unsigned yPlane = 1 - xPlane;
     double dpos[3];
@@ -225,7 +225,6 @@ TEST(HitTower, Profiles)
     EXPECT_NEAR(first[1], hh, 1e-3);
     EXPECT_NEAR(first[3 * 2 + 1], hh, 1e-3);       // charge 0: on the face
     EXPECT_NEAR(second[3 * 2 + 1], hh + 30, 1e-3);  // charge 60 × 0.5
-    (void)hw;
   });
 }
 
