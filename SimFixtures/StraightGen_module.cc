@@ -9,6 +9,13 @@
 // With "Flux" (neutrino mode) each record also gets a simb::MCFlux (neutrino type at production
 // "FluxPDG") and the subrun a sumdata::POTSum of "POTPerEvent" per event; "NC" and "Inelasticity"
 // set the record's current and y, "NeutrinoEnergy" (> 0) its neutrino energy.
+// With "Records" (neutrino mode; a list of tables, record k of an event from table k modulo their
+// number) each record's summary and final state are the table's: "InteractionType" (1001),
+// "CCNC" (0), "Mode" (0), "Target" (1000060120), "NeutrinoPDG", "NeutrinoEnergy" (GeV; 0: the
+// particles' total), "Lepton" (the outgoing lepton's code, status 1, first; default the current's
+// lepton), "Protons", "Neutrons", "Pions" (counts of status-1 p, n, pi+ after it), "NDecay" (13)
+// and "DecayPoint" ([x, y, z] cm, beam coordinates; [0, 0, 0]), the last two in a simb::MCFlux
+// parallel to the truth list (put as with "Flux").
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -66,6 +73,29 @@ public:
     const auto bad = [](const std::string& key, const std::string& why) {
       return cet::exception("Configuration") << "StraightGen: \"" << key << "\" " << why << "\n";
     };
+    for (const fhicl::ParameterSet& r : p.get<std::vector<fhicl::ParameterSet>>("Records", {})) {
+      Record rec;
+      rec.type = r.get<int>("InteractionType", simb::kCCQE);
+      rec.ccnc = r.get<int>("CCNC", simb::kCC);
+      rec.mode = r.get<int>("Mode", simb::kQE);
+      rec.target = r.get<int>("Target", 1000060120);
+      rec.nuPDG = r.get<int>("NeutrinoPDG", fNeutrinoPDG);
+      rec.enu = r.get<double>("NeutrinoEnergy", 0);
+      const int family = std::abs(rec.nuPDG);
+      const int defaultLepton = rec.ccnc == simb::kCC ? (rec.nuPDG > 0 ? family - 1 : -(family - 1)) : rec.nuPDG;
+      rec.lepton = r.get<int>("Lepton", defaultLepton);
+      rec.protons = r.get<unsigned int>("Protons", 0);
+      rec.neutrons = r.get<unsigned int>("Neutrons", 0);
+      rec.pions = r.get<unsigned int>("Pions", 0);
+      rec.ndecay = r.get<int>("NDecay", 13);
+      rec.decay = r.get<std::vector<double>>("DecayPoint", {0, 0, 0});
+      if (family != 12 && family != 14 && family != 16) throw bad("Records.NeutrinoPDG", "must be a neutrino code");
+      if (rec.decay.size() != 3) throw bad("Records.DecayPoint", "is [x, y, z]");
+      if (rec.ccnc != simb::kCC && rec.ccnc != simb::kNC) throw bad("Records.CCNC", "is 0 (CC) or 1 (NC)");
+      fRecords.push_back(rec);
+    }
+    if (!fRecords.empty() && fMode != "neutrino") throw bad("Records", "needs \"Mode\" \"neutrino\"");
+    if (!fRecords.empty()) fFlux = true;
     if (fMode != "neutrino" && fMode != "cosmic" && fMode != "single")
       throw bad("Mode", "must be \"neutrino\", \"cosmic\" or \"single\", not \"" + fMode + "\"");
     if (!fVertexBox.empty() && fVertexBox.size() != 6) throw bad("VertexBox", "is [xlo, xhi, ylo, yhi, zlo, zhi]");
@@ -109,7 +139,9 @@ public:
     const Box det = DetectorBox(geom);
     auto truths = std::make_unique<std::vector<simb::MCTruth>>();
     if (fMode == "neutrino")
-      for (unsigned int k = 0; k < fInteractions; ++k) truths->push_back(Neutrino(det, fTime + k * fTimeSpacing));
+      for (unsigned int k = 0; k < fInteractions; ++k)
+        truths->push_back(fRecords.empty() ? Neutrino(det, fTime + k * fTimeSpacing)
+                                           : Planned(fRecords[k % fRecords.size()], det, fTime + k * fTimeSpacing));
     else if (fMode == "cosmic")
       for (unsigned int k = 0; k < fCosmics; ++k) truths->push_back(Cosmic(det, fTime + k * fTimeSpacing));
     else {
@@ -122,7 +154,17 @@ public:
     }
     if (fFlux) {
       auto fluxes = std::make_unique<std::vector<simb::MCFlux>>(truths->size());
-      for (simb::MCFlux& f : *fluxes) f.fntype = fFluxPDG;
+      for (std::size_t k = 0; k < fluxes->size(); ++k) {
+        simb::MCFlux& f = (*fluxes)[k];
+        f.fntype = fFluxPDG;
+        if (fRecords.empty()) continue;
+        const Record& rec = fRecords[k % fRecords.size()];
+        f.fntype = rec.nuPDG;
+        f.fndecay = rec.ndecay;
+        f.fvx = rec.decay[0];
+        f.fvy = rec.decay[1];
+        f.fvz = rec.decay[2];
+      }
       evt.put(std::move(fluxes));
     }
     evt.put(std::move(truths));
@@ -187,6 +229,44 @@ private:
     return t;
   }
 
+  struct Record {
+    int type, ccnc, mode, target, nuPDG, lepton, ndecay;
+    double enu;
+    unsigned int protons, neutrons, pions;
+    std::vector<double> decay;
+  };
+
+  /// A record of the configured table: its lepton, protons, neutrons and pions from a vertex in
+  /// the vertex box, with the standard directions, lengths and energies.
+  simb::MCTruth Planned(const Record& rec, const Box& det, double t0)
+  {
+    double box[6] = {-det.hw + fVertexMargin, det.hw - fVertexMargin, -det.hh + fVertexMargin,
+                     det.hh - fVertexMargin, fVertexMargin,          det.len - fVertexMargin};
+    if (!fVertexBox.empty()) std::copy(fVertexBox.begin(), fVertexBox.end(), box);
+    const TVector3 vtx(fRand.Uniform(box[0], box[1]), fRand.Uniform(box[2], box[3]), fRand.Uniform(box[4], box[5]));
+    std::vector<int> codes = {rec.lepton};
+    codes.insert(codes.end(), rec.protons, 2212);
+    codes.insert(codes.end(), rec.neutrons, 2112);
+    codes.insert(codes.end(), rec.pions, 211);
+    simb::MCTruth t;
+    t.SetOrigin(simb::kBeamNeutrino);
+    std::vector<simb::MCParticle> parts;
+    double etot = 0;
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+      const double ke = fRand.Uniform(fKE[0], fKE[1]);
+      parts.push_back(Particle(static_cast<int>(i) + 1, codes[i], vtx, RandomDirection(),
+                               fRand.Uniform(fLength[0], fLength[1]), ke, t0));
+      etot += ke + Mass(codes[i]);
+    }
+    if (rec.enu > 0) etot = rec.enu;
+    simb::MCParticle nu(0, rec.nuPDG, "primary", -1, 0, 0);
+    nu.AddTrajectoryPoint(TLorentzVector(vtx, t0), TLorentzVector(0, 0, etot, etot));
+    t.Add(nu);
+    for (const auto& p : parts) t.Add(p);
+    t.SetNeutrino(rec.ccnc, rec.mode, rec.type, rec.target, 2112, 0, 0.938, 0.5, fY, 0.5);
+    return t;
+  }
+
   simb::MCTruth Cosmic(const Box& det, double t0)
   {
     const TVector3 start(fRand.Uniform(-det.hw, det.hw), det.hh + 10, fRand.Uniform(0, det.len));
@@ -219,6 +299,7 @@ private:
   bool fNC;
   double fY;
   double fNuEnergy;
+  std::vector<Record> fRecords;
   unsigned int fEvents = 0;
 };
 
