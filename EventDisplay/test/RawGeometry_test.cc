@@ -377,6 +377,30 @@ TEST(RawDataDrawer, TheFirstLabelsTowersAreDrawnTwice)
   job.run();
 }
 
+TEST(GeometryDrawer, DisabledCellsAreCrossedOutOnlyWhenAsked)
+{
+  // Cell 5 of planes 0 and 1 is bad.
+  evdtest::RunJob(OneEvent("services.BadChanList.BadChannels: [5, 1005]\n"), [](const art::Event& evt) {
+    ResetOptions();
+    art::ServiceHandle<GeometryDrawingOptions> opt;
+    art::ServiceHandle<geo::Geometry> geom;
+    evd::GeometryDrawer drawer;
+    opt->fOutline = GeometryDrawingOptions::kOUTLINE_CELLS;
+    const double big = 9.9e10;
+    for (int dim : {0, 1}) {
+      opt->fDimDisabled = dim;
+      evdb::View2D xz, yz;
+      drawer.DrawCells2D(evt, &xz, &yz, -big, big, -big, big, -big, big);
+      const std::string scene = Scene(xz) + Scene(yz);
+      const auto crosses = Prims(scene, "TLine", {"\"color\":632,"});
+      EXPECT_EQ(crosses.size(), dim ? 4u : 0u) << "two diagonals per bad cell";
+      size_t cells = 0;
+      for (unsigned p = 0; p < geom->NPlanes(); ++p) cells += geom->Plane(p)->Ncells();
+      EXPECT_EQ(Prims(scene, "TBox").size(), cells - (dim ? 2 : 0));
+    }
+  });
+}
+
 TEST(GeometryDrawer, OutlinesCellsNumbersAndFlips)
 {
   evdtest::RunJob(OneEvent(), [](const art::Event& evt) {

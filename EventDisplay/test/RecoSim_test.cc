@@ -405,6 +405,30 @@ TEST(SimulationDrawer, SummaryLines)
                            "#color[600]{#mu #scale[0.75]{[4.0 GeV/c]}}");
   });
   run(std::vector<simb::MCTruth>(10, single), [&](evdb::View2D& v) { EXPECT_EQ(v.Size(), 10u); });
+  // Momentum vectors: 100 cm per GeV/c, back along the incoming particle; none below 0.001 GeV/c.
+  {
+    simb::MCTruth slow;
+    slow.Add(Generated(13, 1, 0.5));
+    slow.Add(Generated(14, 0, 2.0));
+    slow.Add(Generated(2212, 1, 0.0009));
+    art::test::TestJob job(evdtest::Services() + "physics: {}\n");
+    job.addEvent({1, 1, 1}).put("generator", "", "Gen", std::make_unique<std::vector<simb::MCTruth>>(1, slow));
+    job.onEvent([&](const art::Event& evt) {
+      ResetOptions();
+      art::ServiceHandle<SimulationDrawingOptions>()->fDraw = SimulationDrawingOptions::kDRAW_VECTORS;
+      evd::SimulationDrawer drawer;
+      evdb::View2D xz, yz;
+      drawer.MCTruthVectors2D(evt, &xz, &yz);
+      ASSERT_EQ(xz.Size(), 2u);
+      auto* mu = dynamic_cast<TLine*>(xz.At(0));
+      auto* nu = dynamic_cast<TLine*>(xz.At(1));
+      EXPECT_NEAR(mu->GetX2() - mu->GetX1(), 50, 1e-9);
+      EXPECT_NEAR(nu->GetX2() - nu->GetX1(), -200, 1e-9);
+      EXPECT_EQ(nu->GetLineStyle(), 3);
+      EXPECT_EQ(nu->GetLineColor(), 600);
+    });
+    job.run();
+  }
   run(std::vector<simb::MCTruth>(11, single), [&](evdb::View2D& v) {
     ASSERT_EQ(v.Size(), 1u);
     EXPECT_EQ(latex(v, 0), "Too many MCTruths...");
