@@ -121,8 +121,13 @@ std::vector<rb::Track> WindowTrackingAlg::MakeTrack(const rb::Cluster* slice, co
       revList = left;
     }
   }
-  if (result.size() <= 1) return result;
+  MergeContinuations(result);
+  return result;
+}
 
+void WindowTrackingAlg::MergeContinuations(std::vector<rb::Track>& result) const
+{
+  if (result.size() <= 1) return;
   // Tracks that continue one another (same way in z, end of one at the start of the other).
   const std::size_t n = result.size();
   std::vector<bool> merged(n, false);
@@ -140,8 +145,8 @@ std::vector<rb::Track> WindowTrackingAlg::MakeTrack(const rb::Cluster* slice, co
       if (!join) continue;
       std::size_t f = i, s = j;
       if (si.Z() * di > sj.Z() * dj) std::swap(f, s);
-      const std::vector<TVector3>& tf = result[f].Trajectory();
-      const std::vector<TVector3>& ts = result[s].Trajectory();
+      // Copies: appending to the result may move the tracks.
+      const std::vector<TVector3> tf = result[f].Trajectory(), ts = result[s].Trajectory();
       std::vector<TVector3> traj(tf.begin(), tf.end() - static_cast<std::ptrdiff_t>(std::min<std::size_t>(2, tf.size())));
       traj.push_back(0.5 * (tf.back() + ts.front()));
       for (std::size_t k = 2; k < ts.size(); ++k) traj.push_back(ts[k]);
@@ -155,7 +160,7 @@ std::vector<rb::Track> WindowTrackingAlg::MakeTrack(const rb::Cluster* slice, co
   std::vector<rb::Track> out;
   for (std::size_t k = 0; k < result.size(); ++k)
     if (k >= n || !merged[k]) out.push_back(std::move(result[k]));
-  return out;
+  result.swap(out);
 }
 
 rb::Track WindowTrackingAlg::Make3DTrack(const HitList& hits, HitList& removedHits, double& chiSqr, PlaneOrder order)

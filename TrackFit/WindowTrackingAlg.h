@@ -51,6 +51,9 @@ public:
 
   // ---- the steps, public for their tests ----
   rb::Track Make3DTrack(const HitList& hits, HitList& removedHits, double& chiSqr, PlaneOrder order);
+  /// Replaces tracks that continue one another (same way in z, one's start within 2 DHitGood of
+  /// the other's stop and DHitGood in z) by their merged tracks, appended after the others.
+  void MergeContinuations(std::vector<rb::Track>& tracks) const;
 
   rb::Track FitView(PlaneMap& hits, const CoGMap& planeCoG, HitList& removedHits, geo::View_t view, double& chiSqr);
   unsigned int FitWindow(const HitList& prevWindow, HitList& currWindow, HitList& removedHits,

@@ -306,3 +306,59 @@ TEST(WindowTrackingAlg, IsolatedPlanesAndRetries)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WindowTrackingAlg, ContinuationsMerge)
+{
+  const trk::WindowTrackingAlg alg = Alg();  // DHitGood 8
+  tftest::HitStore store;
+  // A 3-D track of one hit through the points given, direction from the first two.
+  const auto track = [&](std::vector<TVector3> pts, unsigned int plane) {
+    art::PtrVector<rb::CellHit> hits;
+    hits.push_back(store.Add(plane, 10));
+    rb::Track t(hits, pts[0], pts[1] - pts[0]);
+    for (std::size_t k = 1; k < pts.size(); ++k) t.AppendTrajectoryPoint(pts[k]);
+    return t;
+  };
+  const auto down = [](double z0, double z1, double x) {
+    std::vector<TVector3> p;
+    for (double z = z0; z <= z1 + 1e-9; z += 10) p.emplace_back(x, 100 - z, z);
+    return p;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::vector<TVector3>> tracks;
+    std::size_t out;        // tracks after merging
+    std::size_t mergedPts;  // points of the last (merged) track; 0 when nothing merges
+  };
+  const auto rev = [](std::vector<TVector3> p) {
+    std::reverse(p.begin(), p.end());
+    return p;
+  };
+  for (const Case& c : {
+           // 0-40 then 45-85: stop and start 5 cm apart in z and 7.1 cm in space.
+           Case{"continuation", {down(0, 40, 0), down(45, 85, 0)}, 1, 3 + 1 + 3},
+           Case{"either order", {down(45, 85, 0), down(0, 40, 0)}, 1, 3 + 1 + 3},
+           Case{"too far in space", {down(0, 40, 0), down(45, 85, 20)}, 2, 0},
+           Case{"too far in z", {down(0, 40, 0), down(50, 90, 0)}, 2, 0},
+           Case{"opposite ways in z", {down(0, 40, 0), rev(down(45, 85, 0))}, 2, 0},
+           // One track merges with two partners: each pair gives its own merged track.
+           Case{"two partners", {down(0, 40, 0), down(45, 85, 0), down(45, 85, 3)}, 2, 3 + 1 + 3},
+       }) {
+    std::vector<rb::Track> tracks;
+    for (std::size_t k = 0; k < c.tracks.size(); ++k) tracks.push_back(track(c.tracks[k], static_cast<unsigned int>(k)));
+    alg.MergeContinuations(tracks);
+    ASSERT_EQ(tracks.size(), c.out) << c.name;
+    if (!c.mergedPts) continue;
+    const rb::Track& m = tracks.back();
+    EXPECT_EQ(m.NTrajectoryPoints(), c.mergedPts) << c.name;
+    EXPECT_EQ(m.NCell(), 2u) << c.name;
+    // The joint is the midpoint of the first's last point and the second's first.
+    EXPECT_NEAR(m.TrajectoryPoint(3).Z(), 42.5, 1e-9) << c.name;
+    EXPECT_NEAR(m.Start().Z(), 0, 1e-9) << c.name;
+    EXPECT_NEAR(m.Stop().Z(), 85, 1e-9) << c.name;
+  }
+}
+
+}  // namespace
