@@ -663,13 +663,15 @@ void PaintAxes(std::ostream& out, const PadPainter::Map& m, const TH1* hist, con
   for (double v : Ticks(m.axisX[0], m.axisX[1], ax ? ax->GetNdivisions() : 510, m.logx)) {
     const double x = m.Px(v);
     ticks += "M" + Pix(x) + " " + Pix(xAxisY) + "v" + Pix(sign * xTick);
-    out << "<text x=\"" << Pix(x) << "\" y=\"" << Pix(xTop ? xAxisY - 0.4 * xLabel : xAxisY + 1.1 * xLabel)
+    const double xOff = (ax ? ax->GetLabelOffset() : 0.005) * m.ph;
+    out << "<text x=\"" << Pix(x) << "\" y=\"" << Pix(xTop ? xAxisY - 0.4 * xLabel - xOff : xAxisY + 1.1 * xLabel + xOff)
         << "\" font-size=\"" << Pix(xLabel) << "\" text-anchor=\"middle\">" << Num(v) << "</text>\n";
   }
   for (double v : Ticks(m.axisY[0], m.axisY[1], ay ? ay->GetNdivisions() : 510, m.logy)) {
     const double y = m.Py(v);
     ticks += "M" + Pix(fl) + " " + Pix(y) + "h" + Pix(yTick);
-    out << "<text x=\"" << Pix(fl - 0.3 * yLabel) << "\" y=\"" << Pix(y + 0.35 * yLabel) << "\" font-size=\""
+    const double yOff = (ay ? ay->GetLabelOffset() : 0.005) * m.pw;
+    out << "<text x=\"" << Pix(fl - 0.3 * yLabel - yOff) << "\" y=\"" << Pix(y + 0.35 * yLabel) << "\" font-size=\""
         << Pix(yLabel) << "\" text-anchor=\"end\">" << Num(v) << "</text>\n";
   }
   if (!ticks.empty()) out << "<path d=\"" << ticks << "\" fill=\"none\" stroke=\"#000000\"/>\n";
