@@ -73,6 +73,7 @@ struct PlannedEvent {
   bool simulated = true;                   ///< false: recorded data, no simulation products
   /// Incoming neutrinos, one neutral-current generator record each, ahead of `truths` empty ones.
   std::vector<PlannedParticle> neutrinos = {};
+  unsigned int run = 1;  ///< a new number starts a new run
   /// When not empty: a second hit list under "evthits", of these indices into hits.
   std::vector<int> eventHits = {};
 };
@@ -224,7 +225,7 @@ physics: { producers: { generator: { module_type: TruthEventFill } slices: { mod
   Planned() = events;
   unsigned n = 0;
   for (const PlannedEvent& plan : events) {
-    auto& entry = job.addEvent({1, 0, ++n});
+    auto& entry = job.addEvent({plan.run, 0, ++n});
     entry.setRealData(!plan.simulated);
     if (!plan.eventHits.empty()) {
       auto hits = std::make_unique<std::vector<rb::CellHit>>();

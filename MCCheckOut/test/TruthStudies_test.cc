@@ -352,6 +352,23 @@ TEST(DetAna, SamplesAndOccupancy)
   EXPECT_EQ(f.Entries("fHitCellsXView") + f.Entries("fHitCellsYView"), 2);
 }
 
+TEST(RunBooking, HistogramsOfTheFirstRunServeTheJob)
+{
+  // Two runs: the timing and digit histograms are booked at the first run only and keep counting.
+  PlannedEvent ev;
+  ev.particles = {{1, 13, {0, 0, 0, 0}, {0, 0, 1, 1}}};
+  ev.hits = {PlannedHit{2, 5, geo::kX, 1000}};
+  ev.signals = {{2, 5, 1, 990, 30}};
+  PlannedEvent second = ev;
+  second.run = 2;
+  const File timing(chktest::RunTruthJob({ev, second}, "module_type: CloseInTime HitModuleLabel: generator",
+                                         "closeintime_runs.root"));
+  EXPECT_EQ(timing.Entries("TimeDiff"), 2);
+  const File digits(chktest::RunTruthJob({ev, second}, "module_type: DetAna RawDataLabel: generator", "detana_runs.root"));
+  EXPECT_EQ(digits.Entries("fNumDigits"), 2);
+  EXPECT_EQ(digits.Entries("fHitCellsXView") + digits.Entries("fHitCellsYView"), 2);
+}
+
 TEST(NullAna, PrescaleAndBadValues)
 {
   const std::vector<PlannedEvent> seven(7);
