@@ -9,6 +9,7 @@
 #include "Utilities/func/MathUtil.h"
 
 #include <algorithm>
+#include <memory>
 #include <set>
 
 namespace dt {
@@ -17,11 +18,13 @@ bool CompareByLength(const rb::Track& a, const rb::Track& b) { return a.TotalLen
 
 bool DiscreteTracker::SpliceIsSane(const Chain& a, const Chain& b) const
 {
-  // a upstream of b, with a gap of at least one plane number.
+  // a upstream of b, with a gap of at least one plane number. Both tests must hold; the cheap gap
+  // rule goes first (the direction score flips both end candidates).
   const auto sane = [this](const Chain& up, const Chain& down) {
-    if (DotScore(up.LastCand(), down.FirstCand(), true) < fMinDotProduct) return false;
-    return 2 * (static_cast<long>(down.FirstPlane()) - static_cast<long>(up.LastPlane())) <
-           static_cast<long>(down.LastPlane()) - static_cast<long>(up.FirstPlane());
+    if (!(2 * (static_cast<long>(down.FirstPlane()) - static_cast<long>(up.LastPlane())) <
+          static_cast<long>(down.LastPlane()) - static_cast<long>(up.FirstPlane())))
+      return false;
+    return !(DotScore(up.LastCand(), down.FirstCand(), true) < fMinDotProduct);
   };
   if (a.LastPlane() < b.FirstPlane()) return sane(a, b);
   if (b.LastPlane() < a.FirstPlane()) return sane(b, a);
@@ -32,6 +35,21 @@ void DiscreteTracker::SpliceChains(std::vector<Chain>& chains) const
 {
   for (;;) {
     std::multiset<SpliceDesc> splices;  // equal elements keep their order of insertion
+    // The grid and chunk map of a chain depend on that chain only: made once per pass, when first
+    // needed.
+    struct Lattice {
+      View view;
+      View::ChunkMap chunkMap;
+    };
+    std::vector<std::unique_ptr<Lattice>> lattices(chains.size());
+    const auto lattice = [&](std::size_t i) -> const Lattice& {
+      if (!lattices[i]) {
+        auto l = std::make_unique<Lattice>(Lattice{View(chains[i].AllHits(), fConsiderBadChans), {}});
+        l->chunkMap = chains[i].AsChunkMap();
+        lattices[i] = std::move(l);
+      }
+      return *lattices[i];
+    };
     for (std::size_t p = 0; p < chains.size(); ++p) {
       const Chain& parent = chains[p];
       for (const Direction dir : {kDownstream, kUpstream}) {
@@ -44,17 +62,18 @@ void DiscreteTracker::SpliceChains(std::vector<Chain>& chains) const
           if (!splices.empty() && splices.begin()->gap < gap) continue;
           if (!SpliceIsSane(parent, child)) continue;
 
-          const View childView(child.AllHits(), fConsiderBadChans);
-          const View::ChunkMap childMap = child.AsChunkMap();
+          const Lattice& childLattice = lattice(c);
           Cand joined = parent.ExtremalCand(dir);
-          if (!TryExtendChainOne(joined, parent.ExtremalCand(dir), childView, childMap, dir, true)) continue;
+          if (!TryExtendChainOne(joined, parent.ExtremalCand(dir), childLattice.view, childLattice.chunkMap, dir, true))
+            continue;
 
           // The child must reach the parent too; only the test counts.
           const Direction back = OtherDir(dir);
-          const View parentView(parent.AllHits(), fConsiderBadChans);
-          const View::ChunkMap parentMap = parent.AsChunkMap();
+          const Lattice& parentLattice = lattice(p);
           Cand reverse = child.ExtremalCand(back);
-          if (!TryExtendChainOne(reverse, child.ExtremalCand(back), parentView, parentMap, back, true)) continue;
+          if (!TryExtendChainOne(reverse, child.ExtremalCand(back), parentLattice.view, parentLattice.chunkMap, back,
+                                 true))
+            continue;
 
           Chain spliced = parent;
           spliced.Add(joined, dir);
