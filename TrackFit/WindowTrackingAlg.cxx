@@ -87,8 +87,10 @@ std::vector<rb::Track> WindowTrackingAlg::MakeTrack(const rb::Cluster* slice, co
 {
   fGeom = &geom;
   if (fCellHalfDepth < 0) fCellHalfDepth = geom.Plane(0)->Cell(0)->HalfD();
-  if (fCacheGeom != &geom || fPlaneOffset.size() != geom.NPlanes() + 1) {
+  // A new run may load another geometry into the same service object: its file tells.
+  if (fCacheGeom != &geom || fPlaneOffset.size() != geom.NPlanes() + 1 || fCacheGDML != geom.GDMLFile()) {
     fCacheGeom = &geom;
+    fCacheGDML = geom.GDMLFile();
     fPlaneOffset.assign(1, 0);
     for (unsigned int p = 0; p < geom.NPlanes(); ++p) fPlaneOffset.push_back(fPlaneOffset.back() + geom.Plane(p)->Ncells());
     fCellVZ.assign(fPlaneOffset.back(), {0.0, std::numeric_limits<double>::quiet_NaN()});

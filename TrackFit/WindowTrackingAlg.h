@@ -8,6 +8,7 @@
 
 #include <map>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -99,6 +100,7 @@ private:
   const geo::GeometryBase* fGeom = nullptr;  ///< the geometry of the current call
   // (measured coordinate, z) of every cell of fCacheGeom, filled on first use (z NaN until then).
   const geo::GeometryBase* fCacheGeom = nullptr;
+  std::string fCacheGDML;
   std::vector<std::size_t> fPlaneOffset;
   mutable std::vector<std::pair<double, double>> fCellVZ;
   // Window arrays reused by every refit.
