@@ -289,6 +289,24 @@ TEST(DetSimAna, DepositNumberBeyondTheRecordsOverflows)
   }
 }
 
+TEST(DetSimAna, EventNumberBeyondTheRecordsOverflows)
+{
+  // 5002 events of one deposit: the event counter reaches 5001 (events run over the process, so
+  // at least that), whose records land in the per-event overflow.
+  PlannedEvent ev;
+  ev.particles = {{1, 13, {0, 0, 0, 0}, {0, 0, 1, 1}}};
+  ev.lists = {{Deposit(1, 13, 1, 2, 0, 1, 0.001f)}};
+  const File f(chktest::RunTruthJob(std::vector<PlannedEvent>(5002, ev),
+                                    "module_type: DetSimAna FLSHitListLabel: generator MCTruthModuleLabel: generator",
+                                    "detsimana_events.root"));
+  for (const char* name : {"fEvent_FLS_hits", "fEvent_NParticles_detsim"}) {
+    TH1* h = f.Hist(name);
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->GetEntries(), 5002) << name;
+    EXPECT_GE(h->GetBinContent(h->GetNbinsX() + 1), 1) << name;
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Rock events
 
