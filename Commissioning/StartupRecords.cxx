@@ -1,0 +1,1 @@
+#include "Commissioning/StartupRecords.h"
