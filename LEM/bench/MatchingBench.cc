@@ -109,6 +109,33 @@ void BM_TwoStageSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_TwoStageSearch)->Unit(benchmark::kMillisecond)->Iterations(20);
 
+/// What one slice of a far-detector event costs the matching producer: the four potentials, then
+/// the exhaustive search of the main and of the enriched library (arg 0), or the two-stage search
+/// (arg 1, 100 heads of 2000).
+void BM_PerSlice(benchmark::State& state) {
+  static std::unique_ptr<FindMatchesAlg> algs[2];
+  static lemtest::TempDir dir;
+  const int two = int(state.range(0));
+  if (!algs[two]) {
+    std::vector<MatchableEvent> evs(BigLibrary().Events(), BigLibrary().Events() + 100000);
+    for (size_t i = 0; i < evs.size(); i += 10) evs[i].enrich = true;
+    Heads* heads = nullptr;
+    if (two) {
+      const HeadTables t = ChooseHeads(BigLibrary(), 100, 2000, 1);
+      WriteHeadsFile(t, dir / "heads_slice.bin");
+      heads = Heads::FromMMapAt(dir / "heads_slice.bin", lemtest::FreeRange(8 << 20), false, "");
+    }
+    algs[two] = std::make_unique<FindMatchesAlg>(Library::FromEvents(std::move(evs), 1), heads);
+  }
+  for (auto _ : state) {
+    auto Vs = std::make_unique<FlippedPotentials>();
+    FillPotential(Trial(), *Vs);
+    benchmark::DoNotOptimize(algs[two]->FindMatches(*Vs, Trial(), kMaxNumMatches, 0));
+    benchmark::DoNotOptimize(algs[two]->FindMatches(*Vs, Trial(), kMaxNumMatches, 1));
+  }
+}
+BENCHMARK(BM_PerSlice)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 void BM_FillPotential(benchmark::State& state) {
   auto Vs = std::make_unique<FlippedPotentials>();
   for (auto _ : state) {
