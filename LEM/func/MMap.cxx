@@ -225,6 +225,13 @@ long MMapFileAtAddress(const std::string& fname, void* addrv, bool touchAll, con
     }
   }
 
+  // A failure below must not leave the exclusive preload lock held: other jobs would wait on it.
+  struct LockGuard {
+    int& fd;
+    ~LockGuard() {
+      if (fd >= 0) close(fd);
+    }
+  } guard{lockFd};
   OpenedFile f = OpenForReading(fname);
   const long len = long(f.st.st_size);
   FixedRange* existing = Find(addr);
@@ -276,6 +283,7 @@ long MMapFileAtAddress(const std::string& fname, void* addrv, bool touchAll, con
   Preload(addr, len);
   if (!lockName.empty()) {
     if (lockFd >= 0) close(lockFd);
+    lockFd = -1;
     const int done = OpenLock(lockName + ".done");
     if (done >= 0) {
       if (FlockRetry(done, LOCK_SH) == 0)
