@@ -40,6 +40,12 @@ class LemRecordCheck : public art::EDAnalyzer {
       Require(fx.at(size_t(s)) && SameIndices(*fx.at(size_t(s)), Indices(e, s)), "match indices", e);
       Require(SameImage((*images)[size_t(s)], Image(e, s)), "image summary", e);
     }
+    const auto hits = evt.getValidHandle<std::vector<lem::LiteHit>>(fLabel);
+    Require(hits->size() == Input(e, 1).hits.size(), "hit vector", e);
+    for (size_t k = 0; k < hits->size(); ++k) Require(SameHit((*hits)[k], Input(e, 1).hits[k]), "hit vector", e);
+    const auto stored = evt.getValidHandle<std::vector<lem::MatchSummary>>(fLabel);
+    Require(stored->size() == List(e, 0).matches.size(), "match vector", e);
+    for (size_t k = 0; k < stored->size(); ++k) Require(SameMatch((*stored)[k], List(e, 0).matches[k]), "match vector", e);
     ++fEvents;
   }
   void endJob() override { Require(fEvents > 0, "events seen", 0); }

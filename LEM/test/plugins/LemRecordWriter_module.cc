@@ -1,5 +1,6 @@
 // Test producer: two slices per event, each with a matching input, a match list and match
-// indices associated with it, a vector of image summaries, and the library summary of the run.
+// indices associated with it, vectors of image summaries, hits and stored matches, and the
+// library summary of the run.
 // Every value follows from the event number (LemRecordValues.h), so a checker can recompute it.
 #include <memory>
 #include <vector>
@@ -28,6 +29,8 @@ class LemRecordWriter : public art::EDProducer {
     produces<std::vector<lem::MatchList>>();
     produces<std::vector<lem::MatchIndices>>();
     produces<std::vector<lem::EventSummary>>();
+    produces<std::vector<lem::LiteHit>>();
+    produces<std::vector<lem::MatchSummary>>();
     produces<art::Assns<lem::LEMInput, rb::Cluster>>();
     produces<art::Assns<lem::MatchList, rb::Cluster>>();
     produces<art::Assns<lem::MatchIndices, rb::Cluster>>();
@@ -60,6 +63,8 @@ class LemRecordWriter : public art::EDProducer {
     evt.put(std::move(lists));
     evt.put(std::move(indices));
     evt.put(std::move(images));
+    evt.put(std::make_unique<std::vector<lem::LiteHit>>(Input(e, 1).hits));
+    evt.put(std::make_unique<std::vector<lem::MatchSummary>>(List(e, 0).matches));
     evt.put(std::move(ia));
     evt.put(std::move(la));
     evt.put(std::move(xa));
