@@ -211,12 +211,19 @@ bool DCMTimingOffset::Solve(Accumulators& a, std::string& why) const
         todo.push_back(k);
       }
   }
+  std::string free;
+  int nFree = 0;
   for (int i = 0; i < fN; ++i)
     if (!reached[i]) {
-      why = "DCM " + std::to_string(fMinDCM + i) + " has no usable pair (at least " + std::to_string(fMinCount) +
-            " entries) linking it to the reference DCM " + std::to_string(fRefDCM);
-      return false;
+      if (nFree < 20) free += (nFree ? ", " : "") + std::to_string(fMinDCM + i);
+      ++nFree;
     }
+  if (nFree) {
+    why = (nFree == 1 ? "DCM " : std::to_string(nFree) + " DCMs (") + free + (nFree > 20 ? ", ..." : "") +
+          (nFree == 1 ? " has" : ") have") + " no usable pairs (at least " + std::to_string(fMinCount) +
+          " entries) linking " + (nFree == 1 ? "it" : "them") + " to the reference DCM " + std::to_string(fRefDCM);
+    return false;
+  }
 
   TMatrixD A(fN, fN);
   TVectorD b(fN);
@@ -323,7 +330,8 @@ void DCMTimingOffset::WriteConstants(const std::string& name, int n) const
   bool ok = std::fprintf(f, "#dcmoffset,sigma,stats,channel,tv\n") > 0;
   for (int j = 0; j < fN && ok; ++j) {
     const float offset = fJob.offset[j];
-    ok = std::fprintf(f, "%g,%g,%d,%d,%d\n", double(-offset), double(fJob.errors[j]), fJob.use[j],
+    // + 0.0 turns the reference's -0 into 0.
+    ok = std::fprintf(f, "%g,%g,%d,%d,%d\n", double(-offset) + 0.0, double(fJob.errors[j]), fJob.use[j],
                       Channel(fMinDCM + j, n), int(minTime)) > 0;
   }
   if (std::fclose(f) != 0 || !ok) fail("write");

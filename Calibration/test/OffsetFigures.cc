@@ -5,6 +5,10 @@
 //
 //   calib_offset_figures --consts FILE [--skews FILE] --hist FILE --min-segments N --ref-dcm D
 //                        --time-sigma S [--fiber-speed V] [--tolerance T (0.3 ns)]
+//                        [--baseline FILE] [--fixed-bound 1] [--min-dcms N]
+// With --baseline the expectation is the baseline file's delay plus the injected skew (the loop
+// check: the same events with and without skews); --fixed-bound drops the 4 sigma allowance;
+// --min-dcms (1) is the number of DCMs that must reach --min-segments.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -68,6 +72,9 @@ int main(int argc, char** argv)
     }
   const std::map<int, Row> consts = ReadCsv(opt["--consts"]);
   const std::map<int, Row> skews = opt.count("--skews") ? ReadCsv(opt["--skews"]) : std::map<int, Row>{};
+  const std::map<int, Row> baseline = opt.count("--baseline") ? ReadCsv(opt["--baseline"]) : std::map<int, Row>{};
+  const bool fixedBound = opt.count("--fixed-bound") && opt["--fixed-bound"] != "0";
+  const int minDCMs = opt.count("--min-dcms") ? std::atoi(opt["--min-dcms"].c_str()) : 1;
   const int minSegments = std::atoi(opt["--min-segments"].c_str());
   const int ref = std::atoi(opt["--ref-dcm"].c_str());
   const double tolerance = opt.count("--tolerance") ? std::atof(opt["--tolerance"].c_str()) : 0.3;
@@ -81,8 +88,9 @@ int main(int argc, char** argv)
   for (const auto& [ch, r] : consts) {
     if (r.stats < minSegments || Absolute(ch) == ref) continue;
     const auto s = skews.find(ch);
-    const double expected = (s == skews.end() ? 0 : s->second.offset) - refSkew;
-    const double diff = r.offset - expected, bound = std::max(tolerance, 4 * r.sigma);
+    const auto b = baseline.find(ch);
+    const double expected = (s == skews.end() ? 0 : s->second.offset) - refSkew + (b == baseline.end() ? 0 : b->second.offset);
+    const double diff = r.offset - expected, bound = fixedBound ? tolerance : std::max(tolerance, 4 * r.sigma);
     ++used;
     sum2 += diff * diff;
     if (std::fabs(diff) > bound) {
@@ -98,11 +106,13 @@ int main(int argc, char** argv)
   std::cout << "calib_offset_figures: fixture TimeSigma " << opt["--time-sigma"] << " ns; " << used
             << " DCMs with at least " << minSegments << " segments; RMS of (delay - injected) "
             << (used ? std::sqrt(sum2 / used) : 0) << " ns; worst " << worst << " ns (DCM " << worstDCM << "); " << bad
-            << " outside max(" << tolerance << " ns, 4 sigma)\n";
+            << " outside " << (fixedBound ? "" : "max(") << tolerance << " ns" << (fixedBound ? "" : ", 4 sigma)") << "\n";
 
-  int status = (bad == 0 && used > 0) ? 0 : 1;
-  if (used == 0) std::cout << "calib_offset_figures: no DCM reaches " << minSegments << " segments\n";
+  int status = (bad == 0 && used >= minDCMs) ? 0 : 1;
+  if (used < minDCMs)
+    std::cout << "calib_offset_figures: " << used << " DCMs reach " << minSegments << " segments, fewer than " << minDCMs << "\n";
 
+  if (opt["--hist"] == "-") return status;
   std::unique_ptr<TFile> f(TFile::Open(opt["--hist"].c_str()));
   TTree* tree = f && !f->IsZombie() ? f->Get<TTree>("fibercal/FiberCalib") : nullptr;
   if (!tree) {
