@@ -266,6 +266,47 @@ TEST_F(ModulesTest, PairingOrderAndUnexplainedCells)
   EXPECT_LT(merger.ScoreForExtension(shortSlice, x, yShort), 1e10);
 }
 
+// The seed search's memo of gate-pair bounds gives the very ranges and answers of the plain
+// gate test, also when one memo serves several candidates and is then reset to another gate.
+TEST_F(ModulesTest, GateMemoGivesThePlainAnswers)
+{
+  dt::View view(fHits.Add({{1, 30}, {3, 31}, {5, 32}, {7, 33}, {7, 40}, {9, 34}}), false);
+  const auto map = view.MakeChunks();
+  std::vector<dt::Segment> gates;  // entry and exit of the up chunk of each hit on the line, numbered
+  dt::Segment offLine;             // the entry of the chunk of the hit in cell 40
+  for (const auto& [plane, chunks] : map)
+    for (const dt::Chunk& c : chunks) {
+      if (!c.Up() || !c.HasHits() || c.EntryCellLo() != c.ExitCellHi()) continue;  // one-cell up chunks
+      if (c.EntryCellLo() == 40) {
+        offLine = c.GetSegs().first;
+        offLine.id = 100;
+        continue;
+      }
+      for (dt::Segment g : {c.GetSegs().first, c.GetSegs().second}) {
+        g.id = static_cast<int>(gates.size());
+        gates.push_back(g);
+      }
+    }
+  ASSERT_EQ(gates.size(), 10u);
+  dt::GateMemo memo;
+  for (std::size_t first : {0u, 2u}) {  // two candidates sharing their later gates
+    dt::Cand plain(geo::kX, true), memoised(geo::kX, true);
+    for (std::size_t g = first; g < gates.size(); ++g) {
+      ASSERT_TRUE(plain.TryAddSeg(gates[g], dt::kDownstream, true)) << "gate " << g;
+      memo.Reset(gates[g], 101);
+      ASSERT_TRUE(memoised.TryAddSeg(gates[g], dt::kDownstream, true, &memo)) << "gate " << g;
+      EXPECT_EQ(plain.MinGradient(), memoised.MinGradient()) << "gate " << g;
+      EXPECT_EQ(plain.MaxGradient(), memoised.MaxGradient()) << "gate " << g;
+      EXPECT_EQ(plain.MinIntercept(), memoised.MinIntercept()) << "gate " << g;
+      EXPECT_EQ(plain.MaxIntercept(), memoised.MaxIntercept()) << "gate " << g;
+    }
+    // The entry of the off-line chunk after the exit at plane 9: refused both ways.
+    memo.Reset(offLine, 101);
+    EXPECT_FALSE(plain.TryAddSeg(offLine, dt::kDownstream, true));
+    EXPECT_FALSE(memoised.TryAddSeg(offLine, dt::kDownstream, true, &memo));
+  }
+}
+
 using ModulesDeathTest = ModulesTest;
 TEST_F(ModulesDeathTest, BrokenPreconditionsStop)
 {
