@@ -183,13 +183,20 @@ double Track::W(const rb::CellHit* chit) const
 }
 
 namespace {
-/// The z component of a unit direction used to extend the merged trajectory; zero would divide by zero.
-double CheckedUz(const TVector3& u, const char* where)
+/// The direction along which the merged trajectory is extended: that of the segment nearest the end
+/// (`fromBack`) or the start with an extent in z (points of the two views can share a z, so the
+/// end segment itself may have none). Only a trajectory without any extent in z cannot be extended.
+TVector3 ExtensionDirection(const std::vector<TVector3>& merged, bool fromBack, const char* where)
 {
-  if (u.Z() == 0)
-    throw cet::exception("Track") << "ZipWith: the merged segment used for the " << where
-                                  << " has no extent in z; cannot extend the trajectory along it";
-  return u.Z();
+  const std::size_t n = merged.size();
+  for (std::size_t k = 1; k < n; ++k) {
+    const TVector3& a = fromBack ? merged[n - 1 - k] : merged[k];
+    const TVector3& b = fromBack ? merged[n - k] : merged[k - 1];
+    const TVector3 u = (b - a).Unit();
+    if (u.Z() != 0) return u;
+  }
+  throw cet::exception("Track") << "ZipWith: the merged trajectory used for the " << where
+                                << " has no extent in z; cannot extend the trajectory along it";
 }
 }  // namespace
 
@@ -254,8 +261,8 @@ rb::Track Track::ZipWith(const rb::Track& trk) const
 
   // The rest of the longer view continues along the last merged segment.
   if (curx < xpts.size() || cury < ypts.size()) {
-    const TVector3 u = (merged[merged.size() - 1] - merged[merged.size() - 2]).Unit();
-    const double uz = CheckedUz(u, "remaining points");
+    const TVector3 u = ExtensionDirection(merged, true, "remaining points");
+    const double uz = u.Z();
     for (; curx < xpts.size(); ++curx) {
       const TVector3& last = merged.back();
       merged.emplace_back(xpts[curx].X(), last.Y() + u.Y() * (xpts[curx].Z() - last.Z()) / uz, xpts[curx].Z());
@@ -272,8 +279,8 @@ rb::Track Track::ZipWith(const rb::Track& trk) const
                                   << "short tail segments; the merged direction is undefined";
 
   if (!extraPts.empty()) {
-    const TVector3 u = (merged[0] - merged[1]).Unit();
-    const double uz = CheckedUz(u, "leading points");
+    const TVector3 u = ExtensionDirection(merged, false, "leading points");
+    const double uz = u.Z();
     for (TVector3& p : extraPts) {
       if (extraView == geo::kX)
         p.SetY(merged[0].Y() + u.Y() * (p.Z() - merged[0].Z()) / uz);

@@ -260,6 +260,14 @@ TEST_F(ZipTest, LeadingPointsOfTheEarlierView)
     EXPECT_GT(z.TrajectoryPoint(i).Z(), z.TrajectoryPoint(i - 1).Z());
 }
 
+TEST_F(ZipTest, ViewsEndingAtOneZExtendAlongTheLastSegmentWithExtent)
+{
+  // Both views have a point at z = 20, the last merged pair: the Y view's last point continues
+  // along the segment before it instead of failing on the zero-length end segment.
+  const rb::Track z = XTrack({{0, 0}, {1, 10}, {2, 20}}).ZipWith(YTrack({{0, 0}, {1, 10}, {2, 20}, {4, 40}}));
+  ExpectVec(z.TrajectoryPoint(z.NTrajectoryPoints() - 1), TVector3(4, 4, 40));
+}
+
 TEST_F(ZipTest, Failures)
 {
   const rb::Track x = XTrack({{1, 0}, {2, 10}});
@@ -285,7 +293,7 @@ TEST_F(ZipTest, Failures)
      "merged direction is undefined"},
     // Merged points share z, so the remaining point cannot follow the last segment.
     {"flatSegment", [&] { XTrack({{0, 0}, {5, 0}, {6, 30}}).ZipWith(YTrack({{0, 0}, {9, 0}})); },
-     "Track: ZipWith: the merged segment used for the remaining points has no extent in z; cannot extend the "
+     "Track: ZipWith: the merged trajectory used for the remaining points has no extent in z; cannot extend the "
      "trajectory along it"},
   };
   for (const Case& c : cases) EXPECT_EQ(Message(c.call), c.message) << c.name;
