@@ -1,5 +1,6 @@
 #include "LEM/func/FindMatches.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "LEM/func/MMap.h"
@@ -63,10 +64,14 @@ std::vector<Match> FindMatches(const MatchableEvent& trial, unsigned libSize, co
   auto Vs = std::make_unique<FlippedPotentials>();
   FillPotential(trial, *Vs);
   std::unique_ptr<FlippedPotentials> Vdown;
+  Potential VdownMax;  // the largest of the four coarse potentials: one bound for all mirrors
   if (useDownsample) {
     Vdown = std::make_unique<FlippedPotentials>();
     for (int fe = 0; fe < 2; ++fe)
-      for (int fo = 0; fo < 2; ++fo) Vdown->V[fe][fo] = Vs->V[fe][fo].Downsampled(factor);
+      for (int fo = 0; fo < 2; ++fo) {
+        Vdown->V[fe][fo] = Vs->V[fe][fo].Downsampled(factor);
+        for (size_t k = 0; k < VdownMax.V.size(); ++k) VdownMax.V[k] = std::max(VdownMax.V[k], Vdown->V[fe][fo].V[k]);
+      }
   }
 
   std::multiset<Match> matches;
@@ -77,7 +82,12 @@ std::vector<Match> FindMatches(const MatchableEvent& trial, unsigned libSize, co
     if (enrich != 2 && ev.enrich != (enrich != 0)) continue;
     if ((useDownsample ? libDownsample[i].weight : ev.weight) == 0) continue;
     CheckRecordArrays(ev);
-    if (useDownsample) CheckRecordArrays(libDownsample[i]);
+    if (useDownsample) {
+      CheckRecordArrays(libDownsample[i]);
+      // A bound below every mirror's coarse energy: an event it rules out has no admissible mirror,
+      // so skipping it keeps the list exactly as the per-mirror test would.
+      if (!heads && !(CalcEnergy(VdownMax, trial, libDownsample[i]) < target)) continue;
+    }
     for (int fe = 0; fe < 2; ++fe)
       for (int fo = 0; fo < 2; ++fo) {
         if (heads && (fe != (flipHeadEven != heads->FlipEvenFor(headIdx, int(j))) ||
