@@ -56,19 +56,15 @@ TVector3 WindowTrackingAlg::Center(const rb::CellHit& hit) const
   return TVector3(xyz);
 }
 
-const std::pair<double, double>& WindowTrackingAlg::CachedVZ(const rb::CellHit& hit) const
+const std::pair<double, double>& WindowTrackingAlg::FillVZ(const rb::CellHit& hit) const
 {
+  const TVector3 c = Center(hit);  // a plane or cell the geometry lacks throws here
   const std::size_t plane = hit.Plane();
-  if (plane + 1 < fPlaneOffset.size() && hit.Cell() < fPlaneOffset[plane + 1] - fPlaneOffset[plane]) {
-    std::pair<double, double>& vz = fCellVZ[fPlaneOffset[plane] + hit.Cell()];
-    if (std::isnan(vz.second)) {
-      const TVector3 c = Center(hit);
-      vz = {fGeom->Plane(hit.Plane())->View() == geo::kY ? c.Y() : c.X(), c.Z()};
-    }
-    return vz;
-  }
-  Center(hit);  // a plane or cell the geometry does not have: throws
-  throw cet::exception("WindowTrackingAlg") << "no cell " << hit.Cell() << " in plane " << hit.Plane() << "\n";
+  if (plane + 1 >= fPlaneOffset.size() || hit.Cell() >= fPlaneOffset[plane + 1] - fPlaneOffset[plane])
+    throw cet::exception("WindowTrackingAlg") << "no cell " << hit.Cell() << " in plane " << hit.Plane() << "\n";
+  std::pair<double, double>& vz = fCellVZ[fPlaneOffset[plane] + hit.Cell()];
+  vz = {fGeom->Plane(hit.Plane())->View() == geo::kY ? c.Y() : c.X(), c.Z()};
+  return vz;
 }
 
 float WindowTrackingAlg::CoG(const CoGMap& planeCoG, unsigned short plane)

@@ -95,7 +95,17 @@ private:
   TVector3 Center(const rb::CellHit& hit) const;
   double MeasuredV(const rb::CellHit& hit) const { return CachedVZ(hit).first; }
   double CellZ(const rb::CellHit& hit) const { return CachedVZ(hit).second; }
-  const std::pair<double, double>& CachedVZ(const rb::CellHit& hit) const;
+  const std::pair<double, double>& CachedVZ(const rb::CellHit& hit) const
+  {
+    const std::size_t plane = hit.Plane();
+    if (plane + 1 < fPlaneOffset.size() && hit.Cell() < fPlaneOffset[plane + 1] - fPlaneOffset[plane]) {
+      const std::pair<double, double>& vz = fCellVZ[fPlaneOffset[plane] + hit.Cell()];
+      if (vz.second == vz.second) return vz;  // filled (not NaN)
+    }
+    return FillVZ(hit);
+  }
+  /// Fills the cache entry of the hit's cell; throws for a plane or cell the geometry lacks.
+  const std::pair<double, double>& FillVZ(const rb::CellHit& hit) const;
 
   const geo::GeometryBase* fGeom = nullptr;  ///< the geometry of the current call
   // (measured coordinate, z) of every cell of fCacheGeom, filled on first use (z NaN until then).
