@@ -1,0 +1,7 @@
+#include "RecoQWShower/EID.h"
+
+namespace qwshower {
+
+EID::~EID() = default;
+
+}  // namespace qwshower
