@@ -256,7 +256,9 @@ TEST(CosmicTrackAna, RateOverTheExposureFound)
       EXPECT_DOUBLE_EQ(r.Hist("cosmicrate")->GetMean(), 4) << "two tracks over 0.5 s";
       EXPECT_NE(r.log.find("There are: 2 cosmic tracks selected in this job."), std::string::npos) << r.log;
     }
-    if (c.events > 0 && c.exposure < 0) EXPECT_NE(r.log.find("No Cosmic Exposure Info"), std::string::npos) << r.log;
+    if (c.events > 0 && c.exposure < 0) {
+      EXPECT_NE(r.log.find("No Cosmic Exposure Info"), std::string::npos) << r.log;
+    }
   }
 }
 

@@ -221,7 +221,9 @@ TEST(TimingFit, OneResultPerTrackInTrackOrder)
         EXPECT_EQ((*results)[i].valid, expect.valid) << i;
         EXPECT_EQ((*results)[i].bestScore, expect.bestScore) << i;
       }
-      if (nTracks) EXPECT_FALSE((*results)[1].valid) << "a one-hit track still gets its record";
+      if (nTracks) {
+        EXPECT_FALSE((*results)[1].valid) << "a one-hit track still gets its record";
+      }
     });
     job.run();
   }

@@ -92,8 +92,9 @@ TEST(WindowTrackingAlg, UpwardTracksAreReversedAndInitialDirectionFitsTheFirstPo
     EXPECT_GE(t.Start().Y(), t.Stop().Y()) << c.name;
     EXPECT_EQ(s, t.Start()) << c.name;
     EXPECT_EQ(e, t.Stop()) << c.name;
-    if (c.reversed)
+    if (c.reversed) {
       for (int k = 0; k < 4; ++k) EXPECT_DOUBLE_EQ(t.TrajectoryPoint(k).Z(), 10.0 * (3 - k)) << c.name;
+    }
   }
   // Fewer points than NTrajectoryForDir (6): all four are used; a straight line's direction.
   rb::Track t(art::PtrVector<rb::CellHit>(), TVector3(0, 0, 0), TVector3(0, 0, 1));
