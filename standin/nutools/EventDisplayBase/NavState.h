@@ -4,7 +4,7 @@
 
 namespace evdb {
 
-enum NavState_t { kNEXT_EVENT = 0, kPREV_EVENT = 1, kRELOAD_EVENT = 2, kGOTO_EVENT = 3, kSEQUENTIAL_ONLY = 4 };
+enum NavState_t { kNEXT_EVENT = 0, kPREV_EVENT = 1, kRELOAD_EVENT = 2, kGOTO_EVENT = 3, kSEQUENTIAL_ONLY = 4, kQUIT_DISPLAY = 5 };
 
 class NavState {
  public:

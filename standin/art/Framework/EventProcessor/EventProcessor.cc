@@ -360,6 +360,19 @@ namespace art {
     }
   }
 
+  bool&
+  EventProcessor::stopRequested()
+  {
+    static bool requested = false;
+    return requested;
+  }
+
+  void
+  EventProcessor::requestStop()
+  {
+    stopRequested() = true;
+  }
+
   void
   EventProcessor::runToCompletion()
   {
@@ -372,7 +385,11 @@ namespace art {
       for (auto& w : fWorkers)
         workers.push_back(w.get());
       fServices->activityRegistry().sPostBeginJobWorkers.invoke(fSource.get(), workers);
+      stopRequested() = false;
       while (true) {
+        // A service's stop request ends the input as the end of the source does.
+        if (stopRequested())
+          break;
         auto const item = fSource->nextItemType();
         if (item == InputSource::IsStop)
           break;

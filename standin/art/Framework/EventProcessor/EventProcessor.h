@@ -48,6 +48,10 @@ namespace art {
 
     /// Runs the job to its end. Throws (after closing the outputs) when it fails.
     void runToCompletion();
+    /// Asks the running event loop to end its input after the event in hand (a service's
+    /// "quit"): the job ends as at the end of the source, outputs complete, status 0.
+    static void requestStop();
+    static bool& stopRequested();
 
     ProductRegistry& productRegistry() { return *fRegistry; }
     std::string const& processName() const { return fProcessName; }

@@ -25,7 +25,21 @@ class TCanvas : public TPad {
   void Print(const char* filename, Option_t* option) override { SaveAs(filename, option); }
   using TPad::Print;
 
+  /// The object under absolute pixel (px, py): the innermost pad there, then its topmost
+  /// pickable primitive (a histogram answers anywhere inside the frame), else the pad (never
+  /// one marked kCannotPick). `pad` is the innermost pad.
+  TObject* Pick(Int_t px, Int_t py, TPad*& pad);
+  /// One mouse or key event (EEventType; a key press carries its code in px and goes to the
+  /// object under the last mouse position): ExecuteEvent of the picked object with gPad set,
+  /// then "ProcessedEvent(Int_t,Int_t,Int_t,TObject*)".
+  void HandleInput(Int_t event, Int_t px, Int_t py);
+  TObject* GetSelected() const { return fSelected; }
+  TPad* GetSelectedPad() const { return fSelectedPad; }
+
  private:
+  TObject* fSelected = nullptr;
+  TPad* fSelectedPad = nullptr;
+  Int_t fLastPx = 0, fLastPy = 0;
   void Init(Int_t ww, Int_t wh);
 
   Int_t fCw = 700;  ///< width in pixels

@@ -9,6 +9,8 @@
 
 #include "TVirtualPad.h"
 
+class TVirtualViewer3D;
+
 class TPad : public TVirtualPad {
  public:
   TPad();
@@ -35,7 +37,11 @@ class TPad : public TVirtualPad {
   void SetNumber(Int_t number) { fNumber = number; }
   void Modified(Bool_t flag = kTRUE) override { fModified = flag; }
   Bool_t IsModified() const override { return fModified; }
-  void Update() override { fModified = kFALSE; }
+  /// Paints the pad and its sub-pads: each one whose user range differs from its previous
+  /// paint's emits "RangeChanged()" (sub-pads first).
+  void Update() override;
+  /// The frame in absolute pixels (left, top, right, bottom).
+  void GetFramePixels(Int_t& left, Int_t& top, Int_t& right, Int_t& bottom) const;
   /// ".svg": writes the pad and everything in it; any other extension is not supported in
   /// batch (an error message, no file).
   void SaveAs(const char* filename = "", Option_t* option = "") const override;
@@ -90,8 +96,13 @@ class TPad : public TVirtualPad {
   /// The pad's box in absolute pixels (x, y of the top left corner, width, height).
   void GetAbsPixelBox(Double_t& x, Double_t& y, Double_t& w, Double_t& h) const;
   TView3D* GetView() const override { return fView; }
+  /// "ogl" (or "gl") makes the pad's 3-D viewer, a TGLViewer owned by the pad; "" returns the
+  /// one made (nullptr when none).
+  TVirtualViewer3D* GetViewer3D(Option_t* type = "");
   void SetView(TView3D* view = nullptr) override { fView = view; }
 
+  /// Writes the pad as one <svg> element (no XML declaration): what SaveAs writes.
+  void WriteSVG(std::ostream& out) const;
   /// Renders the pad as SVG elements into the box (x, y, w, h) in pixels (y downwards).
   void PaintSVG(std::ostream& out, Double_t x, Double_t y, Double_t w, Double_t h) const;
   /// The pad as drawn, as JSON (docs/event-display.md): its boxes, coordinates, frame and
@@ -115,7 +126,10 @@ class TPad : public TVirtualPad {
   Double_t fRangeX1 = 0, fRangeY1 = 0, fRangeX2 = 1, fRangeY2 = 1;
   Bool_t fRangeSet = kFALSE;
   TView3D* fView = nullptr;
+  TVirtualViewer3D* fViewer3D = nullptr;
   Bool_t fModified = kTRUE;
+  Bool_t fPainted = kFALSE;             ///< painted at least once (fPaintedRange valid)
+  Double_t fPaintedRange[4] = {0, 0, 0, 0};  ///< user range at the last paint
 
  private:
   void Register();

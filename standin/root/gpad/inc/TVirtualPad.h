@@ -6,12 +6,14 @@
 #include "TAttFill.h"
 #include "TAttLine.h"
 #include "TNamed.h"
+#include "TQObject.h"
 
 class TCanvas;
 class TList;
 class TView3D;
 
-class TVirtualPad : public TNamed, public TAttLine, public TAttFill {
+// A pad is a signal sender ("RangeChanged()" after a paint that changed its user range).
+class TVirtualPad : public TNamed, public TAttLine, public TAttFill, public TQObject {
  public:
   TVirtualPad() = default;
   TVirtualPad(const char* name, const char* title) : TNamed(name, title) {}

@@ -317,6 +317,17 @@ struct Prim {
     pix.push_back(px);
     pix.push_back(py);
   }
+  // A box corner: on a log axis a value <= 0 stands at the frame's low edge, as ROOT's
+  // XtoPad/YtoPad place it (a colour band from 0 under a log-scale histogram).
+  void BoxCorner(const PadPainter::Map& m, double x, double y) {
+    user.push_back(x);
+    user.push_back(y);
+    const double px = m.logx && x <= 0 ? m.PxC(m.ux1) : m.Px(x);
+    const double py = m.logy && y <= 0 ? m.PyC(m.uy1) : m.Py(y);
+    if (!std::isfinite(px) || !std::isfinite(py)) finite = false;
+    pix.push_back(px);
+    pix.push_back(py);
+  }
   void Point3(const PadPainter::Map& m, const Float_t* p) {
     const double w[3] = {p[0], p[1], p[2]};
     double n[3] = {kNaN, kNaN, 0};
@@ -337,8 +348,8 @@ bool Describe(const TObject* obj, const char* option, const PadPainter::Map& m, 
     p.Reset("TBox", 2, *b);
     p.Line(*b);
     p.Fill(*b);
-    p.Point2(m, b->GetX1(), b->GetY1());
-    p.Point2(m, b->GetX2(), b->GetY2());
+    p.BoxCorner(m, b->GetX1(), b->GetY1());
+    p.BoxCorner(m, b->GetX2(), b->GetY2());
   } else if (const auto* l = dynamic_cast<const TLine*>(obj)) {
     p.Reset("TLine", 2, *l);
     p.Line(*l);

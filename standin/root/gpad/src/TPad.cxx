@@ -14,6 +14,7 @@
 #include "TGraph.h"
 #include "TH1.h"
 #include "TList.h"
+#include "TVirtualViewer3D.h"
 
 ClassImp(TVirtualPad)
 ClassImp(TPad)
@@ -84,6 +85,8 @@ void TPad::Register() {
 
 TPad::~TPad() {
   Clear();
+  delete fViewer3D;
+  fViewer3D = nullptr;
   delete fPrimitives;
   fPrimitives = nullptr;
   auto& pads = AllPads();
@@ -128,6 +131,34 @@ void TPad::Add(TObject* obj, Option_t* option) {
   fPrimitives->Add(obj, option ? option : "");
   obj->SetBit(kMustCleanup);
   Modified();
+}
+
+TVirtualViewer3D* TPad::GetViewer3D(Option_t* type) {
+  const TString t = type ? type : "";
+  if ((t == "ogl" || t == "gl") && !fViewer3D) fViewer3D = new TGLViewer(this);
+  return fViewer3D;
+}
+
+void TPad::Update() {
+  std::vector<TPad*> subs;
+  for (TObject* obj : *fPrimitives)
+    if (auto* pad = dynamic_cast<TPad*>(obj)) subs.push_back(pad);
+  for (TPad* pad : subs) pad->Update();
+  fModified = kFALSE;
+  const Double_t range[4] = {GetUxmin(), GetUxmax(), GetUymin(), GetUymax()};
+  if (fPainted && std::equal(range, range + 4, fPaintedRange)) return;
+  std::copy(range, range + 4, fPaintedRange);
+  fPainted = kTRUE;
+  Emit("RangeChanged()");
+}
+
+void TPad::GetFramePixels(Int_t& left, Int_t& top, Int_t& right, Int_t& bottom) const {
+  left = XtoAbsPixel(GetUxmin());
+  right = XtoAbsPixel(GetUxmax());
+  top = YtoAbsPixel(GetUymax());
+  bottom = YtoAbsPixel(GetUymin());
+  if (left > right) std::swap(left, right);
+  if (top > bottom) std::swap(top, bottom);
 }
 
 void TPad::Clear(Option_t*) {
@@ -245,25 +276,29 @@ void TPad::GetAbsPixelBox(Double_t& x, Double_t& y, Double_t& w, Double_t& h) co
   y = (1 - ay - ah) * ch;
 }
 
+void TPad::WriteSVG(std::ostream& out) const {
+  double x0, y0, w, h;
+  GetAbsPixelBox(x0, y0, w, h);
+  out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << Num(w) << "\" height=\"" << Num(h)
+      << "\" viewBox=\"0 0 " << Num(w) << " " << Num(h) << "\" font-family=\"Helvetica, Arial, sans-serif\">\n"
+      << "<title>" << Escape(GetTitle()) << "</title>\n";
+  PaintSVG(out, 0, 0, w, h);  // the element's own pixel box starts at its top left
+  out << "</svg>\n";
+}
+
 void TPad::SaveAs(const char* filename, Option_t*) const {
   const TString file = filename && *filename ? TString(filename) : TString(GetName()) + ".svg";
   if (!file.EndsWith(".svg", TString::kIgnoreCase)) {
     Error("SaveAs", "cannot write \"%s\": only SVG (.svg) is supported in batch", file.Data());
     return;
   }
-  double x0, y0, w, h;
-  GetAbsPixelBox(x0, y0, w, h);
   std::ofstream out(file.Data());
   if (!out) {
     Error("SaveAs", "cannot open \"%s\" for writing", file.Data());
     return;
   }
-  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << Num(w) << "\" height=\"" << Num(h)
-      << "\" viewBox=\"0 0 " << Num(w) << " " << Num(h) << "\" font-family=\"Helvetica, Arial, sans-serif\">\n"
-      << "<title>" << Escape(GetTitle()) << "</title>\n";
-  PaintSVG(out, 0, 0, w, h);  // the file's own pixel box starts at its top left
-  out << "</svg>\n";
+  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  WriteSVG(out);
   out.close();
   if (!out) {
     Error("SaveAs", "error writing \"%s\"", file.Data());

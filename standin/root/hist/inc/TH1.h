@@ -223,6 +223,11 @@ class TH1 : public TNamed, public TAttLine, public TAttFill, public TAttMarker {
   /// Process-wide: new histograms attach to gDirectory (kTRUE initially).
   static void AddDirectory(Bool_t add = kTRUE);
   static Bool_t AddDirectoryStatus();
+  /// A mouse event on the histogram: the graphics layer's default handling (a horizontal
+  /// drag inside the frame zooms the x axis), nothing without one.
+  void ExecuteEvent(Int_t event, Int_t px, Int_t py) override;
+  using ExecuteEventHook_t = void (*)(TH1* h, Int_t event, Int_t px, Int_t py);
+  static void SetExecuteEventHook(ExecuteEventHook_t hook);
   Option_t* GetOption() const { return fOption.Data(); }
   void SetOption(Option_t* option = " ") { fOption = option; }
   virtual void SetBarOffset(Float_t offset = 0.25) { fBarOffset = Short_t(1000 * offset); }

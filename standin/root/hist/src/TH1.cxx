@@ -916,3 +916,13 @@ TFitResultPtr TH1::Fit(const char* fname, Option_t* option, Option_t* goption, D
   }
   return Fit(f1, option, goption, xmin, xmax);
 }
+
+namespace {
+TH1::ExecuteEventHook_t gTH1ExecuteEventHook = nullptr;
+}
+
+void TH1::SetExecuteEventHook(ExecuteEventHook_t hook) { gTH1ExecuteEventHook = hook; }
+
+void TH1::ExecuteEvent(Int_t event, Int_t px, Int_t py) {
+  if (gTH1ExecuteEventHook) gTH1ExecuteEventHook(this, event, px, py);
+}

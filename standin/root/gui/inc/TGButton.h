@@ -1,0 +1,3 @@
+// The controls live in TGWidgets.h.
+#pragma once
+#include "TGWidgets.h"
