@@ -380,6 +380,25 @@ TEST(RecoMuonModule, RecordsForEveryTrackAndOtherDetectors)
   }
 }
 
+TEST(NumuEnergyModule, MissingCosmicRejectionEndsTheJobNamingTheLabel)
+{
+  static HitStore store;
+  gBuild = [] {
+    gScenario = {};
+    const rb::Track t = Track3D(store, TVector3(0, 0, 500), TVector3(0, 0, 1500));
+    gScenario.slices.emplace_back(t.AllCells());
+    gScenario.tracks = {{t, 0}};
+    gScenario.pidValues = {0.9};
+  };
+  try {
+    RunJob(kFar, std::string(kRemid) + "\n" + kNumuE, "remid, numue", [](const art::Event&) {});
+    ADD_FAILURE() << "no exception";
+  }
+  catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("cosrej"), std::string::npos) << e.what();
+  }
+}
+
 TEST(NumuEnergyModule, OtherDetectorMessage)
 {
   gBuild = [] {
