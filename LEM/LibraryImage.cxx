@@ -12,6 +12,34 @@ int ImagePlane(int P, int P0) { return std::min(255, P - P0 + kVertexPlane); }
 
 int ImageCell(int C, int M) { return std::min(255, std::max(0, C - M + kVertexCell)); }
 
+SlicePlacement PlaceSlice(const rb::Cluster& slice) {
+  SlicePlacement w;
+  if (slice.NCell() == 0) return w;
+  w.P0 = int(slice.MinPlane(geo::kXorY));
+  if (slice.NXCell() > 0) w.midX = (int(slice.MinCell(geo::kX)) + int(slice.MaxCell(geo::kX))) / 2;
+  if (slice.NYCell() > 0) w.midY = (int(slice.MinCell(geo::kY)) + int(slice.MaxCell(geo::kY))) / 2;
+  return w;
+}
+
+std::vector<LiteHit> SliceImageHits(const rb::Cluster& slice, const SlicePlacement& where,
+                                    const std::vector<unsigned char>& partIdx, long& leftOut) {
+  std::vector<LiteHit> hits;
+  hits.reserve(slice.NCell());
+  for (unsigned k = 0; k < slice.NCell(); ++k) {
+    const art::Ptr<rb::CellHit>& h = slice.Cell(k);
+    const rb::RecoHit rh = slice.RecoHit(h);
+    if (!rh.IsCalibrated() || !(float(rh.PECorr()) > 0)) {
+      ++leftOut;
+      continue;
+    }
+    const int M = h->View() == geo::kY ? where.midY : where.midX;
+    hits.emplace_back(ImagePlane(h->Plane(), where.P0), ImageCell(h->Cell(), M), rh.PECorr(),
+                      partIdx.empty() ? 255 : partIdx[k]);
+  }
+  if (hits.size() > 65535) hits.resize(65535);
+  return hits;
+}
+
 ParticleIndexer::ParticleIndexer(const std::set<int>& ids) {
   for (int id : ids) {
     if (fIds.size() == 255) {

@@ -6,6 +6,8 @@
 #include <set>
 #include <vector>
 
+#include "LEM/func/EventSummary.h"
+#include "RecoBase/Cluster.h"
 #include "Simulation/Particle.h"
 
 #include "TVector3.h"
@@ -16,6 +18,20 @@ namespace lem {
 int ImagePlane(int P, int P0);
 /// Image cell of detector cell C in a view of midpoint M: clamped C - M + 128.
 int ImageCell(int C, int M);
+
+/// Where a slice sits on the image grid: its first plane and each view's cell midpoint
+/// ((lowest + highest) / 2; 0 for a view without hits).
+struct SlicePlacement {
+  int P0 = 0, midX = 0, midY = 0;
+};
+SlicePlacement PlaceSlice(const rb::Cluster& slice);
+
+/// The slice's hits on the image grid, as library and trial images both place them: hits that
+/// are not calibrated or have PECorr <= 0 are left out (counted in leftOut); partIdx[k] is the
+/// particle index of the slice's cell k (255 for every hit when partIdx is empty); at most
+/// 65535 hits (what an image can hold).
+std::vector<LiteHit> SliceImageHits(const rb::Cluster& slice, const SlicePlacement& where,
+                                    const std::vector<unsigned char>& partIdx, long& leftOut);
 
 /// Indices of the distinct leading track ids, ascending: the first 255 ids get 0..254, later
 /// ones 255 (no particle). The particle list has one entry per index 0..254 in use.

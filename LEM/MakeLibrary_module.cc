@@ -99,9 +99,8 @@ void MakeLibrary::produce(art::Event& evt) {
 
   art::ServiceHandle<geo::Geometry> geom;
   art::ServiceHandle<cheat::BackTracker> bt;
-  const int P0 = int(slice.MinPlane(geo::kXorY));
-  const int midX = (int(slice.MinCell(geo::kX)) + int(slice.MaxCell(geo::kX))) / 2;
-  const int midY = (int(slice.MinCell(geo::kY)) + int(slice.MaxCell(geo::kY))) / 2;
+  const SlicePlacement where = PlaceSlice(slice);
+  const int P0 = where.P0, midX = where.midX, midY = where.midY;
 
   std::vector<int> leading(slice.NCell(), 0);
   std::vector<char> hasLeading(slice.NCell(), 0);
@@ -116,20 +115,10 @@ void MakeLibrary::produce(art::Event& evt) {
   const ParticleIndexer indexer(ids);
   if (indexer.Overflow()) mf::LogWarning("MakeLibrary") << "Track ID overflow";
 
-  std::vector<LiteHit> hits;
-  hits.reserve(slice.NCell());
-  for (unsigned k = 0; k < slice.NCell(); ++k) {
-    const art::Ptr<rb::CellHit>& h = slice.Cell(k);
-    const rb::RecoHit rh = slice.RecoHit(h);
-    if (!rh.IsCalibrated() || !(float(rh.PECorr()) > 0)) {
-      ++fHitsNotCalibrated;
-      continue;
-    }
-    const int M = h->View() == geo::kY ? midY : midX;
-    hits.emplace_back(ImagePlane(h->Plane(), P0), ImageCell(h->Cell(), M), rh.PECorr(),
-                      hasLeading[k] ? indexer.Index(leading[k]) : 255);
-  }
-  if (hits.size() > 65535) hits.resize(65535);  // more than an image can hold
+  std::vector<unsigned char> partIdx(slice.NCell(), 255);
+  for (unsigned k = 0; k < slice.NCell(); ++k)
+    if (hasLeading[k]) partIdx[k] = indexer.Index(leading[k]);
+  const std::vector<LiteHit> hits = SliceImageHits(slice, where, partIdx, fHitsNotCalibrated);
   std::vector<int> pdgs;
   for (int id : indexer.Indexed()) {
     const sim::Particle* p = bt->TrackIDToParticle(id);
