@@ -50,4 +50,10 @@ inline double LinFit(const std::vector<double>& x, const std::vector<double>& y,
   return chi2;
 }
 
+/// LinFit with every weight 1.
+inline double LinFitUnweighted(const std::vector<double>& x, const std::vector<double>& y, double& m, double& c)
+{
+  return LinFit(x, y, std::vector<double>(x.size(), 1.), m, c);
+}
+
 }  // namespace util

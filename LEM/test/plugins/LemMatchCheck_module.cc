@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "LEM/LEMInput.h"
+#include "LEM/PIDDetails.h"
 #include "LEM/func/EventSummary.h"
 #include "LEM/func/FindMatches.h"
 #include "LEM/func/MatchList.h"
@@ -34,6 +35,7 @@ class LemMatchCheck : public art::EDAnalyzer {
         fLabel(p.get<std::string>("MatchLabel")),
         fInputLabel(p.get<std::string>("InputLabel")),
         fLibraryPath(p.get<std::string>("LibraryPath")),
+        fPIDLabel(p.get<std::string>("PIDLabel", "")),
         fHistograms(p.get<bool>("ExpectHistograms")) {}
 
   void beginRun(const art::Run& run) override {
@@ -77,6 +79,22 @@ class LemMatchCheck : public art::EDAnalyzer {
         Fail("trial record");
       fMatches += l.matches.size();
     }
+    if (!fPIDLabel.empty()) {
+      // Without classifiers the value is the forest's -1; the means hold for every list with a
+      // main-library match.
+      auto pids = evt.getValidHandle<std::vector<lem::PIDDetails>>(fPIDLabel);
+      if (pids->size() != lists->size()) Fail("one identification per list");
+      const art::FindManyP<rb::Cluster> pidSlice(pids, evt, fPIDLabel);
+      for (size_t i = 0; i < pids->size(); ++i) {
+        const lem::PIDDetails& d = (*pids)[i];
+        if (d.Pdg() != 12 || d.Value() != -1 || pidSlice.at(i).size() != 1 || pidSlice.at(i)[0] != listSlice.at(i)[0])
+          Fail("identification " + std::to_string(i));
+        const bool anyMain = !(*lists)[i].matches.empty() && !(*lists)[i].matches[0].enrich;
+        if (anyMain && !(d.vars.fPIDExp >= 0 && d.vars.fPIDExp <= 1 && d.matchList.matches.size() == (*lists)[i].matches.size()))
+          Fail("identification " + std::to_string(i) + ": fPIDExp " + std::to_string(d.vars.fPIDExp));
+        if (anyMain) ++fPIDs;
+      }
+    }
     if (!evt.getValidHandle<std::vector<rb::Vertex>>(fLabel)->empty() ||
         !evt.getValidHandle<std::vector<geo::OfflineChan>>(fLabel)->empty())
       Fail("vertex or channel collection not empty");
@@ -88,14 +106,16 @@ class LemMatchCheck : public art::EDAnalyzer {
 
   void endJob() override {
     if (fEvents == 0 || fMatches == 0) Fail("no event or no match checked");
+    if (!fPIDLabel.empty() && fPIDs == 0) Fail("no identification with matches checked");
   }
 
  private:
   [[noreturn]] void Fail(const std::string& what) const { throw cet::exception("LemMatchCheck") << what; }
-  std::string fLabel, fInputLabel, fLibraryPath;
+  std::string fLabel, fInputLabel, fLibraryPath, fPIDLabel;
   bool fHistograms;
   long fEvents = 0;
   size_t fMatches = 0;
+  long fPIDs = 0;
 };
 
 }  // namespace lemtest

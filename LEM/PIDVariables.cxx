@@ -1,0 +1,254 @@
+#include "LEM/PIDVariables.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <sstream>
+#include <tuple>
+
+#include "LEM/func/FindMatches.h"
+#include "Utilities/func/MathUtil.h"
+
+namespace lem {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+double Ratio(double num, double den) { return den != 0 ? num / den : kNaN; }
+
+bool AnyPhoton(const MatchSummary& m) { return m.photL0 > 0 || m.photL1 > 0 || m.photE0 > 0 || m.photE1 > 0; }
+
+bool IsNumu(const MatchSummary& m) { return m.ccnc == 0 && std::abs(m.pdg) == 14; }
+
+double Value(const MatchSummary& m, MatchVar v) {
+  switch (v) {
+    case kSigFrac: return m.isSig;
+    case kBkgFrac: return !m.isSig;
+    case kNumuFrac: return IsNumu(m);
+    case kY: return m.y;
+    case kQFrac: return m.qFrac;
+    case kSigFrac50: return m.isSig && double(m.y) < 0.5;
+    case kSigFrac90: return m.isSig && double(m.y) < 0.9;
+    case kL0: return m.photL0;
+    case kL1: return m.photL1;
+    case kTrueEVis: return m.trueEVis;
+    case kQESigFrac: return m.isSig && m.mode == 0;
+    case kResSigFrac: return m.isSig && m.mode == 1;
+    case kDISSigFrac: return m.isSig && m.mode == 2;
+    case kQENCFrac: return m.ccnc == 1 && m.mode == 0;
+    case kResNCFrac: return m.ccnc == 1 && m.mode == 1;
+    case kDISNCFrac: return m.ccnc == 1 && m.mode == 2;
+    case kQENumuFrac: return IsNumu(m) && m.mode == 0;
+    case kResNumuFrac: return IsNumu(m) && m.mode == 1;
+    case kDISNumuFrac: return IsNumu(m) && m.mode == 2;
+  }
+  return 0;
+}
+
+double Weight(const MatchSummary& m, WeightScheme s, double e) {
+  const double w = m.weight;
+  switch (s) {
+    case kUnweighted: return 1;
+    case kSimple: return w;
+    case kExp: return w * e;
+    case kSigOnly: return m.isSig ? w : 0;
+    case kSigOnlyExp: return m.isSig ? w * e : 0;
+    case kBkgOnly: return m.isSig ? 0 : w;
+    case kBkgOnlyExp: return m.isSig ? 0 : w * e;
+    case kSig50Only: return m.isSig && double(m.y) <= 0.5 ? w : 0;
+    case kSig90Only: return m.isSig && double(m.y) <= 0.9 ? w : 0;
+    case kPi0Only: return AnyPhoton(m) ? 1 : 0;
+  }
+  return 0;
+}
+
+// Mean squared residual of the line through intercept c with the weighted least-squares slope.
+double Chi(const std::vector<MatchSummary>& l, const std::vector<double>& w, double c) {
+  double num = 0, den = 0, sw = 0;
+  for (size_t i = 0; i < l.size(); ++i) {
+    const double x = l[i].potential, y = l[i].isSig;
+    num += w[i] * x * (y - c);
+    den += w[i] * x * x;
+    sw += w[i];
+  }
+  const double m = den != 0 ? num / den : 0;
+  double chi = 0;
+  for (size_t i = 0; i < l.size(); ++i) chi += w[i] * util::sqr(l[i].isSig - m * l[i].potential - c);
+  return Ratio(chi, sw);
+}
+
+}  // namespace
+
+PIDCalculator::PIDCalculator(bool positional, double expLength, double expPow)
+    : fPositional(positional), fExpLength(expLength), fExpPow(expPow), fExpTable(kMaxNumMatches) {
+  for (unsigned i = 0; i < kMaxNumMatches; ++i) fExpTable[i] = std::exp(-std::pow(i / fExpLength, fExpPow));
+}
+
+std::string PIDCalculator::SetScales(const LibrarySummary& s) {
+  std::ostringstream warn;
+  const auto scale = [&](double num, double den, const char* name) {
+    if (den != 0) return num / den;
+    warn << name << " has a zero denominator (the library has no such events): 1 used. ";
+    return 1.;
+  };
+  fNCScale = scale(double(s.nTrueNC), double(s.nTrueNC) + double(s.nSwapNC), "fNCScale");
+  fSigScale = scale(s.totBkg - s.nSwapNC, s.totSig, "fSigScale");
+  fEnrichScale = scale(s.totBkg - s.nSwapNC, s.totEnrich, "fEnrichScale");
+  return warn.str();
+}
+
+std::string PIDCalculator::ReweightedLine(const LibrarySummary& s) const {
+  std::ostringstream os;
+  os << "Reweighted to sig, bkg, enrich = " << s.totSig * fSigScale << ", "
+     << s.totBkg + s.nTrueNC * (fNCScale - 1) - s.nSwapNC << ", " << s.totEnrich * fEnrichScale;
+  return os.str();
+}
+
+double PIDCalculator::Positional(const std::vector<MatchSummary>& list, size_t i) const {
+  if (fPositional) return i < fExpTable.size() ? fExpTable[i] : std::exp(-std::pow(i / fExpLength, fExpPow));
+  // A list whose last potential is 0 holds only potentials 0: scale 1 instead of 0/0.
+  const double pmax = list.empty() || !(list.back().potential > 0) ? 1 : list.back().potential;
+  return std::exp(-std::pow(list[i].potential / (fExpLength * pmax), fExpPow));
+}
+
+std::pair<double, double> PIDCalculator::AvgAndFit(const std::vector<MatchSummary>& list, WeightScheme scheme,
+                                                   MatchVar var) const {
+  std::vector<double> x(list.size()), y(list.size()), w(list.size());
+  double sw = 0, swy = 0;
+  for (size_t i = 0; i < list.size(); ++i) {
+    x[i] = list[i].potential;
+    y[i] = Value(list[i], var);
+    w[i] = Weight(list[i], scheme, Positional(list, i));
+    sw += w[i];
+    swy += w[i] * y[i];
+  }
+  const double mean = Ratio(swy, sw);
+  double fit = -1;
+  if (list.size() > 1) {
+    double m = 0, c = 0;
+    if (scheme == kUnweighted)
+      util::LinFitUnweighted(x, y, m, c);
+    else
+      util::LinFit(x, y, w, m, c);
+    fit = m * x[0] + c;
+  }
+  return {mean, fit};
+}
+
+bool PIDCalculator::Compute(const std::vector<MatchSummary>& matches, PIDExtraVars& v) const {
+  v = PIDExtraVars();
+  std::vector<MatchSummary> main, enriched;
+  for (const MatchSummary& m : matches) {
+    if (!(m.weight >= 0)) continue;
+    (m.enrich ? enriched : main).push_back(m);
+  }
+  if (main.empty()) return false;
+  for (MatchSummary& m : main) {
+    if (m.isSig) m.weight = float(m.weight * fSigScale);
+    if (m.ccnc == 1) m.weight = float(m.weight * fNCScale);
+  }
+  for (MatchSummary& m : enriched) m.weight = float(m.weight * fEnrichScale);
+
+  // Energy summaries of the main list.
+  double sa = 0, ssa = 0, sb = 0, ssb = 0, sc = 0, ssc = 0;
+  double sigW = 0, sigWE = 0, sigPW = 0, sigPWE = 0, bkgW = 0, bkgWE = 0, bkgPW = 0, bkgPWE = 0;
+  std::vector<double> w(main.size()), we(main.size());
+  for (size_t i = 0; i < main.size(); ++i) {
+    const MatchSummary& m = main[i];
+    const double p = m.potential, e = Positional(main, i), s = m.isSig ? 1 : -1;
+    w[i] = m.weight;
+    we[i] = m.weight * e;
+    const double a = w[i] / (p + 0.00001), b = w[i] * std::exp(-p), c = w[i] / (1 + p);
+    sa += a, ssa += s * a, sb += b, ssb += s * b, sc += c, ssc += s * c;
+    if (m.isSig)
+      sigW += w[i], sigWE += we[i], sigPW += p * w[i], sigPWE += p * we[i];
+    else
+      bkgW += w[i], bkgWE += we[i], bkgPW += p * w[i], bkgPWE += p * we[i];
+  }
+  v.fAvgInvE = Ratio(ssa, sa);
+  v.fAvgExpE = Ratio(ssb, sb);
+  v.fAvgSigE = Ratio(ssc, sc);
+  const auto meanP = [](double spw, double sw) { return sw != 0 ? spw / sw : 0; };
+  v.fEnergyDiff = meanP(sigPW, sigW) - meanP(bkgPW, bkgW);
+  v.fEnergyDiffExp = meanP(sigPWE, sigWE) - meanP(bkgPWE, bkgWE);
+  const auto first = [](const std::vector<MatchSummary>& l, bool sig) {
+    for (const MatchSummary& m : l)
+      if (m.isSig == sig) return double(m.potential);
+    return 2.;
+  };
+  v.fBestSigPotential = first(main, true);
+  v.fBestBkgPotential = first(main, false);
+  if (main.size() > 1) {
+    v.fChiBkg = Chi(main, w, 0);
+    v.fChiSig = Chi(main, w, 1);
+    v.fChiBkgExp = Chi(main, we, 0);
+    v.fChiSigExp = Chi(main, we, 1);
+  } else {
+    v.fChiBkg = v.fChiSig = v.fChiBkgExp = v.fChiSigExp = 0;
+  }
+
+  const auto mean = [&](const std::vector<MatchSummary>& l, WeightScheme s, MatchVar x) {
+    return AvgAndFit(l, s, x).first;
+  };
+  const auto fit = [&](const std::vector<MatchSummary>& l, WeightScheme s, MatchVar x) {
+    return AvgAndFit(l, s, x).second;
+  };
+  std::tie(std::ignore, v.fPIDFit) = AvgAndFit(main, kSimple, kSigFrac);
+  v.fPIDFitUnweight = fit(main, kUnweighted, kSigFrac);
+  std::tie(v.fPIDExp, v.fPIDExpFit) = AvgAndFit(main, kExp, kSigFrac);
+  std::tie(v.fMeanY, v.fMeanYFit) = AvgAndFit(main, kSimple, kY);
+  v.fMeanYExp = mean(main, kExp, kY);
+  std::tie(v.fMeanYSig, v.fMeanYSigFit) = AvgAndFit(main, kSigOnly, kY);
+  v.fMeanYSigExp = mean(main, kSigOnlyExp, kY);
+  std::tie(v.fMeanQFrac, v.fMeanQFracFit) = AvgAndFit(main, kSimple, kQFrac);
+  v.fMeanQFracExp = mean(main, kExp, kQFrac);
+  std::tie(v.fMeanQFracSig, v.fMeanQFracSigFit) = AvgAndFit(main, kSigOnly, kQFrac);
+  v.fMeanQFracSigExp = mean(main, kSigOnlyExp, kQFrac);
+  std::tie(v.fMeanQFracBkg, v.fMeanQFracBkgFit) = AvgAndFit(main, kBkgOnly, kQFrac);
+  v.fMeanQFracBkgExp = mean(main, kBkgOnlyExp, kQFrac);
+  v.fMeanMatchEExp = mean(main, kExp, kTrueEVis);
+  v.fQESigFracExp = mean(main, kExp, kQESigFrac);
+  v.fResSigFracExp = mean(main, kExp, kResSigFrac);
+  v.fDISSigFracExp = mean(main, kExp, kDISSigFrac);
+  v.fQENCFracExp = mean(main, kExp, kQENCFrac);
+  v.fResNCFracExp = mean(main, kExp, kResNCFrac);
+  v.fDISNCFracExp = mean(main, kExp, kDISNCFrac);
+  v.fQENumuFracExp = mean(main, kExp, kQENumuFrac);
+  v.fResNumuFracExp = mean(main, kExp, kResNumuFrac);
+  v.fDISNumuFracExp = mean(main, kExp, kDISNumuFrac);
+
+  // The enriched list competes with the main list's signal matches for its n places.
+  const size_t n = enriched.size();
+  for (const MatchSummary& m : main)
+    if (m.isSig) enriched.push_back(m);
+  std::stable_sort(enriched.begin(), enriched.end());
+  enriched.resize(n);
+  v.fBestEnrichPotential = first(enriched, false);
+  std::tie(v.fEnrichFrac, v.fEnrichFracFit) = AvgAndFit(enriched, kSimple, kBkgFrac);
+  v.fEnrichFracExp = mean(enriched, kExp, kBkgFrac);
+  std::tie(v.fEnrichQFrac, v.fEnrichQFracFit) = AvgAndFit(enriched, kBkgOnly, kQFrac);
+  v.fEnrichQFracExp = mean(enriched, kBkgOnlyExp, kQFrac);
+  v.fMeanL0Fit = fit(enriched, kSimple, kL0);
+  v.fMeanL1Fit = fit(enriched, kSimple, kL1);
+  v.fMeanL0PiOnlyFit = fit(enriched, kPi0Only, kL0);
+  v.fMeanL1PiOnlyFit = fit(enriched, kPi0Only, kL1);
+  v.fMeanL0Exp = v.fMeanL0PiOnlyExp = mean(enriched, kExp, kL0);
+  v.fMeanL1Exp = v.fMeanL1PiOnlyExp = mean(enriched, kExp, kL1);
+
+  v.fPIDFracNumuFit = fit(main, kSimple, kNumuFrac);
+  v.fPIDy50Fit = fit(main, kSimple, kSigFrac50);
+  v.fPIDy90Fit = fit(main, kSimple, kSigFrac90);
+  v.fMeanQFracSigY50Fit = fit(main, kSig50Only, kQFrac);
+  v.fMeanQFracSigY90Fit = fit(main, kSig90Only, kQFrac);
+  v.fMeanYSigY50Fit = fit(main, kSig50Only, kY);
+  v.fMeanYSigY90Fit = fit(main, kSig90Only, kY);
+  return true;
+}
+
+std::array<double, 6> PIDCalculator::Inputs(const PIDExtraVars& v, double totalGeV, bool useFit) {
+  return {useFit ? v.fPIDFit : v.fPIDExp, v.fMeanYExp, v.fMeanQFracExp, v.fEnergyDiffExp, 2 * totalGeV,
+          v.fEnrichFracExp};
+}
+
+}  // namespace lem

@@ -1,0 +1,60 @@
+// The matching identification's arithmetic, without the framework: the library reweighting, the
+// weighted means and straight-line extrapolations of match properties against the potential, and
+// the classifier inputs. lem::MakePID runs it per slice.
+#pragma once
+
+#include <array>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "LEM/func/EventSummary.h"
+#include "LEM/func/MatchList.h"
+#include "LEM/func/PIDExtraVars.h"
+
+namespace lem {
+
+enum WeightScheme {
+  kUnweighted = 0, kSimple, kExp, kSigOnly, kSigOnlyExp, kBkgOnly, kBkgOnlyExp, kSig50Only, kSig90Only, kPi0Only
+};
+enum MatchVar {
+  kSigFrac = 0, kBkgFrac, kNumuFrac, kY, kQFrac, kSigFrac50, kSigFrac90, kL0, kL1, kTrueEVis, kQESigFrac,
+  kResSigFrac, kDISSigFrac, kQENCFrac, kResNCFrac, kDISNCFrac, kQENumuFrac, kResNumuFrac, kDISNumuFrac
+};
+
+class PIDCalculator {
+ public:
+  /// positional: the factor of a match is exp(-(i / L)^P) of its list position i; otherwise
+  /// exp(-(p / (L pmax))^P) of its potential p (pmax: the list's last potential).
+  PIDCalculator(bool positional, double expLength, double expPow);
+
+  /// The run's reweighting. A zero denominator (a library without neutral-current, signal or
+  /// enriched events) gives the factor 1; the returned text then names it (else empty).
+  std::string SetScales(const LibrarySummary& s);
+  /// The line printed at the start of a run: "Reweighted to sig, bkg, enrich = a, b, c".
+  std::string ReweightedLine(const LibrarySummary& s) const;
+
+  /// All variables but the classifier outputs from one slice's list. Entries of negative weight
+  /// (padding of merged lists, never a real match) are dropped first. False, with vars all -1,
+  /// when no main-library match is left.
+  bool Compute(const std::vector<MatchSummary>& matches, PIDExtraVars& vars) const;
+
+  /// Mean and extrapolation to the best match of `var` under `scheme` over `list`. The mean is
+  /// not a number without weight; the fit is -1 with fewer than two matches.
+  std::pair<double, double> AvgAndFit(const std::vector<MatchSummary>& list, WeightScheme scheme, MatchVar var) const;
+  /// Positional factor of match i of list.
+  double Positional(const std::vector<MatchSummary>& list, size_t i) const;
+
+  /// The six classifier inputs: fPIDFit (useFit) or fPIDExp, fMeanYExp, fMeanQFracExp,
+  /// fEnergyDiffExp, 2 totalGeV, fEnrichFracExp.
+  static std::array<double, 6> Inputs(const PIDExtraVars& v, double totalGeV, bool useFit);
+
+  double fNCScale = 1, fSigScale = 1, fEnrichScale = 1;
+
+ private:
+  bool fPositional;
+  double fExpLength, fExpPow;
+  std::vector<double> fExpTable;
+};
+
+}  // namespace lem
