@@ -27,6 +27,7 @@
 #include "RecoBase/Track.h"
 #include "RecoBase/Vertex.h"
 #include "RecoBaseHit/CellHit.h"
+#include "RecoQWShower/EID.h"
 #include "RecoQWShower/QWShower.h"
 #include "Simulation/FLSHitList.h"
 #include "Simulation/Particle.h"
@@ -188,6 +189,8 @@ public:
     fCosRej.Add(static_cast<double>(Count<cosrej::CosRejObj>(evt)));
     fNumuE.Add(static_cast<double>(Count<numue::NumuE>(evt)));
     fTrackEnergies.Add(static_cast<double>(Count<rb::Energy>(evt)));
+    fElectronIds.Add(static_cast<double>(Count<qwshower::EID>(evt)));
+    fReclustered.Add(static_cast<double>(Count<rb::Shower>(evt)));
   }
 
   void endJob() override
@@ -213,6 +216,8 @@ public:
               << fCosmicTracks.Format() << "\n";
     std::cout << "  muon ids " << fMuonIds.Format() << "   cosmic rejection " << fCosRej.Format() << "   energies "
               << fNumuE.Format() << "   track energies " << fTrackEnergies.Format() << "\n";
+    std::cout << "  electron ids " << fElectronIds.Format() << "   reclustered showers " << fReclustered.Format()
+              << "\n";
     std::snprintf(line, sizeof line, "  checksum %08x\n", fSum.Value());
     std::cout << line << std::flush;
   }
@@ -254,6 +259,7 @@ private:
   Tally fInteractions, fParticles, fDeposits, fEdep, fSignals, fPE, fDigits, fHits, fSlices;
   Tally fHoughResults, fVertices, fProngs3D, fProngs2D, fShowers, fTracks3D, fTracks2D, fCosmicTracks;
   Tally fMuonIds, fCosRej, fNumuE, fTrackEnergies;
+  Tally fElectronIds, fReclustered;
   Checksum fSum;
   slicer::SlicingQuality fQuality;
 };
