@@ -19,6 +19,8 @@ class DisplayServer {
   /// `addressFile` when it is not empty.
   DisplayServer(int port, const std::string& addressFile, double idleTimeoutSeconds, bool canSeek);
   ~DisplayServer();
+  /// The event shown (for the page's navigation line).
+  void SetEventId(unsigned run, unsigned subrun, unsigned event);
   /// Answers requests until one navigates (or the idle time-out: as "next").
   void Serve(const art::Event& event);
   /// "http://127.0.0.1:<port>/?t=<token>".

@@ -87,6 +87,7 @@ void EventDisplay::postProcessEvent(const art::Event& event) {
       break;
     }
     NavState::ClearChanged();
+    fServer->SetEventId(event.run(), event.subRun(), event.event());
     fServer->Serve(event);
     if (Navigate()) break;
   }
