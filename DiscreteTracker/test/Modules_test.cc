@@ -211,17 +211,17 @@ TEST_F(ModulesTest, MergerVertexFallsBackToTheLongestStart)
   EXPECT_NEAR(vtx->GetX(), longest.Start().X(), 1e-9);
 }
 
-// Two tracks whose trajectories the zip refuses (points of both views at one z, then a
-// remaining point along a segment without z extent) are no pair: the score rejects them instead
-// of ending the job.
+// Two tracks whose trajectories the zip refuses (every merged point at one z, then a remaining
+// point with no segment of any z extent to continue along) are no pair: the score rejects them
+// instead of ending the job.
 TEST_F(ModulesTest, UnzippablePairIsRejected)
 {
   const dt::ViewMerger merger(MergerConfig());
-  rb::Track x(fHits.Add({{1, 30}, {3, 30}, {5, 30}}), geo::kX, 0, 10, 0, 10, 0);
-  x.AppendTrajectoryPoint(0, 20);
-  rb::Track y(fHits.Add({{2, 30}, {4, 30}}), geo::kY, 0, 10, 0, 10, 0);
-  y.AppendTrajectoryPoint(0, 20);
-  y.AppendTrajectoryPoint(0, 30);
+  rb::Track x(fHits.Add({{1, 30}, {3, 30}, {5, 30}}), geo::kX, 0, 0, 0, 10, 0);
+  x.AppendTrajectoryPoint(5, 0);
+  x.AppendTrajectoryPoint(6, 30);
+  rb::Track y(fHits.Add({{2, 30}, {4, 30}}), geo::kY, 0, 0, 0, 10, 0);
+  y.AppendTrajectoryPoint(9, 0);
   ASSERT_THROW(x.ZipWith(y), cet::exception);
   EXPECT_EQ(merger.ScoreForExtension(rb::HitMap(), x, y), 1e12);
   std::list<rb::Track> xs = {x}, ys = {y};
