@@ -298,6 +298,26 @@ TEST(PCHitsList, EventWithoutTracksAndRecordContents)
   for (const caldp::PCHit& r : s.records[3]) EXPECT_EQ(r.PE(), 0.f) << "candidates have no pulse height";
 }
 
+TEST(PCHitsList, PositionOutsideTheDetectorHasNoReadoutDistance)
+{
+  // The line runs above the detector (y 300 cm): the X-view cells' crossing points lie outside.
+  const Seen s = RunJob(Job("{ Start: [-20, 300, -10] Dir: " + UnitDir(0.2, 0.05, 0.95) +
+                            " FirstPlane: 0 LastPlane: 9 }"));
+  std::size_t outside = 0, inside = 0;
+  for (int k = 0; k < 3; ++k)
+    for (const caldp::PCHit& r : s.records[k]) {
+      if (r.View() == geo::kX) {
+        EXPECT_GT(r.W(), 200.f);
+        EXPECT_EQ(r.ReadDist(), -1.f);
+        ++outside;
+      }
+      else if (r.ReadDist() >= 0)
+        ++inside;
+    }
+  EXPECT_GT(outside, 0u);
+  EXPECT_GT(inside, 0u) << "the Y-view cells are crossed at x inside the detector";
+}
+
 TEST(PCHitsList, PathCutEdge)
 {
   // The XY record of the neighbour plane has path 2 HalfW / |d_v|.
