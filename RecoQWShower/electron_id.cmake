@@ -34,7 +34,7 @@ if(TARGET art_framework)
     LIBRARIES cascade_objects event_objects art_framework fhiclcpp cetlib)
   set(_eid_jobs "${CMAKE_CURRENT_BINARY_DIR}/eid_jobs")
   file(MAKE_DIRECTORY "${_eid_jobs}")
-  foreach(_c nuesel_chain:0 nuesel_one_shower:0 nuesel_no_shower:0 nuesel_bad_detector:65 nuesel_missing_file:65)
+  foreach(_c nuesel_chain:0 nuesel_one_shower:0 nuesel_no_shower:0 clustermerge_slices:0 nuesel_bad_detector:65 nuesel_missing_file:65)
     string(REPLACE ":" ";" _c "${_c}")
     list(GET _c 0 _name)
     list(GET _c 1 _status)
@@ -44,4 +44,13 @@ if(TARGET art_framework)
       WORKING_DIRECTORY "${_eid_jobs}"
       ENVIRONMENT "FHICL_FILE_PATH=${CMAKE_CURRENT_SOURCE_DIR}:${CMAKE_SOURCE_DIR}/job:${CMAKE_SOURCE_DIR}:.")
   endforeach()
+endif()
+
+# The two-view cluster merger (module type QWClusterMerge) and its framework-free merge.
+onyx_library(cascade_cluster_merge SOURCES func/ClusterMerge.cxx LIBRARIES detector_layout root_core)
+onyx_test(test_cascade_cluster_merge SOURCES test/ClusterMerge_test.cc LIBRARIES cascade_cluster_merge)
+if(TARGET art_framework)
+  onyx_plugin(cascade_group_joiner KIND module TYPE QWClusterMerge SOURCES QWClusterMerge_module.cc
+    LIBRARIES cascade_cluster_merge event_objects detector_layout_service shared_math_toolbox root_hist root_tree
+              art_framework fhiclcpp)
 endif()
