@@ -110,6 +110,9 @@ void PCHitsList::produce(art::Event& evt)
   std::vector<art::Ptr<rb::Track>> trackPtrs;
   for (std::size_t i = 0; i < tracks->size(); ++i) trackPtrs.emplace_back(tracks, i);
   const art::FindManyP<rb::Cluster> fmSlice(trackPtrs, evt, fCosmicLabel);
+  if (!trackPtrs.empty() && !fmSlice.isValid())
+    throw cet::exception("PCHitsList") << "no track-slice associations under \"" << fCosmicLabel
+                                       << "\": the selection requires slices.size() == 1 for every track\n";
 
   const geo::Geometry& geom = *art::ServiceHandle<geo::Geometry>();
   const cheat::BackTracker& bt = *art::ServiceHandle<cheat::BackTracker>();
