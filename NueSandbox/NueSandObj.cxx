@@ -1,0 +1,2 @@
+// The record is header-only; this unit gives the library its object file.
+#include "NueSandbox/NueSandObj.h"
