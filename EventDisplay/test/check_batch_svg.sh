@@ -1,6 +1,7 @@
 #!/bin/sh
 # Checks the display's batch pictures: 4 windows x 3 events, each well-formed SVG; the
-# projections' and the hardware window's headers name run 1 and the event with its trigger.
+# projections' and the hardware window's headers name run 1 and the event with its trigger, and
+# the plot window draws the event's histogram.
 # Usage: check_batch_svg.sh <xmllint> <svg directory>
 xmllint=$1
 dir=$2
@@ -16,6 +17,8 @@ for e in 1 2 3; do
       xzyx-proj|hardware)
         grep -q ">Run:   1 / [0-9]*<" "$f" || { echo "no run line in $f"; status=1; }
         grep -q ">Event: $e / [^<][^<]*<" "$f" || { echo "no event line for event $e in $f"; status=1; } ;;
+      plots)
+        grep -q ">event histogram<" "$f" || { echo "the event's histogram is not drawn in $f"; status=1; } ;;
     esac
   done
 done
