@@ -54,3 +54,5 @@ if(TARGET art_framework)
     LIBRARIES cascade_cluster_merge event_objects detector_layout_service shared_math_toolbox root_hist root_tree
               art_framework fhiclcpp)
 endif()
+
+onyx_benchmark(electron_id_bench SOURCES bench/ElectronIdBench.cc LIBRARIES cascade_electron_selection cascade_cluster_merge)
