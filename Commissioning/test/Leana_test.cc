@@ -93,20 +93,24 @@ namespace {
 struct Result {
   std::vector<comi::LeanaNt> entries;
   double oneHits = -1, events = -1;
-  std::string out;
+  std::string out, err;
 };
 
-Result RunLeana(const std::vector<PlannedEvent>& events)
+Result RunLeana(const std::vector<PlannedEvent>& events, const std::string& settings = "")
 {
   const std::string path = testing::TempDir() + "leana.root";
   std::remove(path.c_str());
   Result r;
   testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   struct Release {  // a failing job must not leave the test's output captured
     Result& r;
     ~Release()
     {
-      if (r.out.empty()) r.out = testing::internal::GetCapturedStdout();
+      if (r.out.empty()) {
+        r.out = testing::internal::GetCapturedStdout();
+        r.err = testing::internal::GetCapturedStderr();
+      }
     }
   } release{r};
   {
@@ -118,12 +122,13 @@ services.Geometry.GDML: "Geometry/gdml/rozi-2010.gdml"
 physics: { producers: { daq: { module_type: PlantDigits } } p: [daq]
            analyzers: { le: { module_type: Leana TimeWindow: 0.5 Nhit: 1 NhitX: 0 NhitY: 0 DcellCut: 8
                               DplaneCut: 2 MuonNhit: 10 MuonNhitX: 4 MuonNhitY: 4 EdgeBuffer: 15
-                              DeltaTnamu: 1 DumpMichel: 1 } } e: [le] })");
+                              DeltaTnamu: 1 DumpMichel: 1 )" + settings + R"( } } e: [le] })");
     gEvents = events;
     for (unsigned n = 0; n < events.size(); ++n) job.addEvent({1000001, 1, n + 1});
     job.run();
   }
   r.out = testing::internal::GetCapturedStdout() + " ";
+  r.err = testing::internal::GetCapturedStderr();
   std::unique_ptr<TFile> f(TFile::Open(path.c_str()));
   if (!f) return r;
   if (auto* h = dynamic_cast<TH1D*>(f->Get("le/f1HitADC"))) r.oneHits = h->GetEntries();
@@ -175,6 +180,19 @@ TEST(Leana, ClustersWithoutAnEarlierMuonOrOneView)
   EXPECT_EQ(r.out.find("Michel Candidate"), std::string::npos) << r.out;
   EXPECT_EQ(r.oneHits, 2);
   EXPECT_EQ(r.events, 3);  // the event without a trigger is skipped
+}
+
+TEST(Leana, RingNeverOverwritesTheReferenceSlot)
+{
+  // Every event within DeltaTnamu of the first: after 4096 events the current slot would come
+  // round to the reference slot, which moves on instead (one warning).
+  PlannedEvent single{false, Cluster::kNone};
+  single.singles = {64};
+  const Result r = RunLeana(std::vector<PlannedEvent>(4100, single), "DeltaTnamu: 1e9");
+  EXPECT_EQ(r.oneHits, 4100);
+  const auto at = r.err.find("the reference event is advanced");
+  EXPECT_NE(at, std::string::npos) << r.err.substr(0, 2000);
+  EXPECT_EQ(r.err.find("the reference event is advanced", at + 1), std::string::npos);
 }
 
 }  // namespace
