@@ -28,6 +28,12 @@
 #include "RecoBase/Vertex.h"
 #include "RecoBaseHit/CellHit.h"
 #include "RecoQWShower/EID.h"
+#include "MichelEFilter/MichelECluster.h"
+#include "MichelEFilter/SliceMEFCluster.h"
+#include "NueSandbox/NueSandObj.h"
+#include "Preselection/Veto.h"
+#include "RecVarPID/RVP.h"
+#include "RecoBase/PID.h"
 #include "RecoQWShower/QWShower.h"
 #include "Simulation/FLSHitList.h"
 #include "Simulation/Particle.h"
@@ -176,6 +182,7 @@ public:
     double tracks3D = 0, tracks2D = 0, cosmic = 0;
     for (const auto& h : Many<rb::Track>(evt)) {
       if (!h.provenance()->productInstanceName().empty()) continue;
+      if (h.provenance()->moduleLabel() == "nuesandbox") continue;  // the sandbox's regression tracks
       if (h.provenance()->moduleLabel() == "cosmictrack") {
         cosmic += static_cast<double>(h->size());
         continue;
@@ -191,6 +198,20 @@ public:
     fTrackEnergies.Add(static_cast<double>(Count<rb::Energy>(evt)));
     fElectronIds.Add(static_cast<double>(Count<qwshower::EID>(evt)));
     fReclustered.Add(static_cast<double>(Count<rb::Shower>(evt)));
+    // Electron-neutrino selection: preselection passes (rb::PID value 1 of NuePresel, code 12),
+    // slices the cosmic veto keeps, sandbox records, Michel clusters of both finders, RVP records.
+    double preselPassed = 0, vetoKept = 0;
+    for (const auto& h : Many<rb::PID>(evt))
+      for (const rb::PID& p : *h)
+        if (p.Pdg() == 12 && p.Value() == 1) ++preselPassed;
+    for (const auto& h : Many<presel::Veto>(evt))
+      for (const presel::Veto& v : *h)
+        if (v.Keep()) ++vetoKept;
+    fPreselPassed.Add(preselPassed);
+    fVetoKept.Add(vetoKept);
+    fSandbox.Add(static_cast<double>(Count<nuesand::NueSandObj>(evt)));
+    fMichel.Add(static_cast<double>(Count<me::MichelECluster>(evt) + Count<me::SliceMEFCluster>(evt)));
+    fRvp.Add(static_cast<double>(Count<rvp::RVP>(evt)));
   }
 
   void endJob() override
@@ -218,6 +239,8 @@ public:
               << fNumuE.Format() << "   track energies " << fTrackEnergies.Format() << "\n";
     std::cout << "  electron ids " << fElectronIds.Format() << "   reclustered showers " << fReclustered.Format()
               << "\n";
+    std::cout << "  nue preselected " << fPreselPassed.Format() << "   veto kept " << fVetoKept.Format() << "   sandboxes "
+              << fSandbox.Format() << "   michel clusters " << fMichel.Format() << "   rvp " << fRvp.Format() << "\n";
     std::snprintf(line, sizeof line, "  checksum %08x\n", fSum.Value());
     std::cout << line << std::flush;
   }
@@ -260,6 +283,7 @@ private:
   Tally fHoughResults, fVertices, fProngs3D, fProngs2D, fShowers, fTracks3D, fTracks2D, fCosmicTracks;
   Tally fMuonIds, fCosRej, fNumuE, fTrackEnergies;
   Tally fElectronIds, fReclustered;
+  Tally fPreselPassed, fVetoKept, fSandbox, fMichel, fRvp;
   Checksum fSum;
   slicer::SlicingQuality fQuality;
 };
