@@ -11,7 +11,13 @@
 #include <vector>
 
 #include "CalibrationDataProducts/Products.h"
+#include "CalibrationUtil/GetXYZD.h"
 #include "CalibrationUtil/PathEstimates.h"
+#include "DAQChannelMap/DAQChannelMap.h"
+#include "Geometry/Geometry.h"
+#include "art/Framework/Services/Registry/ServiceHandle.h"
+#include "art/Framework/Services/Registry/ServiceRegistry.h"
+#include "fhiclcpp/ParameterSet.h"
 #include "GeometryObjects/CellGeo.h"
 #include "GeometryObjects/PlaneGeo.h"
 #include "GeometryObjects/test/GeometryFixture.h"
@@ -92,6 +98,42 @@ void BM_BelowThresholdCandidates(benchmark::State& state)
   state.SetItemsProcessed(state.iterations() * int64_t(pairs.size()));
 }
 BENCHMARK(BM_BelowThresholdCandidates)->Unit(benchmark::kMicrosecond);
+
+// The per-hit reference of the hit selection's cost: one channel conversion, one GetXYZD and one
+// Track::W per hit of a far-detector cosmic track (the selection's time per hit is set against it).
+void BM_HitReference(benchmark::State& state)
+{
+  art::ServiceRegistry services;
+  const std::string d = "{ FiducialVolumeXHi: 50 FiducialVolumeXLo: 50 FiducialVolumeYHi: 50 FiducialVolumeYLo: 50 "
+                        "FiducialVolumeZHi: 50 FiducialVolumeZLo: 50 BigBoxUsed: false BigBoxRange: 0 }";
+  services.add(std::make_unique<geo::Geometry>(
+    fhicl::ParameterSet::make("GDML: \"Geometry/gdml/fardet-2013.gdml\" StoreTempGeo: \"/tmp\" fd: " + d + " nd: " + d +
+                              " rozi: " + d),
+    services.activityRegistry()));
+  const geo::Geometry& geom = *art::ServiceHandle<geo::Geometry>();
+  const TVector3 dir = TVector3(0.1, -0.8, 0.6).Unit(), start(0, 700, 1000);
+  const auto pairs = CosmicPairs(dir);
+  std::vector<rb::CellHit> hits;
+  for (const auto& [p, c] : pairs) {
+    rb::CellHit h;
+    h.SetPlane(static_cast<unsigned short>(p));
+    h.SetCell(static_cast<unsigned short>(c));
+    h.SetView(geom.Plane(p)->View());
+    hits.push_back(h);
+  }
+  rb::Track track(art::PtrVector<rb::CellHit>(), start, dir);
+  track.AppendTrajectoryPoint(start + dir * 2000);
+  const daqchannelmap::DAQChannelMap& cmap = *daqchannelmap::DAQChannelMap::getInstance(2);
+  for (auto _ : state)
+    for (const rb::CellHit& h : hits) {
+      benchmark::DoNotOptimize(cmap.ToDChan(daqchannelmap::DAQChannelMap::encodeLChan(2, h.Plane(), h.Cell())));
+      double xyzd[4];
+      calib::GetXYZD(geom, h.PlaneCellPair(), track.W(&h), xyzd);
+      benchmark::DoNotOptimize(xyzd[3]);
+    }
+  state.SetItemsProcessed(state.iterations() * int64_t(hits.size()));
+}
+BENCHMARK(BM_HitReference)->Unit(benchmark::kMicrosecond);
 
 // 20 runs of one subrun each; every DCM paired with its two next neighbours. With 0 the
 // module solves nothing at the end of the job (range of one DCM), which times the rest.
