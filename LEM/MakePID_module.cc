@@ -1,6 +1,6 @@
 // lem::MakePID: one matching identification per match list. The library's run summary reweights
 // the matches; means and extrapolations of match properties (PIDCalculator) feed the optional
-// classifiers (seven TMVA methods, two FANN networks); the record's value is the decision
+// classifiers (seven TMVA methods, two FANN networks, the decision forest); the record's value is the
 // forest's output, optionally flattened through the histogram "conv".
 #include <cfenv>
 #include <cmath>
@@ -14,6 +14,7 @@
 #include "LEM/LEMInput.h"
 #include "LEM/PIDDetails.h"
 #include "LEM/PIDVariables.h"
+#include "LEM/func/DecisionTree.h"
 #include "LEM/func/EventSummary.h"
 #include "LEM/func/MatchList.h"
 #include "RecoBase/Cluster.h"
@@ -75,6 +76,7 @@ class MakePID : public art::EDProducer {
   float fSpectator = 0;  // bound to both spectators, never written
   fann* fANN = nullptr;
   fann* fANNEnrich = nullptr;
+  std::unique_ptr<dec::Forest> fForest;
   std::unique_ptr<TFile> fFlat;
   TH1* fFlatHist = nullptr;
 };
@@ -105,9 +107,7 @@ MakePID::MakePID(const fhicl::ParameterSet& pset) : EDProducer(pset) {
     fANN = load("fann.net", "fANN");
     fANNEnrich = load("fann_enrich.net", "fANNEnrich");
   }
-  if (pset.get<bool>("FillDecTree"))
-    throw cet::exception("MakePID") << "FillDecTree: the decision forest (" << fLibPath
-                                    << "dectree.root) is not available in this build; set FillDecTree false";
+  if (pset.get<bool>("FillDecTree")) fForest.reset(dec::Forest::FromFile(fLibPath + "dectree.root"));
   if (pset.get<bool>("Flatten")) {
     const std::string file = fLibPath + "flatten.root";
     fFlat = std::make_unique<TFile>(file.c_str());
@@ -157,6 +157,11 @@ void MakePID::Classify(PIDExtraVars& v, double totalGeV) {
     double* out[7] = {&v.fTMVABDTG, &v.fTMVABDT, &v.fTMVABDTD, &v.fTMVABDTMF, &v.fTMVAMLP, &v.fTMVABDTG_CC,
                       &v.fTMVAMLP_CC};
     for (int k = 0; k < 7; ++k) *out[k] = Held([&] { return fReader->EvaluateMVA(kMethods[k]); });
+  }
+  if (fForest && v.fPIDExp != -1) {
+    dec::Evt e;
+    std::copy(in.begin(), in.end(), e.vars);
+    v.fDecTreePID = Held([&] { return fForest->Classify(e); });
   }
 }
 

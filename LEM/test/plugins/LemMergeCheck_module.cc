@@ -2,6 +2,7 @@
 // lowest potentials of the union), the merged run summary against the sum of the parts', and one
 // identification per merged list.
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,8 @@ class LemMergeCheck : public art::EDAnalyzer {
       : EDAnalyzer(p),
         fMerge(p.get<std::string>("MergeLabel")),
         fParts(p.get<std::vector<std::string>>("PartLabels")),
-        fPID(p.get<std::string>("PIDLabel")) {}
+        fPID(p.get<std::string>("PIDLabel")),
+        fFlattened(p.get<bool>("ExpectFlattened", false)) {}
 
   void beginRun(const art::Run& run) override {
     lem::LibrarySummary sum;
@@ -40,6 +42,16 @@ class LemMergeCheck : public art::EDAnalyzer {
     auto merged = evt.getValidHandle<std::vector<lem::MatchList>>(fMerge);
     auto pids = evt.getValidHandle<std::vector<lem::PIDDetails>>(fPID);
     if (pids->size() != merged->size()) throw cet::exception("LemMergeCheck") << "one identification per list";
+    for (const lem::PIDDetails& d : *pids) {
+      // The fixture's "conv" holds each bin's upper edge: the flattened value is the forest's
+      // output rounded up to the next 0.01.
+      const double t = d.vars.fDecTreePID;
+      const bool ok = fFlattened ? t >= 0 && t <= 1 && std::abs(d.Value() - std::ceil(t * 100 + 1e-12) / 100) < 1e-6 &&
+                                       d.vars.fDecTreePID != -1
+                                 : d.Value() == -1;
+      if (d.vars.fPIDExp != -1 && !ok)
+        throw cet::exception("LemMergeCheck") << "value " << d.Value() << " for forest output " << t;
+    }
     for (size_t s = 0; s < merged->size(); ++s) {
       std::vector<float> all;
       for (const std::string& l : fParts)
@@ -63,6 +75,7 @@ class LemMergeCheck : public art::EDAnalyzer {
   std::string fMerge;
   std::vector<std::string> fParts;
   std::string fPID;
+  bool fFlattened;
   long fLists = 0;
 };
 
