@@ -15,6 +15,8 @@
 #include "EventDisplay/HardwareView.h"
 #include "EventDisplay/HeaderDrawer.h"
 #include "EventDisplay/HeaderPad.h"
+#include "EventDisplay/MCTrueView.h"
+#include "Simulation/Particle.h"
 #include "EventDisplay/PlotView.h"
 #include "EventDisplay/SliceButtonBar.h"
 #include "EventDisplay/TQPad.h"
@@ -425,6 +427,70 @@ TEST(Display3D, ViewAndCameraKept) {
         view = nullptr;
       }
     });
+  });
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TruthList, RowsSortsFiltersAndMarks) {
+  TGMainFrame frame(nullptr, 1260, 840);
+  evd::MCTrueView view(&frame);
+  for (int r = 0; r < evd::MCTrueView::kNPart; ++r) {
+    EXPECT_STREQ(view.RowCheck(r)->GetText(), "") << "no event: empty rows";
+    EXPECT_EQ(view.RowCheck(r)->GetBackground(), 0xffffffu);
+  }
+  const std::string extra = "physics.producers.generator.InteractionsPerEvent: 3\n";
+  evdtest::RunJob(evdtest::FixtureJob(1, "standard_geometry_tiny", extra), [&](const art::Event& evt) {
+    evdb::EventHolder::Instance()->SetEvent(&evt);
+    view.Draw();
+    const auto& parts = evd::MCTrueView::Particles();
+    ASSERT_GT(parts.size(), 3u);
+    const int rows = std::min<int>(10, parts.size());
+    for (int r = 0; r < evd::MCTrueView::kNPart; ++r)
+      EXPECT_EQ(std::string(view.RowCheck(r)->GetText()).empty(), r >= rows) << r;
+    EXPECT_EQ(std::string(view.RowCheck(0)->GetText()).rfind("0: ", 0), 0u);
+    EXPECT_GT(std::stoi(view.Cell(evd::MCTrueView::kNHit, 0)->GetText()) +
+                  std::stoi(view.Cell(evd::MCTrueView::kNHit, 1)->GetText()),
+              0)
+        << "deposits counted from the simulation options' lists";
+
+    auto momenta = [&] {
+      std::vector<double> m;
+      for (int r = 0; r < rows; ++r) m.push_back(std::stod(view.Cell(evd::MCTrueView::kMomentum, r)->GetText()));
+      return m;
+    };
+    view.ColumnButton(evd::MCTrueView::kMomentum)->Click();
+    std::vector<double> m = momenta();
+    EXPECT_TRUE(std::is_sorted(m.begin(), m.end())) << "first click: ascending";
+    view.ColumnButton(evd::MCTrueView::kMomentum)->Click();
+    m = momenta();
+    EXPECT_TRUE(std::is_sorted(m.rbegin(), m.rend())) << "second click: descending";
+    view.ColumnButton(evd::MCTrueView::kMother)->Click();
+    std::vector<int> mothers;
+    for (int r = 0; r < rows; ++r) mothers.push_back(std::stoi(view.Cell(evd::MCTrueView::kMother, r)->GetText()));
+    EXPECT_TRUE(std::is_sorted(mothers.begin(), mothers.end())) << "another column starts ascending";
+
+    // Without positives (the fixture has no neutral particles) those leave the list, and their
+    // rows are emptied.
+    const size_t all = view.PartList().size();
+    view.ShowPositive()->Click();
+    EXPECT_LT(view.PartList().size(), all);
+    int shown = 0;
+    for (int r = 0; r < rows; ++r) shown += std::string(view.RowCheck(r)->GetText()).empty() ? 0 : 1;
+    EXPECT_LT(shown, rows);
+    view.ShowPositive()->Click();
+    EXPECT_EQ(view.PartList().size(), all);
+
+    // A marked row; scrolling moves the first row.
+    view.RowCheck(0)->Click();
+    EXPECT_TRUE(view.RowCheck(0)->IsDown());
+    if (parts.size() > 10) {
+      view.ScrollBar()->UserScroll(static_cast<int>(parts.size()) - 10);
+      EXPECT_EQ(std::string(view.RowCheck(0)->GetText()).rfind(std::to_string(parts.size() - 10) + ": ", 0), 0u);
+    }
+    evdb::EventHolder::Instance()->SetEvent(nullptr);
   });
 }
 

@@ -120,6 +120,13 @@ assert request("/nav", {"action": "goto", "run": 1, "event": 3})[0] == 200
 wait_event(3)
 for w in (1, 2, 3):
     assert request("/w/%d" % w)[0] == 200, w
+hw = request("/w/1/scene.json")[1]
+assert '"color": 33' in hw.replace('"color":33', '"color": 33') or '"color":33' in hw, "hardware grid colour 33"
+status, st = request("/open", {"name": "MC Particle List Viewer"})
+assert status == 200 and "MC Particle List Viewer" in st, status
+status, table = request("/w/1000")
+assert status == 200 and "Momentum (GeV/c)" in table, status
+assert request("/open", {"name": "no such window"})[0] == 404
 assert request("/nav", {"action": "quit"})[0] == 200
 try:
     code = job.wait(timeout=30)

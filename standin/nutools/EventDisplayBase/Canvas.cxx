@@ -35,6 +35,10 @@ std::vector<DisplayWindow::Type>& TypeList() {
   static std::vector<DisplayWindow::Type> types;
   return types;
 }
+std::vector<DisplayWindow::Type>& ClassList() {
+  static std::vector<DisplayWindow::Type> classes;
+  return classes;
+}
 std::vector<std::unique_ptr<DisplayWindow>>& WindowList() {
   static std::vector<std::unique_ptr<DisplayWindow>> windows;
   return windows;
@@ -51,15 +55,28 @@ void DisplayWindow::Register(const std::string& name, const std::string& descrip
   TypeList().push_back({name, description, height, width, creator});
 }
 
+void DisplayWindow::RegisterClass(const std::string& name, CanvasCreator_t creator) {
+  for (Type& t : ClassList())
+    if (t.name == name) {
+      t.creator = creator;
+      return;
+    }
+  ClassList().push_back({name, name, 840, 1260, creator});
+}
+
+const std::vector<DisplayWindow::Type>& DisplayWindow::Classes() { return ClassList(); }
+
 bool DisplayWindow::OpenWindow(int type) {
-  if (type < 0 || type >= static_cast<int>(TypeList().size())) return false;
+  const bool isClass = type >= kClassTypeBase && type - kClassTypeBase < static_cast<int>(ClassList().size());
+  if (!isClass && (type < 0 || type >= static_cast<int>(TypeList().size()))) return false;
   for (auto& w : WindowList())
     if (w->TypeIndex() == type) {
       w->Draw();
       return true;
     }
   // The window joins the list only once its creator has succeeded.
-  auto window = std::make_unique<DisplayWindow>(type, TypeList()[type]);
+  auto window =
+      std::make_unique<DisplayWindow>(type, isClass ? ClassList()[type - kClassTypeBase] : TypeList()[type]);
   WindowList().push_back(std::move(window));
   WindowList().back()->Draw();
   return true;
@@ -68,6 +85,8 @@ bool DisplayWindow::OpenWindow(int type) {
 bool DisplayWindow::OpenWindow(const std::string& name) {
   for (size_t i = 0; i < TypeList().size(); ++i)
     if (TypeList()[i].name == name) return OpenWindow(static_cast<int>(i));
+  for (size_t i = 0; i < ClassList().size(); ++i)
+    if (ClassList()[i].name == name) return OpenWindow(kClassTypeBase + static_cast<int>(i));
   return false;
 }
 
@@ -85,7 +104,7 @@ const std::vector<DisplayWindow::Type>& DisplayWindow::Types() { return TypeList
 const std::vector<std::unique_ptr<DisplayWindow>>& DisplayWindow::Windows() { return WindowList(); }
 
 DisplayWindow::DisplayWindow(int type, const Type& desc)
-    : fType(type), fMain(std::make_unique<TGMainFrame>(nullptr, desc.width, desc.height)) {
+    : fType(type), fName(desc.name), fMain(std::make_unique<TGMainFrame>(nullptr, desc.width, desc.height)) {
   fMain->SetWindowName(desc.description.c_str());
   fCanvas.reset(desc.creator(fMain.get()));
   fMain->MapSubwindows();

@@ -147,7 +147,7 @@ struct DisplayServer::Impl {
     bool first = true;
     for (const auto& w : DisplayWindow::Windows()) {
       s << (first ? "" : ",") << "{\"type\":" << w->TypeIndex() << ",\"name\":\""
-        << GuiEscape(DisplayWindow::Types()[w->TypeIndex()].name) << "\"}";
+        << GuiEscape(w->Name()) << "\"}";
       first = false;
     }
     s << "],\"types\":[";
@@ -271,7 +271,7 @@ struct DisplayServer::Impl {
     if (path.rfind("/w/", 0) == 0) {
       const size_t slash = path.find('/', 3);
       long type = -1;
-      if (!ParseInt(path.substr(3, slash == std::string::npos ? std::string::npos : slash - 3), 0, 1000, type))
+      if (!ParseInt(path.substr(3, slash == std::string::npos ? std::string::npos : slash - 3), 0, 100000, type))
         return Reply(http::status::not_found, "text/plain", "not found\n");
       DisplayWindow* w = WindowOfType(type);
       if (!w) return Reply(http::status::not_found, "text/plain", "no such open window\n");

@@ -28,7 +28,12 @@ class DisplayWindow {
   /// Opens a window of registered type `type` (an open one is drawn again instead); returns
   /// false for an unknown type. The creator's exception passes to the caller.
   static bool OpenWindow(int type);
-  /// Opens the type registered under `name`; false when there is none.
+  /// Makes a window class known by name without offering it as a window type (a list window
+  /// opened from the page's menu). Its windows get type numbers from kClassTypeBase up.
+  static void RegisterClass(const std::string& name, CanvasCreator_t creator);
+  static const std::vector<Type>& Classes();
+  static constexpr int kClassTypeBase = 1000;
+  /// Opens the type (or else the class) registered under `name`; false when there is none.
   static bool OpenWindow(const std::string& name);
   /// Redraws every open window.
   static void DrawAll(const char* opt = nullptr);
@@ -41,12 +46,14 @@ class DisplayWindow {
   DisplayWindow(int type, const Type& desc);
   ~DisplayWindow();
   int TypeIndex() const { return fType; }
+  const std::string& Name() const { return fName; }
   TGMainFrame* MainFrame() const { return fMain.get(); }
   Canvas* GetCanvas() const { return fCanvas.get(); }
   void Draw(const char* opt = nullptr);
 
  private:
   int fType;
+  std::string fName;
   std::unique_ptr<TGMainFrame> fMain;
   std::unique_ptr<Canvas> fCanvas;
 };

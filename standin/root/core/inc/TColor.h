@@ -22,6 +22,8 @@ class TColor : public TNamed {
   static Int_t GetColor(Float_t r, Float_t g, Float_t b);
   /// Components (0..1) of `index`; false (and black) for an index that is not defined.
   static Bool_t GetRGB(Int_t index, Float_t& r, Float_t& g, Float_t& b);
+  /// The GUI pixel value (0xRRGGBB) of colour `index`; black for an unknown index.
+  static ULong_t Number2Pixel(Int_t index);
   static Bool_t IsDefined(Int_t index);
   /// "#rrggbb" of `index` (black for an undefined index).
   static std::string HexString(Int_t index);

@@ -160,3 +160,10 @@ void TColor::HLStoRGB(Float_t h, Float_t l, Float_t s, Float_t& r, Float_t& g, F
   g = static_cast<Float_t>(component(m1, m2, h));
   b = static_cast<Float_t>(component(m1, m2, h - 120));
 }
+
+ULong_t TColor::Number2Pixel(Int_t index) {
+  Float_t r = 0, g = 0, b = 0;
+  if (!GetRGB(index, r, g, b)) return 0;
+  auto c = [](Float_t v) { return static_cast<ULong_t>(v * 255 + 0.5) & 0xff; };
+  return (c(r) << 16) | (c(g) << 8) | c(b);
+}
