@@ -1,0 +1,458 @@
+// zev::ZEVMaker: writes the analysis summary file, one zev::StandardRecord per slice that is
+// neither noise nor empty, one spill entry per event, the job's exposure totals, the job's
+// environment and its metadata. The file is written through its own TFile (not the histogram
+// service) and is never closed here: the runtime's exit-time close completes it.
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Calibrator/Calibrator.h"
+#include "Geometry/Geometry.h"
+#include "GeometryObjects/PlaneGeo.h"
+#include "MCCheater/BackTracker.h"
+#include "Metadata/MetadataManager.h"
+#include "RecoBase/Cluster.h"
+#include "RecoBaseHit/CellHit.h"
+#include "RecoBaseHit/RecoHit.h"
+#include "RunHistoryService/RunHistoryService.h"
+#include "StandardRecord/Blinding.h"
+#include "StandardRecord/StandardRecord.h"
+#include "SummaryData/CosmicExposure.h"
+#include "SummaryData/POTSum.h"
+#include "SummaryData/SpillData.h"
+#include "TFile.h"
+#include "TH1D.h"
+#include "TObjString.h"
+#include "TTimeStamp.h"
+#include "TTree.h"
+#include "ZEVMaker/func/SummaryRules.h"
+#include "art/Framework/Core/EDProducer.h"
+#include "art/Framework/Core/FileBlock.h"
+#include "art/Framework/Core/ModuleMacros.h"
+#include "art/Framework/Principal/Event.h"
+#include "art/Framework/Principal/Handle.h"
+#include "art/Framework/Principal/Run.h"
+#include "art/Framework/Principal/SubRun.h"
+#include "art/Framework/Services/Registry/ServiceHandle.h"
+#include "canvas/Persistency/Common/Ptr.h"
+#include "canvas/Persistency/Common/PtrVector.h"
+#include "cetlib_except/exception.h"
+#include "fhiclcpp/ParameterSet.h"
+#include "messagefacility/MessageLogger/MessageLogger.h"
+
+extern char** environ;
+
+namespace zev {
+
+/// Hit summary of one slice.
+struct SliceInfo {
+  double nTotHit = 0;
+  double nCalHit = 0;
+  double nMipHit = 0;
+  double maxContig = 0;
+  unsigned int maxPlane = 0;
+  unsigned int minPlane = 99999999;
+  unsigned int maxCell = 0;
+  unsigned int minCell = 99999999;
+  unsigned int minCellsFromEdge = 99999999;
+};
+
+class ZEVMaker : public art::EDProducer {
+ public:
+  explicit ZEVMaker(const fhicl::ParameterSet& pset);
+  ~ZEVMaker() override = default;
+
+  void produce(art::Event& evt) override;
+  void beginJob() override;
+  void endJob() override;
+  void reconfigure(const fhicl::ParameterSet& pset);
+  void beginRun(art::Run& run) override;
+  void endSubRun(art::SubRun& sr) override;
+  void respondToOpenInputFile(const art::FileBlock& fb) override;
+
+ private:
+  void InitializeOutfile();
+  void AddMetadataToFile(const std::map<std::string, std::string>& metadata);
+  void FillSpill(const art::Event& evt, bool haveTruth);
+  void FillHeader(const art::Event& evt, const rb::Cluster& slice, unsigned sliceIndex, bool haveTruth);
+  void FillSlice(const rb::Cluster& slice, unsigned nonNoise);
+  SliceInfo getSliceInfo(const rb::Cluster& slice);
+
+  // The output name, the data tier and the 32 input labels, in the order of the keys.
+  std::string zevFilename, dataTier, generatorName, reweightName, exposureName, clusterModName, hitsModName,
+      kalmanTrackName, discreteTrackName, discreteTrack2dName, cosmicTrackName, fuzzyVertexName, fuzzy3DAssnName,
+      fuzzy2DAssnName, sliceMEFName, elasticArmsName, qwShowerName, numuEnergyName, vetoName, remidName, qepidName,
+      nueSelName, lidName, lemName, rvpName, cosrejName, nuecosrejName, kalmanMichelEName, cosmicMichelEName,
+      discreteMichelEName, nueSandboxName, numuSandboxName, tarnBeamName, mrccParentName;
+  std::string fileExtension;
+  bool generatorInfo = false, fullTruthInfo = false, enableBlindness = false;
+
+  bool fIsRealData = false;
+  double fTotalPOT = 0, fTotalEvents = 0, fTotalLivetime = 0;
+  TFile* fFile = nullptr;  ///< owned by the runtime's list of open files once created
+  TTree* recTree = nullptr;
+  TH1D *hPOT = nullptr, *hEvents = nullptr, *hLivetime = nullptr;
+  StandardRecord* rec = nullptr;
+
+  art::ServiceHandle<cheat::BackTracker> bt;
+  art::ServiceHandle<calib::Calibrator> cal;
+  art::ServiceHandle<geo::Geometry> geom;
+  art::ServiceHandle<onyx::dbi::RunHistoryService> rh;
+  onyxdaq::cnv::DetId fDetID = onyxdaq::cnv::kUNKNOWN_DET;
+  Det_t fDet = kUNKNOWN;
+
+  TTree* spillTree = nullptr;
+  UInt_t fRun = 0, fSubrun = 0, fEvt = 0;
+  Bool_t fIsgoodspill = false;
+  ULong64_t fSpilltimesec = 0, fSpilltimensec = 0, fGpsspilltimesec = 0, fGpsspilltimensec = 0;
+  Long64_t fDeltaspilltimensec = 0;
+  Double_t fSpillpot = 0, fHornI = 0, fPosx = 0, fPosy = 0, fWidthx = 0, fWidthy = 0;
+
+  std::vector<std::string> fInputFiles;  ///< every input file seen, to refuse overwriting one
+};
+
+ZEVMaker::ZEVMaker(const fhicl::ParameterSet& pset) : art::EDProducer(pset) { reconfigure(pset); }
+
+void ZEVMaker::reconfigure(const fhicl::ParameterSet& pset) {
+  const std::pair<const char*, std::string*> labels[] = {
+      {"ZEVFilename", &zevFilename},
+      {"DataTier", &dataTier},
+      {"GeneratorInput", &generatorName},
+      {"ReweightInput", &reweightName},
+      {"ExposureInput", &exposureName},
+      {"ClusterInput", &clusterModName},
+      {"HitInput", &hitsModName},
+      {"KalmanInput", &kalmanTrackName},
+      {"DiscreteInput", &discreteTrackName},
+      {"Discrete2dInput", &discreteTrack2dName},
+      {"CosmicInput", &cosmicTrackName},
+      {"FuzzyInput", &fuzzyVertexName},
+      {"Fuzzy3DAssnInput", &fuzzy3DAssnName},
+      {"Fuzzy2DAssnInput", &fuzzy2DAssnName},
+      {"SliceMEFInput", &sliceMEFName},
+      {"ElasticInput", &elasticArmsName},
+      {"QwShowerInput", &qwShowerName},
+      {"NumuEnergyInput", &numuEnergyName},
+      {"VetoInput", &vetoName},
+      {"RemidInput", &remidName},
+      {"QepidInput", &qepidName},
+      {"NueSelInput", &nueSelName},
+      {"LIDInput", &lidName},
+      {"LemInput", &lemName},
+      {"RvpInput", &rvpName},
+      {"CosRejInput", &cosrejName},
+      {"NueCosRejInput", &nuecosrejName},
+      {"KalmanMichelEInput", &kalmanMichelEName},
+      {"CosmicMichelEInput", &cosmicMichelEName},
+      {"DiscreteMichelEInput", &discreteMichelEName},
+      {"NueSandboxInput", &nueSandboxName},
+      {"NumuSandboxInput", &numuSandboxName},
+      {"TarnBeamInput", &tarnBeamName},
+  };
+  for (const auto& [key, member] : labels) *member = pset.get<std::string>(key);
+  generatorInfo = pset.get<bool>("GeneratorInfo");
+  fullTruthInfo = pset.get<bool>("FullTruthInfo");
+  enableBlindness = pset.get<bool>("EnableBlindness");
+  mrccParentName = pset.get<std::string>("MRCCParentInput");
+  fileExtension = pset.get<std::string>("FileExtension");
+}
+
+void ZEVMaker::beginJob() {
+  if (!zevFilename.empty()) InitializeOutfile();
+}
+
+void ZEVMaker::respondToOpenInputFile(const art::FileBlock& fb) {
+  fInputFiles.push_back(fb.fileName());
+  if (fFile) return;
+  zevFilename = DerivedFileName(fb.fileName(), fileExtension);
+  InitializeOutfile();
+}
+
+void ZEVMaker::InitializeOutfile() {
+  if (fFile) throw cet::exception("ZEVMaker") << "!fFile: the analysis file " << fFile->GetName() << " is already open\n";
+  if (zevFilename.empty()) throw cet::exception("ZEVMaker") << "!zevFilename.empty(): no name for the analysis file\n";
+  // RECREATE would silently replace the job's own input when it lies where the output goes.
+  for (const std::string& input : fInputFiles) {
+    std::error_code ec;
+    if (std::filesystem::exists(zevFilename, ec) && std::filesystem::equivalent(zevFilename, input, ec))
+      throw cet::exception("ZEVMaker") << "the analysis file " << zevFilename << " would replace the input file "
+                                       << input << "; choose another ZEVFilename or FileExtension\n";
+  }
+  mf::LogInfo("ZEVMaker") << "Output filename is " << zevFilename;
+  auto file = std::make_unique<TFile>(zevFilename.c_str(), "RECREATE", "", 1);
+  if (file->IsZombie())
+    throw cet::exception("ZEVMaker") << "cannot create the analysis file " << zevFilename
+                                     << " in the working directory\n";
+  fFile = file.release();  // left open on purpose: the exit-time close completes it
+
+  hPOT = new TH1D("TotalPOT", "TotalPOT;; POT", 1, 0, 1);
+  hEvents = new TH1D("TotalEvents", "TotalEvents;; Events", 1, 0, 1);
+  hLivetime = new TH1D("TotalLivetime", "TotalLiveTime;;Seconds", 1, 0, 1);
+
+  recTree = new TTree("recTree", "records", 99);
+  auto prototype = std::make_unique<StandardRecord>();
+  rec = prototype.get();
+  recTree->Branch("rec", "zev::StandardRecord", &rec, 32000, 99);
+  rec = nullptr;
+
+  spillTree = new TTree("spillTree", "spills", 99);
+  spillTree->Branch("run", &fRun, "run/i");
+  spillTree->Branch("subrun", &fSubrun, "subrun/i");
+  spillTree->Branch("evt", &fEvt, "evt/i");
+  spillTree->Branch("isgoodspill", &fIsgoodspill, "isgoodspill/O");
+  spillTree->Branch("spilltimesec", &fSpilltimesec, "spillsimtesec/l");
+  spillTree->Branch("spilltimensec", &fSpilltimensec, "spilltimensec/l");
+  spillTree->Branch("gpsspilltimesec", &fGpsspilltimesec, "gpsspilltimesec/l");
+  spillTree->Branch("gpsspilltimensec", &fGpsspilltimensec, "gpsspilltimensec/l");
+  spillTree->Branch("deltaspilltimensec", &fDeltaspilltimensec, "deltaspilltimensec/L");
+  spillTree->Branch("spillpot", &fSpillpot, "spillpot/D");
+  spillTree->Branch("hornI", &fHornI, "hornI/D");
+  spillTree->Branch("posx", &fPosx, "posx/D");
+  spillTree->Branch("posy", &fPosy, "posy/D");
+  spillTree->Branch("widthx", &fWidthx, "widthx/D");
+  spillTree->Branch("widthy", &fWidthy, "widthy/D");
+  recTree->AddFriend("spillTree");
+
+  fTotalPOT = fTotalEvents = fTotalLivetime = 0;
+
+  auto value = [](const char* name) {
+    const char* v = std::getenv(name);
+    return std::string(v ? v : "");
+  };
+  std::string cmd;  // empty when the process has no readable command line
+  std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
+  for (std::string arg; std::getline(cmdline, arg, '\0');) cmd += arg + " ";
+
+  fFile->mkdir("env")->cd();
+  const std::pair<const char*, std::string> strings[] = {
+      {"user", value("USER")},
+      {"hostname", value("HOSTNAME")},
+      {"pwd", value("PWD")},
+      {"publiccontext", value("SRT_PUBLIC_CONTEXT")},
+      {"privatecontext", value("SRT_PRIVATE_CONTEXT")},
+      {"date", TTimeStamp().AsString("")},
+      {"cmd", cmd},
+      {"output", zevFilename},
+      {"env", EnvironmentText(environ)},
+  };
+  for (const auto& [key, text] : strings) TObjString(text.c_str()).Write(key);
+}
+
+void ZEVMaker::beginRun(art::Run& run) {
+  fDetID = geom->DetId();
+  fDet = static_cast<Det_t>(fDetID);
+  art::Handle<int> mask;
+  if (run.getByLabel(hitsModName, "", mask) && mask.isValid()) rh->SetGoodDiBlockMask(*mask);
+}
+
+void ZEVMaker::endSubRun(art::SubRun& sr) {
+  const bool simulated = bt->HaveTruthInfo();
+  art::Handle<sumdata::POTSum> pot;
+  if (sr.getByLabel(simulated ? generatorName : tarnBeamName, "", pot) && pot.isValid()) {
+    float good = static_cast<float>(pot->totgoodpot);
+    if (!simulated) good = static_cast<float>(good * 1e12);  // beam totals count units of 10^12
+    fTotalPOT += good;
+    mf::LogInfo("ZEVMaker") << "POT in subrun " << sr.subRun() << " = " << pot->totgoodpot;
+  }
+  art::Handle<sumdata::CosmicExposure> exposure;
+  if (sr.getByLabel(exposureName, "", exposure) && exposure.isValid()) {
+    fTotalLivetime += exposure->totlivetime;
+    mf::LogInfo("ZEVMaker") << "Exposure in subrun " << sr.subRun() << " = " << exposure->totlivetime;
+  }
+}
+
+void ZEVMaker::endJob() {
+  if (!fFile) {
+    mf::LogWarning("ZEVMaker") << "no analysis file was opened (no ZEVFilename and no input file): nothing written";
+    return;
+  }
+  fFile->cd();
+  hPOT->Fill(0.5, fTotalPOT);
+  hEvents->Fill(0.5, fTotalEvents);
+  hLivetime->Fill(0.5, fTotalLivetime);
+  hPOT->Write();
+  hEvents->Write();
+  hLivetime->Write();
+  if (!fFile->IsWritable() || fFile->Write() <= 0)
+    throw cet::exception("ZEVMaker") << "writing the analysis file " << zevFilename << " failed\n";
+
+  std::map<std::string, std::string> metadata = meta::MetadataManager::getInstance().GetMetadata();
+  metadata["data_tier"] = dataTier;
+  metadata["file_type"] = fIsRealData ? "importedDetector" : "importedSimulated";
+  MarkRestrictedBox(metadata, enableBlindness);
+  AddMetadataToFile(metadata);
+}
+
+void ZEVMaker::AddMetadataToFile(const std::map<std::string, std::string>& metadata) {
+  if (!fFile) throw cet::exception("ZEVMaker") << "ZEVMaker: Trying to add metadata to an uninitialized file\n";
+  fFile->mkdir("metadata")->cd();
+  for (const auto& [key, text] : metadata) TObjString(text.c_str()).Write(key.c_str());
+}
+
+void ZEVMaker::FillSpill(const art::Event& evt, bool haveTruth) {
+  fIsgoodspill = false;
+  fSpilltimesec = fSpilltimensec = fGpsspilltimesec = fGpsspilltimensec = 0;
+  fDeltaspilltimensec = 0;
+  fSpillpot = fHornI = fPosx = fPosy = fWidthx = fWidthy = 0;
+  if (haveTruth) {
+    fIsgoodspill = true;
+  } else {
+    art::Handle<sumdata::SpillData> spill;
+    if (!evt.getByLabel(tarnBeamName, "", spill) || !spill.isValid()) {
+      mf::LogError("ZEVMaker") << "Spill Data not found for real data event";
+    } else {
+      fIsgoodspill = spill->goodbeam;
+      fSpilltimesec = spill->spilltimesec;
+      fSpilltimensec = spill->spilltimensec;
+      fGpsspilltimesec = spill->gpsspilltimesec;
+      fGpsspilltimensec = spill->gpsspilltimensec;
+      fDeltaspilltimensec = spill->deltaspilltimensec;
+      fSpillpot = spill->spillpot * 1e12;  // the spill record counts units of 10^12 protons
+      fHornI = spill->hornI;
+      fPosx = spill->posx;
+      fPosy = spill->posy;
+      fWidthx = spill->widthx;
+      fWidthy = spill->widthy;
+    }
+  }
+  fRun = evt.run();
+  fSubrun = evt.subRun();
+  fEvt = evt.event();
+  spillTree->Fill();
+}
+
+void ZEVMaker::produce(art::Event& evt) {
+  fTotalEvents += 1;
+  fIsRealData = evt.isRealData();
+  if (!fFile) throw cet::exception("ZEVMaker") << "!fFile: no analysis file is open for event " << evt.event() << "\n";
+
+  art::Handle<std::vector<rb::Cluster>> slices;
+  evt.getByLabel(clusterModName, "", slices);
+  if (!slices.isValid()) {
+    mf::LogError("ZEVMaker") << "Slices not found in ZEVMaker";
+    evt.getValidHandle<std::vector<rb::Cluster>>(clusterModName);  // the product-not-found error
+  }
+  const bool haveTruth = bt->HaveTruthInfo();
+  FillSpill(evt, haveTruth);
+
+  unsigned nonNoise = 0;
+  for (const rb::Cluster& slice : *slices)
+    if (!slice.IsNoise() && slice.NCell() != 0) ++nonNoise;
+
+  for (unsigned s = 0; s < slices->size(); ++s) {
+    const rb::Cluster& slice = (*slices)[s];
+    if (slice.IsNoise() || slice.NCell() == 0) continue;
+    // Owned here so that a filling step that throws leaks nothing; rec points at it for the fill.
+    auto record = std::make_unique<StandardRecord>();
+    rec = record.get();
+    FillHeader(evt, slice, s, haveTruth);
+    rec->spill.isgoodspill = fIsgoodspill;
+    rec->spill.spilltimesec = fSpilltimesec;
+    rec->spill.spilltimensec = fSpilltimensec;
+    rec->spill.gpsspilltimesec = fGpsspilltimesec;
+    rec->spill.gpsspilltimensec = fGpsspilltimensec;
+    rec->spill.deltaspilltimensec = fDeltaspilltimensec;
+    rec->spill.spillpot = static_cast<float>(fSpillpot);
+    rec->spill.hornI = static_cast<float>(fHornI);
+    rec->spill.posx = static_cast<float>(fPosx);
+    rec->spill.posy = static_cast<float>(fPosy);
+    rec->spill.widthx = static_cast<float>(fWidthx);
+    rec->spill.widthy = static_cast<float>(fWidthy);
+    FillSlice(slice, nonNoise);
+    rec->mc.setDefault();
+    if (enableBlindness) BlindThisRecord(rec);
+    recTree->Fill();
+    rec = nullptr;
+  }
+}
+
+void ZEVMaker::FillHeader(const art::Event& evt, const rb::Cluster& slice, unsigned sliceIndex, bool haveTruth) {
+  SRHeader& hdr = rec->hdr;
+  hdr = SRHeader();
+  hdr.run = evt.run();
+  hdr.subrun = evt.subRun();
+  hdr.evt = evt.event();
+  hdr.subevt = static_cast<unsigned short>(sliceIndex);
+  hdr.ismc = haveTruth;
+  hdr.det = fDet;
+  hdr.blind = false;
+  hdr.subevtstarttime = static_cast<float>(slice.MinTNS());
+  hdr.subevtendtime = static_cast<float>(slice.MaxTNS());
+  hdr.subevtmeantime = static_cast<float>(slice.MeanTNS(rb::kByEnergy));
+
+  const TimeFields t = BreakDownTime(evt.time().timeHigh());
+  hdr.unixtime = t.unixtime;
+  hdr.year = t.year;
+  hdr.month = t.month;
+  hdr.day = t.day;
+  hdr.doy = t.doy;
+  hdr.hour = t.hour;
+  hdr.minute = t.minute;
+  hdr.second = t.second;
+
+  const DiBlockMask mask = ResolveDiBlockMask(rh->GoodDiBlockMask(), rh->GetConfiguration());
+  hdr.dibmask = mask.mask;
+  hdr.maskstatus = mask.status;
+  hdr.dibfirst = mask.first;
+  hdr.diblast = mask.last;
+}
+
+void ZEVMaker::FillSlice(const rb::Cluster& slice, unsigned nonNoise) {
+  const SliceInfo info = getSliceInfo(slice);
+  SRSlice& slc = rec->slc;
+  slc.nhit = static_cast<unsigned>(info.nTotHit);
+  slc.ncalhit = static_cast<unsigned>(info.nCalHit);
+  slc.nmiphit = static_cast<unsigned>(info.nMipHit);
+  slc.ncontplanes = static_cast<unsigned>(info.maxContig);
+  slc.firstplane = info.minPlane;
+  slc.lastplane = info.maxPlane;
+  slc.firstcell = info.minCell;
+  slc.lastcell = info.maxCell;
+  slc.ncellsfromedge = info.minCellsFromEdge;
+  slc.nnonnoise = nonNoise;
+  slc.calE = static_cast<float>(slice.CalorimetricEnergy());
+  slc.starttime = static_cast<float>(slice.MinTNS());
+  slc.endtime = static_cast<float>(slice.MaxTNS());
+  slc.meantime = static_cast<float>(slice.MeanTNS(rb::kByEnergy));
+  slice.MinMaxMeanXYZ(slc.boxmin, slc.boxmax, slc.meanpos, rb::kByEnergy);
+}
+
+SliceInfo ZEVMaker::getSliceInfo(const rb::Cluster& slice) {
+  SliceInfo info;
+  const double wx = slice.NXCell() > 0 ? slice.W(slice.XCell(0).get()) : 0;
+  const double wy = slice.NYCell() > 0 ? slice.W(slice.YCell(0).get()) : 0;
+  std::vector<bool> planes(geom->NPlanes(), false);  // a flag per plane, not a searched list
+  for (unsigned i = 0; i < slice.NCell(); ++i) {
+    const art::Ptr<rb::CellHit> hit = slice.Cell(i);
+    info.nTotHit += 1;
+    const rb::RecoHit reco = cal->MakeRecoHit(*hit, hit->View() == geo::kY ? wy : wx);
+    const unsigned plane = hit->Plane(), cell = hit->Cell();
+    if (plane < info.minPlane) info.minPlane = plane;
+    if (plane > info.maxPlane) info.maxPlane = plane;
+    if (cell < info.minCell) info.minCell = cell;
+    if (cell > info.maxCell) info.maxCell = cell;
+    const unsigned n = geom->Plane(plane)->Ncells();
+    const unsigned fromEdge = std::min(cell, n - cell - 1);
+    if (fromEdge < info.minCellsFromEdge) info.minCellsFromEdge = fromEdge;
+    if (plane >= planes.size()) planes.resize(plane + 1, false);
+    planes[plane] = true;
+    if (!reco.IsCalibrated()) {
+      LOG_DEBUG("ZEVMaker") << "Not calibrated?! " << plane << " " << cell;
+      continue;
+    }
+    info.nCalHit += 1;
+    const float pe = reco.PECorr();
+    if (pe > 100.f && pe < 245.f) info.nMipHit += 1;
+  }
+  info.maxContig = LongestPlaneRun(planes);
+  return info;
+}
+
+}  // namespace zev
+
+DEFINE_ART_MODULE(zev::ZEVMaker)

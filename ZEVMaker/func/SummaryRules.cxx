@@ -1,0 +1,99 @@
+#include "ZEVMaker/func/SummaryRules.h"
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+
+#include "cetlib_except/exception.h"
+
+namespace zev {
+
+std::string DerivedFileName(const std::string& inputFile, const std::string& extension) {
+  const size_t slash = inputFile.find_last_of('/');
+  const std::string base = slash == std::string::npos ? inputFile : inputFile.substr(slash + 1);
+  const size_t dotpos = base.find('.');
+  if (dotpos == std::string::npos)
+    throw cet::exception("ZEVMaker") << "dotpos != std::string::npos: the input file name \"" << inputFile
+                                     << "\" has no '.' to cut the output name at\n";
+  return base.substr(0, dotpos) + extension;
+}
+
+DiBlockMask ResolveDiBlockMask(int goodMask, int configuration) {
+  DiBlockMask out;
+  const int combined = goodMask & configuration;
+  int mask = combined;
+  if (combined == 0xFFFF) {
+    mask = configuration;
+    out.status = 0;
+  } else if (combined == 0) {
+    mask = configuration;
+    out.status = 2;
+  } else {
+    out.status = 1;
+  }
+  out.mask = static_cast<unsigned short>(mask);
+  const unsigned bits = static_cast<unsigned>(mask);
+  if (bits != 0) {
+    for (int b = 0; b < 32; ++b) {
+      if (!(bits & (1u << b))) continue;
+      if (out.first == 0) out.first = static_cast<unsigned short>(b + 1);
+      out.last = static_cast<unsigned short>(b + 1);
+    }
+  }
+  return out;
+}
+
+TimeFields BreakDownTime(std::uint32_t secondsSinceEpoch) {
+  TimeFields f;
+  const time_t t = secondsSinceEpoch;
+  f.unixtime = static_cast<float>(t);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  f.year = static_cast<unsigned short>(tm.tm_year + 1900);
+  f.month = static_cast<unsigned short>(tm.tm_mon + 1);
+  f.day = static_cast<unsigned short>(tm.tm_mday);
+  f.doy = static_cast<unsigned short>(tm.tm_yday + 1);
+  f.hour = static_cast<unsigned short>(tm.tm_hour + 1);
+  f.minute = static_cast<unsigned short>(tm.tm_min);
+  f.second = static_cast<unsigned short>(tm.tm_sec);
+  return f;
+}
+
+unsigned LongestPlaneRun(const std::vector<bool>& planes) {
+  unsigned best = 0, run = 0;
+  for (bool hit : planes) {
+    run = hit ? run + 1 : 0;
+    best = std::max(best, run);
+  }
+  return best >= 2 ? best : 0;
+}
+
+void MarkRestrictedBox(std::map<std::string, std::string>& metadata, bool blindingEnabled) {
+  const auto stream = metadata.find("online.stream");
+  if (blindingEnabled || stream == metadata.end() || stream->second != "0") return;
+  std::string& special = metadata["onyx.special"];
+  special = special == "none" ? "restrictedbox" : special + "-restrictedbox";
+}
+
+bool IsSecretVariable(const std::string& name) {
+  std::string upper(name);
+  std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+  for (const char* word : {"PASS", "TOKEN", "SECRET", "KEY"})
+    if (upper.find(word) != std::string::npos) return true;
+  return false;
+}
+
+std::string EnvironmentText(char** environment) {
+  std::string text;
+  for (char** e = environment; e && *e; ++e) {
+    const std::string entry = *e;
+    const size_t eq = entry.find('=');
+    if (eq != std::string::npos && IsSecretVariable(entry.substr(0, eq)))
+      text += entry.substr(0, eq + 1) + "<redacted>\n";
+    else
+      text += entry + "\n";
+  }
+  return text;
+}
+
+}  // namespace zev

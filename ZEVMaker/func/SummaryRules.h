@@ -1,0 +1,47 @@
+// Framework-free rules of the summary producer: the output naming, the diblock mask of a record
+// header, the time fields, the longest run of planes, the metadata's restricted-box mark and the
+// environment snapshot with its secrets removed.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace zev {
+
+/// Output name derived from an input file: base name cut before its first '.', plus
+/// `extension`. Throws cet::exception "ZEVMaker" ("dotpos != std::string::npos") when the base
+/// name has no dot.
+std::string DerivedFileName(const std::string& inputFile, const std::string& extension);
+
+struct DiBlockMask {
+  unsigned short mask = 0;
+  unsigned short status = 0;  ///< 0: all good (configuration), 1: combined, 2: combined empty (configuration)
+  unsigned short first = 0;   ///< lowest set bit + 1, 0 for an empty mask
+  unsigned short last = 0;    ///< highest set bit + 1, 0 for an empty mask
+};
+DiBlockMask ResolveDiBlockMask(int goodMask, int configuration);
+
+struct TimeFields {
+  float unixtime = 0;
+  unsigned short year = 0, month = 0, day = 0, doy = 0, hour = 0, minute = 0, second = 0;
+};
+/// Broken down in the process's local time zone; hour runs 1 to 24.
+TimeFields BreakDownTime(std::uint32_t secondsSinceEpoch);
+
+/// Longest run of consecutive planes among the flagged ones (planes[p] true when plane p has a
+/// hit); 0 when no two flagged planes are neighbours.
+unsigned LongestPlaneRun(const std::vector<bool>& planes);
+
+/// With "online.stream" "0" and blinding off, "onyx.special" v becomes v + "-restrictedbox"
+/// ("none" becomes "restrictedbox", absent becomes "-restrictedbox"); otherwise nothing changes.
+void MarkRestrictedBox(std::map<std::string, std::string>& metadata, bool blindingEnabled);
+
+/// A variable whose name holds PASS, TOKEN, SECRET or KEY (any case) is not copied into a file.
+bool IsSecretVariable(const std::string& name);
+/// Every entry of `environment` ("NAME=value", null-terminated array) followed by a newline, the
+/// value of each secret variable replaced by "<redacted>".
+std::string EnvironmentText(char** environment);
+
+}  // namespace zev

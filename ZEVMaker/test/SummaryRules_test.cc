@@ -1,0 +1,110 @@
+#include "ZEVMaker/func/SummaryRules.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "cetlib_except/exception.h"
+
+namespace {
+
+TEST(SummaryRules, DerivedFileNameCutsTheBaseNameAtItsFirstDot) {
+  EXPECT_EQ(zev::DerivedFileName("/data/run12_sub3.reco.root", ".summary.root"), "run12_sub3.summary.root");
+  EXPECT_EQ(zev::DerivedFileName("a.b", "_x.root"), "a_x.root");
+  // The directory part's dots do not count.
+  for (const char* bad : {"/da.ta/nodot", "nodot"}) {
+    try {
+      zev::DerivedFileName(bad, ".root");
+      ADD_FAILURE() << bad;
+    } catch (const cet::exception& e) {
+      EXPECT_EQ(e.category(), "ZEVMaker");
+      EXPECT_NE(std::string(e.what()).find("dotpos != std::string::npos"), std::string::npos);
+      EXPECT_NE(std::string(e.what()).find(bad), std::string::npos);
+    }
+  }
+}
+
+TEST(SummaryRules, DiBlockMaskStatusAndEnds) {
+  const struct {
+    int good, config;
+    unsigned short mask, status, first, last;
+  } cases[] = {
+      {0x0006, 0x3FFF, 6, 1, 2, 3},
+      {0x0000, 0x3FFF, 0x3FFF, 2, 1, 14},
+      {0xFFFF, 0xFFFF, 0xFFFF, 0, 1, 16},
+      {0x0001, 0x0000, 0, 2, 0, 0},
+      {0x8000, 0xFFFF, 0x8000, 1, 16, 16},
+  };
+  for (const auto& c : cases) {
+    const zev::DiBlockMask m = zev::ResolveDiBlockMask(c.good, c.config);
+    EXPECT_EQ(m.mask, c.mask) << c.good << " " << c.config;
+    EXPECT_EQ(m.status, c.status) << c.good << " " << c.config;
+    EXPECT_EQ(m.first, c.first) << c.good << " " << c.config;
+    EXPECT_EQ(m.last, c.last) << c.good << " " << c.config;
+  }
+}
+
+TEST(SummaryRules, TimeFieldsInTheLocalZoneWithHoursOneToTwentyFour) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  // 2021-03-01 00:30:15 and 23:30:00 UTC.
+  const zev::TimeFields early = zev::BreakDownTime(1614558615u);
+  EXPECT_EQ(early.year, 2021);
+  EXPECT_EQ(early.month, 3);
+  EXPECT_EQ(early.day, 1);
+  EXPECT_EQ(early.doy, 60);
+  EXPECT_EQ(early.hour, 1);
+  EXPECT_EQ(early.minute, 30);
+  EXPECT_EQ(early.second, 15);
+  EXPECT_EQ(early.unixtime, static_cast<float>(1614558615u));
+  EXPECT_EQ(zev::BreakDownTime(1614641400u).hour, 24);
+}
+
+TEST(SummaryRules, LongestPlaneRun) {
+  auto flags = [](std::initializer_list<unsigned> planes) {
+    std::vector<bool> v(40, false);
+    for (unsigned p : planes) v[p] = true;
+    return v;
+  };
+  EXPECT_EQ(zev::LongestPlaneRun(flags({10, 11, 12, 20, 21, 22, 23})), 4u);
+  EXPECT_EQ(zev::LongestPlaneRun(flags({5, 7})), 0u);
+  EXPECT_EQ(zev::LongestPlaneRun(flags({5})), 0u);
+  EXPECT_EQ(zev::LongestPlaneRun(flags({38, 39})), 2u);
+}
+
+TEST(SummaryRules, RestrictedBoxMark) {
+  using Map = std::map<std::string, std::string>;
+  const struct {
+    Map in;
+    bool blind;
+    const char* special;  // nullptr: no key
+  } cases[] = {
+      {{{"online.stream", "0"}, {"onyx.special", "none"}}, false, "restrictedbox"},
+      {{{"online.stream", "0"}, {"onyx.special", "v"}}, false, "v-restrictedbox"},
+      {{{"online.stream", "0"}}, false, "-restrictedbox"},
+      {{{"online.stream", "0"}, {"onyx.special", "none"}}, true, "none"},
+      {{{"online.stream", "1"}, {"onyx.special", "none"}}, false, "none"},
+      {{{"onyx.special", "none"}}, false, "none"},
+      {{{"online.stream", "1"}}, false, nullptr},
+  };
+  for (const auto& c : cases) {
+    Map m = c.in;
+    zev::MarkRestrictedBox(m, c.blind);
+    if (c.special)
+      EXPECT_EQ(m["onyx.special"], c.special);
+    else
+      EXPECT_EQ(m.count("onyx.special"), 0u);
+  }
+}
+
+TEST(SummaryRules, EnvironmentTextRedactsSecrets) {
+  char e1[] = "USER=alice", e2[] = "PGPASSWORD=hunter2", e3[] = "api_token=t", e4[] = "MyKeyFile=k",
+       e5[] = "HOME=/home/a=b", e6[] = "client_secret=s";
+  char* env[] = {e1, e2, e3, e4, e5, e6, nullptr};
+  EXPECT_EQ(zev::EnvironmentText(env),
+            "USER=alice\nPGPASSWORD=<redacted>\napi_token=<redacted>\nMyKeyFile=<redacted>\nHOME=/home/a=b\n"
+            "client_secret=<redacted>\n");
+}
+
+}  // namespace
