@@ -10,6 +10,7 @@ run=${ONYX_RUN_DIR:-$here/run}
 log="$run/main.log"
 events="$run/main_events.root"
 hists="$run/main_hist.root"
+summary="$run/main_summary.root"
 
 "$here/scripts/install-deps.sh"
 
@@ -19,7 +20,7 @@ built=$(date +%s.%N)
 
 # Nothing of an earlier run may be taken for this run's output.
 mkdir -p "$run"
-rm -f "$events" "$hists" "$log"
+rm -f "$events" "$hists" "$summary" "$log"
 
 # shellcheck disable=SC1091
 source "$build/setup.sh"
@@ -43,5 +44,6 @@ fi
 awk '/^Main job: / { on = 1; print; next } on && /^  / { print; next } on { exit }' "$log"
 echo "event file     $events"
 echo "histogram file $hists"
+echo "summary file   $summary"
 grep '^TimeReport' "$log" || true
 echo "build $(seconds "$start" "$built"), run $(seconds "$built" "$finished")"
