@@ -3,6 +3,7 @@
 // environment and its metadata. The file is written through its own TFile (not the histogram
 // service) and is never closed here: the runtime's exit-time close completes it.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,7 +17,15 @@
 #include "GeometryObjects/PlaneGeo.h"
 #include "MCCheater/BackTracker.h"
 #include "Metadata/MetadataManager.h"
+#include "MichelEFilter/MichelECluster.h"
+#include "MichelEFilter/SliceMEFCluster.h"
+#include "ReMId/ReMId.h"
 #include "RecoBase/Cluster.h"
+#include "RecoBase/Energy.h"
+#include "RecoBase/Prong.h"
+#include "RecoBase/Track.h"
+#include "RecoBase/Vertex.h"
+#include "RecoQWShower/QWShower.h"
 #include "RecoBaseHit/CellHit.h"
 #include "RecoBaseHit/RecoHit.h"
 #include "RunHistoryService/RunHistoryService.h"
@@ -33,6 +42,7 @@
 #include "ZEVMaker/func/SummaryRules.h"
 #include "art/Framework/Core/EDProducer.h"
 #include "art/Framework/Core/FileBlock.h"
+#include "art/Framework/Core/FindManyP.h"
 #include "art/Framework/Core/ModuleMacros.h"
 #include "art/Framework/Principal/Event.h"
 #include "art/Framework/Principal/Handle.h"
@@ -82,6 +92,11 @@ class ZEVMaker : public art::EDProducer {
   void FillHeader(const art::Event& evt, const rb::Cluster& slice, unsigned sliceIndex, bool haveTruth);
   void FillSlice(const rb::Cluster& slice, unsigned nonNoise);
   SliceInfo getSliceInfo(const rb::Cluster& slice);
+  void FillTracks(const art::Event& evt, const std::vector<art::Ptr<rb::Track>>* discrete,
+                  const std::vector<art::Ptr<rb::Track>>* discrete2d, const std::vector<art::Ptr<rb::Track>>* cosmic,
+                  const std::vector<art::Ptr<rb::Track>>* kalman);
+  void FillVertices(const art::Event& evt, const std::vector<art::Ptr<rb::Vertex>>* vertices);
+  void FillShowers(const std::vector<art::Ptr<qwshower::QWShower>>* showers);
 
   // The output name, the data tier and the 32 input labels, in the order of the keys.
   std::string zevFilename, dataTier, generatorName, reweightName, exposureName, clusterModName, hitsModName,
@@ -340,6 +355,15 @@ void ZEVMaker::produce(art::Event& evt) {
   const bool haveTruth = bt->HaveTruthInfo();
   FillSpill(evt, haveTruth);
 
+  const art::FindManyP<rb::Track> fmDiscrete2d(slices, evt, art::InputTag(discreteTrack2dName));
+  const art::FindManyP<rb::Track> fmDiscrete(slices, evt, art::InputTag(discreteTrackName));
+  const art::FindManyP<rb::Track> fmKalman(slices, evt, art::InputTag(kalmanTrackName));
+  const art::FindManyP<rb::Track> fmCosmic(slices, evt, art::InputTag(cosmicTrackName));
+  const art::FindManyP<rb::Vertex> fmElastic(slices, evt, art::InputTag(elasticArmsName));
+  const art::FindManyP<me::SliceMEFCluster> fmSliceME(slices, evt, art::InputTag(sliceMEFName));
+  const art::FindManyP<qwshower::QWShower> fmShower(slices, evt, art::InputTag(qwShowerName));
+  auto of = [](const auto& finder, unsigned s) { return finder.isValid() ? &finder.at(s) : nullptr; };
+
   unsigned nonNoise = 0;
   for (const rb::Cluster& slice : *slices)
     if (!slice.IsNoise() && slice.NCell() != 0) ++nonNoise;
@@ -364,6 +388,21 @@ void ZEVMaker::produce(art::Event& evt) {
     rec->spill.widthx = static_cast<float>(fWidthx);
     rec->spill.widthy = static_cast<float>(fWidthy);
     FillSlice(slice, nonNoise);
+    FillTracks(evt, of(fmDiscrete, s), of(fmDiscrete2d, s), of(fmCosmic, s), of(fmKalman, s));
+    FillVertices(evt, of(fmElastic, s));
+    if (fmSliceME.isValid()) {
+      for (const art::Ptr<me::SliceMEFCluster>& m : fmSliceME.at(s)) {
+        SRSlcME& out = rec->me.slc.emplace_back();
+        out.nhit = static_cast<unsigned short>(m->NCell());
+        out.nmatches = static_cast<unsigned short>(m->NSlcMatches());
+        out.calE = static_cast<float>(m->CalorimetricEnergy());
+        out.deltat = static_cast<float>(m->DeltaT());
+        out.disttoslc = static_cast<float>(m->DistToSlc());
+        out.meanpos = m->MeanXYZ(rb::kByEnergy);
+      }
+    }
+    rec->me.fillSizes();
+    FillShowers(of(fmShower, s));
     rec->mc.setDefault();
     if (enableBlindness) BlindThisRecord(rec);
     recTree->Fill();
@@ -451,6 +490,199 @@ SliceInfo ZEVMaker::getSliceInfo(const rb::Cluster& slice) {
   }
   info.maxContig = LongestPlaneRun(planes);
   return info;
+}
+
+namespace {
+
+/// The record's view code: kY without x hits, kX without y hits, kXorY with both.
+View_t ViewOf(const rb::Cluster& c) {
+  if (c.NXCell() == 0) return kY;
+  if (c.NYCell() == 0) return kX;
+  return kXorY;
+}
+
+template <class Out>
+void FillProngVars(const rb::Prong& p, Out& out) {
+  out.nhit = static_cast<unsigned short>(p.NCell());
+  out.nhitx = static_cast<unsigned short>(p.NXCell());
+  out.nhity = static_cast<unsigned short>(p.NYCell());
+  out.nplane = static_cast<unsigned short>(p.ExtentPlane(geo::kXorY));
+  out.maxplanecont = static_cast<unsigned short>(p.MostContiguousPlanes(geo::kXorY));
+  out.maxplanegap = static_cast<unsigned short>(p.MostMissingPlanes(geo::kXorY));
+  out.start = p.Start();
+  out.dir = p.Dir();
+  out.calE = static_cast<float>(p.CalorimetricEnergy());
+  out.len = static_cast<float>(p.TotalLength());
+  out.view = ViewOf(p);
+}
+
+void FillTrackVars(const rb::Track& t, SRTrack& out) {
+  FillProngVars(t, out);
+  out.stop = t.Stop();
+  out.lenE = static_cast<float>(static_cast<double>(out.len) * 0.00157);
+}
+
+void AddTrkMEClusterToVec(const me::MichelECluster& m, short trackIndex, std::vector<SRTrkME>& list) {
+  SRTrkME& out = list.emplace_back();
+  out.nhit = static_cast<unsigned short>(m.NCell());
+  out.calE = static_cast<float>(m.CalorimetricEnergy());
+  out.deltat = static_cast<float>(m.DeltaT());
+  out.disttotrack = static_cast<float>(m.DistanceToTrackEnd());
+  out.atend = m.AtTrackEnd();
+  out.view = static_cast<View_t>(m.View());
+  out.meanpos = m.MeanXYZ(rb::kByEnergy);
+  out.trkidx = trackIndex;
+}
+
+/// Largest key first; a NaN key goes last (a plain '>' on NaN keys is undefined behaviour for the
+/// sort), equal keys keep their order.
+template <class T, class Key>
+void SortLargestFirst(std::vector<T>& items, Key key) {
+  std::stable_sort(items.begin(), items.end(), [&](const T& a, const T& b) {
+    const double ka = key(a), kb = key(b);
+    if (std::isnan(ka)) return false;
+    return std::isnan(kb) || ka > kb;
+  });
+}
+
+}  // namespace
+
+void ZEVMaker::FillTracks(const art::Event& evt, const std::vector<art::Ptr<rb::Track>>* discrete,
+                          const std::vector<art::Ptr<rb::Track>>* discrete2d,
+                          const std::vector<art::Ptr<rb::Track>>* cosmic,
+                          const std::vector<art::Ptr<rb::Track>>* kalman) {
+  using Tracks = std::vector<art::Ptr<rb::Track>>;
+  auto byLength = [](const art::Ptr<rb::Track>& t) { return t->TotalLength(); };
+  // One tracker: sorted tracks into `out`, their Michel candidates (label may be empty: none).
+  auto fill = [&](const Tracks* in, std::vector<SRTrack>& out, const std::string* michelLabel,
+                  std::vector<SRTrkME>* michels) -> Tracks {
+    if (!in) return {};
+    Tracks sorted(*in);
+    SortLargestFirst(sorted, byLength);
+    out.resize(sorted.size());
+    for (size_t i = 0; i < sorted.size(); ++i) FillTrackVars(*sorted[i], out[i]);
+    if (michelLabel) {
+      const art::FindManyP<me::MichelECluster> fmMichel(sorted, evt, art::InputTag(*michelLabel));
+      if (fmMichel.isValid())
+        for (size_t i = 0; i < sorted.size(); ++i)
+          for (const auto& m : fmMichel.at(i)) AddTrkMEClusterToVec(*m, static_cast<short>(i), *michels);
+    }
+    return sorted;
+  };
+  fill(discrete, rec->trk.discrete, &discreteMichelEName, &rec->me.trkdiscrete);
+  fill(discrete2d, rec->trk.discrete2d, nullptr, nullptr);
+  fill(cosmic, rec->trk.cosmic, &cosmicMichelEName, &rec->me.trkcosmic);
+
+  SRRemid& remid = rec->sel.remid;
+  if (!kalman) {
+    remid.setDefault();
+  } else {
+    Tracks sorted(*kalman);
+    SortLargestFirst(sorted, byLength);
+    rec->trk.kalman.resize(sorted.size());
+    const art::FindManyP<remid::ReMId> fmRemid(sorted, evt, art::InputTag(remidName));
+    const art::FindManyP<rb::Energy> fmEnergy(sorted, evt, art::InputTag(numuEnergyName));
+    const art::FindManyP<me::MichelECluster> fmMichel(sorted, evt, art::InputTag(kalmanMichelEName));
+    size_t bestidx = 999, bestidx3d = 999;
+    double bestpid = 0, bestpid3d = 0;
+    bool found = false;
+    for (size_t i = 0; i < sorted.size(); ++i) {
+      FillTrackVars(*sorted[i], rec->trk.kalman[i]);
+      if (fmRemid.isValid()) {
+        const auto& ids = fmRemid.at(i);
+        if (ids.empty())
+          throw cet::exception("Missing Association Error") << "Failed to find a ReMId object with this track.";
+        const remid::ReMId& id = *ids.front();
+        SRMuId& mu = remid.muid.emplace_back();
+        mu.pdg = id.Pdg();
+        mu.pid = static_cast<float>(id.Value());
+        mu.scatllh = static_cast<float>(id.ScatSeparation());
+        mu.dedxllh = static_cast<float>(id.DedxSeparation());
+        mu.len = static_cast<float>(sorted[i]->TotalLength());
+        mu.measfrac = id.NDedx() != 0 ? static_cast<float>(id.NMeasurementPlanes()) / static_cast<float>(id.NDedx()) : -5.f;
+        mu.cont = id.Contained() ? 1 : 0;
+        const double pid = mu.pid;
+        if (!std::isnan(pid) && pid >= bestpid) {
+          bestidx = i;
+          bestpid = pid;
+          found = true;
+        }
+        if (!std::isnan(pid) && pid >= bestpid3d && sorted[i]->View() == geo::kXorY) {
+          bestidx3d = i;
+          bestpid3d = pid;
+        }
+      }
+      if (fmEnergy.isValid()) {
+        const auto& energies = fmEnergy.at(i);
+        if (energies.empty())
+          throw cet::exception("Missing Association Error") << "Failed to find a muon track energy object with this track.";
+        rec->energy.mutrkE.emplace_back().E = energies.front()->E();
+      }
+      if (fmMichel.isValid())
+        for (const auto& m : fmMichel.at(i)) AddTrkMEClusterToVec(*m, static_cast<short>(i), rec->me.trkkalman);
+    }
+    if (!remid.muid.empty() && found) {
+      const SRMuId& best = remid.muid[bestidx];
+      remid.pdg = best.pdg;
+      remid.pid = best.pid;
+      remid.scatllh = best.scatllh;
+      remid.dedxllh = best.dedxllh;
+      remid.len = best.len;
+      remid.measfrac = best.measfrac;
+      remid.cont = best.cont;
+      remid.bestidx = bestidx;
+      remid.bestidx3d = bestidx3d;
+    } else {
+      remid.setDefault();
+    }
+  }
+  rec->trk.fillSizes();
+  remid.fillSizes();
+}
+
+void ZEVMaker::FillVertices(const art::Event& evt, const std::vector<art::Ptr<rb::Vertex>>* vertices) {
+  if (vertices) {
+    const art::FindManyP<rb::Prong> fm3D(*vertices, evt, art::InputTag(fuzzyVertexName, fuzzy3DAssnName));
+    const bool read2D = !fuzzy2DAssnName.empty();
+    const art::FindManyP<rb::Prong> fm2D(*vertices, evt, art::InputTag(fuzzyVertexName, read2D ? fuzzy2DAssnName : fuzzy3DAssnName));
+    auto route = [](std::vector<art::Ptr<rb::Prong>> prongs, SRElastic& out) {
+      SortLargestFirst(prongs, [](const art::Ptr<rb::Prong>& p) { return p->CalorimetricEnergy(); });
+      for (const auto& p : prongs) {
+        const bool oneView = p->NXCell() == 0 || p->NYCell() == 0;
+        FillProngVars(*p, (oneView ? out.png2D : out.png3D).emplace_back());
+      }
+    };
+    for (size_t v = 0; v < vertices->size(); ++v) {
+      SRElastic& out = rec->vtx.elastic.emplace_back();
+      out.time = static_cast<float>((*vertices)[v]->GetT());
+      out.vtx = (*vertices)[v]->GetXYZ();
+      if (fm3D.isValid()) route(fm3D.at(v), out);
+      if (read2D && fm2D.isValid()) route(fm2D.at(v), out);
+    }
+    SortLargestFirst(rec->vtx.elastic, [](const SRElastic& e) { return static_cast<double>(e.png3D.size()); });
+  }
+  rec->vtx.fillSizes();
+}
+
+void ZEVMaker::FillShowers(const std::vector<art::Ptr<qwshower::QWShower>>* showers) {
+  std::vector<SRQWShower>& qw = rec->sand.nue.qw;
+  if (showers) {
+    for (const auto& sh : *showers) {
+      SRQWShower& out = qw.emplace_back();
+      out.nhit = static_cast<unsigned short>(sh->NCell());
+      out.len = static_cast<float>(sh->TotalLength());
+      out.width = static_cast<float>(sh->Radius());
+      out.calE = static_cast<float>(sh->CalorimetricEnergy());
+      out.vtxE = static_cast<float>(sh->VtxGeV());
+      out.shwE = static_cast<float>(sh->Energy());
+      out.start = sh->Start();
+      out.dir = sh->Dir();
+      out.stop = sh->Stop();
+      out.view = ViewOf(*sh);
+    }
+    SortLargestFirst(qw, [](const SRQWShower& q) { return static_cast<double>(q.shwE); });
+  }
+  rec->sand.nue.nqw = static_cast<decltype(rec->sand.nue.nqw)>(qw.size());
 }
 
 }  // namespace zev
