@@ -374,7 +374,9 @@ Forest* Forest::FromFile(const std::string& fname) {
   for (auto& [self, node] : open) {
     char name[32];
     std::snprintf(name, sizeof name, "mat_%d", k++);
-    const TMatrixD* m = dynamic_cast<TMatrixD*>(f.Get(name));
+    TObject* obj = f.Get(name);  // read objects other than trees belong to the caller
+    const std::unique_ptr<TMatrixD> m(dynamic_cast<TMatrixD*>(obj));
+    if (!m) delete obj;
     forest->fTrees.push_back(new Tree(node, m ? *m : Identity()));
     node = nullptr;
   }
