@@ -131,6 +131,21 @@ Evt TransformEvent(const Evt& e, const TMatrixD& M) {
   return out;
 }
 
+Tree::Tree(TreeNode* head, const TMatrixD& m, long startIdx) : fHead(head), fMatrix(m), fStartIdx(startIdx) {
+  for (int i = 0; i < kNumPIDVars; ++i)
+    for (int j = 0; j < 7; ++j) fRows[i][j] = fMatrix(i, j);
+}
+
+double Tree::Classify(const Evt& e) const {
+  Evt t = e;
+  for (int i = 0; i < kNumPIDVars; ++i) {
+    double s = fRows[i][6];
+    for (int j = 0; j < kNumPIDVars; ++j) s += fRows[i][j] * e.vars[j];
+    t.vars[i] = s;
+  }
+  return fHead->Classify(t);
+}
+
 double Leaf::FOM() const { return fSig == 0 ? 0 : fSig / std::sqrt(fSig + fBkg); }
 
 TreeNode* Leaf::Prune(std::vector<const Evt*>&) { return this; }

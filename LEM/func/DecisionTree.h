@@ -78,15 +78,19 @@ class Cut : public TreeNode {
 
 class Tree {
  public:
-  Tree(TreeNode* head, const TMatrixD& m, long startIdx = -1) : fHead(head), fMatrix(m), fStartIdx(startIdx) {}
+  Tree(TreeNode* head, const TMatrixD& m, long startIdx = -1);
   ~Tree() { delete fHead; }
   Tree(const Tree&) = delete;
   Tree& operator=(const Tree&) = delete;
-  double Classify(const Evt& e) const { return fHead->Classify(TransformEvent(e, fMatrix)); }
+  /// fHead's answer for the record transformed by fMatrix.
+  double Classify(const Evt& e) const;
   TMatrixD GetMatrix() const { return fMatrix; }
   TreeNode* fHead;
   TMatrixD fMatrix;
   long fStartIdx;  ///< the tree's position in the training order (-1 when read from a file)
+
+ private:
+  double fRows[kNumPIDVars][7];  // the first six rows of fMatrix, for classifying without its accessors
 };
 
 class Forest {
