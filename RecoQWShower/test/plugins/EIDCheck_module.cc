@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "RecoBase/Cluster.h"
+#include "RecoBase/FilterList.h"
 #include "RecoQWShower/EID.h"
 #include "RecoQWShower/QWShower.h"
 #include "art/Framework/Core/EDAnalyzer.h"
 #include "art/Framework/Core/ModuleMacros.h"
 #include "art/Framework/Principal/Event.h"
+#include "art/Framework/Principal/Handle.h"
 #include "canvas/Persistency/Common/FindManyP.h"
 #include "canvas/Utilities/InputTag.h"
 #include "cetlib_except/exception.h"
@@ -30,15 +32,16 @@ public:
 
   void analyze(const art::Event& evt) override
   {
-    auto slices = evt.getValidHandle<std::vector<rb::Cluster>>(fSliceLabel);
+    art::Handle<std::vector<rb::Cluster>> slices;
+    evt.getByLabel(art::InputTag(fSliceLabel), slices);
     auto records = evt.getValidHandle<std::vector<qwshower::EID>>(fEIDLabel);
     const art::FindManyP<qwshower::EID> eids(slices, evt, art::InputTag(fEIDLabel));
     const art::FindManyP<qwshower::QWShower> showers(slices, evt, art::InputTag(fShowerLabel));
     std::size_t found = 0;
     for (std::size_t s = 0; s < slices->size(); ++s) {
       const auto e = eids.at(s);
-      if ((*slices)[s].IsNoise()) {
-        if (!e.empty()) throw cet::exception("EIDCheck") << "the noise slice has a record";
+      if ((*slices)[s].IsNoise() || rb::IsFiltered(evt, slices, int(s))) {
+        if (!e.empty()) throw cet::exception("EIDCheck") << "noise or filtered slice " << s << " has a record";
         continue;
       }
       if (e.size() != 1) throw cet::exception("EIDCheck") << "slice " << s << " has " << e.size() << " records";
