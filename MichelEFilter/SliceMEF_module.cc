@@ -3,6 +3,7 @@
 // records associated with the slice.
 #include <algorithm>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,12 +35,24 @@ public:
   int nSlcMatches(const art::Ptr<rb::CellHit>& hit, const art::Handle<std::vector<rb::Cluster>>& slices) const;
 
 private:
+  // A slice's cell centres per view, bucketed by plane with each bucket's z range, so a nearest-
+  // hit search skips the planes that cannot hold a nearer hit (same answer as the plain loop).
+  struct PlaneBucket {
+    double zmin, zmax;
+    std::vector<TVector3> centres;
+  };
+  struct SliceCentres {
+    std::vector<PlaneBucket> view[2];
+  };
+  SliceCentres Centres(const rb::Cluster& slice) const;
+  TVector3 Centre(const rb::CellHit& hit) const;
   // Nearest same-view hit of the slice (10000 when the slice has none in that view).
-  float NearestSameView(const art::Ptr<rb::CellHit>& hit, const rb::Cluster& slice) const;
+  float NearestSameView(const art::Ptr<rb::CellHit>& hit, const SliceCentres& slice) const;
 
   std::string slicerName, hitName;
   double DistanceCut, LowerTimeCut, UpperTimeCut, EnergyCut;
   art::ServiceHandle<geo::Geometry> fGeom;
+  std::vector<SliceCentres> fCentres;  // of this event's slices, by index
 };
 
 SliceMEF::SliceMEF(const fhicl::ParameterSet& p)
@@ -60,19 +73,50 @@ float SliceMEF::HitToHitDistance(const art::Ptr<rb::CellHit>& a, const art::Ptr<
   return static_cast<float>((ca - cb).Mag());
 }
 
-float SliceMEF::NearestSameView(const art::Ptr<rb::CellHit>& hit, const rb::Cluster& slice) const
+TVector3 SliceMEF::Centre(const rb::CellHit& hit) const
+{
+  TVector3 c;
+  fGeom->Plane(hit.Plane())->Cell(hit.Cell())->GetCenter(c);
+  return c;
+}
+
+SliceMEF::SliceCentres SliceMEF::Centres(const rb::Cluster& slice) const
+{
+  SliceCentres out;
+  for (int v = 0; v < 2; ++v) {
+    const geo::View_t view = v == 0 ? geo::kX : geo::kY;
+    std::map<unsigned int, PlaneBucket> byPlane;
+    for (unsigned int k = 0; k < slice.NCell(view); ++k) {
+      const art::Ptr<rb::CellHit> h = slice.Cell(view, k);
+      const TVector3 c = Centre(*h);
+      auto [it, fresh] = byPlane.try_emplace(h->Plane(), PlaneBucket{c.Z(), c.Z(), {}});
+      it->second.zmin = std::min(it->second.zmin, c.Z());
+      it->second.zmax = std::max(it->second.zmax, c.Z());
+      it->second.centres.push_back(c);
+    }
+    for (auto& [plane, b] : byPlane) out.view[v].push_back(std::move(b));
+  }
+  return out;
+}
+
+float SliceMEF::NearestSameView(const art::Ptr<rb::CellHit>& hit, const SliceCentres& slice) const
 {
   float best = 10000;
-  const geo::View_t v = hit->View();
-  for (unsigned int k = 0; k < slice.NCell(v); ++k) best = std::min(best, HitToHitDistance(hit, slice.Cell(v, k)));
+  const TVector3 c = Centre(*hit);
+  for (const PlaneBucket& b : slice.view[hit->View() == geo::kX ? 0 : 1]) {
+    // No hit of the bucket is nearer than its z range: skipping it cannot change the minimum.
+    const double lower = std::max({0.0, b.zmin - c.Z(), c.Z() - b.zmax});
+    if (lower >= best) continue;
+    for (const TVector3& o : b.centres) best = std::min(best, static_cast<float>((c - o).Mag()));
+  }
   return best;
 }
 
 int SliceMEF::nSlcMatches(const art::Ptr<rb::CellHit>& hit, const art::Handle<std::vector<rb::Cluster>>& slices) const
 {
   int n = 0;
-  for (const rb::Cluster& s : *slices)
-    if (!s.IsNoise() && NearestSameView(hit, s) < DistanceCut) ++n;
+  for (std::size_t s = 0; s < slices->size(); ++s)
+    if (!(*slices)[s].IsNoise() && NearestSameView(hit, fCentres[s]) < DistanceCut) ++n;
   return n;
 }
 
@@ -112,6 +156,9 @@ void SliceMEF::produce(art::Event& evt)
   std::vector<art::Ptr<rb::CellHit>> candidates(noiseCells.begin(), noiseCells.end());
   rb::SortByPlane(candidates);
 
+  fCentres.clear();
+  for (const rb::Cluster& s : slcs) fCentres.push_back(s.IsNoise() ? SliceCentres() : Centres(s));
+
   for (std::size_t i = 0; i < slcs.size(); ++i) {
     const rb::Cluster& slice = slcs[i];
     if (slice.IsNoise() || slice.NCell() == 0) continue;
@@ -121,7 +168,7 @@ void SliceMEF::produce(art::Event& evt)
     for (const art::Ptr<rb::CellHit>& h : candidates) {
       const double dt = double(h->TNS()) - T;
       if (dt < LowerTimeCut || dt > UpperTimeCut || h->PE() < EnergyCut) continue;
-      if (NearestSameView(h, slice) <= DistanceCut) selected.push_back(h);
+      if (NearestSameView(h, fCentres[i]) <= DistanceCut) selected.push_back(h);
     }
 
     for (const std::vector<art::Ptr<rb::CellHit>>& group : Clusterer(selected)) {
@@ -131,7 +178,8 @@ void SliceMEF::produce(art::Event& evt)
       for (const art::Ptr<rb::CellHit>& h : group) {
         c.Add(h, 1);
         matches = std::max(matches, nSlcMatches(h, slices));
-        for (unsigned int k = 0; k < slice.NCell(); ++k) dist = std::min(dist, HitToHitDistance(h, slice.Cell(k)));
+        // Hits of the other view are 1e6 away, beyond the start value: the same-view nearest is it.
+        dist = std::min(dist, NearestSameView(h, fCentres[i]));
       }
       c.SetNSlcMatches(matches);
       c.SetDistToSlc(dist);
