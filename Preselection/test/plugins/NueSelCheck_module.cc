@@ -47,7 +47,12 @@ public:
     int nPass = 0, nKeep = 0, nSand = 0, nRegr = 0, nRvp = 0, nMef = 0;
     for (std::size_t i = 0; i < slices->size(); ++i) {
       for (const auto& p : pid.at(i)) nPass += p->Value() == 1;
-      for (const auto& v : veto.at(i)) nKeep += v->Keep();
+      for (const auto& v : veto.at(i)) {
+        nKeep += v->Keep();
+        // The veto skips the slices the preselection listed: a vetoed slice passed it.
+        if (pid.at(i).empty() || pid.at(i).front()->Value() != 1 || v->NCell() != (*slices)[i].NCell())
+          throw cet::exception("NueSelCheck") << "slice " << i << " has a veto record but failed the preselection\n";
+      }
       for (const auto& s : sand.at(i)) nSand += s->fSliceMean.Z() == (*slices)[i].MeanXYZ().Z();
       nRegr += int(regr.at(i).size());
       for (const auto& r : rvp.at(i)) nRvp += r->NCells() == (*slices)[i].NCell();
