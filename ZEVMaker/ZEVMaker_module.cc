@@ -90,7 +90,8 @@ class ZEVMaker : public art::EDProducer {
   void AddMetadataToFile(const std::map<std::string, std::string>& metadata);
   void FillSpill(const art::Event& evt, bool haveTruth);
   void FillHeader(const art::Event& evt, const rb::Cluster& slice, unsigned sliceIndex, bool haveTruth);
-  void FillSlice(const rb::Cluster& slice, unsigned nonNoise);
+  SliceInfo FillSlice(const rb::Cluster& slice, unsigned nonNoise);
+  void FillNuePresel(const rb::Cluster& slice, const SliceInfo& info);
   SliceInfo getSliceInfo(const rb::Cluster& slice);
   void FillTracks(const art::Event& evt, const std::vector<art::Ptr<rb::Track>>* discrete,
                   const std::vector<art::Ptr<rb::Track>>* discrete2d, const std::vector<art::Ptr<rb::Track>>* cosmic,
@@ -387,7 +388,7 @@ void ZEVMaker::produce(art::Event& evt) {
     rec->spill.posy = static_cast<float>(fPosy);
     rec->spill.widthx = static_cast<float>(fWidthx);
     rec->spill.widthy = static_cast<float>(fWidthy);
-    FillSlice(slice, nonNoise);
+    const SliceInfo info = FillSlice(slice, nonNoise);
     FillTracks(evt, of(fmDiscrete, s), of(fmDiscrete2d, s), of(fmCosmic, s), of(fmKalman, s));
     FillVertices(evt, of(fmElastic, s));
     if (fmSliceME.isValid()) {
@@ -402,6 +403,7 @@ void ZEVMaker::produce(art::Event& evt) {
       }
     }
     rec->me.fillSizes();
+    FillNuePresel(slice, info);
     FillShowers(of(fmShower, s));
     rec->mc.setDefault();
     if (enableBlindness) BlindThisRecord(rec);
@@ -441,7 +443,7 @@ void ZEVMaker::FillHeader(const art::Event& evt, const rb::Cluster& slice, unsig
   hdr.diblast = mask.last;
 }
 
-void ZEVMaker::FillSlice(const rb::Cluster& slice, unsigned nonNoise) {
+SliceInfo ZEVMaker::FillSlice(const rb::Cluster& slice, unsigned nonNoise) {
   const SliceInfo info = getSliceInfo(slice);
   SRSlice& slc = rec->slc;
   slc.nhit = static_cast<unsigned>(info.nTotHit);
@@ -459,6 +461,24 @@ void ZEVMaker::FillSlice(const rb::Cluster& slice, unsigned nonNoise) {
   slc.endtime = static_cast<float>(slice.MaxTNS());
   slc.meantime = static_cast<float>(slice.MeanTNS(rb::kByEnergy));
   slice.MinMaxMeanXYZ(slc.boxmin, slc.boxmax, slc.meanpos, rb::kByEnergy);
+  return info;
+}
+
+void ZEVMaker::FillNuePresel(const rb::Cluster& slice, const SliceInfo& info) {
+  SRNuePresel& pre = rec->sel.nuepre;
+  pre.calE = rec->slc.calE;
+  pre.ncell = static_cast<int>(info.nCalHit);
+  pre.fracmip = info.nCalHit > 0 ? static_cast<float>(info.nMipHit / info.nCalHit) : -1.f;
+  pre.lengthdiscrete2d = rec->trk.discrete2d.empty() ? 0.f : rec->trk.discrete2d.front().len;
+  pre.lengthdiscretemerge = rec->trk.discrete.empty() ? 0.f : rec->trk.discrete.front().len;
+  pre.lengthkalman = rec->trk.kalman.empty() ? 0.f : rec->trk.kalman.front().len;
+  pre.cellstoedge = static_cast<int>(info.minCellsFromEdge);
+  pre.planestofront = static_cast<int>(info.minPlane);
+  pre.planestoback = static_cast<int>(geom->NPlanes()) - static_cast<int>(info.maxPlane) - 1;
+  pre.mean = slice.MeanXYZ(rb::kByEnergy);
+  pre.vtx = rec->vtx.elastic.empty() ? TVector3(-99999, -99999, -99999) : rec->vtx.elastic.front().vtx;
+  pre.passfid = geom->isInsideFiducialVolume(pre.mean.X(), pre.mean.Y(), pre.mean.Z());
+  pre.passpre = PassesNuePreselection(pre.ncell, pre.calE, pre.lengthdiscrete2d, pre.fracmip);
 }
 
 SliceInfo ZEVMaker::getSliceInfo(const rb::Cluster& slice) {

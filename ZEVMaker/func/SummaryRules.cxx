@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <ctime>
 
 #include "cetlib_except/exception.h"
@@ -66,6 +67,11 @@ unsigned LongestPlaneRun(const std::vector<bool>& planes) {
     best = std::max(best, run);
   }
   return best >= 2 ? best : 0;
+}
+
+bool PassesNuePreselection(int ncell, double calE, double length2d, double fracmip) {
+  auto within = [](double v, double lo, double hi) { return !std::isnan(v) && v > lo && v <= hi; };
+  return ncell > 35 && ncell <= 135 && within(calE, 1.0, 3.0) && within(length2d, 45, 385) && within(fracmip, 0.15, 0.65);
 }
 
 void MarkRestrictedBox(std::map<std::string, std::string>& metadata, bool blindingEnabled) {

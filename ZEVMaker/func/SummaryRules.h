@@ -34,6 +34,10 @@ TimeFields BreakDownTime(std::uint32_t secondsSinceEpoch);
 /// hit); 0 when no two flagged planes are neighbours.
 unsigned LongestPlaneRun(const std::vector<bool>& planes);
 
+/// The electron-neutrino preselection: 35 < ncell <= 135, 1.0 < calE <= 3.0 GeV,
+/// 45 < longest two-view discrete track <= 385 cm, 0.15 < MIP fraction <= 0.65; a NaN fails.
+bool PassesNuePreselection(int ncell, double calE, double length2d, double fracmip);
+
 /// With "online.stream" "0" and blinding off, "onyx.special" v becomes v + "-restrictedbox"
 /// ("none" becomes "restrictedbox", absent becomes "-restrictedbox"); otherwise nothing changes.
 void MarkRestrictedBox(std::map<std::string, std::string>& metadata, bool blindingEnabled);

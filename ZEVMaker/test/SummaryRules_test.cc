@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 
@@ -71,6 +72,23 @@ TEST(SummaryRules, LongestPlaneRun) {
   EXPECT_EQ(zev::LongestPlaneRun(flags({5, 7})), 0u);
   EXPECT_EQ(zev::LongestPlaneRun(flags({5})), 0u);
   EXPECT_EQ(zev::LongestPlaneRun(flags({38, 39})), 2u);
+}
+
+TEST(SummaryRules, NuePreselectionCuts) {
+  const double nan = std::nan("");
+  const struct {
+    int ncell;
+    double calE, length2d, fracmip;
+    bool pass;
+  } cases[] = {
+      {100, 2.0, 200, 0.3, true},   {136, 2.0, 200, 0.3, false}, {135, 2.0, 200, 0.3, true},
+      {35, 2.0, 200, 0.3, false},   {100, 1.0, 200, 0.3, false}, {100, 3.0, 200, 0.3, true},
+      {100, 2.0, 45, 0.3, false},   {100, 2.0, 385, 0.65, true}, {100, 2.0, 200, 0.15, false},
+      {100, nan, 200, 0.3, false},  {100, 2.0, 200, nan, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(zev::PassesNuePreselection(c.ncell, c.calE, c.length2d, c.fracmip), c.pass)
+        << c.ncell << " " << c.calE << " " << c.length2d << " " << c.fracmip;
 }
 
 TEST(SummaryRules, RestrictedBoxMark) {
