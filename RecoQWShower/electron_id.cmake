@@ -45,6 +45,17 @@ if(TARGET art_framework)
       ENVIRONMENT "FHICL_FILE_PATH=${CMAKE_CURRENT_SOURCE_DIR}:${CMAKE_SOURCE_DIR}/job:${CMAKE_SOURCE_DIR}:.")
   endforeach()
 endif()
+# JSROOT reads the study tree of the filtered-slice job: one entry per processed slice, the
+# no-shower entries at their reset values.
+if(TARGET art_framework)
+  set_tests_properties(recoqwshower_nuesel_filtered PROPERTIES FIXTURES_SETUP nuesel_study_tree)
+  get_filename_component(_jsroot_eid "${CMAKE_SOURCE_DIR}/.deps/node/node_modules/jsroot" ABSOLUTE)
+  onyx_command_test(recoqwshower_nuesel_jsroot
+    COMMAND node "${CMAKE_SOURCE_DIR}/standin/root/io/test/jsroot/verify.mjs" nuesel_filtered_hist.root
+            "${CMAKE_CURRENT_SOURCE_DIR}/test/jsroot/nuesel_filtered.expect.json"
+    WORKING_DIRECTORY "${_eid_jobs}" ENVIRONMENT "JSROOT_DIR=${_jsroot_eid}" FIXTURES_REQUIRED nuesel_study_tree
+    LABELS jsroot)
+endif()
 
 # The two-view cluster merger (module type QWClusterMerge) and its framework-free merge.
 onyx_library(cascade_cluster_merge SOURCES func/ClusterMerge.cxx LIBRARIES detector_layout root_core)
