@@ -11,6 +11,8 @@
 #include <random>
 #include <thread>
 
+#include <unistd.h>
+
 #include "TFile.h"
 #include "TRandom3.h"
 #include "TTree.h"
@@ -275,7 +277,8 @@ Forest Forest::Train(std::vector<Evt>& evts, unsigned nTrees, bool parallel, uin
       std::atomic<bool> done{false};
       std::thread th;
     };
-    const unsigned maxWorkers = std::max(1u, unsigned(double(std::thread::hardware_concurrency()) * 1.5));
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    const unsigned maxWorkers = std::max(1u, unsigned(double(std::max(0L, online)) * 1.5));
     std::vector<std::unique_ptr<Worker>> workers;
     unsigned running = 0, started = 0;
     while (forest.fTrees.size() < nTrees || running > 0) {
