@@ -345,7 +345,8 @@ void ZEVMaker::FillSpill(const art::Event& evt, bool haveTruth) {
 void ZEVMaker::produce(art::Event& evt) {
   fTotalEvents += 1;
   fIsRealData = evt.isRealData();
-  if (!fFile) throw cet::exception("ZEVMaker") << "!fFile: no analysis file is open for event " << evt.event() << "\n";
+  if (!fFile) throw cet::exception("ZEVMaker") << "!fFile: no analysis file is open for event " << evt.event()
+                                              << " (ZEVFilename is empty and no input file was opened)\n";
 
   art::Handle<std::vector<rb::Cluster>> slices;
   evt.getByLabel(clusterModName, "", slices);
