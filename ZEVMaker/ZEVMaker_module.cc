@@ -19,7 +19,9 @@
 #include "Metadata/MetadataManager.h"
 #include "MichelEFilter/MichelECluster.h"
 #include "MichelEFilter/SliceMEFCluster.h"
+#include "Preselection/Veto.h"
 #include "ReMId/ReMId.h"
+#include "RecVarPID/RVP.h"
 #include "RecoBase/Cluster.h"
 #include "RecoBase/Energy.h"
 #include "RecoBase/Prong.h"
@@ -364,6 +366,8 @@ void ZEVMaker::produce(art::Event& evt) {
   const art::FindManyP<rb::Vertex> fmElastic(slices, evt, art::InputTag(elasticArmsName));
   const art::FindManyP<me::SliceMEFCluster> fmSliceME(slices, evt, art::InputTag(sliceMEFName));
   const art::FindManyP<qwshower::QWShower> fmShower(slices, evt, art::InputTag(qwShowerName));
+  const art::FindManyP<presel::Veto> fmVeto(slices, evt, art::InputTag(vetoName));
+  const art::FindManyP<rvp::RVP> fmRvp(slices, evt, art::InputTag(rvpName));
   auto of = [](const auto& finder, unsigned s) { return finder.isValid() ? &finder.at(s) : nullptr; };
 
   unsigned nonNoise = 0;
@@ -406,6 +410,49 @@ void ZEVMaker::produce(art::Event& evt) {
     rec->me.fillSizes();
     FillNuePresel(slice, info);
     FillShowers(of(fmShower, s));
+    // One record per slice from the first object; empty or missing: the record's missing values.
+    if (const auto* rvps = of(fmRvp, s); rvps && !rvps->empty()) {
+      const rvp::RVP& r = *rvps->front();
+      SRRvp& out = rec->sel.rvp;
+      out.pid = static_cast<float>(r.Value());
+      out.ncell = static_cast<int>(r.NCells());
+      out.recoE = r.RecoE();
+      out.longtr = r.LongTr();
+      out.longtrfrac = r.LongTrFrac();
+      out.mipfrac = r.MipFrac();
+      out.miphits = r.MipHits();
+      out.epl20frac = r.EPl20Frac();
+      out.efrac2plwin = r.EFrac2PlWin();
+      out.efrac6plwin = r.EFrac6PlWin();
+      out.efrac2sigrd = r.EFrac2SigRd();
+      out.prongs3D = r.Prongs3D();
+      out.prongEbal3D = r.ProngEBal3D();
+      out.prongs2D = r.Prongs2D();
+      out.prongEbal2D = r.ProngEBal2D();
+      out.eiso3sig = r.EIso3Sig();
+      out.rvp12 = r.RVP12();
+    } else {
+      rec->sel.rvp.setDefault();
+    }
+    if (const auto* vetoes = of(fmVeto, s); vetoes && !vetoes->empty()) {
+      const presel::Veto& v = *vetoes->front();
+      SRVeto& out = rec->sel.veto;
+      out.ncell = static_cast<int>(v.NCell());
+      out.fwddist = v.FwdDist();
+      out.bakdist = v.BakDist();
+      out.ratio = static_cast<float>(v.Ratio());
+      out.diry = static_cast<float>(v.DirY());
+      out.angle = static_cast<float>(v.Angle());
+      out.anglevar = static_cast<float>(v.AngleVar());
+      out.anglevarold = static_cast<float>(v.AngleVarOld());
+      out.passthru = v.PassThru();
+      out.passthruold = v.PassThruOld();
+      out.passangle = v.PassAngle();
+      out.passanglefirstanal = v.PassAngleFirstAnal();
+      out.keep = v.Keep();
+    } else {
+      rec->sel.veto.setDefault();
+    }
     rec->mc.setDefault();
     if (enableBlindness) BlindThisRecord(rec);
     recTree->Fill();

@@ -24,6 +24,7 @@ TEST(MainSummaryFile, SpillRecordsAndRoadBlocks) {
   ASSERT_GT(tree->GetEntries(), 0);
   zev::StandardRecord* rec = nullptr;
   ASSERT_EQ(tree->SetBranchAddress("rec", &rec), 0);
+  size_t rvps = 0, vetoes = 0;
   size_t discrete = 0, discrete2d = 0, cosmic = 0, kalman = 0, vertices = 0, prongs = 0, showers = 0,
          sliceME = 0;
   for (Long64_t i = 0; i < tree->GetEntries(); ++i) {
@@ -45,6 +46,8 @@ TEST(MainSummaryFile, SpillRecordsAndRoadBlocks) {
     for (const auto& v : rec->vtx.elastic) prongs += v.png3D.size() + v.png2D.size();
     showers += rec->sand.nue.qw.size();
     sliceME += rec->me.slc.size();
+    if (rec->sel.rvp.pid != -5.f) ++rvps;
+    if (rec->sel.veto.ncell != -5) ++vetoes;
   }
   // Filled by the road's producers (viewmerger, discretetrack, cosmictrack, elasticarmshs with
   // fuzzykvertex, recoqwshower); no Kalman tracker runs on the road.
@@ -55,6 +58,8 @@ TEST(MainSummaryFile, SpillRecordsAndRoadBlocks) {
   EXPECT_GT(prongs, 0u);
   EXPECT_GT(showers, 0u);
   EXPECT_EQ(kalman, 0u);
+  EXPECT_GT(rvps, 0u);    // rvp
+  EXPECT_GT(vetoes, 0u);  // cosmicveto
   (void)sliceME;
 }
 

@@ -98,6 +98,12 @@ TEST_F(SummaryFile, OneRecordPerNonNoiseSliceWithHeaderAndSliceFields) {
     EXPECT_LE(s.boxmin.Z(), s.meanpos.Z());
     EXPECT_LE(s.meanpos.Z(), s.boxmax.Z());
     EXPECT_EQ(rec->mc.faveidxeff, -5);
+    // No variable score or veto in this job: their missing-input values.
+    EXPECT_EQ(rec->sel.rvp.pid, -5.f);
+    EXPECT_TRUE(rec->sel.veto.keep);
+    EXPECT_EQ(rec->sel.veto.ncell, -5);
+    EXPECT_EQ(rec->sel.nuepre.lengthdiscrete2d, 0.f);
+    EXPECT_EQ(rec->sel.nuepre.vtx.Z(), -99999);
   }
   // The noise slice is last and gets no record: records of an event carry subevt 0..n-1 and
   // nnonnoise equals their count.
