@@ -19,6 +19,7 @@
 #include "Metadata/MetadataManager.h"
 #include "MichelEFilter/MichelECluster.h"
 #include "MichelEFilter/SliceMEFCluster.h"
+#include "NumuEnergy/NumuE.h"
 #include "Preselection/Veto.h"
 #include "ReMId/ReMId.h"
 #include "RecVarPID/RVP.h"
@@ -368,6 +369,7 @@ void ZEVMaker::produce(art::Event& evt) {
   const art::FindManyP<qwshower::QWShower> fmShower(slices, evt, art::InputTag(qwShowerName));
   const art::FindManyP<presel::Veto> fmVeto(slices, evt, art::InputTag(vetoName));
   const art::FindManyP<rvp::RVP> fmRvp(slices, evt, art::InputTag(rvpName));
+  const art::FindManyP<numue::NumuE> fmNumuE(slices, evt, art::InputTag(numuEnergyName));
   auto of = [](const auto& finder, unsigned s) { return finder.isValid() ? &finder.at(s) : nullptr; };
 
   unsigned nonNoise = 0;
@@ -452,6 +454,35 @@ void ZEVMaker::produce(art::Event& evt) {
       out.keep = v.Keep();
     } else {
       rec->sel.veto.setDefault();
+    }
+    if (const auto* energies = of(fmNumuE, s); energies && !energies->empty()) {
+      const numue::NumuE& e = *energies->front();
+      SRNumuEnergy& out = rec->energy.numusimp;
+      out.E = e.E();
+      out.calccE = e.CalCCE();
+      out.trkqeE = e.TrkQEE();
+      out.trknonqeE = e.TrkNonQEE();
+      out.angleE = e.AngleQEE();
+      out.angleerror = e.AngleQEError();
+      out.hadcalE = e.HadCalE();
+      out.hadtrkE = e.HadTrkE();
+      out.ucccE = e.UCCCE();
+      out.fsE = e.FScatterE();
+      out.ndtrklenact = e.NDTrkLenAct();
+      out.ndtrklencat = e.NDTrkLenCat();
+      out.ndtrkcalactE = e.NDTrkCalAct();
+      out.ndtrkcaltranE = e.NDTrkCalTran();
+      out.ndtrkcalcatE = e.NDTrkCalCat();
+      out.ndhadcalactE = e.NDHadCalAct();
+      out.ndhadcaltranE = e.NDHadCalTran();
+      out.ndhadcalcatE = e.NDHadCalCat();
+      out.ndhadtrkactE = e.NDHadTrkAct();
+      out.ndhadtrktranE = e.NDHadTrkTran();
+      out.ndhadtrkcatE = e.NDHadTrkCat();
+      out.ndtrktranx = e.NDTrkTranX();
+      out.ndtrktrany = e.NDTrkTranY();
+    } else {
+      rec->energy.numusimp.setDefault();
     }
     rec->mc.setDefault();
     if (enableBlindness) BlindThisRecord(rec);

@@ -24,7 +24,7 @@ TEST(MainSummaryFile, SpillRecordsAndRoadBlocks) {
   ASSERT_GT(tree->GetEntries(), 0);
   zev::StandardRecord* rec = nullptr;
   ASSERT_EQ(tree->SetBranchAddress("rec", &rec), 0);
-  size_t rvps = 0, vetoes = 0;
+  size_t rvps = 0, vetoes = 0, numuE = 0;
   size_t discrete = 0, discrete2d = 0, cosmic = 0, kalman = 0, vertices = 0, prongs = 0, showers = 0,
          sliceME = 0;
   for (Long64_t i = 0; i < tree->GetEntries(); ++i) {
@@ -48,6 +48,7 @@ TEST(MainSummaryFile, SpillRecordsAndRoadBlocks) {
     sliceME += rec->me.slc.size();
     if (rec->sel.rvp.pid != -5.f) ++rvps;
     if (rec->sel.veto.ncell != -5) ++vetoes;
+    if (rec->energy.numusimp.E != -5.f) ++numuE;
   }
   // Filled by the road's producers (viewmerger, discretetrack, cosmictrack, elasticarmshs with
   // fuzzykvertex, recoqwshower); no Kalman tracker runs on the road.
@@ -60,6 +61,7 @@ TEST(MainSummaryFile, SpillRecordsAndRoadBlocks) {
   EXPECT_EQ(kalman, 0u);
   EXPECT_GT(rvps, 0u);    // rvp
   EXPECT_GT(vetoes, 0u);  // cosmicveto
+  EXPECT_GT(numuE, 0u);   // numue
   (void)sliceME;
 }
 
