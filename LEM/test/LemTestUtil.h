@@ -25,14 +25,14 @@ struct RawCharges {
   double power, decay;
 };
 
-inline lem::EventSummary Summary(const std::vector<HitSpec>& spec, std::vector<int> pdgs = {}) {
+inline lem::EventSummary Summary(const std::vector<HitSpec>& layout, std::vector<int> pdgs = {}) {
   RawCharges raw;
   std::vector<lem::LiteHit> hs;
-  for (auto [p, c, q] : spec) hs.emplace_back(p, c, q, 0);
+  for (auto [p, c, q] : layout) hs.emplace_back(p, c, q, 0);
   return lem::EventSummary(hs, -1, pdgs);
 }
 
-inline lem::MatchableEvent Event(const std::vector<HitSpec>& spec) { return lem::MatchableEvent(Summary(spec)); }
+inline lem::MatchableEvent Event(const std::vector<HitSpec>& layout) { return lem::MatchableEvent(Summary(layout)); }
 
 /// A shower-like random image of about nHits hits around (64 + 20, 128), with truth.
 inline lem::MatchableEvent RandomEvent(std::mt19937& rng, int nHits, int id) {
@@ -40,14 +40,14 @@ inline lem::MatchableEvent RandomEvent(std::mt19937& rng, int nHits, int id) {
   std::uniform_real_distribution<double> q(5, 200), u(0, 1);
   const int L = len(rng), s = spread(rng), c0 = 128 + dcell(rng) / 4;
   const double slope = (u(rng) - 0.5) * 2;
-  std::vector<HitSpec> spec;
+  std::vector<HitSpec> layout;
   for (int k = 0; k < nHits; ++k) {
     const int p = 64 + int(u(rng) * L);
     int c = c0 + int(slope * (p - 64)) + int((u(rng) - 0.5) * 2 * s);
     c = std::max(0, std::min(255, c));
-    spec.emplace_back(p, c, q(rng));
+    layout.emplace_back(p, c, q(rng));
   }
-  lem::MatchableEvent ev(Summary(spec, {13, 211}));
+  lem::MatchableEvent ev(Summary(layout, {13, 211}));
   ev.id = id;
   ev.trueEVis = 0.5 + 3 * u(rng);
   ev.ccnc = id % 3 == 0;

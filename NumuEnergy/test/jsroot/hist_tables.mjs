@@ -75,11 +75,11 @@ const trees = {
   fScatSample: ['Variables for Creating Scattering Sample Histograms',
                 'cosScat F distFromLastScat F scatVar F nScat I distFromEnd F trackLength F nPlane I pdg I intType I'],
 };
-for (const [name, [title, spec]] of Object.entries(trees)) {
+for (const [name, [title, leafList]] of Object.entries(trees)) {
   const t = await file.readObject(`remidtrain/${name}`).catch(() => null);
   if (!t) { fail(`tree ${name} missing`); continue; }
   if (t.fTitle !== title) fail(`${name}: title "${t.fTitle}"`);
-  const want = spec.split(' ');
+  const want = leafList.split(' ');
   const got = t.fBranches.arr;
   if (got.length * 2 !== want.length) fail(`${name}: ${got.length} branches`);
   got.forEach((b, i) => {
