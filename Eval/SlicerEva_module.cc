@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "MCCheater/BackTracker.h"
-#include "RawData/RawTrigger.h"
 #include "TTree.h"
+#include "Eval/TriggerStart.h"
 #include "TriggerHits/DAQHit.h"
 #include "art/Framework/Core/EDAnalyzer.h"
 #include "art/Framework/Core/ModuleMacros.h"
@@ -32,11 +32,11 @@ private:
   static constexpr double kTickNS = 15.625;
   static constexpr int kMonopolePDG = 42;
 
-  std::string fSliceLabel, fSliceInstance, fRawTriggerLabel;
+  std::string fSliceLabel, fSliceInstance;
   int fADCThr, fXMin, fXMax, fYMin, fYMax, fXDelt, fYDelt;
   // Plane edges of "through": the defaults switch both plane conditions off.
   int fPMin, fPMax, fPDelt;
-  bool fWarnedNoTrigger = false;
+  TriggerStart fTriggerStart;
 
   TTree* fTree = nullptr;
   float fADCMean = 0;
@@ -58,7 +58,6 @@ SlicerEva::SlicerEva(const fhicl::ParameterSet& p)
   : art::EDAnalyzer(p),
     fSliceLabel(p.get<std::string>("slice_label")),
     fSliceInstance(p.get<std::string>("slice_instance")),
-    fRawTriggerLabel(p.get<std::string>("RawTriggerLabel", "daq")),
     fADCThr(Truncated(p, "ADC_thr")),
     fXMin(Truncated(p, "x_min")),
     fXMax(Truncated(p, "x_max")),
@@ -68,7 +67,8 @@ SlicerEva::SlicerEva(const fhicl::ParameterSet& p)
     fYDelt(Truncated(p, "y_delt")),
     fPMin(Truncated(p, "p_min", -1e9)),
     fPMax(Truncated(p, "p_max", 1e9)),
-    fPDelt(Truncated(p, "p_delt", 0))
+    fPDelt(Truncated(p, "p_delt", 0)),
+    fTriggerStart(p.get<std::string>("RawTriggerLabel", "daq"), "SlicerEva")
 {}
 
 void SlicerEva::beginJob()
@@ -131,15 +131,7 @@ void SlicerEva::analyze(const art::Event& evt)
   fEvent = static_cast<int>(evt.event());
 
   // Deposit times count from the readout window; hit TDCs are absolute: compare relative times.
-  uint64_t triggerStart = 0;
-  art::Handle<std::vector<rawdata::RawTrigger>> triggers;
-  if (evt.getByLabel(fRawTriggerLabel, triggers) && !triggers->empty())
-    triggerStart = triggers->front().fTriggerTimingMarker_TimeStart;
-  else if (!fWarnedNoTrigger) {
-    fWarnedNoTrigger = true;
-    mf::LogWarning("SlicerEva") << "no raw trigger under \"" << fRawTriggerLabel
-                                << "\": hit TDCs are compared with deposit times as they are";
-  }
+  const uint64_t triggerStart = fTriggerStart(evt);
   const auto relative = [&](uint64_t tdc) { return double(int64_t(tdc - triggerStart)); };
 
   const auto slices =

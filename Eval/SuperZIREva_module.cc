@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "MCCheater/BackTracker.h"
-#include "RawData/RawTrigger.h"
+#include "Eval/TriggerStart.h"
 #include "TH1I.h"
 #include "TTree.h"
 #include "TriggerHits/DAQHit.h"
@@ -60,12 +60,10 @@ private:
   static constexpr int kMonopolePDG = 42;
 
   void FillTruth(std::vector<trueHit>& trueHits);
-  uint32_t TriggerStart(const art::Event& evt);
 
   std::string fTimeSliceLabel, fTimeSliceInstance, fRNSliceLabel, fRNSliceInstance;
   std::string fSpaceSliceLabel, fSpaceSliceInstance, fTrackerLabel, fTrackerInstance, fFLSHitListLabel;
-  std::string fRawTriggerLabel;
-  bool fWarnedNoTrigger = false;
+  TriggerStart fTriggerStart{"daq", "SuperZIREva"};
 
   TH1I* fNRNSlice = nullptr;
   TH1I* fNSpaceSlice = nullptr;
@@ -105,7 +103,7 @@ void SuperZIREva::reconfigure(const fhicl::ParameterSet& p)
   fTrackerLabel = p.get<std::string>("OnlineTracker_ModuleLabel");
   fTrackerInstance = p.get<std::string>("OnlineTracker_InstanceLabel");
   fFLSHitListLabel = p.get<std::string>("FLSHitListLabel");
-  fRawTriggerLabel = p.get<std::string>("RawTriggerLabel", "daq");
+  fTriggerStart = TriggerStart(p.get<std::string>("RawTriggerLabel", "daq"), "SuperZIREva");
 }
 
 void SuperZIREva::beginJob()
@@ -195,21 +193,6 @@ void SuperZIREva::FillTruth(std::vector<trueHit>& trueHits)
   }
 }
 
-// Hit TDCs are absolute, deposit times count from the readout window: the truth comparison
-// subtracts the raw trigger's start (low 32 bits, as the hit records keep them).
-uint32_t SuperZIREva::TriggerStart(const art::Event& evt)
-{
-  art::Handle<std::vector<rawdata::RawTrigger>> triggers;
-  if (evt.getByLabel(fRawTriggerLabel, triggers) && !triggers->empty())
-    return static_cast<uint32_t>(triggers->front().fTriggerTimingMarker_TimeStart);
-  if (!fWarnedNoTrigger) {
-    fWarnedNoTrigger = true;
-    mf::LogWarning("SuperZIREva") << "no raw trigger under \"" << fRawTriggerLabel
-                                  << "\": hit TDCs are compared with deposit times as they are";
-  }
-  return 0;
-}
-
 namespace {
 uint64_t CellKey(uint32_t plane, uint32_t cell) { return (uint64_t(plane) << 16) | cell; }
 uint64_t HitKey(uint32_t plane, uint32_t cell, uint32_t tdc) { return (CellKey(plane, cell) << 32) | tdc; }
@@ -275,7 +258,8 @@ void SuperZIREva::analyze(const art::Event& evt)
   // The deposits of each cell in list order: the same marks as a scan of the whole list.
   std::unordered_map<uint64_t, std::vector<uint32_t>> depositsByCell;
   for (uint32_t k = 0; k < trueHits.size(); ++k) depositsByCell[CellKey(trueHits[k].plane, trueHits[k].cell)].push_back(k);
-  const uint32_t start = TriggerStart(evt);
+  // The records keep the low 32 bits of the absolute TDC: subtract the start in the same bits.
+  const uint32_t start = static_cast<uint32_t>(fTriggerStart(evt));
   for (const Chit& c : hits) {
     fPlane = c.plane;
     fCell = c.cell;
