@@ -35,8 +35,8 @@ public:
   uint32_t globalDCMNumber(uint32_t diblock, uint32_t dcm) const { return dcm + diblock * fExpectedNDCMsPerDiblock; }
 
 private:
-  // DCM numbers far beyond any detector; larger ones are counted as found by a list search.
-  static constexpr std::size_t kFastNumbers = 4096;
+  // Every DCM number a channel can give: the channel word holds diblock and DCM in 6 bits each.
+  static constexpr std::size_t kDCMNumbers = 64 + 12 * 64;
 
   std::string fRawDigitModule;
   std::vector<unsigned> fDiblocksToUse;
@@ -48,8 +48,8 @@ private:
   TH1F* hNDCMs = nullptr;
   TH1F* hPresentDCMs = nullptr;
   TH1F* hMissingDCMs = nullptr;
-  std::bitset<64> fUsedDiblock;           // the configured diblocks, for O(1) lookup
-  std::bitset<kFastNumbers> fFoundBits;   // fFoundDCMs as a set
+  std::bitset<64> fUsedDiblock;          // the configured diblocks a channel can name, for O(1) lookup
+  std::bitset<kDCMNumbers> fFoundBits;   // fFoundDCMs as a set
 };
 
 HardwareStatusCheck::HardwareStatusCheck(const fhicl::ParameterSet& p) : art::EDFilter(p)
@@ -118,36 +118,23 @@ bool HardwareStatusCheck::beginSubRun(art::SubRun& sr)
 bool HardwareStatusCheck::filter(art::Event& evt)
 {
   const auto digits = evt.getValidHandle<std::vector<rawdata::RawDigit>>(fRawDigitModule);
-  for (const unsigned n : fFoundDCMs)
-    if (n < kFastNumbers) fFoundBits.reset(n);
+  for (const unsigned n : fFoundDCMs) fFoundBits.reset(n);
   fFoundDCMs.clear();
-  const auto isUsed = [&](unsigned d) {
-    if (d < fUsedDiblock.size()) return bool(fUsedDiblock[d]);
-    for (const unsigned u : fDiblocksToUse)
-      if (u == d) return true;
-    return false;
-  };
-  const auto found = [&](unsigned n) {
-    if (n < kFastNumbers) return bool(fFoundBits[n]);
-    for (const unsigned f : fFoundDCMs)
-      if (f == n) return true;
-    return false;
-  };
   for (const rawdata::RawDigit& d : *digits) {
     const daqchannelmap::dchan chan = d.DaqChannel();
     const unsigned diblock = daqchannelmap::DAQChannelMap::getDiBlock(chan);
-    if (!isUsed(diblock)) continue;
+    if (!fUsedDiblock[diblock]) continue;
     const unsigned n = globalDCMNumber(diblock, daqchannelmap::DAQChannelMap::getDCM(chan));
-    if (found(n)) continue;
+    if (fFoundBits[n]) continue;
     fFoundDCMs.push_back(n);
-    if (n < kFastNumbers) fFoundBits.set(n);
+    fFoundBits.set(n);
   }
   hNRawDigits->Fill(double(digits->size()));
   hNDCMs->Fill(double(fFoundDCMs.size()));
   for (const unsigned n : fFoundDCMs) hPresentDCMs->Fill(double(n));
   if (fFoundDCMs.size() != fTotalDCMsExpected)
     for (const unsigned n : fExpectedDCMs)
-      if (!found(n)) hMissingDCMs->Fill(double(n));
+      if (n >= kDCMNumbers || !fFoundBits[n]) hMissingDCMs->Fill(double(n));
   return fFoundDCMs.size() == fTotalDCMsExpected;
 }
 
