@@ -63,10 +63,14 @@ void RLFit::Init(const std::vector<art::Ptr<rawdata::RawDigit>>& digits, uint32_
 void RLFit::SeedWeights(const std::vector<double>& x, const std::vector<double>& zx, const std::vector<double>& /*y*/,
                         const std::vector<double>& zy, std::vector<double>& w) const
 {
+  // Neighbours within 30 cm, compared squared: this pair loop is the fit's cost on busy windows.
+  constexpr double kNear2 = 30.0 * 30.0;
   for (std::size_t i = 0; i < x.size(); ++i) {
     w[i] = 1e-9;
-    for (std::size_t j = 0; j < x.size(); ++j)
-      if (j != i && std::hypot(zx[i] - zx[j], x[i] - x[j]) < 30) w[i] += 1;
+    for (std::size_t j = 0; j < x.size(); ++j) {
+      const double dz = zx[i] - zx[j], dx = x[i] - x[j];
+      if (j != i && dz * dz + dx * dx < kNear2) w[i] += 1;
+    }
     for (std::size_t j = 0; j < zy.size(); ++j)
       if (std::fabs(zy[j] - zx[i]) < 30) w[i] += 0.1;
   }
