@@ -1,0 +1,7 @@
+# The detector cut to its first diblocks (ResizeDetector).
+onyx_plugin(volume_crop_producer KIND module TYPE ResizeDetector SOURCES ResizeDetector_module.cc
+  LIBRARIES detector_layout_service electronics_address_map adc_samples root_hist art_framework fhiclcpp)
+onyx_test(test_volume_crop_producer SOURCES test/ResizeDetector_test.cc
+  LIBRARIES volume_crop_producer adc_samples root_io root_hist)
+target_compile_definitions(test_volume_crop_producer PRIVATE ART_NO_PLUGIN_ENTRY_POINTS)
+add_dependencies(test_volume_crop_producer detector_gdml_files)
