@@ -6,9 +6,11 @@
 // docs/geometry-model.md ("DAQ raw event buffer").
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "DAQDataFormats/DataFormatException.h"
 
@@ -52,9 +54,32 @@ typedef version0::RawTrigger RawTrigger;
 
 class RawEvent {
 public:
+  RawEvent() = default;
+  /// A reader of buffers of at most `bufferSize` bytes written in a format version up to
+  /// `version` (version 0 is the only layout, so every version reads it).
+  RawEvent(uint32_t bufferSize, uint32_t version) : fCapacity(bufferSize), fVersion(version) {}
+
   /// Reads an event from `buffer` (kRawEventWords 32-bit words); returns the first byte after it.
   /// Throws DataFormatException for a buffer that is no version-0 raw event.
   void* readData(const void* buffer) { return fReadData(*this, buffer); }
+  /// The same for a buffer of `size` bytes: a null buffer, one shorter than a raw event or longer
+  /// than the reader's capacity throws DataFormatException before a byte is read.
+  void* readData(const void* buffer, std::size_t size)
+  {
+    if (buffer == nullptr || size < kRawEventWords * sizeof(uint32_t))
+      throw DataFormatException(__PRETTY_FUNCTION__, __FILE__, __LINE__,
+                                "buffer of " + std::to_string(buffer ? size : 0) + " bytes is shorter than a raw event (" +
+                                    std::to_string(kRawEventWords * sizeof(uint32_t)) + " bytes)",
+                                "RawEvent", "");
+    if (fCapacity != 0 && size > fCapacity)
+      throw DataFormatException(__PRETTY_FUNCTION__, __FILE__, __LINE__,
+                                "buffer of " + std::to_string(size) + " bytes exceeds the reader's capacity of " +
+                                    std::to_string(fCapacity) + " bytes",
+                                "RawEvent", "");
+    return readData(buffer);
+  }
+  uint32_t capacity() const { return fCapacity; }  ///< 0: no limit
+  uint32_t readerVersion() const { return fVersion; }
   RawTrigger* getTrigger() { return fGetTrigger(*this); }
   uint32_t getPartition() const { return fGetPartition(*this); }
 
@@ -78,6 +103,16 @@ private:
   uint32_t (*fGetPartition)(const RawEvent&) = &getPartitionV0;
   uint32_t fPartition = 0;
   RawTrigger fTrigger;
+  uint32_t fCapacity = 0;
+  uint32_t fVersion = 0;
 };
+
+/// A version-0 raw event buffer of the given partition and trigger range (fixtures, tests).
+inline std::vector<char> WriteRawEventV0(uint32_t partition, uint32_t triggerStart, uint32_t triggerLength)
+{
+  const uint32_t w[kRawEventWords] = {kRawEventMarker, partition, triggerStart, triggerLength, 0};
+  const char* bytes = reinterpret_cast<const char*>(w);
+  return std::vector<char>(bytes, bytes + sizeof w);
+}
 
 }  // namespace daqdataformats

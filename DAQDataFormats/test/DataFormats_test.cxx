@@ -75,3 +75,46 @@ TEST(RawEvent, TriggerLengthAndPartition)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RawEvent, SizedReadOfWrittenBuffers)
+{
+  const std::vector<char> buffer = daqdataformats::WriteRawEventV0(1, 40, 250);
+  daqdataformats::RawEvent reader(262144, 1);
+  EXPECT_EQ(reader.readData(buffer.data(), buffer.size()), buffer.data() + buffer.size());
+  EXPECT_EQ(reader.getPartition(), 1u);
+  EXPECT_EQ(reader.getTrigger()->getTriggerRange()->getTriggerLength(), 250u);
+  EXPECT_EQ(reader.getTrigger()->getTriggerRange()->getTriggerStart(), 40u);
+  // Refused before a byte is read: short, empty, null and over-capacity buffers.
+  struct Case {
+    const char* what;
+    const void* data;
+    std::size_t size;
+    const char* text;
+  } cases[] = {
+    {"one word short", buffer.data(), buffer.size() - 1, "buffer of 19 bytes is shorter than a raw event (20 bytes)"},
+    {"empty", buffer.data(), 0, "buffer of 0 bytes is shorter than a raw event"},
+    {"null", nullptr, 20, "buffer of 0 bytes is shorter than a raw event"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      reader.readData(c.data, c.size);
+      ADD_FAILURE() << "no exception";
+    }
+    catch (const daqdataformats::DataFormatException& e) {
+      EXPECT_NE(std::string(e.what()).find(c.text), std::string::npos) << e.what();
+    }
+  }
+  daqdataformats::RawEvent small(16, 1);
+  std::vector<char> longer = buffer;
+  EXPECT_THROW(small.readData(longer.data(), longer.size()), daqdataformats::DataFormatException);
+  // A buffer of another version is refused as by the plain read.
+  std::vector<char> other = buffer;
+  other[0] = 1;
+  EXPECT_THROW(reader.readData(other.data(), other.size()), daqdataformats::DataFormatException);
+  EXPECT_EQ(reader.getPartition(), 1u);
+}
+
+}  // namespace
