@@ -570,15 +570,16 @@ Double_t TFormula::Run(const Double_t* x, const Double_t* p) const {
       case kOpDiv: --sp; stack[sp] /= stack[sp + 1]; break;
       case kOpMod: --sp; stack[sp] = std::fmod(stack[sp], stack[sp + 1]); break;
       case kOpPow: --sp; stack[sp] = std::pow(stack[sp], stack[sp + 1]); break;
-      // Comparisons with NaN are false (0), != included.
-      case kOpLT: --sp; stack[sp] = stack[sp] < stack[sp + 1] ? 1.0 : 0.0; break;
-      case kOpLE: --sp; stack[sp] = stack[sp] <= stack[sp + 1] ? 1.0 : 0.0; break;
-      case kOpGT: --sp; stack[sp] = stack[sp] > stack[sp + 1] ? 1.0 : 0.0; break;
-      case kOpGE: --sp; stack[sp] = stack[sp] >= stack[sp + 1] ? 1.0 : 0.0; break;
+      // Comparisons with NaN are false (0), != included. The quiet comparisons raise no
+      // invalid-operation flag, so a job with that trap enabled survives a NaN operand.
+      case kOpLT: --sp; stack[sp] = std::isless(stack[sp], stack[sp + 1]) ? 1.0 : 0.0; break;
+      case kOpLE: --sp; stack[sp] = std::islessequal(stack[sp], stack[sp + 1]) ? 1.0 : 0.0; break;
+      case kOpGT: --sp; stack[sp] = std::isgreater(stack[sp], stack[sp + 1]) ? 1.0 : 0.0; break;
+      case kOpGE: --sp; stack[sp] = std::isgreaterequal(stack[sp], stack[sp + 1]) ? 1.0 : 0.0; break;
       case kOpEQ: --sp; stack[sp] = stack[sp] == stack[sp + 1] ? 1.0 : 0.0; break;
       case kOpNE:
         --sp;
-        stack[sp] = (stack[sp] < stack[sp + 1] || stack[sp] > stack[sp + 1]) ? 1.0 : 0.0;
+        stack[sp] = std::islessgreater(stack[sp], stack[sp + 1]) ? 1.0 : 0.0;
         break;
       case kOpAnd: --sp; stack[sp] = (stack[sp] != 0 && stack[sp + 1] != 0) ? 1.0 : 0.0; break;
       case kOpOr: --sp; stack[sp] = (stack[sp] != 0 || stack[sp + 1] != 0) ? 1.0 : 0.0; break;
