@@ -35,6 +35,16 @@ public:
   TH1D* GetLongitudinalPlaneHitDedxHist(int r, int e, int p) const { return fLongitudinalPlaneHitDedx[r][e][p].get(); }
   TH1D* GetTransversePlaneCellDedxHist(int r, int e, int t) const { return fTransversePlaneCellDedx[r][e][t].get(); }
 
+  /// Puts one histogram (reference sets made in memory: tests, studies).
+  void SetLongitudinalPlaneHitDedxHist(int r, int e, int p, std::unique_ptr<TH1D> h)
+  {
+    fLongitudinalPlaneHitDedx[r][e][p] = std::move(h);
+  }
+  void SetTransversePlaneCellDedxHist(int r, int e, int t, std::unique_ptr<TH1D> h)
+  {
+    fTransversePlaneCellDedx[r][e][t] = std::move(h);
+  }
+
 private:
   std::unique_ptr<TH1D> fLongitudinalPlaneHitDedx[kNumXYRegion][kNumEnergyBin][kNumLongitudinalPlane];
   std::unique_ptr<TH1D> fTransversePlaneCellDedx[kNumXYRegion][kNumEnergyBin][kNumTransversePlane];
