@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "LEM/LibraryImage.h"
+#include "LEM/Replay.h"
 #include "LEM/VertexHelpers.h"
 #include "LEM/func/MatchList.h"
 #include "RecoBase/test/EdmTestServices.h"
@@ -83,6 +84,35 @@ TEST(LibraryImage, LeadingPhotons) {
     EXPECT_DOUBLE_EQ(got.L0, c.want.L0) << c.what;
     EXPECT_DOUBLE_EQ(got.E1, c.want.E1) << c.what;
     EXPECT_DOUBLE_EQ(got.L1, c.want.L1) << c.what;
+  }
+}
+
+TEST(Replay, OriginAndADC) {
+  // 300 planes of 400 cells: image plane 64, cell 128 lands in detector plane 86, cell 200.
+  const ReplayOrigin far(300, 400);
+  EXPECT_EQ(far.plane0 + 64, 86);
+  EXPECT_EQ(far.cell0 + 128, 200);
+  EXPECT_LT(ReplayOrigin(214, 96).plane0, 0);
+  EXPECT_LT(ReplayOrigin(896, 255).cell0, 0);
+  EXPECT_EQ(ReplayOrigin(256, 256).plane0, 0);
+
+  struct Case {
+    float pecorr;
+    double control;
+    int16_t adc;
+    bool saturated;
+  } cases[] = {
+      {50, 25, 200, false},        // ADC 100 calibrates to 25
+      {12.34f, 25, 49, false},     // 49.36, truncated
+      {0.1f, 25, 0, false},        // below one count
+      {8191.75f, 25, 32767, false},  // the largest representable
+      {8300, 25, 32767, true},     // 33200 would wrap to a negative sample
+      {1e30f, 0.5, 32767, true},
+  };
+  for (const Case& c : cases) {
+    bool sat = !c.saturated;
+    EXPECT_EQ(ReplayADC(c.pecorr, c.control, sat), c.adc) << c.pecorr << " / " << c.control;
+    EXPECT_EQ(sat, c.saturated) << c.pecorr;
   }
 }
 
