@@ -17,6 +17,32 @@ add_custom_command(OUTPUT ${_eloss_out}
   DEPENDS calib_energy_loss_data COMMENT "Writing the energy-loss data files" VERBATIM)
 add_custom_target(energy_loss_data_files ALL DEPENDS ${_eloss_out})
 
+# The studies' framework-free rules (truncated mean, through-going ends and table, crossing
+# geometry, fit status, outlier report).
+onyx_library(response_study_algs SOURCES func/ResponseAlgs.cxx LIBRARIES daq_conventions root_core)
+
+set(_resp_common response_study_algs energy_loss_tables constants_study_records event_objects cell_signal_objects
+    detector_layout_service detector_layout electronics_address_map art_framework messagefacility cetlib fhiclcpp)
+onyx_plugin(crossing_path_gate KIND module TYPE ThroughgoingSelection SOURCES ThroughgoingSelection_module.cc
+  LIBRARIES decay_electron_objects truth_lookup_service truth_records ${_resp_common})
+onyx_plugin(overall_scale_study KIND module TYPE AbsCalib SOURCES AbsCalib_module.cc
+  LIBRARIES root_products root_hist ${_resp_common})
+onyx_plugin(odd_channel_gate KIND module TYPE FindOutliers SOURCES FindOutliers_module.cc
+  LIBRARIES signal_calibration_service root_hist ${_resp_common})
+onyx_plugin(gain_wander_producer KIND module TYPE DriftResponseCalc SOURCES DriftResponseCalc_module.cc
+  LIBRARIES signal_calibration_service root_hist ${_resp_common})
+onyx_plugin(light_yield_study KIND module TYPE PEResponse SOURCES PEResponse_module.cc
+  LIBRARIES dead_pixel_service operations_ledger exposure_records root_hist root_tree ${_resp_common})
+# The live-geometry service is defined at the end of the configure step (Geometry/LiveGeometry.cmake).
+onyx_plugin(signal_yield_study KIND module TYPE HitEfficiency SOURCES HitEfficiency_module.cc
+  LIBRARIES active_volume_service root_hist ${_resp_common})
+
+# The two programs on attenuation-fit constants in CSV form.
+onyx_library(attenuation_fit_rows SOURCES func/FitTable.cxx LIBRARIES table_access_core)
+onyx_program(constants_report_html SOURCES web/constants_report_html.cc
+  LIBRARIES attenuation_fit_rows response_study_algs)
+onyx_program(curve_table_picker SOURCES utils/curve_table_picker.cc LIBRARIES attenuation_fit_rows response_study_algs)
+
 onyx_test(test_energy_loss_tables SOURCES test/EnergyLoss_test.cc LIBRARIES energy_loss_tables)
 add_dependencies(test_energy_loss_tables energy_loss_data_files)
 
@@ -24,3 +50,10 @@ add_dependencies(test_energy_loss_tables energy_loss_data_files)
 foreach(_p path_signal_sampler light_guide_study clock_offset_producer readout_crate_clock_gate dcm_pair_summary)
   target_link_libraries(${_p} PUBLIC energy_loss_tables)
 endforeach()
+
+# The two programs as a table of cases (usage, detector, failed loads without output, skipped
+# rows, codes, the exact status-page bytes, the picked rows).
+onyx_command_test(test_attenuation_fit_programs
+  COMMAND bash ${CMAKE_SOURCE_DIR}/Database/test/check_cases.sh ${CMAKE_CURRENT_SOURCE_DIR}/test/programs/programs.cases
+  ENVIRONMENT "HTML=$<TARGET_FILE:constants_report_html>" "PICKER=$<TARGET_FILE:curve_table_picker>"
+              "FIXTURES=${CMAKE_CURRENT_SOURCE_DIR}/test/programs")
