@@ -600,11 +600,6 @@ void ZEVFilter::FillLem(const Finders& f, unsigned i, SliceValues& v) {
   v.Set("rec.sel.lem.dectree", x.fDecTreePID);
 }
 
-namespace {
-/// lo < x <= hi; a NaN fails (quiet comparisons: no invalid-operation flag).
-bool InWindow(double x, double lo, double hi) { return std::isgreater(x, lo) && std::islessequal(x, hi); }
-}  // namespace
-
 void ZEVFilter::FillNuePre(const Finders& f, unsigned i, const rb::Cluster& slice, const SliceInfo& info,
                            SliceValues& v) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -636,9 +631,7 @@ void ZEVFilter::FillNuePre(const Finders& f, unsigned i, const rb::Cluster& slic
   v.Set("rec.sel.nuepre.passfid", geom->isInsideFiducialVolume(mean.X(), mean.Y(), mean.Z()) ? 1 : 0);
   // The length and MIP fraction as stored above (NaN without a two-view track, -1 without
   // calibrated hits), read from locals so that no slot of another slice can leak in.
-  const bool pass = InWindow(info.nCalHit, 35, 135) && InWindow(calE, 0.5, 1.5) && InWindow(length2d, 45, 385) &&
-                    InWindow(fracmip, 0.15, 0.65);
-  v.Set("rec.sel.nuepre.passpre", pass ? 1 : 0);
+  v.Set("rec.sel.nuepre.passpre", PassesFilterPreselection(info.nCalHit, calE, length2d, fracmip) ? 1 : 0);
 }
 
 void ZEVFilter::FillQepid(const Finders& f, unsigned i, SliceValues& v) {

@@ -241,6 +241,16 @@ std::unique_ptr<TFormula> CompileSelection(const std::string& text, const std::s
 double PackVector(double x, double y, double z) { return x + (y * 100000.0) + ((z * 100000.0) * 100000.0); }
 double PackVector(const TVector3& v) { return PackVector(v.X(), v.Y(), v.Z()); }
 
+namespace {
+/// lo < x <= hi; a NaN fails (quiet comparisons: no invalid-operation flag).
+bool InWindow(double x, double lo, double hi) { return std::isgreater(x, lo) && std::islessequal(x, hi); }
+}  // namespace
+
+bool PassesFilterPreselection(double ncell, double calE, double length2d, double fracmip) {
+  return InWindow(ncell, 35, 135) && InWindow(calE, 0.5, 1.5) && InWindow(length2d, 45, 385) &&
+         InWindow(fracmip, 0.15, 0.65);
+}
+
 double EdgeDistance(double x, double y, double z, double halfWidth, double halfHeight, double length) {
   const double dx = halfWidth - std::fabs(x), dy = halfHeight - std::fabs(y);
   const double dz = length / 2 - std::fabs(z - length / 2);

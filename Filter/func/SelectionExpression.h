@@ -67,6 +67,10 @@ std::unique_ptr<TFormula> CompileSelection(const std::string& text, const std::s
 double PackVector(double x, double y, double z);
 double PackVector(const TVector3& v);
 
+/// The summary-variable filter's own preselection window: 35 < ncell <= 135, 0.5 < calE <= 1.5
+/// GeV, 45 < two-view track length <= 385 cm, 0.15 < MIP fraction <= 0.65; a NaN fails.
+bool PassesFilterPreselection(double ncell, double calE, double length2d, double fracmip);
+
 /// Signed distance of (x, y, z) to the nearest face of the box x in [-W, W], y in [-H, H],
 /// z in [0, L]: the smallest per-axis distance, negated when the point lies outside.
 double EdgeDistance(double x, double y, double z, double halfWidth, double halfHeight, double length);

@@ -142,6 +142,23 @@ TEST(Values, PackingEdgeAndSlots) {
   EXPECT_THROW(v.Set("rec.slc.nohit", 1), cet::exception);
 }
 
+TEST(Preselection, EachBoundExclusiveBelowInclusiveAbove) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    double ncell, calE, length, fracmip;
+    bool pass;
+  };
+  const std::vector<Case> cases = {
+      {100, 1, 100, 0.4, true},   {35, 1, 100, 0.4, false},  {135, 1, 100, 0.4, true},
+      {100, 0.5, 100, 0.4, false}, {100, 1.5, 100, 0.4, true}, {100, 1, 45, 0.4, false},
+      {100, 1, 385, 0.4, true},   {100, 1, 100, 0.15, false}, {100, 1, 100, 0.65, true},
+      {100, 1, nan, 0.4, false},  {100, 1, 100, -1, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(filter::PassesFilterPreselection(c.ncell, c.calE, c.length, c.fracmip), c.pass)
+        << c.ncell << " " << c.calE << " " << c.length << " " << c.fracmip;
+}
+
 TEST(VertexInFiducial, BoxesEqualEndsAndUnknownDetector) {
   struct Case {
     const char* what;
