@@ -17,6 +17,8 @@ struct RvpHit {
   float x = 0, y = 0, z = 0;  // calibrated position (cm)
   float gev = 0;
   float peCorr = 0;
+  unsigned int cell = 0;
+  double depth = 0;  // the cell's full depth along the beam (cm), for the energy loss per plane
 };
 
 /// One prong of the slice's vertex, its energies from its own calibrated hits.
@@ -25,6 +27,13 @@ struct RvpProng {
   bool is3D = true;
   bool inXView = true;  // two-dimensional prongs: the view
   double energy = 0, energyX = 0, energyY = 0;
+  // What the study trees need beyond the energies:
+  float phi = 0, theta = 0;           // of the direction
+  double start[3] = {0, 0, 0};
+  double dir[3] = {0, 0, 0};          // unit direction
+  double length = 0;                  // TotalLength()
+  unsigned int nCells = 0, nCellsX = 0, nCellsY = 0;  // every cell, calibrated or not
+  std::vector<RvpHit> hits;           // Cell() order, calibrated at the prong's positions
 };
 
 struct RvpSlice {
