@@ -9,11 +9,14 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Calibrator/Calibrator.h"
 #include "Geometry/Geometry.h"
+#include "GeometryObjects/Geo.h"
 #include "GeometryObjects/PlaneGeo.h"
 #include "MCCheater/BackTracker.h"
 #include "Metadata/MetadataManager.h"
@@ -32,6 +35,8 @@
 #include "RecoBaseHit/CellHit.h"
 #include "RecoBaseHit/RecoHit.h"
 #include "RunHistoryService/RunHistoryService.h"
+#include "Simulation/GENIEReweightTable.h"
+#include "Simulation/Particle.h"
 #include "StandardRecord/Blinding.h"
 #include "StandardRecord/StandardRecord.h"
 #include "SummaryData/CosmicExposure.h"
@@ -43,6 +48,7 @@
 #include "TTimeStamp.h"
 #include "TTree.h"
 #include "ZEVMaker/func/SummaryRules.h"
+#include "ZEVMaker/func/TruthMatching.h"
 #include "art/Framework/Core/EDProducer.h"
 #include "art/Framework/Core/FileBlock.h"
 #include "art/Framework/Core/FindManyP.h"
@@ -57,6 +63,9 @@
 #include "cetlib_except/exception.h"
 #include "fhiclcpp/ParameterSet.h"
 #include "messagefacility/MessageLogger/MessageLogger.h"
+#include "nusimdata/SimulationBase/GTruth.h"
+#include "nusimdata/SimulationBase/MCFlux.h"
+#include "nusimdata/SimulationBase/MCTruth.h"
 
 extern char** environ;
 
@@ -101,6 +110,29 @@ class ZEVMaker : public art::EDProducer {
                   const std::vector<art::Ptr<rb::Track>>* kalman);
   void FillVertices(const art::Event& evt, const std::vector<art::Ptr<rb::Vertex>>* vertices);
   void FillShowers(const std::vector<art::Ptr<qwshower::QWShower>>* showers);
+
+  /// Deposited energy (GeV) per track id of a hit list, built once per event and per slice so the
+  /// per-particle lookups are not scans.
+  using TrackEnergies = std::unordered_map<int, float>;
+  /// The favourite truth index per slice of each ranking.
+  struct Favourites {
+    std::vector<int> eff, energy, pur, effpur, effthenpur;
+  };
+  void FillTruth(const art::Event& evt, const rb::Cluster& slice, const std::vector<cheat::NeutrinoEffPur>& row,
+                 unsigned s, const Favourites& fave, const TrackEnergies& allTracks);
+  void AddMCTruthToVec(const cheat::NeutrinoEffPur& effPur, const TrackEnergies& allTracks,
+                       const TrackEnergies& sliceTracks, std::vector<SRNeutrino>& vec, const art::Event& evt);
+  void AddCosmicTruthToVec(const cheat::NeutrinoEffPur& effPur, const TrackEnergies& allTracks,
+                           const TrackEnergies& sliceTracks, std::vector<SRCosmic>& vec, const art::Event& evt);
+  void AddGenInfoToVec(const cheat::NeutrinoEffPur& effPur, std::vector<SRGenerator>& vec, const art::Event& evt);
+  void AddParticleToVec(const sim::Particle& part, const TrackEnergies& allTracks, const TrackEnergies& sliceTracks,
+                        std::vector<SRTrueParticle>& vec);
+  void FindAndAddMichels(std::vector<const sim::Particle*> particles, const TrackEnergies& allTracks,
+                         std::vector<SRTrueMichelE>& vec);
+  void AddTrueMichelEToVec(const sim::Particle& michel, const sim::Particle& muon, const TrackEnergies& allTracks,
+                           std::vector<SRTrueMichelE>& vec);
+  static std::vector<SRGenieWeights> GenieReweightTable(const rwgt::GENIEReweightTable& table);
+  bool fWarnedCosmicTruth = false;  ///< one warning per job for cosmic records lacking truth
 
   // The output name, the data tier and the 32 input labels, in the order of the keys.
   std::string zevFilename, dataTier, generatorName, reweightName, exposureName, clusterModName, hitsModName,
@@ -357,7 +389,25 @@ void ZEVMaker::produce(art::Event& evt) {
     mf::LogError("ZEVMaker") << "Slices not found in ZEVMaker";
     evt.getValidHandle<std::vector<rb::Cluster>>(clusterModName);  // the product-not-found error
   }
+  art::PtrVector<rb::Cluster> sliceList;
+  for (size_t i = 0; i < slices->size(); ++i) sliceList.push_back(art::Ptr<rb::Cluster>(slices, i));
+  const auto hits = evt.getValidHandle<std::vector<rb::CellHit>>(hitsModName);
+  art::PtrVector<rb::CellHit> hitList;
+  for (size_t i = 0; i < hits->size(); ++i) hitList.push_back(art::Ptr<rb::CellHit>(hits, i));
+
+  const std::vector<cheat::NeutrinoWithIndex> allNus = bt->allMCTruth();
+  const std::vector<std::vector<cheat::NeutrinoEffPur>> sliceTruthTable = bt->SlicesToMCTruthsTable(sliceList);
+  Favourites fave;
+  fave.eff = FavouriteIds(allNus.size(), sliceTruthTable, FaveScore::kEfficiency);
+  fave.energy = FavouriteIds(allNus.size(), sliceTruthTable, FaveScore::kEnergy);
+  fave.pur = FavouriteIds(allNus.size(), sliceTruthTable, FaveScore::kPurity);
+  fave.effpur = FavouriteIds(allNus.size(), sliceTruthTable, FaveScore::kEfficiencyTimesPurity);
+  fave.effthenpur = FavouriteIds(allNus.size(), sliceTruthTable, FaveScore::kEfficiencyThenPurity);
+
   const bool haveTruth = bt->HaveTruthInfo();
+  TrackEnergies allTracks;
+  if (haveTruth)
+    for (const cheat::TrackIDE& ide : bt->HitsToTrackIDE(hitList)) allTracks.emplace(ide.trackID, ide.energy);
   FillSpill(evt, haveTruth);
 
   const art::FindManyP<rb::Track> fmDiscrete2d(slices, evt, art::InputTag(discreteTrack2dName));
@@ -484,7 +534,8 @@ void ZEVMaker::produce(art::Event& evt) {
     } else {
       rec->energy.numusimp.setDefault();
     }
-    rec->mc.setDefault();
+    FillTruth(evt, slice, s < sliceTruthTable.size() ? sliceTruthTable[s] : std::vector<cheat::NeutrinoEffPur>{}, s,
+              fave, allTracks);
     if (enableBlindness) BlindThisRecord(rec);
     recTree->Fill();
     rec = nullptr;
@@ -782,6 +833,359 @@ void ZEVMaker::FillShowers(const std::vector<art::Ptr<qwshower::QWShower>>* show
     SortLargestFirst(qw, [](const SRQWShower& q) { return static_cast<double>(q.shwE); });
   }
   rec->sand.nue.nqw = static_cast<decltype(rec->sand.nue.nqw)>(qw.size());
+}
+
+// ---- truth ----
+
+void ZEVMaker::FillTruth(const art::Event& evt, const rb::Cluster& slice,
+                         const std::vector<cheat::NeutrinoEffPur>& row, unsigned s, const Favourites& fave,
+                         const TrackEnergies& allTracks) {
+  SRTruthBranch& mc = rec->mc;
+  mc.setDefault();
+  if (!bt->HaveTruthInfo()) return;
+  TrackEnergies sliceTracks;
+  for (const cheat::TrackIDE& ide : bt->HitsToTrackIDE(slice.AllCells())) sliceTracks.emplace(ide.trackID, ide.energy);
+
+  const int energyFave = fave.energy[s];
+  short nuIdx = 0;
+  unsigned nuCount = 0;
+  // The other four rankings point at the entry being added when their favourite is it.
+  auto markFavourites = [&](int col) {
+    if (fave.eff[s] == col) mc.faveidxeff = nuIdx;
+    if (fave.pur[s] == col) mc.faveidxpur = nuIdx;
+    if (fave.effpur[s] == col) mc.faveidxeffpur = nuIdx;
+    if (fave.effthenpur[s] == col) mc.faveidxeffthenpur = nuIdx;
+  };
+  for (const cheat::NeutrinoEffPur& e : row) {
+    if (e.nSliceHits <= 0 || static_cast<int>(e.truthColIndex) != energyFave) continue;
+    const int col = static_cast<int>(e.truthColIndex);
+    if (!e.neutrinoInt->NeutrinoSet()) {
+      if (fullTruthInfo) AddCosmicTruthToVec(e, allTracks, sliceTracks, mc.allcosmics, evt);
+      AddCosmicTruthToVec(e, allTracks, sliceTracks, mc.cosmic, evt);
+      continue;
+    }
+    if (fullTruthInfo) AddMCTruthToVec(e, allTracks, sliceTracks, mc.allnus, evt);
+    AddMCTruthToVec(e, allTracks, sliceTracks, mc.nu, evt);
+    mc.faveidxenergy = nuIdx;
+    if (generatorInfo) {
+      if (fullTruthInfo) AddGenInfoToVec(e, mc.allgen, evt);
+      AddGenInfoToVec(e, mc.gen, evt);
+    }
+    art::PtrVector<simb::MCTruth> one;
+    one.push_back(e.neutrinoInt);
+    const art::FindManyP<rwgt::GENIEReweightTable> fmRwgt(one, evt, art::InputTag(reweightName));
+    if (fmRwgt.isValid() && !fmRwgt.at(0).empty()) mc.rwgt = GenieReweightTable(*fmRwgt.at(0).front());
+    markFavourites(col);
+    ++nuIdx;
+  }
+  for (const cheat::NeutrinoEffPur& e : row) {
+    const bool isNu = e.neutrinoInt->NeutrinoSet();
+    if (isNu) ++nuCount;
+    if (e.nSliceHits <= 0 || static_cast<int>(e.truthColIndex) == energyFave) continue;
+    if (isNu) {
+      if (fullTruthInfo) AddMCTruthToVec(e, allTracks, sliceTracks, mc.allnus, evt);
+      if (generatorInfo && fullTruthInfo) AddGenInfoToVec(e, mc.allgen, evt);
+      markFavourites(static_cast<int>(e.truthColIndex));
+      ++nuIdx;
+    } else if (fullTruthInfo) {
+      AddCosmicTruthToVec(e, allTracks, sliceTracks, mc.allcosmics, evt);
+    }
+  }
+  mc.nnu = static_cast<short>(mc.nu.size());
+  mc.ncosmic = static_cast<short>(mc.cosmic.size());
+  mc.ngen = static_cast<short>(mc.gen.size());
+  if (fullTruthInfo) {
+    mc.nallnus = static_cast<short>(mc.allnus.size());
+    mc.nallcosmics = static_cast<short>(mc.allcosmics.size());
+    mc.nallgen = static_cast<short>(mc.allgen.size());
+  }
+  mc.global.nnu = nuCount;
+}
+
+namespace {
+
+float EnergyOf(const std::unordered_map<int, float>& energies, int trackId) {
+  const auto it = energies.find(trackId);
+  return it == energies.end() ? 0.f : it->second;
+}
+
+}  // namespace
+
+void ZEVMaker::AddMCTruthToVec(const cheat::NeutrinoEffPur& effPur, const TrackEnergies& allTracks,
+                               const TrackEnergies& sliceTracks, std::vector<SRNeutrino>& vec,
+                               const art::Event& evt) {
+  SRNeutrino& out = vec.emplace_back();
+  const art::Ptr<simb::MCTruth>& tru = effPur.neutrinoInt;
+  const simb::MCNeutrino& nu = tru->GetNeutrino();
+  const simb::MCParticle& nuP = nu.Nu();
+  out.pdg = static_cast<short>(nuP.PdgCode());
+  out.hitnuc = static_cast<short>(nu.HitNuc());
+  out.mode = nu.Mode();
+  out.iscc = nu.CCNC() == 0;
+  out.inttype = nu.InteractionType();
+  out.q2 = static_cast<float>(nu.QSqr());
+  out.x = static_cast<float>(nu.X());
+  out.y = static_cast<float>(nu.Y());
+  out.W2 = static_cast<float>(nu.W() * nu.W());
+  out.E = static_cast<float>(nuP.Momentum(0).E());
+  out.time = static_cast<float>(nuP.Position(0).T());
+  out.vtx = nuP.Position(0).Vect();
+  out.p = nuP.Momentum(0);
+  out.visE = static_cast<float>(effPur.energyTotal);
+  out.visEinslc = static_cast<float>(effPur.energySlice);
+  out.eff = static_cast<float>(effPur.efficiency);
+  out.pur = static_cast<float>(effPur.purity);
+  out.nhitslc = static_cast<unsigned>(effPur.nSliceHits);
+  out.nhittot = static_cast<unsigned>(effPur.nTotalHits);
+
+  art::PtrVector<simb::MCTruth> one;
+  one.push_back(tru);
+  const art::FindManyP<simb::MCFlux> fmFlux(one, evt, art::InputTag(generatorName));
+  if (fmFlux.isValid()) {
+    if (fmFlux.at(0).empty())
+      throw cet::exception("Missing Association Error")
+          << "Failed to find MCFlux object assoicated with MCTruth.  This probably means something went wrong with "
+             "overlays.";
+    const simb::MCFlux& flux = *fmFlux.at(0).front();
+    out.pdgorig = static_cast<short>(flux.fntype);
+    out.woscdumb = static_cast<float>(SimpleOscProb(nu.CCNC(), nuP.PdgCode(), flux.fntype, nuP.E(0)));
+    SRBeam& b = out.beam;
+    b.tv = TVector3(flux.ftvx, flux.ftvy, flux.ftvz);
+    b.tp = TVector3(flux.ftpx, flux.ftpy, flux.ftpz);
+    b.runjob = static_cast<float>(flux.frun);
+    b.potnum = flux.fevtno;
+    b.tptype = flux.ftptype;
+    b.nimpwt = static_cast<float>(flux.fnimpwt);
+    b.ndecay = flux.fndecay;
+    b.v = TVector3(flux.fvx, flux.fvy, flux.fvz);
+    b.pdp = TVector3(flux.fpdpx, flux.fpdpy, flux.fpdpz);
+    b.ppdxdz = static_cast<float>(flux.fppdxdz);
+    b.ppdydz = static_cast<float>(flux.fppdydz);
+    b.pppz = static_cast<float>(flux.fpppz);
+    b.ppenergy = static_cast<float>(flux.fppenergy);
+    b.ppmedium = flux.fppmedium;
+    b.ptype = flux.fptype;
+    b.ppv = TVector3(flux.fppvx, flux.fppvy, flux.fppvz);
+  }
+
+  // The primary lepton: a stored primary of the generator's lepton code at its energy. Every
+  // stored particle goes into prim once, the matched leptons first.
+  const std::vector<const sim::Particle*> particles = bt->MCTruthToParticles(tru);
+  const int lepPdg = nu.Lepton().PdgCode();
+  const double lepEnergy = nu.Lepton().NumberTrajectoryPoints() > 0 ? nu.Lepton().E(0) : std::nan("");
+  std::set<int> leptonIds;
+  for (const sim::Particle* part : particles) {
+    if (part->Mother() != 0 || part->PdgCode() != lepPdg || !EssentiallyEqual(lepEnergy, part->E(0), 0.0001)) continue;
+    leptonIds.insert(part->TrackId());
+    AddParticleToVec(*part, allTracks, sliceTracks, out.prim);
+  }
+  const char* banner = "*****************************************";
+  if (leptonIds.size() > 1) {
+    mf::LogError("ZEVMaker") << banner << "\nUh, oh, ZEVMaker found too many primary leptons in event. \n"
+                             << "We're going to need to find a way to deal with this.\n"
+                             << banner;
+  } else if (leptonIds.empty() && out.iscc) {
+    const TVector3& v = out.vtx;
+    const bool infidND = v.X() > -200 && v.X() < 200 && v.Y() > -200 && v.Y() < 200 && v.Z() > 0 && v.Z() < 1600;
+    mf::LogError("ZEVMaker") << banner << "\nUh, oh, ZEVMaker did not find primary lepton. \n"
+                             << "We're going to need to find a way to deal with this.\n"
+                             << "Info about the particle: \n"
+                             << "  pdg: " << out.pdg << "\n  pdgorig: " << out.pdgorig << "\n  E: " << out.E
+                             << "\n  visE: " << out.visE << "\n  nhittot: " << out.nhittot << "\n  X: " << v.X()
+                             << "\n  Y: " << v.Y() << "\n  Z: " << v.Z() << "\n  iscc: " << (out.iscc ? 1 : 0)
+                             << "\n  infid(nd): " << (infidND ? 1 : 0) << "\n"
+                             << banner << "\n";
+  }
+  for (const sim::Particle* part : particles)
+    if (part->Mother() == 0 && !leptonIds.count(part->TrackId()))
+      AddParticleToVec(*part, allTracks, sliceTracks, out.prim);
+  FindAndAddMichels(particles, allTracks, out.michel);
+}
+
+void ZEVMaker::AddCosmicTruthToVec(const cheat::NeutrinoEffPur& effPur, const TrackEnergies& allTracks,
+                                   const TrackEnergies&, std::vector<SRCosmic>& vec, const art::Event&) {
+  SRCosmic& out = vec.emplace_back();
+  const art::Ptr<simb::MCTruth>& tru = effPur.neutrinoInt;
+  out.visE = static_cast<float>(effPur.energyTotal);
+  out.visEinslc = static_cast<float>(effPur.energySlice);
+  out.eff = static_cast<float>(effPur.efficiency);
+  out.pur = static_cast<float>(effPur.purity);
+  out.nhitslc = static_cast<unsigned>(effPur.nSliceHits);
+  out.nhittot = static_cast<unsigned>(effPur.nTotalHits);
+  auto warnOnce = [&](const char* what) {
+    if (fWarnedCosmicTruth) return;
+    fWarnedCosmicTruth = true;
+    mf::LogWarning("ZEVMaker") << "a cosmic truth record without " << what
+                               << ": its entry keeps the start values of what that would fill (warned once per job)";
+  };
+  if (tru->NParticles() > 0) {
+    const simb::MCParticle& p0 = tru->GetParticle(0);
+    if (p0.NumberTrajectoryPoints() > 0) {
+      out.pdg = static_cast<short>(p0.PdgCode());
+      out.E = static_cast<float>(p0.Momentum(0).E());
+      out.time = static_cast<float>(p0.Position(0).T());
+      out.vtx = p0.Position(0).Vect();
+      out.p = p0.Momentum(0);
+      const TVector3 mom = p0.Momentum(0).Vect();
+      out.azimuth = static_cast<float>(std::atan2(mom.Z(), mom.X()));
+      out.zenith = static_cast<float>(-mom.Y() / mom.Mag());
+    } else {
+      out.pdg = static_cast<short>(p0.PdgCode());
+      warnOnce("generator trajectory points");
+    }
+  } else {
+    warnOnce("a generator particle");
+  }
+
+  const std::vector<const sim::Particle*> particles = bt->MCTruthToParticles(tru);
+  if (particles.empty() || particles.front()->NumberTrajectoryPoints() == 0) {
+    warnOnce("a stored particle with trajectory points");
+  } else {
+    const simb::MCTrajectory& traj = particles.front()->Trajectory();
+    const double hw = geom->DetHalfWidth(), hh = geom->DetHalfHeight(), len = geom->DetLength();
+    auto inside = [&](const TVector3& v) {
+      return std::abs(v.X()) <= hw && std::abs(v.Y()) <= hh && v.Z() >= 0 && v.Z() <= len;
+    };
+    auto edge = [&](const TVector3& from, const TVector3& to) {
+      const TVector3 dir = (to - from).Unit();
+      const double xyz[3] = {from.X(), from.Y(), from.Z()}, d[3] = {dir.X(), dir.Y(), dir.Z()};
+      double hit[3] = {0, 0, 0};
+      geo::ProjectToBoxEdge(xyz, d, -hw, hw, -hh, hh, 0, len, hit);
+      return TVector3(hit[0], hit[1], hit[2]);
+    };
+    bool entered = false, exited = false;
+    for (size_t i = 0; i < traj.size(); ++i) {
+      const TVector3 here = traj.Position(i).Vect();
+      const bool in = inside(here);
+      if (in && !entered) {
+        entered = true;
+        out.enter = i == 0 ? here : edge(here, traj.Position(i - 1).Vect());
+      }
+      if (!in && entered && !exited) {
+        exited = true;
+        out.exit = edge(traj.Position(i - 1).Vect(), here);
+      }
+    }
+    out.stop = traj.Position(traj.size() - 1).Vect();
+    if (!entered) out.enter = out.exit = TVector3(-5e9, -5e9, -5e9);
+    else if (!exited) out.exit = out.stop;
+  }
+  FindAndAddMichels(particles, allTracks, out.michel);
+}
+
+void ZEVMaker::AddGenInfoToVec(const cheat::NeutrinoEffPur& effPur, std::vector<SRGenerator>& vec,
+                               const art::Event& evt) {
+  SRGenerator& out = vec.emplace_back();
+  const art::Ptr<simb::MCTruth>& tru = effPur.neutrinoInt;
+  const simb::MCNeutrino& nu = tru->GetNeutrino();
+  const int n = tru->NParticles();
+  // Index of the generator particle carrying a track id; the last match wins, -1 for none.
+  auto indexOf = [&](int trackId) {
+    int found = -1;
+    for (int j = 0; j < n; ++j)
+      if (tru->GetParticle(j).TrackId() == trackId) found = j;
+    return found;
+  };
+  for (int i = 0; i < n; ++i) {
+    const simb::MCParticle& part = tru->GetParticle(i);
+    SRGenParticle& g = out.fParticleList.emplace_back();
+    if (part.NumberTrajectoryPoints() > 0) {
+      g.fP4 = part.Momentum(0);
+      g.fVtx = part.Position(0);
+    }
+    g.fPolz = part.Polarization();
+    g.fNuclVtx = part.GetGvtx();
+    g.fPdgCode = part.PdgCode();
+    g.fStatus = part.StatusCode();
+    g.fRescatterCode = part.Rescatter();
+    const int nd = part.NumberDaughters();
+    g.fFirstDaughter = nd > 0 ? indexOf(part.Daughter(0)) : -1;
+    g.fLastDaughter = nd > 0 ? indexOf(part.Daughter(nd - 1)) : -1;
+    g.fMother = part.Mother();
+    if (i == 0) out.fProbeIndx = 0;
+    if (part.Mother() == nu.Nu().TrackId() && IsOutgoingLepton(part.PdgCode(), nu.Nu().PdgCode()))
+      out.fFSLeptonIndx = i;
+  }
+  out.fHitNucleon = nu.HitNuc();
+  out.fHitQuark = nu.HitQuark();
+
+  art::PtrVector<simb::MCTruth> one;
+  one.push_back(tru);
+  const art::FindManyP<simb::GTruth> fmGTruth(one, evt, art::InputTag(generatorName));
+  if (!fmGTruth.isValid() || fmGTruth.at(0).empty()) return;
+  const simb::GTruth& gt = *fmGTruth.at(0).front();
+  out.fVisEfraction = 1.0;
+  out.visEinslc = effPur.energySlice;
+  out.fGint = gt.fGint;
+  out.fGscatter = gt.fGscatter;
+  out.fweight = gt.fweight;
+  out.fprobability = gt.fprobability;
+  out.fXsec = gt.fXsec;
+  out.fDiffXsec = gt.fDiffXsec;
+  out.fNumPiPlus = gt.fNumPiPlus;
+  out.fNumPiMinus = gt.fNumPiMinus;
+  out.fNumPi0 = gt.fNumPi0;
+  out.fNumProton = gt.fNumProton;
+  out.fNumNeutron = gt.fNumNeutron;
+  out.fIsCharm = gt.fIsCharm;
+  out.fResNum = gt.fResNum;
+  out.fgQ2 = gt.fgQ2;
+  out.fgq2 = gt.fgq2;
+  out.fgW = gt.fgW;
+  out.fgT = gt.fgT;
+  out.fgX = gt.fgX;
+  out.fgY = gt.fgY;
+  out.fFShadSystP4 = gt.fFShadSystP4;
+  out.fIsSeaQuark = gt.fIsSeaQuark;
+  out.fHitNucP4 = gt.fHitNucP4;
+  out.ftgtZ = gt.ftgtZ;
+  out.ftgtA = gt.ftgtA;
+  out.ftgtPDG = gt.ftgtPDG;
+  out.fProbePDG = gt.fProbePDG;
+  out.fProbeP4 = gt.fProbeP4;
+  out.fVertex = gt.fVertex;
+}
+
+void ZEVMaker::AddParticleToVec(const sim::Particle& part, const TrackEnergies& allTracks,
+                                const TrackEnergies& sliceTracks, std::vector<SRTrueParticle>& vec) {
+  SRTrueParticle& out = vec.emplace_back();
+  out.pdg = part.PdgCode();
+  out.visE = EnergyOf(allTracks, part.TrackId());
+  out.visEinslc = EnergyOf(sliceTracks, part.TrackId());
+  out.p = part.Momentum(0);
+}
+
+void ZEVMaker::FindAndAddMichels(std::vector<const sim::Particle*> particles, const TrackEnergies& allTracks,
+                                 std::vector<SRTrueMichelE>& vec) {
+  for (const sim::Particle* part : particles) {
+    if (std::abs(part->PdgCode()) != 11 || part->Mother() == 0) continue;
+    const sim::Particle* mother = bt->TrackIDToParticle(part->Mother());
+    if (!mother || std::abs(mother->PdgCode()) != 13 || part->Process() != "Decay") continue;
+    if (mother->NumberTrajectoryPoints() == 0 || part->NumberTrajectoryPoints() == 0) continue;
+    AddTrueMichelEToVec(*part, *mother, allTracks, vec);
+  }
+}
+
+void ZEVMaker::AddTrueMichelEToVec(const sim::Particle& michel, const sim::Particle& muon,
+                                   const TrackEnergies& allTracks, std::vector<SRTrueMichelE>& vec) {
+  SRTrueMichelE& out = vec.emplace_back();
+  out.E = static_cast<float>(michel.E(0));
+  out.visE = EnergyOf(allTracks, michel.TrackId());
+  out.time = static_cast<float>(michel.T(0));
+  out.mustop = muon.EndPosition();
+  out.p = michel.Momentum(0);
+}
+
+std::vector<SRGenieWeights> ZEVMaker::GenieReweightTable(const rwgt::GENIEReweightTable& table) {
+  std::vector<SRGenieWeights> out(table.NShifts());
+  for (unsigned i = 0; i < table.NShifts(); ++i) {
+    const int k = static_cast<int>(i);
+    out[i].minus2sigma = static_cast<float>(table.Minus2Sigma(k));
+    out[i].minus1sigma = static_cast<float>(table.Minus1Sigma(k));
+    out[i].plus1sigma = static_cast<float>(table.Plus1Sigma(k));
+    out[i].plus2sigma = static_cast<float>(table.Plus2Sigma(k));
+  }
+  return out;
 }
 
 }  // namespace zev

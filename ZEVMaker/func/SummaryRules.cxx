@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 
 #include "cetlib_except/exception.h"
@@ -100,6 +101,31 @@ std::string EnvironmentText(char** environment) {
       text += entry + "\n";
   }
   return text;
+}
+
+bool EssentiallyEqual(double a, double b, double tolerance) {
+  if (std::isnan(a) || std::isnan(b)) return false;
+  return a - tolerance <= b && b <= a + tolerance;
+}
+
+double SimpleOscProb(int ccnc, int pdg, int orig, double energy) {
+  constexpr double L = 810, ldm = 0.00235, ss2t13 = 0.1, ss2t23 = 1.0, ssth23 = 0.5;
+  const double sinTerm = std::sin(1.267 * ldm * L / energy);
+  const double s = sinTerm * sinTerm;
+  const int apdg = std::abs(pdg), aorig = std::abs(orig);
+  const bool cc = ccnc == 0, nc = ccnc == 1;
+  if (cc && apdg == 12 && aorig == 14) return ss2t13 * ssth23 * s;
+  if (cc && apdg == 14 && aorig == 14) return 1 - ss2t23 * s;
+  if (cc && apdg == 12 && aorig == 12) return 1 - ss2t13 * s;
+  if (nc) return pdg == orig ? 1 : 0;
+  if (cc && apdg == 14 && aorig == 12) return ss2t13 * ssth23 * s;
+  return 0;
+}
+
+bool IsOutgoingLepton(int code, int nuPdg) {
+  if (code == nuPdg) return true;
+  const int sign = nuPdg < 0 ? -1 : 1;
+  return nuPdg != 0 && code == sign * (std::abs(nuPdg) - 1);
 }
 
 }  // namespace zev

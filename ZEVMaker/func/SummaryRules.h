@@ -48,4 +48,17 @@ bool IsSecretVariable(const std::string& name);
 /// value of each secret variable replaced by "<redacted>".
 std::string EnvironmentText(char** environment);
 
+/// |a - b| <= tolerance, both ends included; false when either is NaN.
+bool EssentiallyEqual(double a, double b, double tolerance);
+
+/// Two-flavour oscillation weight of a beam neutrino as produced at its source: `ccnc` 0 charged,
+/// 1 neutral current, `pdg` the interacting neutrino's code, `orig` its code at production,
+/// `energy` in GeV (baseline 810 km, dm2 0.00235 eV2, sin2(2th13) 0.1, sin2(2th23) 1).
+double SimpleOscProb(int ccnc, int pdg, int orig, double energy);
+
+/// True when a generator particle of code `code` is the outgoing lepton of an incoming neutrino
+/// of code `nuPdg`: the same code (neutral current) or the charged lepton of the same sign
+/// (|code| = |nuPdg| - 1), so an antineutrino's charged lepton counts too.
+bool IsOutgoingLepton(int code, int nuPdg);
+
 }  // namespace zev

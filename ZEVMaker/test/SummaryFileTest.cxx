@@ -77,6 +77,7 @@ TEST_F(SummaryFile, OneRecordPerNonNoiseSliceWithHeaderAndSliceFields) {
   zev::StandardRecord* rec = nullptr;
   ASSERT_EQ(tree->SetBranchAddress("rec", &rec), 0);
   std::map<unsigned, unsigned> perEvent;
+  unsigned withNeutrino = 0;
   for (Long64_t i = 0; i < tree->GetEntries(); ++i) {
     ASSERT_GT(tree->GetEntry(i), 0);
     ASSERT_NE(rec, nullptr);
@@ -97,7 +98,23 @@ TEST_F(SummaryFile, OneRecordPerNonNoiseSliceWithHeaderAndSliceFields) {
     EXPECT_EQ(h.subevtstarttime, s.starttime);
     EXPECT_LE(s.boxmin.Z(), s.meanpos.Z());
     EXPECT_LE(s.meanpos.Z(), s.boxmax.Z());
-    EXPECT_EQ(rec->mc.faveidxeff, -5);
+    // Truth: the favourite interaction of each slice, its primaries and the counters.
+    const auto& mc = rec->mc;
+    EXPECT_EQ(mc.nnu, short(mc.nu.size()));
+    EXPECT_EQ(mc.ncosmic, short(mc.cosmic.size()));
+    EXPECT_LE(mc.nu.size() + mc.cosmic.size(), 1u);
+    EXPECT_TRUE(mc.allnus.empty());  // no FullTruthInfo
+    EXPECT_EQ(mc.nallnus, 0);
+    if (!mc.nu.empty()) {
+      ++withNeutrino;
+      EXPECT_EQ(mc.faveidxenergy, 0);
+      EXPECT_GT(mc.nu[0].eff, 0.f);
+      EXPECT_GT(mc.nu[0].pur, 0.f);
+      EXPECT_GT(mc.nu[0].nhitslc, 0u);
+      EXPECT_FALSE(mc.nu[0].prim.empty());
+      EXPECT_EQ(mc.gen.size(), 1u);  // GeneratorInfo
+      EXPECT_EQ(mc.global.nnu, 2u);  // two interactions per spill
+    }
     // No variable score or veto in this job: their missing-input values.
     EXPECT_EQ(rec->sel.rvp.pid, -5.f);
     EXPECT_TRUE(rec->sel.veto.keep);
@@ -105,6 +122,7 @@ TEST_F(SummaryFile, OneRecordPerNonNoiseSliceWithHeaderAndSliceFields) {
     EXPECT_EQ(rec->sel.nuepre.lengthdiscrete2d, 0.f);
     EXPECT_EQ(rec->sel.nuepre.vtx.Z(), -99999);
   }
+  EXPECT_GT(withNeutrino, 0u);
   // The noise slice is last and gets no record: records of an event carry subevt 0..n-1 and
   // nnonnoise equals their count.
   for (Long64_t i = 0; i < tree->GetEntries(); ++i) {

@@ -125,4 +125,45 @@ TEST(SummaryRules, EnvironmentTextRedactsSecrets) {
             "client_secret=<redacted>\n");
 }
 
+TEST(SummaryRules, SimpleOscProbCases) {
+  const double s2 = std::pow(std::sin(2.4117345 / 2.0), 2);  // E = 2 GeV
+  const struct {
+    const char* name;
+    int ccnc, pdg, orig;
+    double weight;
+  } cases[] = {
+      {"nue CC from a numu parent", 0, 12, 14, 0.05 * std::pow(std::sin(1.20586725), 2)},
+      {"anti-nue CC from an anti-numu parent", 0, -12, -14, 0.05 * s2},
+      {"numu CC survival", 0, 14, 14, 1 - s2},
+      {"nue CC survival", 0, 12, 12, 1 - 0.1 * s2},
+      {"NC same code", 1, 14, 14, 1},
+      {"NC other sign", 1, -14, 14, 0},
+      {"NC other flavour", 1, 12, 14, 0},
+      {"numu CC from a nue parent", 0, 14, 12, 0.05 * s2},
+      {"nutau CC", 0, 16, 14, 0},
+      {"unknown current", 2, 14, 14, 0},
+  };
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(zev::SimpleOscProb(c.ccnc, c.pdg, c.orig, 2.0), c.weight) << c.name;
+  // Neutral current is exact, not a rounded formula.
+  EXPECT_EQ(zev::SimpleOscProb(1, 14, 14, 2.0), 1.0);
+  EXPECT_EQ(zev::SimpleOscProb(1, 12, 14, 2.0), 0.0);
+}
+
+TEST(SummaryRules, EssentiallyEqualAndOutgoingLepton) {
+  const double nan = std::nan("");
+  EXPECT_TRUE(zev::EssentiallyEqual(1.0, 1.0001, 0.0001 + 1e-12));
+  EXPECT_TRUE(zev::EssentiallyEqual(1.0, 1.5, 0.5));  // both ends included
+  EXPECT_TRUE(zev::EssentiallyEqual(1.5, 1.0, 0.5));
+  EXPECT_FALSE(zev::EssentiallyEqual(2.0, 2.0002, 0.0001));
+  EXPECT_FALSE(zev::EssentiallyEqual(nan, 2.0, 0.0001));
+  EXPECT_FALSE(zev::EssentiallyEqual(2.0, nan, 0.0001));
+
+  const struct {
+    int code, nu;
+    bool lepton;
+  } leptons[] = {{13, 14, true},  {14, 14, true},   {-13, -14, true}, {-14, -14, true}, {11, 12, true},
+                 {-13, 14, false}, {13, -14, false}, {2212, 14, false}, {0, 0, true},     {-1, 0, false}};
+  for (const auto& c : leptons) EXPECT_EQ(zev::IsOutgoingLepton(c.code, c.nu), c.lepton) << c.code << " " << c.nu;
+}
+
 }  // namespace
