@@ -18,6 +18,8 @@
 #include "CosRej/CosRejObj.h"
 #include "MCCheater/BackTracker.h"
 #include "NumuEnergy/NumuE.h"
+#include "NumuSandbox/NumuSandObj.h"
+#include "QEEventFinder/QePId.h"
 #include "ReMId/ReMId.h"
 #include "RawData/RawDigit.h"
 #include "RecoBase/Cluster.h"
@@ -196,6 +198,8 @@ public:
     fCosRej.Add(static_cast<double>(Count<cosrej::CosRejObj>(evt)));
     fNumuE.Add(static_cast<double>(Count<numue::NumuE>(evt)));
     fTrackEnergies.Add(static_cast<double>(Count<rb::Energy>(evt)));
+    fQePId.Add(static_cast<double>(Count<qeef::QePId>(evt)));
+    fNumuSandbox.Add(static_cast<double>(Count<numusand::NumuSandObj>(evt)));
     fElectronIds.Add(static_cast<double>(Count<qwshower::EID>(evt)));
     fReclustered.Add(static_cast<double>(Count<rb::Shower>(evt)));
     // Electron-neutrino selection: preselection passes (rb::PID value 1 of NuePresel, code 12),
@@ -237,6 +241,7 @@ public:
               << fCosmicTracks.Format() << "\n";
     std::cout << "  muon ids " << fMuonIds.Format() << "   cosmic rejection " << fCosRej.Format() << "   energies "
               << fNumuE.Format() << "   track energies " << fTrackEnergies.Format() << "\n";
+    std::cout << "  quasi-elastic ids " << fQePId.Format() << "   numu sandboxes " << fNumuSandbox.Format() << "\n";
     std::cout << "  electron ids " << fElectronIds.Format() << "   reclustered showers " << fReclustered.Format()
               << "\n";
     std::cout << "  nue preselected " << fPreselPassed.Format() << "   veto kept " << fVetoKept.Format() << "   sandboxes "
@@ -281,7 +286,7 @@ private:
   unsigned long fEvents = 0;
   Tally fInteractions, fParticles, fDeposits, fEdep, fSignals, fPE, fDigits, fHits, fSlices;
   Tally fHoughResults, fVertices, fProngs3D, fProngs2D, fShowers, fTracks3D, fTracks2D, fCosmicTracks;
-  Tally fMuonIds, fCosRej, fNumuE, fTrackEnergies;
+  Tally fMuonIds, fCosRej, fNumuE, fTrackEnergies, fQePId, fNumuSandbox;
   Tally fElectronIds, fReclustered;
   Tally fPreselPassed, fVetoKept, fSandbox, fMichel, fRvp;
   Checksum fSum;
