@@ -1,0 +1,72 @@
+#include "MuonRemove/art/DigitRemoval.h"
+
+#include <cmath>
+#include <limits>
+
+#include "DAQDataFormats/NanoSliceVersionConvention.h"
+
+namespace murem {
+
+int16_t ToSample(float v)
+{
+  if (std::isnan(v)) return 0;
+  const float t = std::trunc(v);
+  if (t >= static_cast<float>(std::numeric_limits<int16_t>::max())) return std::numeric_limits<int16_t>::max();
+  if (t <= static_cast<float>(std::numeric_limits<int16_t>::min())) return std::numeric_limits<int16_t>::min();
+  return static_cast<int16_t>(t);
+}
+
+void ReduceDigit(rawdata::RawDigit& digit, float f, float a, int dcsDistance, bool& baselineOutside)
+{
+  baselineOutside = false;
+  if (digit.Version() == 0) {
+    const bool threeSampleMC = digit.IsMC() && digit.NADC() == 3;
+    digit.SetADC(0, ToSample(a));
+    if (threeSampleMC) {
+      digit.SetADC(1, ToSample(f * static_cast<float>(digit.ADC(1))));
+      digit.SetADC(2, ToSample(f * static_cast<float>(digit.ADC(2))));
+    }
+    return;
+  }
+  // One table for the process, made at first use.
+  static const daqdataformats::NanoSliceVersionConvention convention;
+  const long pretrig = static_cast<long>(convention.getNPretriggeredSamples(digit.Version()));
+  const long idx = pretrig - dcsDistance;
+  int baseline = 0;
+  if (idx >= 0 && idx < static_cast<long>(digit.NADC())) baseline = digit.ADC(static_cast<uint32_t>(idx));
+  else baselineOutside = true;
+  for (uint32_t i = 0; i < digit.NADC(); ++i) {
+    if (static_cast<long>(i) == idx) continue;
+    const int diff = static_cast<int>(digit.ADC(i)) - baseline;
+    digit.SetADC(i, ToSample(static_cast<float>(baseline) + static_cast<float>(diff) * f));
+  }
+}
+
+void MuonHitIndex::Add(uint16_t plane, uint16_t cell, int32_t tdc, double weight)
+{
+  fMap[Key(plane, cell, tdc)].push_back(weight);
+  ++fSize;
+}
+
+const std::vector<double>& MuonHitIndex::Weights(uint16_t plane, uint16_t cell, int32_t tdc) const
+{
+  static const std::vector<double> none;
+  const auto it = fMap.find(Key(plane, cell, tdc));
+  return it == fMap.end() ? none : it->second;
+}
+
+DigitFate Judge(const std::vector<double>& weights, int16_t adc, float threshold)
+{
+  for (const double weight : weights) {
+    const float w = static_cast<float>(weight);
+    const float f = 1 - w;
+    const float a = f * static_cast<float>(adc);
+    // NaN weights compare false throughout (tested first: the job may trap invalid operations).
+    if (std::isnan(w)) continue;
+    if (w == 1 || a < threshold) return {DigitFate::kDrop, f, a};
+    if (w > 0 && w < 1) return {DigitFate::kReduce, f, a};
+  }
+  return {};
+}
+
+}  // namespace murem
