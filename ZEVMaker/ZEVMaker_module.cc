@@ -47,11 +47,15 @@
 #include "TObjString.h"
 #include "TTimeStamp.h"
 #include "TTree.h"
+#include "ShowerLID/EventLID.h"
+#include "RecoBase/Shower.h"
+#include "ZEVMaker/RecordCopies.h"
 #include "ZEVMaker/func/SummaryRules.h"
 #include "ZEVMaker/func/TruthMatching.h"
 #include "art/Framework/Core/EDProducer.h"
 #include "art/Framework/Core/FileBlock.h"
 #include "art/Framework/Core/FindManyP.h"
+#include "art/Framework/Core/FindOneP.h"
 #include "art/Framework/Core/ModuleMacros.h"
 #include "art/Framework/Principal/Event.h"
 #include "art/Framework/Principal/Handle.h"
@@ -110,6 +114,8 @@ class ZEVMaker : public art::EDProducer {
                   const std::vector<art::Ptr<rb::Track>>* kalman);
   void FillVertices(const art::Event& evt, const std::vector<art::Ptr<rb::Vertex>>* vertices);
   void FillShowers(const std::vector<art::Ptr<qwshower::QWShower>>* showers);
+  void FillShowerLID(const art::Event& evt, const art::FindOneP<slid::EventLID>& eventLID,
+                     const art::FindManyP<slid::ShowerLID>& showerLID, unsigned s);
 
   /// Deposited energy (GeV) per track id of a hit list, built once per event and per slice so the
   /// per-particle lookups are not scans.
@@ -420,6 +426,16 @@ void ZEVMaker::produce(art::Event& evt) {
   const art::FindManyP<presel::Veto> fmVeto(slices, evt, art::InputTag(vetoName));
   const art::FindManyP<rvp::RVP> fmRvp(slices, evt, art::InputTag(rvpName));
   const art::FindManyP<numue::NumuE> fmNumuE(slices, evt, art::InputTag(numuEnergyName));
+  const art::FindManyP<qwshower::EID> fmEID(slices, evt, art::InputTag(nueSelName));
+  const art::FindOneP<slid::EventLID> foEventLID(slices, evt, art::InputTag(lidName));
+  const art::FindManyP<slid::ShowerLID> fmShowerLID(slices, evt, art::InputTag(lidName));
+  const art::FindManyP<qeef::QePId> fmQePId(slices, evt, art::InputTag(qepidName));
+  const art::FindManyP<nuesand::NueSandObj> fmNueSand(slices, evt, art::InputTag(nueSandboxName));
+  const art::FindManyP<numusand::NumuSandObj> fmNumuSand(slices, evt, art::InputTag(numuSandboxName));
+  const art::FindManyP<lem::PIDDetails> fmLem(slices, evt, art::InputTag(lemName));
+  const art::FindManyP<cosrej::CosRejObj> fmCosRej(slices, evt, art::InputTag(cosrejName));
+  const art::FindManyP<cosrej::NueCosRej> fmNueCosRej(slices, evt, art::InputTag(nuecosrejName));
+  const art::FindManyP<murem::MRCCParent> fmMRCCParent(slices, evt, art::InputTag(mrccParentName));
   auto of = [](const auto& finder, unsigned s) { return finder.isValid() ? &finder.at(s) : nullptr; };
 
   unsigned nonNoise = 0;
@@ -463,6 +479,19 @@ void ZEVMaker::produce(art::Event& evt) {
     FillNuePresel(slice, info);
     FillShowers(of(fmShower, s));
     // One record per slice from the first object; empty or missing: the record's missing values.
+    if (const auto* eids = of(fmEID, s); eids && !eids->empty()) {
+      const qwshower::EID& e = *eids->front();
+      CopyEID(e, rec->sand.nue);
+      rec->sand.nue.time = static_cast<float>(slice.MeanTNS(rb::kByEnergy));
+      if (NueContained(e)) rec->sel.contain.nuecontain = true;
+    } else {
+      rec->sand.nue.qwid.setDefault();
+    }
+    FillShowerLID(evt, foEventLID, fmShowerLID, s);
+    if (const auto* lems = of(fmLem, s); lems && !lems->empty())
+      CopyLem(*lems->front(), rec->sel.lem);
+    else
+      rec->sel.lem.setDefault();
     if (const auto* rvps = of(fmRvp, s); rvps && !rvps->empty()) {
       const rvp::RVP& r = *rvps->front();
       SRRvp& out = rec->sel.rvp;
@@ -486,6 +515,23 @@ void ZEVMaker::produce(art::Event& evt) {
     } else {
       rec->sel.rvp.setDefault();
     }
+    if (const auto* cosrejs = of(fmCosRej, s); cosrejs && !cosrejs->empty()) {
+      const cosrej::CosRejObj& c = *cosrejs->front();
+      CopyCosRej(c, rec->sel.cosrej, rec->sel.contain);
+      if (NumuContained(c.CosFwdCell(), c.CosBakCell(), c.KalFwdCell(), c.KalBakCell(), info.minCellsFromEdge,
+                        info.minPlane, info.maxPlane, rec->hdr.dibfirst, rec->hdr.diblast))
+        rec->sel.contain.numucontain = true;
+    } else {
+      rec->sel.cosrej.setDefault();
+    }
+    if (const auto* ncrs = of(fmNueCosRej, s); ncrs && !ncrs->empty())
+      CopyNueCosRej(*ncrs->front(), rec->sel.nuecosrej);
+    else
+      rec->sel.nuecosrej.setDefault();
+    if (const auto* qes = of(fmQePId, s); qes && !qes->empty())
+      CopyQePId(*qes->front(), rec->sel.qepid);
+    else
+      rec->sel.qepid.setDefault();
     if (const auto* vetoes = of(fmVeto, s); vetoes && !vetoes->empty()) {
       const presel::Veto& v = *vetoes->front();
       SRVeto& out = rec->sel.veto;
@@ -505,6 +551,11 @@ void ZEVMaker::produce(art::Event& evt) {
     } else {
       rec->sel.veto.setDefault();
     }
+    // An association without a parent for this slice keeps the start values; none at all: defaults.
+    if (const auto* parents = of(fmMRCCParent, s); !parents)
+      rec->parent.mrccpar.setDefault();
+    else if (!parents->empty())
+      CopyMRCCParent(*parents->front(), rec->parent.mrccpar);
     if (const auto* energies = of(fmNumuE, s); energies && !energies->empty()) {
       const numue::NumuE& e = *energies->front();
       SRNumuEnergy& out = rec->energy.numusimp;
@@ -534,6 +585,11 @@ void ZEVMaker::produce(art::Event& evt) {
     } else {
       rec->energy.numusimp.setDefault();
     }
+    if (const auto* sands = of(fmNueSand, s); sands && !sands->empty()) CopyNueSand(*sands->front(), rec->sand.nue);
+    if (const auto* sands = of(fmNumuSand, s); sands && !sands->empty())
+      CopyNumuSand(*sands->front(), rec->sand.numu, rec->sel.contain);
+    else
+      rec->sand.numu.setDefault();
     FillTruth(evt, slice, s < sliceTruthTable.size() ? sliceTruthTable[s] : std::vector<cheat::NeutrinoEffPur>{}, s,
               fave, allTracks);
     if (enableBlindness) BlindThisRecord(rec);
@@ -833,6 +889,51 @@ void ZEVMaker::FillShowers(const std::vector<art::Ptr<qwshower::QWShower>>* show
     SortLargestFirst(qw, [](const SRQWShower& q) { return static_cast<double>(q.shwE); });
   }
   rec->sand.nue.nqw = static_cast<decltype(rec->sand.nue.nqw)>(qw.size());
+}
+
+void ZEVMaker::FillShowerLID(const art::Event& evt, const art::FindOneP<slid::EventLID>& eventLID,
+                             const art::FindManyP<slid::ShowerLID>& showerLID, unsigned s) {
+  if (!eventLID.isValid() || eventLID.at(s).isNull()) {
+    rec->sel.elecid.setDefault();
+    rec->energy.elecid.setDefault();
+  } else {
+    const slid::EventLID& event = *eventLID.at(s);
+    rec->sel.elecid.ann = static_cast<float>(event.Value());
+    rec->sel.elecid.anne = event.ValueWithE();
+    if (showerLID.isValid()) {
+      const std::vector<art::Ptr<slid::ShowerLID>>& ids = showerLID.at(s);
+      const art::FindOneP<rb::Shower> foShower(ids, evt, art::InputTag(lidName));
+      for (size_t i = 0; i < ids.size(); ++i) {
+        const slid::ShowerLID& id = *ids[i];
+        if (foShower.isValid() && !foShower.at(i).isNull()) {
+          const rb::Shower& sh = *foShower.at(i);
+          SRShower& out = rec->shw.shwlid.emplace_back();
+          out.nhit = static_cast<unsigned short>(sh.NCell());
+          out.nhitx = static_cast<unsigned short>(sh.NXCell());
+          out.nhity = static_cast<unsigned short>(sh.NYCell());
+          out.nplane = static_cast<unsigned short>(sh.ExtentPlane(geo::kXorY));
+          out.nplanex = static_cast<unsigned short>(sh.ExtentPlane(geo::kX));
+          out.nplaney = static_cast<unsigned short>(sh.ExtentPlane(geo::kY));
+          out.gap = id.Gap();
+          out.maxplanecont = static_cast<unsigned short>(sh.MostContiguousPlanes(geo::kXorY));
+          out.maxplanegap = static_cast<unsigned short>(sh.MostMissingPlanes(geo::kXorY));
+          out.len = static_cast<float>(sh.TotalLength());
+          out.width = id.Radius();
+          out.calE = static_cast<float>(sh.CalorimetricEnergy());
+          out.start = sh.Start();
+          out.dir = sh.Dir();
+          out.stop = sh.Stop();
+          out.view = ViewOf(sh);
+        }
+        CopyShowerLID(id, rec->sel.elecid.shwlid.emplace_back());
+        if (i == 0) CopyShowerLIDEnergy(id, rec->energy.elecid);
+        CopyShowerLIDEnergy(id, rec->energy.shwlid.emplace_back());
+      }
+    }
+  }
+  rec->shw.fillSizes();
+  rec->energy.fillSizes();
+  rec->sel.elecid.fillSizes();
 }
 
 // ---- truth ----

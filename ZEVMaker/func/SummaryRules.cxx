@@ -128,4 +128,13 @@ bool IsOutgoingLepton(int code, int nuPdg) {
   return nuPdg != 0 && code == sign * (std::abs(nuPdg) - 1);
 }
 
+bool NumuContained(int cosFwdCell, int cosBakCell, int kalFwdCell, int kalBakCell, unsigned minCellsFromEdge,
+                   unsigned minPlane, unsigned maxPlane, unsigned dibfirst, unsigned diblast) {
+  // Signed: an empty mask (dibfirst 0) must not wrap the front bound round.
+  const long long front = (static_cast<long long>(dibfirst) - 1) * 64 + 1;
+  const long long back = static_cast<long long>(diblast) * 64 - 2;
+  return cosFwdCell > 0 && cosBakCell > 0 && kalFwdCell > 10 && kalBakCell > 10 && minCellsFromEdge > 1 &&
+         static_cast<long long>(minPlane) > front && static_cast<long long>(maxPlane) < back;
+}
+
 }  // namespace zev

@@ -61,4 +61,10 @@ double SimpleOscProb(int ccnc, int pdg, int orig, double energy);
 /// (|code| = |nuPdg| - 1), so an antineutrino's charged lepton counts too.
 bool IsOutgoingLepton(int code, int nuPdg);
 
+/// Muon-neutrino containment: both cosmic-track ends and more than ten cells at both Kalman-track
+/// ends, more than one cell from the plane ends, and the planes strictly inside the live diblocks
+/// `dibfirst`..`diblast` (64 planes each) by more than one plane at the front, two at the back.
+bool NumuContained(int cosFwdCell, int cosBakCell, int kalFwdCell, int kalBakCell, unsigned minCellsFromEdge,
+                   unsigned minPlane, unsigned maxPlane, unsigned dibfirst, unsigned diblast);
+
 }  // namespace zev

@@ -166,4 +166,28 @@ TEST(SummaryRules, EssentiallyEqualAndOutgoingLepton) {
   for (const auto& c : leptons) EXPECT_EQ(zev::IsOutgoingLepton(c.code, c.nu), c.lepton) << c.code << " " << c.nu;
 }
 
+TEST(SummaryRules, NumuContainment) {
+  const struct {
+    const char* name;
+    int cosFwd, cosBak, kalFwd, kalBak;
+    unsigned edge, minPlane, maxPlane, first, last;
+    bool contained;
+  } cases[] = {
+      {"inside diblocks 1-14", 1, 1, 11, 11, 2, 2, 893, 1, 14, true},
+      {"first plane at the front bound", 1, 1, 11, 11, 2, 1, 893, 1, 14, false},
+      {"last plane at the back bound", 1, 1, 11, 11, 2, 2, 894, 1, 14, false},
+      {"diblocks 3-14: front bound 129", 1, 1, 11, 11, 2, 129, 500, 3, 14, false},
+      {"diblocks 3-14 inside", 1, 1, 11, 11, 2, 130, 500, 3, 14, true},
+      {"cosmic track touches the edge", 0, 1, 11, 11, 2, 2, 893, 1, 14, false},
+      {"Kalman track ten cells from the back", 1, 1, 11, 10, 2, 2, 893, 1, 14, false},
+      {"one cell from the plane ends", 1, 1, 11, 11, 1, 2, 893, 1, 14, false},
+      {"empty mask", 1, 1, 11, 11, 2, 2, 893, 0, 0, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(zev::NumuContained(c.cosFwd, c.cosBak, c.kalFwd, c.kalBak, c.edge, c.minPlane, c.maxPlane, c.first,
+                                 c.last),
+              c.contained)
+        << c.name;
+}
+
 }  // namespace
