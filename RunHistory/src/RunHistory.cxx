@@ -95,7 +95,6 @@ void RunHistory::InvalidateCaches()
   _goodDiBlockMask = 0;
   _npot = 0;
   _nTotTrig = _nActiveChannels = _nTotalChannels = _nTotalFEBs = _nInstalledAPDs = 0;
-  _customMask = 0;
   _dbList.clear();
   _bnevbList.clear();
 }
