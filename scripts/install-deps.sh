@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs every Debian package (and the one npm package) the build and the tests need.
+# Installs every Debian package (and the two npm packages) the build and the tests need.
 # Idempotent: installs only what is missing. Uses sudo when not run as root.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -10,7 +10,7 @@ packages=(
   libclhep-dev libboost-dev libboost-program-options-dev libxerces-c-dev libeigen3-dev libgsl-dev
   libfann-dev libpq-dev postgresql liblog4cpp5-dev zlib1g-dev libzstd-dev liblz4-dev
   liblzma-dev libxxhash-dev
-  libxml2-utils librsvg2-bin
+  libxml2-utils librsvg2-bin chromium
   python3 python3-clang libclang-dev
 )
 
@@ -37,4 +37,12 @@ if [ ! -f "$jsroot_dir/node_modules/jsroot/package.json" ]; then
   echo "install-deps: installing the npm package jsroot into $jsroot_dir"
   mkdir -p "$jsroot_dir"
   npm install --silent --no-audit --no-fund --ignore-scripts --prefix "$jsroot_dir" jsroot@7.11.2 >/dev/null
+fi
+
+# The browser driver of the event display's page tests, run against Debian's Chromium (its
+# install scripts, which would download a browser of their own, are not run).
+if [ ! -f "$jsroot_dir/node_modules/playwright-core/package.json" ]; then
+  echo "install-deps: installing the npm package playwright-core into $jsroot_dir"
+  mkdir -p "$jsroot_dir"
+  npm install --silent --no-audit --no-fund --ignore-scripts --prefix "$jsroot_dir" playwright-core@1.57.0 >/dev/null
 fi

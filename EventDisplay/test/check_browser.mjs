@@ -1,0 +1,372 @@
+// Drives the served display in headless Chromium, as a person would: the page over the three
+// fixture events, screenshots of every window (kept in the work directory), pixels against the
+// scene dump, the header, navigation, the slice bar, the projections' mouse and keys, the other
+// windows and Quit. Every wait is bounded (10 s; 60 s for the job to start).
+// Usage: node check_browser.mjs <art> <config> <workdir>   (PLAYWRIGHT_DIR, CHROMIUM set by ctest)
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+
+const { chromium } = await import(`${process.env.PLAYWRIGHT_DIR}/index.mjs`);
+const [art, config, work] = process.argv.slice(2);
+fs.mkdirSync(work, { recursive: true });
+const address = path.join(work, 'evd_address.txt');
+fs.rmSync(address, { force: true });
+
+const job = spawn(art, ['-c', config], { cwd: work, stdio: ['ignore', 'pipe', 'pipe'] });
+let jobLog = '';
+job.stdout.on('data', d => { jobLog += d; });
+job.stderr.on('data', d => { jobLog += d; });
+const jobExit = new Promise(resolve => job.on('exit', code => resolve(code)));
+
+let browser;
+let failures = 0;
+const check = (ok, msg) => { if (!ok) { console.error(`FAIL: ${msg}`); failures++; } };
+async function abort(msg) {
+  console.error(jobLog.slice(-4000));
+  console.error(`FAIL: ${msg}`);
+  job.kill();
+  if (browser) await browser.close();
+  process.exit(1);
+}
+const sleep = ms => new Promise(r => setTimeout(r, ms));
+async function until(what, test, ms = 10000) {
+  const end = Date.now() + ms;
+  while (Date.now() < end) {
+    try { const v = await test(); if (v) return v; } catch (e) { /* not yet */ }
+    await sleep(100);
+  }
+  await abort(`timed out waiting for ${what}`);
+}
+
+await until('the address file', () => fs.existsSync(address) && fs.readFileSync(address, 'utf8').trim(), 60000);
+const url = fs.readFileSync(address, 'utf8').trim();
+
+browser = await chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+                                  args: ['--no-sandbox', '--disable-gpu', '--font-render-hinting=none'] });
+const page = await browser.newPage({ viewport: { width: 1320, height: 980 }, deviceScaleFactor: 1 });
+page.setDefaultTimeout(10000);
+
+const loadStart = Date.now();
+await page.goto(url);
+await page.waitForSelector('#window svg');
+console.log(`page load: ${Date.now() - loadStart} ms (to the first window's drawing)`);
+
+// ---- helpers -------------------------------------------------------------------------------
+const scene = type => page.evaluate(async t => {
+  const token = new URLSearchParams(location.search).get('t');
+  return (await fetch(`/w/${t}/scene.json?t=${token}`)).json();
+}, type);
+const where = () => page.textContent('#where');
+const flatPads = (pad, out = []) => { out.push(pad); for (const p of pad.pads) flatPads(p, out); return out; };
+const padNamed = (sc, name) => flatPads(sc).find(p => p.name === name);
+const svgOrigin = () => page.evaluate(() => {
+  const r = document.querySelector('#window svg').getBoundingClientRect();
+  return [r.left, r.top];
+});
+const hexRGB = hex => [1, 3, 5].map(i => parseInt(hex.slice(i, i + 2), 16));
+const near = (a, b, tol = 12) => a.every((v, i) => Math.abs(v - b[i]) <= tol);
+
+// The screenshot's pixels at page points, decoded by the browser itself. Shapes are drawn with
+// crisp edges for the comparison, so a one-pixel line shows its own colour rather than a blend
+// with what lies beside it.
+async function shoot(name, points) {
+  await page.addStyleTag({ content: '#window svg * { shape-rendering: crispEdges; }' });
+  const png = await page.screenshot({ path: path.join(work, `${name}.png`) });
+  return page.evaluate(async ([data, pts]) => {
+    const img = new Image();
+    img.src = `data:image/png;base64,${data}`;
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = img.width; c.height = img.height;
+    const g = c.getContext('2d');
+    g.drawImage(img, 0, 0);
+    const px = g.getImageData(0, 0, c.width, c.height).data;
+    return pts.map(([x, y]) => { const i = 4 * (Math.round(y) * c.width + Math.round(x)); return [px[i], px[i + 1], px[i + 2]]; });
+  }, [png.toString('base64'), points]);
+}
+
+// Sample points of what a scene draws that nothing drawn later can cover:
+//  - solid boxes of at least 4 px: points of the box's interior grid (quarters, 2 px inside its
+//    edges), each to show the fill colour (the box counts when most of its points do);
+//  - outline segments of at least 6 px: the segment's midpoint, where the best pixel of its 3x3
+//    neighbourhood must show the line colour (lines are anti-aliased over a pixel or two).
+// A point counts only outside every later primitive's pixel extent (boxes exact, lines 3 px
+// wider, texts 40 px about their anchor), 3 px inside the pad's frame and outside the sub-pads
+// drawn over its pad.
+function sceneSamples(sc) {
+  const samples = [];
+  const visit = pad => {
+    const later = [];
+    // Drawing is clipped to the frame, whose box and axes the frame histogram draws on top.
+    const [fl, ft, fr, fb] = pad.framepixels;
+    const covered = (x, y) => x < fl + 3 || x > fr - 3 || y < ft + 3 || y > fb - 3 ||
+      later.some(([a, b, c, d]) => x >= a && x <= b && y >= c && y <= d) ||
+      pad.pads.some(s => x >= s.pixels[0] && x <= s.pixels[0] + s.pixels[2] &&
+                         y >= s.pixels[1] && y <= s.pixels[1] + s.pixels[3]);
+    const prims = pad.primitives;
+    for (let i = prims.length - 1; i >= 0; i--) {
+      const q = prims[i];
+      const xs = q.pixels.map(p => p[0]), ys = q.pixels.map(p => p[1]);
+      if (q.type === 'TBox' && q.fill && q.fill.style === 1001) {
+        const [x0, x1, y0, y1] = [Math.min(...xs), Math.max(...xs), Math.min(...ys), Math.max(...ys)];
+        // Over a histogram's frame the histogram's own bars and error marks (painted by the
+        // frame, not listed) run through the bins' centres: sample beside them, wider bins only.
+        const histo = pad.axes !== null;
+        if (x1 - x0 >= (histo ? 8 : 4) && y1 - y0 >= 4) {
+          const pts = [];
+          for (const fx of histo ? [0.25, 0.75] : [0.25, 0.5, 0.75]) for (const fy of [0.25, 0.5, 0.75]) {
+            const x = Math.min(Math.max(x0 + fx * (x1 - x0), x0 + 2), x1 - 2);
+            const y = Math.min(Math.max(y0 + fy * (y1 - y0), y0 + 2), y1 - 2);
+            if (!covered(x, y)) pts.push([x, y]);
+          }
+          if (pts.length) samples.push({ kind: 'box', rgb: hexRGB(q.fill.rgb), pts });
+        }
+      }
+      if ((q.type === 'TLine' || q.type === 'TPolyLine') && q.line && q.line.style === 1 && q.line.width >= 1) {
+        for (let k = 0; k + 1 < q.pixels.length; k++) {
+          const [[x1, y1], [x2, y2]] = [q.pixels[k], q.pixels[k + 1]];
+          if (Math.hypot(x2 - x1, y2 - y1) < 6) continue;
+          const [mx, my] = [(x1 + x2) / 2, (y1 + y2) / 2];
+          if (covered(mx, my)) continue;
+          const pts = [];
+          for (const dx of [-1, 0, 1]) for (const dy of [-1, 0, 1]) pts.push([mx + dx, my + dy]);
+          samples.push({ kind: 'line', rgb: hexRGB(q.line.rgb), pts });
+        }
+      }
+      // Texts extend from their anchor; boxes are exact rectangles; lines have width.
+      const m = q.type === 'TText' || q.type === 'TLatex' ? 40 : q.type === 'TBox' ? 1 : 3;
+      later.push([Math.min(...xs) - m, Math.max(...xs) + m, Math.min(...ys) - m, Math.max(...ys) + m]);
+    }
+    for (const s of pad.pads) visit(s);
+  };
+  visit(sc);
+  return samples;
+}
+
+// Every sampled box and segment shows its dumped colour.
+let compared = 0;  // over all windows
+async function checkPixels(type, name) {
+  const sc = await scene(type);
+  const samples = sceneSamples(sc);
+  const [ox, oy] = await svgOrigin();
+  const flat = samples.flatMap(s => s.pts.map(([x, y]) => [x + ox, y + oy]));
+  const got = await shoot(name, flat);
+  let k = 0, bad = 0;
+  for (const s of samples) {
+    const px = got.slice(k, k + s.pts.length);
+    k += s.pts.length;
+    const ok = s.kind === 'box' ? 2 * px.filter(p => near(p, s.rgb)).length > px.length : px.some(p => near(p, s.rgb));
+    if (!ok) {
+      bad++;
+      if (bad <= 5) console.error(`${name}: ${s.kind} of ${s.rgb} at ${s.pts[0].map(v => v.toFixed(1))} shows ${JSON.stringify(px)}`);
+    }
+  }
+  const boxes = samples.filter(s => s.kind === 'box').length;
+  console.log(`${name}: ${boxes} boxes and ${samples.length - boxes} segments compared with the dump, ${bad} off`);
+  check(samples.length > 0, `${name}: nothing to compare`);
+  compared += samples.length;
+  check(bad === 0, `${name}: ${bad} of ${samples.length} primitives not in their dumped colour`);
+  return sc;
+}
+
+const headerTexts = () => page.evaluate(() =>
+  [...document.querySelectorAll('#window svg text')].map(t => t.textContent));
+
+// ---- the projections window, event 1 ---------------------------------------------------------
+await until('event 1', async () => (await where()).endsWith('event 1'));
+const sc1 = await checkPixels(0, 'projections');
+let texts = await headerTexts();
+check(texts.includes('Run:   1 / 1'), `header run line: ${texts.filter(t => t.startsWith('Run')).join('|')}`);
+check(texts.some(t => t.startsWith('Event: 1 / ')), 'header event line of event 1');
+const hits1 = JSON.stringify(padNamed(sc1, 'fXView').primitives.filter(q => q.type === 'TBox').map(q => q.user));
+
+// Navigation by the page's buttons.
+await page.click('#next');
+await until('event 2', async () => (await where()).endsWith('event 2'));
+texts = await headerTexts();
+check(texts.some(t => t.startsWith('Event: 2 / ')), 'header after Next');
+const hits2 = JSON.stringify(padNamed(await scene(0), 'fXView').primitives.filter(q => q.type === 'TBox').map(q => q.user));
+check(hits2 !== hits1, 'event 2 shows other hits');
+await page.click('#prev');
+await until('event 1 again', async () => (await where()).endsWith('event 1'));
+await page.fill('#run', '1');
+await page.fill('#event', '3');
+await page.click('#goto');
+await until('event 3', async () => (await where()).endsWith('event 3'));
+check((await headerTexts()).some(t => t.startsWith('Event: 3 / ')), 'header after Go to');
+
+// The slice bar.
+const entry = () => page.locator('#window input[data-kind="entry"]').first();
+check(await entry().inputValue() === 'N/A' && await entry().isDisabled(), 'full-event mode: N/A, disabled');
+await page.click('#window [data-kind="check"]');
+await until('the slice entry', async () => !(await entry().isDisabled()) && (await entry().inputValue()) !== 'N/A');
+const slice0 = Number(await entry().inputValue());
+check(Number.isInteger(slice0), `slice shown: ${slice0}`);
+const maxSlice = Number((await page.locator('#window span.gl', { hasText: /^ *\/ *\d+ *$/ }).first()
+  .textContent()).replace('/', ''));
+const nextSlice = page.locator('#window button[data-kind="button"]', { hasText: 'Next >>' });
+check(await nextSlice.isEnabled(), '"Next >>" enabled in slice mode');
+console.log(`slice bar: slice ${slice0} of 0 ... ${maxSlice}`);
+if (slice0 < maxSlice) {
+  await nextSlice.click();
+  await until('the next slice', async () => Number(await entry().inputValue()) === slice0 + 1);
+}
+await entry().fill('abc');
+await entry().press('Enter');
+await until('slice 0 for a non-number', async () => (await entry().inputValue()) === '0');
+await page.click('#window [data-kind="check"]');  // back to the full event
+await until('full-event mode again', async () => (await entry().inputValue()) === 'N/A');
+
+// The projections: a rubber band, '=' and the wheel.
+const canvas = page.locator('#window [data-kind="canvas"]').first();
+const toPage = async (pad, fx, fy) => {
+  const [ox, oy] = await svgOrigin();
+  const [l, t, r, b] = pad.framepixels;
+  return [ox + l + fx * (r - l), oy + t + fy * (b - t)];
+};
+const userAt = (pad, px, py, ox, oy) => {  // pad user coordinates of a page point
+  const [l, t, r, b] = pad.framepixels;
+  return [pad.axes.x[0] + (px - ox - l) / (r - l) * (pad.axes.x[1] - pad.axes.x[0]),
+          pad.axes.y[1] - (py - oy - t) / (b - t) * (pad.axes.y[1] - pad.axes.y[0])];
+};
+let sc = await scene(0);
+let xz = padNamed(sc, 'fXView');
+const [ax, ay] = await toPage(xz, 0.2, 0.2), [bx, by] = await toPage(xz, 0.6, 0.7);
+await page.mouse.move(ax, ay);
+await page.mouse.down();
+await page.mouse.move((ax + bx) / 2, (ay + by) / 2, { steps: 3 });
+await page.mouse.move(bx, by, { steps: 3 });
+await page.mouse.up();
+await until('the band zoom', async () => {
+  const s = await scene(0);
+  return JSON.stringify(padNamed(s, 'fXView').axes.x) !== JSON.stringify(xz.axes.x);
+});
+sc = await scene(0);
+xz = padNamed(sc, 'fXView');
+let yz = padNamed(sc, 'fYView');
+check(JSON.stringify(xz.axes.x) === JSON.stringify(yz.axes.x), `both views share the band's z range: ${xz.axes.x} / ${yz.axes.x}`);
+
+await canvas.focus();
+await page.keyboard.press('=');
+await sleep(300);
+const ppcm = (pad, axis) => axis === 'x'
+  ? (pad.framepixels[2] - pad.framepixels[0]) / (pad.axes.x[1] - pad.axes.x[0])
+  : (pad.framepixels[3] - pad.framepixels[1]) / (pad.axes.y[1] - pad.axes.y[0]);
+const zBefore = xz.axes.x;
+await until('the equalised scales', async () => {
+  const s = await scene(0);
+  const a = padNamed(s, 'fXView'), b = padNamed(s, 'fYView');
+  const [z, x, y] = [ppcm(a, 'x'), ppcm(a, 'y'), ppcm(b, 'y')];
+  const same = (u, v) => Math.max(u, v) / Math.min(u, v) - 1 < 0.05;  // one bin of the pads' histograms
+  // The z range cannot grow past the detector's ends: on a short detector z keeps more pixels
+  // per cm than the transverse views, holding the whole length.
+  const zClipped = a.axes.x[0] <= zBefore[0] && a.axes.x[1] >= zBefore[1] && z > x;
+  if (same(x, y) && (same(z, x) || zClipped)) {
+    console.log(`'=': pixels per cm z ${z.toFixed(3)}${zClipped ? ' (whole length)' : ''}, x ${x.toFixed(3)}, y ${y.toFixed(3)}`);
+    return true;
+  }
+  return false;
+});
+
+sc = await scene(0);
+xz = padNamed(sc, 'fXView');
+const [wx, wy] = await toPage(xz, 0.3, 0.4);
+let [ox, oy] = await svgOrigin();
+const before = userAt(xz, wx, wy, ox, oy);
+const widthBefore = xz.axes.x[1] - xz.axes.x[0];
+await page.mouse.move(wx, wy);
+await page.mouse.wheel(0, -120);
+await until('the wheel zoom', async () => {
+  const s = await scene(0);
+  return padNamed(s, 'fXView').axes.x[1] - padNamed(s, 'fXView').axes.x[0] < widthBefore * 0.999;
+});
+xz = padNamed(await scene(0), 'fXView');
+const after = userAt(xz, wx, wy, ox, oy);
+const widthAfter = xz.axes.x[1] - xz.axes.x[0];
+check(Math.abs(after[0] - before[0]) < 0.05 * widthAfter, `the wheel zooms about the cursor: z ${before[0]} -> ${after[0]}`);
+
+// ---- the other windows ---------------------------------------------------------------------
+const showWindow = async type => {
+  await page.selectOption('#windows', String(type));
+  await until(`window ${type}`, async () => page.evaluate(t => {
+    const opt = document.querySelector('#windows').value;
+    return opt === String(t) && document.querySelector('#window svg');
+  }, type));
+  await sleep(200);
+};
+
+// Hardware view: the grid lines of colours 33 and 38 are where the dump puts them.
+await showWindow(1);
+const hw = await checkPixels(1, 'hardware');
+const gridLines = flatPads(hw).flatMap(p => p.primitives)
+  .filter(q => q.type === 'TLine' && q.line && (q.line.color === 33 || q.line.color === 38));
+check(gridLines.some(q => q.line.color === 33) && gridLines.some(q => q.line.color === 38), 'grid lines of colours 33 and 38');
+[ox, oy] = await svgOrigin();
+const linePts = [];
+for (const q of gridLines.slice(0, 40)) {
+  const [[x1, y1], [x2, y2]] = q.pixels;
+  const [mx, my] = [(x1 + x2) / 2, (y1 + y2) / 2];
+  for (const dx of [-1, 0, 1]) for (const dy of [-1, 0, 1]) linePts.push([mx + ox + dx, my + oy + dy]);
+}
+const linePx = await shoot('hardware-lines', linePts);
+let offLines = 0;
+gridLines.slice(0, 40).forEach((q, i) => {
+  const want = hexRGB(q.line.rgb);
+  // The line is anti-aliased over a pixel or two: the best of the 3x3 neighbourhood counts.
+  const best = Math.min(...linePx.slice(9 * i, 9 * i + 9).map(p => Math.max(...p.map((v, c) => Math.abs(v - want[c])))));
+  if (best > 12) offLines++;
+});
+check(offLines === 0, `hardware: ${offLines} of ${Math.min(40, gridLines.length)} grid lines not in their colour`);
+console.log(`hardware: ${Math.min(40, gridLines.length)} grid lines compared with the dump, ${offLines} off`);
+
+// 3-D view: a drag turns the camera; the next event keeps the angles.
+await showWindow(2);
+const view0 = (await scene(2)).pads.concat([await scene(2)]).map(p => p.view).find(v => v);
+const c3 = page.locator('#window [data-kind="canvas"]').first();
+const box3 = await c3.boundingBox();
+await page.mouse.move(box3.x + box3.width / 2, box3.y + box3.height / 2);
+await page.mouse.down();
+await page.mouse.move(box3.x + box3.width / 2 + 80, box3.y + box3.height / 2 + 40, { steps: 4 });
+await page.mouse.up();
+const viewOf = async () => flatPads(await scene(2)).map(p => p.view).find(v => v);
+const view1 = await until('the turned camera', async () => {
+  const v = await viewOf();
+  return v && (v.longitude !== view0.longitude || v.latitude !== view0.latitude) ? v : null;
+});
+await shoot('display3d', []);
+await page.click('#prev');
+await until('event 2 in 3-D', async () => (await where()).endsWith('event 2'));
+const view2 = await viewOf();
+check(view2 && view2.longitude === view1.longitude && view2.latitude === view1.latitude,
+      `the camera kept over events: ${JSON.stringify(view1)} / ${JSON.stringify(view2)}`);
+
+// Plots view: the fixture's event histogram is drawn.
+await showWindow(3);
+const plots = await scene(3);
+// The histograms are painted by their frames (no listed primitives): each framed pad must show
+// more than its background inside the frame.
+const framed = flatPads(plots).filter(p => p.axes);
+[ox, oy] = await svgOrigin();
+const grid = framed.flatMap(p => {
+  const [l, t, r, b] = p.framepixels, pts = [];
+  for (let i = 1; i < 20; i++) for (let j = 1; j < 20; j++) pts.push([ox + l + i * (r - l) / 20, oy + t + j * (b - t) / 20]);
+  return pts;
+});
+const plotPx = await shoot('plots', grid);
+const painted = framed.filter((p, k) => new Set(plotPx.slice(361 * k, 361 * (k + 1)).map(c => c.join())).size > 1);
+check(framed.length >= 4 && painted.length === framed.length,
+      `the plot window draws the fixture's plots: ${painted.length} of ${framed.length} framed pads painted`);
+console.log(`plots: ${painted.length} of ${framed.length} framed pads painted`);
+
+check(compared >= 50, `only ${compared} primitives compared with the dumps`);
+
+// ---- Quit ----------------------------------------------------------------------------------
+await page.click('#quit');
+let quitTimer;
+const code = await Promise.race([jobExit, new Promise(r => { quitTimer = setTimeout(() => r('timeout'), 30000); })]);
+clearTimeout(quitTimer);
+await browser.close();
+if (code !== 0) await abort(`the job ended with ${code} after Quit`);
+if (failures) { console.error(jobLog.slice(-2000)); process.exit(1); }
+console.log(`browser checks passed; screenshots in ${work}`);
