@@ -37,6 +37,8 @@
 #include "RecVarPID/RVP.h"
 #include "RecoBase/PID.h"
 #include "RecoQWShower/QWShower.h"
+#include "ShowerLID/EventLID.h"
+#include "ShowerLID/ShowerLID.h"
 #include "Simulation/FLSHitList.h"
 #include "Simulation/Particle.h"
 #include "Simulation/PhotonSignal.h"
@@ -202,6 +204,8 @@ public:
     fNumuSandbox.Add(static_cast<double>(Count<numusand::NumuSandObj>(evt)));
     fElectronIds.Add(static_cast<double>(Count<qwshower::EID>(evt)));
     fReclustered.Add(static_cast<double>(Count<rb::Shower>(evt)));
+    fShowerLIDs.Add(static_cast<double>(Count<slid::ShowerLID>(evt)));
+    fEventLIDs.Add(static_cast<double>(Count<slid::EventLID>(evt)));
     // Electron-neutrino selection: preselection passes (rb::PID value 1 of NuePresel, code 12),
     // slices the cosmic veto keeps, sandbox records, Michel clusters of both finders, RVP records.
     double preselPassed = 0, vetoKept = 0;
@@ -243,7 +247,7 @@ public:
               << fNumuE.Format() << "   track energies " << fTrackEnergies.Format() << "\n";
     std::cout << "  quasi-elastic ids " << fQePId.Format() << "   numu sandboxes " << fNumuSandbox.Format() << "\n";
     std::cout << "  electron ids " << fElectronIds.Format() << "   reclustered showers " << fReclustered.Format()
-              << "\n";
+              << "   shower ids " << fShowerLIDs.Format() << "   slice shower ids " << fEventLIDs.Format() << "\n";
     std::cout << "  nue preselected " << fPreselPassed.Format() << "   veto kept " << fVetoKept.Format() << "   sandboxes "
               << fSandbox.Format() << "   michel clusters " << fMichel.Format() << "   rvp " << fRvp.Format() << "\n";
     std::snprintf(line, sizeof line, "  checksum %08x\n", fSum.Value());
@@ -287,7 +291,7 @@ private:
   Tally fInteractions, fParticles, fDeposits, fEdep, fSignals, fPE, fDigits, fHits, fSlices;
   Tally fHoughResults, fVertices, fProngs3D, fProngs2D, fShowers, fTracks3D, fTracks2D, fCosmicTracks;
   Tally fMuonIds, fCosRej, fNumuE, fTrackEnergies, fQePId, fNumuSandbox;
-  Tally fElectronIds, fReclustered;
+  Tally fElectronIds, fReclustered, fShowerLIDs, fEventLIDs;
   Tally fPreselPassed, fVetoKept, fSandbox, fMichel, fRvp;
   Checksum fSum;
   slicer::SlicingQuality fQuality;
