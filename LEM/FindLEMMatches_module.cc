@@ -2,15 +2,12 @@
 // best enriched library events (exhaustive or through the heads), as one match list and one
 // index record per input, associated with the input's slice; the library's counts as a run
 // product at the start of each run.
-#include <cmath>
-#include <fstream>
-#include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "LEM/LEMInput.h"
+#include "LEM/MatchSettings.h"
 #include "LEM/func/DistanceMap.h"
 #include "LEM/func/EventSummary.h"
 #include "LEM/func/FindMatches.h"
@@ -34,23 +31,6 @@
 
 namespace lem {
 
-namespace {
-
-// The weighting and kernel a library was packed with ("key value" lines of library-info.txt).
-std::map<std::string, std::string> ReadSidecar(const std::string& dir) {
-  std::map<std::string, std::string> kv;
-  std::ifstream in(dir + "/library-info.txt");
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream ls(line);
-    std::string k, v;
-    if (ls >> k >> v) kv.emplace(k, v);
-  }
-  return kv;
-}
-
-}  // namespace
-
 class FindLEMMatches : public art::EDProducer {
  public:
   explicit FindLEMMatches(const fhicl::ParameterSet& pset);
@@ -67,8 +47,7 @@ class FindLEMMatches : public art::EDProducer {
   bool fSaveEventPotentials = false;
   // What this module configured: checked once, when the first trial is built, because a module
   // configured later in the process may have replaced the process-wide settings.
-  double fChargePower = 0.5, fDecayRate = 0, fPlaneScale = 3.5, fCellScale = 10.5, fDecayPower = -0.25;
-  bool fExpMode = false;
+  MatchSettings fSettings;
   bool fCheckedSettings = false;
 };
 
@@ -91,50 +70,18 @@ void FindLEMMatches::reconfigure(const fhicl::ParameterSet& pset) {
   const bool useHeads = pset.get<bool>("UseHeads");
   fAlg = std::make_unique<FindMatchesAlg>(libPath, preload, useHeads);
   fInputLabel = pset.get<std::string>("InputLabel");
-  fPlaneScale = pset.get<double>("DistPlaneScale");
-  fCellScale = pset.get<double>("DistCellScale");
-  fDecayPower = pset.get<double>("DistDecayPower");
-  fExpMode = pset.get<bool>("DistExpMode");
-  fDecayRate = pset.get<double>("HitDecayRate");
-  fChargePower = pset.get<double>("HitChargePower");
-  DistanceMap::SetPlaneScale(fPlaneScale);
-  DistanceMap::SetCellScale(fCellScale);
-  DistanceMap::SetDecayPower(fDecayPower);
-  DistanceMap::SetExpMode(fExpMode);
-  EventSummary::fgDecayRate = fDecayRate;
-  EventSummary::fgChargePower = fChargePower;
+  fSettings = MatchSettings::FromConfig(pset);
+  fSettings.Apply(moduleDescription().moduleLabel());
   fSaveEventImages = pset.get<bool>("SaveEventImages", true);
   fSaveEventPotentials = pset.get<bool>("SaveEventPotentials", false);
 
   // The library's energies hold only under the weighting and kernel it was packed with.
-  const std::map<std::string, std::string> side = ReadSidecar(libPath);
-  const std::pair<const char*, double> configured[] = {
-      {"charge-power", fChargePower}, {"decay-rate", fDecayRate},   {"plane-scale", fPlaneScale},
-      {"cell-scale", fCellScale},     {"decay-power", fDecayPower}, {"exp-mode", fExpMode ? 1. : 0.}};
-  for (const auto& [key, value] : configured) {
-    const auto it = side.find(key);
-    if (it == side.end()) continue;
-    char* end = nullptr;
-    const double packed = std::strtod(it->second.c_str(), &end);
-    if (end != it->second.c_str() && std::abs(packed - value) > 1e-9 * std::max(1., std::abs(value)))
-      mf::LogWarning("FindLEMMatches") << moduleDescription().moduleLabel() << ": configured " << key << " " << value
-                                       << " differs from the library's " << it->second << " (" << libPath
-                                       << "/library-info.txt)";
-  }
+  fSettings.WarnAgainstLibrary(libPath, moduleDescription().moduleLabel(), "FindLEMMatches");
 }
 
 void FindLEMMatches::CheckSettingsInForce() {
   fCheckedSettings = true;
-  if (EventSummary::fgChargePower != fChargePower || EventSummary::fgDecayRate != fDecayRate ||
-      DistanceMap::fgPlaneScale != fPlaneScale || DistanceMap::fgCellScale != fCellScale ||
-      DistanceMap::fgDecayPower != fDecayPower || DistanceMap::fgExpMode != fExpMode)
-    mf::LogWarning("FindLEMMatches")
-        << moduleDescription().moduleLabel()
-        << ": its weighting or kernel settings are no longer in force (another matching module configured "
-           "later in this process set them): charge power "
-        << EventSummary::fgChargePower << " (configured " << fChargePower << "), decay rate "
-        << EventSummary::fgDecayRate << " (configured " << fDecayRate << "), plane scale " << DistanceMap::fgPlaneScale
-        << " (configured " << fPlaneScale << ")";
+  fSettings.WarnIfReplaced(moduleDescription().moduleLabel(), "FindLEMMatches");
 }
 
 void FindLEMMatches::beginRun(art::Run& run) {

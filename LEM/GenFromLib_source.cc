@@ -11,6 +11,7 @@
 #include "Calibrator/Calibrator.h"
 #include "DAQChannelMap/DAQChannelMap.h"
 #include "Geometry/Geometry.h"
+#include "LEM/MatchSettings.h"
 #include "LEM/Replay.h"
 #include "LEM/func/EventSummary.h"
 #include "RawData/RawDigit.h"
@@ -43,6 +44,7 @@ class GenFromLib {
   void reconfigure(const fhicl::ParameterSet&) {
     EventSummary::fgDecayRate = 0;
     EventSummary::fgChargePower = 1;
+    SettingsLastSetBy() = "the replay source";
   }
 
   void readFile(const std::string& name, art::FileBlock*& fb) {

@@ -10,6 +10,7 @@
 #include "Geometry/Geometry.h"
 #include "GeometryObjects/PlaneGeo.h"
 #include "LEM/LibraryImage.h"
+#include "LEM/MatchSettings.h"
 #include "LEM/VertexHelpers.h"
 #include "LEM/func/EventSummary.h"
 #include "MCCheater/BackTracker.h"
@@ -62,6 +63,7 @@ void MakeLibrary::reconfigure(const fhicl::ParameterSet& pset) {
   // Library events store the plain corrected photo-electrons.
   EventSummary::fgDecayRate = 0;
   EventSummary::fgChargePower = 1;
+  SettingsLastSetBy() = moduleDescription().moduleLabel();
 }
 
 void MakeLibrary::beginJob() {
