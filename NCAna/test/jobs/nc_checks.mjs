@@ -1,0 +1,101 @@
+// The neutral-current study file read with JSROOT: every tree's branches in order with their
+// leaf lists (tree_layouts.json), every branch readable, and the self-consistency of each entry.
+//   node nc_checks.mjs file.root tree_layouts.json job.log [dir=Tree ...]
+// Checks: "NCAna" entries hold OscWt = the weight formula of trueE, PDG, origPDG, ccnc; recoE =
+// the sum of ecell over goodcells; Efrac_20planes = the first 20 PlaneEnergy over recoE; the
+// preselection bounds. "Xbeam" has one entry per event. hTotalPOT of the slice and beam trees
+// equals the summed "POT in subrun" lines of the job's log, the validation tree's holds 0.
+import { readFileSync } from 'node:fs';
+
+const jsrootDir = process.env.JSROOT_DIR;
+if (!jsrootDir) { console.error('JSROOT_DIR is not set'); process.exit(2); }
+const { openFile } = await import(`${jsrootDir}/modules/io.mjs`);
+const { TSelector, treeProcess } = await import(`${jsrootDir}/modules/tree.mjs`);
+
+const [fileName, layoutName, logName, ...trees] = process.argv.slice(2);
+const layouts = JSON.parse(readFileSync(layoutName, 'utf8'));
+const log = readFileSync(logName, 'utf8');
+const file = await openFile(fileName);
+let failures = 0;
+const fail = msg => { console.error(`MISMATCH: ${msg}`); failures++; };
+const near = (a, b, tol) => Math.abs(a - b) <= tol * Math.max(1, Math.abs(b));
+
+// Exposure per module: each study module prints "POT in subrun N = X" once per subrun.
+const potLines = [...log.matchAll(/POT in subrun (\d+) = ([0-9.eE+-]+)/g)].map(m => Number(m[2]));
+const events = [...log.matchAll(/Begin processing the \S+ record/g)].length;
+
+async function readRows(tree, names) {
+   const rows = [];
+   const sel = new TSelector();
+   for (const n of names) sel.addBranch(n, n);
+   sel.Process = function() {
+      const r = {};
+      for (const n of names) { const v = this.tgtobj[n]; r[n] = ArrayBuffer.isView(v) ? Array.from(v) : v; }
+      rows.push(r);
+   };
+   await treeProcess(tree, sel);
+   return rows;
+}
+
+function oscWeight(ccnc, pdg, flux, E) {
+   const s = Math.sin(2.4117345 / E) ** 2, p = Math.abs(pdg), t = Math.abs(flux);
+   if (ccnc === 1) return 1;
+   if (ccnc !== 0) return 0;
+   if (p === 12 && t === 14) return 0.05 * s;
+   if (p === 14 && t === 14) return 1 - s;
+   if (p === 12 && t === 12) return 1 - 0.1 * s;
+   if (p === 14 && t === 12) return 0.05 * s;
+   return 0;
+}
+
+const summary = [];
+const potModules = trees.filter(t => /^(ncana|xbeam)=/.test(t)).length;
+for (const spec of trees) {
+   const [dir, name] = spec.split('=');
+   const tree = await file.readObject(`${dir}/${name}`);
+   if (!tree) { fail(`no tree ${dir}/${name}`); continue; }
+   const layout = layouts[dir === 'single' ? 'Single' : name];
+   const got = tree.fBranches.arr.map(b => b.fTitle);
+   if (JSON.stringify(got) !== JSON.stringify(layout))
+      fail(`${dir}/${name}: ${got.length} branches ${JSON.stringify(got).slice(0, 400)}, expected ${layout.length}`);
+   const names = tree.fBranches.arr.map(b => b.fName);
+   const rows = await readRows(tree, names);
+   if (rows.length !== Number(tree.fEntries)) fail(`${dir}/${name}: read ${rows.length} of ${tree.fEntries} entries`);
+   summary.push(`${dir}/${name} ${rows.length} entries`);
+   for (const [i, r] of rows.entries()) {
+      const at = `${dir}/${name} entry ${i}`;
+      if ('goodcells' in r && r.ecell.length !== r.goodcells) fail(`${at}: ${r.ecell.length} cells for goodcells ${r.goodcells}`);
+      const passed = r.passPre === undefined || r.passPre === 1;
+      if ('recoE' in r && 'ecell' in r && passed && r.goodcells > 0 && r.goodcells < 300) {
+         const sum = r.ecell.reduce((a, b) => a + b, 0);
+         if (!near(sum, r.recoE, 1e-4)) fail(`${at}: recoE ${r.recoE}, sum of ecell ${sum}`);
+      }
+      if ('Efrac_20planes' in r && passed && r.recoE > 0 && r.Nplanes < 140) {
+         const e20 = r.PlaneEnergy.slice(0, 20).reduce((a, b) => a + b, 0);
+         if (!near(e20 / r.recoE, r.Efrac_20planes, 1e-4)) fail(`${at}: Efrac_20planes ${r.Efrac_20planes}, ${e20 / r.recoE}`);
+      }
+      if (name === 'NCAna' && dir === 'ncana') {
+         if (!near(r.OscWt, oscWeight(r.ccnc, r.PDG, r.origPDG, r.trueE), 1e-5))
+            fail(`${at}: OscWt ${r.OscWt} for ccnc ${r.ccnc}, ${r.PDG} from ${r.origPDG} at ${r.trueE} GeV`);
+         if (!(r.recoE >= 0.1 - 1e-6 && r.recoE <= 2.0 + 1e-6 && r.Ncells >= 10 && r.Ncells <= 300 && r.KtrackLength <= 500))
+            fail(`${at}: outside the preselection (recoE ${r.recoE}, Ncells ${r.Ncells}, KtrackLength ${r.KtrackLength})`);
+         if (r.EDxDy !== 0 || r.E2Dx2Dy2 !== 0) fail(`${at}: EDxDy ${r.EDxDy}, E2Dx2Dy2 ${r.E2Dx2Dy2}`);
+      }
+      if (name === 'RVPVal' && r.recoE < 0.1 - 1e-6) fail(`${at}: recoE ${r.recoE} below 0.1`);
+   }
+   if (name === 'Xbeam' && rows.length !== events) fail(`Xbeam: ${rows.length} entries for ${events} events`);
+   if (name === 'DumpMC') for (const [i, r] of rows.entries()) if (r.HasPi0 !== 1) fail(`DumpMC entry ${i}: HasPi0 ${r.HasPi0}`);
+   if (dir !== 'single' && dir !== 'dumpmc') {
+      const h = await file.readObject(`${dir}/hTotalPOT`);
+      if (!h) { fail(`no ${dir}/hTotalPOT`); continue; }
+      const content = h.fArray[1];
+      const perModule = name === 'RVPVal' ? 0 : potLines.reduce((a, b) => a + b, 0) / potModules;  // each summing module prints
+      if (name !== 'RVPVal' && !(perModule > 0)) fail('no "POT in subrun" lines in the log');
+      if (!near(content, perModule, 1e-6)) fail(`${dir}/hTotalPOT holds ${content}, expected ${perModule}`);
+      if (!String(h.fYaxis.fTitle).includes('POT') || h.fXaxis.fNbins !== 1)
+         fail(`${dir}/hTotalPOT: y title "${h.fYaxis.fTitle}", ${h.fXaxis.fNbins} bins`);
+   }
+}
+
+if (failures) { console.error(`${failures} mismatch(es) in ${fileName}`); process.exit(1); }
+console.log(`nc study file ${fileName}: ${summary.join(', ')}; all as expected`);
