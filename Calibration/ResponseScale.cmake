@@ -57,3 +57,12 @@ onyx_command_test(test_attenuation_fit_programs
   COMMAND bash ${CMAKE_SOURCE_DIR}/Database/test/check_cases.sh ${CMAKE_CURRENT_SOURCE_DIR}/test/programs/programs.cases
   ENVIRONMENT "HTML=$<TARGET_FILE:constants_report_html>" "PICKER=$<TARGET_FILE:curve_table_picker>"
               "FIXTURES=${CMAKE_CURRENT_SOURCE_DIR}/test/programs")
+
+onyx_test(test_response_study_algs SOURCES test/ResponseAlgs_test.cc LIBRARIES response_study_algs)
+
+onyx_test(test_response_studies SOURCES test/ResponseStudies_test.cc
+  LIBRARIES crossing_path_gate overall_scale_study odd_channel_gate gain_wander_producer light_yield_study
+            signal_yield_study truth_lookup_service dead_pixel_service operations_ledger_service active_volume_service
+            decay_electron_objects root_io root_tree ${_resp_common})
+target_compile_definitions(test_response_studies PRIVATE ART_NO_PLUGIN_ENTRY_POINTS)
+add_dependencies(test_response_studies detector_gdml_files calibration_data_files)

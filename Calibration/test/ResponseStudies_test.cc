@@ -1,0 +1,555 @@
+// The response and scale modules in jobs on hand-made products: the through-going selection
+// (Michel veto, output collection, data events), the MEU windows and printed lines over runs,
+// the drift record with its report and histograms, the photo-electron tree and spectra, the
+// outlier finder's end of run, and the product-not-found errors naming label and instance.
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "CalibrationDataProducts/Products.h"
+#include "DAQChannelMap/DAQChannelMap.h"
+#include "MichelEFilter/MichelECluster.h"
+#include "RecoBase/Track.h"
+#include "TFile.h"
+#include "TH1F.h"
+#include "TH2D.h"
+#include "TH2F.h"
+#include "TH1D.h"
+#include "TRandom3.h"
+#include "TTree.h"
+#include "Utilities/AssociationUtil.h"
+#include "art/Framework/Core/EDAnalyzer.h"
+#include "art/Framework/Core/EDProducer.h"
+#include "art/Framework/Core/ModuleMacros.h"
+#include "art/Framework/Principal/Event.h"
+#include "art/Framework/Principal/Run.h"
+#include "art/Testing/TestJob.h"
+#include "canvas/Persistency/Common/FindManyP.h"
+#include "fhiclcpp/ParameterSet.h"
+
+namespace resptest {
+
+// "Tracks": { Start, Stop, Cells [[plane, cell]], Hits [[class, plane, cell, pe, path, w]] }
+// with class 0 "XY", 1 "Z", 2 "Avg", 3 "Bad". Puts cell hits, tracks, the four hit instances with
+// their track associations.
+class RespFixture : public art::EDProducer {
+public:
+  explicit RespFixture(const fhicl::ParameterSet& p) : fTracks(p.get<std::vector<fhicl::ParameterSet>>("Tracks"))
+  {
+    produces<std::vector<rb::CellHit>>();
+    produces<std::vector<rb::Track>>();
+    for (const char* i : kInstances) {
+      produces<std::vector<caldp::PCHit>>(i);
+      produces<art::Assns<caldp::PCHit, rb::Track>>(i);
+    }
+  }
+  void produce(art::Event& evt) override
+  {
+    auto cells = std::make_unique<std::vector<rb::CellHit>>();
+    auto tracks = std::make_unique<std::vector<rb::Track>>();
+    std::unique_ptr<std::vector<caldp::PCHit>> hits[4];
+    std::unique_ptr<art::Assns<caldp::PCHit, rb::Track>> assns[4];
+    for (int k = 0; k < 4; ++k) {
+      hits[k] = std::make_unique<std::vector<caldp::PCHit>>();
+      assns[k] = std::make_unique<art::Assns<caldp::PCHit, rb::Track>>();
+    }
+    for (std::size_t t = 0; t < fTracks.size(); ++t) {
+      const auto s = fTracks[t].get<std::vector<double>>("Start"), e = fTracks[t].get<std::vector<double>>("Stop");
+      art::PtrVector<rb::CellHit> ptrs;
+      for (const auto& c : fTracks[t].get<std::vector<std::vector<int>>>("Cells", {})) {
+        rb::CellHit h;
+        h.SetPlane(static_cast<unsigned short>(c[0]));
+        h.SetCell(static_cast<unsigned short>(c[1]));
+        h.SetView(c[0] % 2 == 0 ? geo::kY : geo::kX);
+        h.SetPE(50);
+        cells->push_back(h);
+        ptrs.push_back(util::detail::PtrToNew<rb::CellHit>(*this, evt, cells->size() - 1, ""));
+      }
+      const TVector3 start(s[0], s[1], s[2]), stop(e[0], e[1], e[2]);
+      rb::Track track(ptrs, start, (stop - start).Unit());
+      track.AppendTrajectoryPoint(stop);
+      tracks->push_back(track);
+      const art::Ptr<rb::Track> tp = util::detail::PtrToNew<rb::Track>(*this, evt, t, "");
+      for (const auto& v : fTracks[t].get<std::vector<std::vector<double>>>("Hits", {})) {
+        const int k = int(v[0]);
+        caldp::PCHit h;
+        h.SetPlane(int(v[1]));
+        h.SetCell(int(v[2]));
+        h.SetView(int(v[1]) % 2 == 0 ? geo::kY : geo::kX);
+        h.SetPE(float(v[3]));
+        h.SetPath(float(v[4]));
+        h.SetW(float(v[5]));
+        hits[k]->push_back(h);
+        util::CreateAssn(*this, evt, *hits[k], tp, *assns[k], hits[k]->size() - 1, hits[k]->size(), kInstances[k]);
+      }
+    }
+    evt.put(std::move(cells));
+    evt.put(std::move(tracks));
+    for (int k = 0; k < 4; ++k) {
+      evt.put(std::move(hits[k]), kInstances[k]);
+      evt.put(std::move(assns[k]), kInstances[k]);
+    }
+  }
+  static constexpr const char* kInstances[4] = {"XY", "Z", "Avg", "Bad"};
+
+private:
+  std::vector<fhicl::ParameterSet> fTracks;
+};
+
+// "michelefilter": one Michel cluster for each track of "cosmictrack" listed in "Flagged".
+class MichelFixture : public art::EDProducer {
+public:
+  explicit MichelFixture(const fhicl::ParameterSet& p) : fFlagged(p.get<std::vector<std::size_t>>("Flagged"))
+  {
+    produces<std::vector<me::MichelECluster>>();
+    produces<art::Assns<me::MichelECluster, rb::Track>>();
+  }
+  void produce(art::Event& evt) override
+  {
+    const auto tracks = evt.getValidHandle<std::vector<rb::Track>>("cosmictrack");
+    auto michels = std::make_unique<std::vector<me::MichelECluster>>();
+    auto assns = std::make_unique<art::Assns<me::MichelECluster, rb::Track>>();
+    for (const std::size_t t : fFlagged) {
+      michels->emplace_back();
+      util::CreateAssn(*this, evt, *michels, art::Ptr<rb::Track>(tracks, t), *assns);
+    }
+    evt.put(std::move(michels));
+    evt.put(std::move(assns));
+  }
+
+private:
+  std::vector<std::size_t> fFlagged;
+};
+
+// Keeps the drift records of every run it sees.
+std::vector<caldp::DriftResponse> gDrift;
+class DriftReader : public art::EDAnalyzer {
+public:
+  explicit DriftReader(const fhicl::ParameterSet& p) : art::EDAnalyzer(p) {}
+  void analyze(const art::Event&) override {}
+  void endRun(const art::Run& r) override
+  {
+    const auto h = r.getValidHandle<std::vector<caldp::DriftResponse>>(art::InputTag("drift"));
+    gDrift.insert(gDrift.end(), h->begin(), h->end());
+  }
+};
+
+}  // namespace resptest
+
+DEFINE_ART_MODULE(resptest::RespFixture)
+DEFINE_ART_MODULE(resptest::DriftReader)
+DEFINE_ART_MODULE(resptest::MichelFixture)
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ResponseStudies : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    fOld = fs::current_path();
+    fDir = fs::temp_directory_path() / ("respstudies_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(fDir);
+    fs::current_path(fDir);
+    resptest::gDrift.clear();
+  }
+  void TearDown() override
+  {
+    fs::current_path(fOld);
+    fs::remove_all(fDir);
+  }
+  fs::path fOld, fDir;
+};
+
+std::string Services(const std::string& geometry = "standard_geometry_tiny")
+{
+  return R"(
+#include "Geometry/geometry.fcl"
+#include "Calibrator/calibrator.fcl"
+#include "Calibration/calibration.fcl"
+process_name: T
+services: {
+  Geometry: @local::)" + geometry + R"(
+  Calibrator: @local::standard_calibrator
+  BackTracker: {}
+  TFileService: { fileName: "hist.root" }
+  @table::calib_live_services
+}
+)";
+}
+
+std::string RunJob(art::test::TestJob& job)
+{
+  testing::internal::CaptureStdout();
+  try {
+    job.run();
+  } catch (...) {
+    testing::internal::GetCapturedStdout();
+    throw;
+  }
+  return testing::internal::GetCapturedStdout();
+}
+
+std::string What(const std::function<void()>& f)
+{
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "";
+}
+
+// ---- through-going selection -------------------------------------------------------------
+
+TEST_F(ResponseStudies, ThroughgoingSelection)
+{
+  // far-tiny16: the detector box in cm from the geometry; ends placed relative to it.
+  const std::string config = Services() + R"(
+physics: {
+  producers: {
+    cosmictrack: { module_type: RespFixture Tracks: @local::tracks }
+    michelefilter: { module_type: MichelFixture Flagged: [1] }
+  }
+  filters: { thru: { module_type: ThroughgoingSelection } }
+  p: [cosmictrack, michelefilter, thru]
+  trigger_paths: [p]
+}
+)";
+  // Track 0 leaves through the bottom; 1 the same with a Michel electron; 2 stops inside;
+  // 3 shares x at both ends; 4 leaves through the side.
+  const std::string tracks = R"(BEGIN_PROLOG tracks: [
+  { Start: [10, 150, 50] Stop: [20, -1000, 60] },
+  { Start: [10, 150, 50] Stop: [20, -1000, 60] },
+  { Start: [10, 150, 50] Stop: [5, 0, 60] },
+  { Start: [10, 150, 50] Stop: [10, -1000, 60] },
+  { Start: [-1000, 150, 50] Stop: [1000, 140, 60] }
+] END_PROLOG
+)";
+  art::test::TestJob job(tracks + config);
+  job.addEvent({1, 1, 1});
+  job.addEvent({1, 1, 2}).setRealData(true);
+  std::vector<std::vector<double>> startX;
+  std::vector<bool> passed;
+  job.onEvent([&](const art::Event& evt) {
+    const auto out = evt.getValidHandle<std::vector<rb::Track>>("thru");
+    std::vector<double> xs;
+    for (const rb::Track& t : *out) xs.push_back(t.Start().X());
+    startX.push_back(xs);
+  });
+  const std::string out = RunJob(job);
+  ASSERT_EQ(startX.size(), 2u);
+  for (const auto& xs : startX) EXPECT_EQ(xs, (std::vector<double>{10, -1000})) << "tracks 0 and 4, in input order";
+  EXPECT_EQ(out, "") << "fixture tracks have no truth: every examined track counts as truly contained";
+  EXPECT_EQ(job.processor().eventsPassed(), 2u);
+}
+
+TEST_F(ResponseStudies, ThroughgoingSelectionEmptyEventAndMissingInput)
+{
+  const std::string base = Services() + R"(
+physics: {
+  producers: {
+    cosmictrack: { module_type: RespFixture Tracks: [] }
+    michelefilter: { module_type: MichelFixture Flagged: [] }
+  }
+  filters: { thru: { module_type: ThroughgoingSelection } }
+  p: [cosmictrack, michelefilter, thru]
+  trigger_paths: [p]
+}
+)";
+  art::test::TestJob job(base);
+  job.addEvent({1, 1, 1});
+  std::size_t n = 99;
+  job.onEvent([&](const art::Event& evt) { n = evt.getValidHandle<std::vector<rb::Track>>("thru")->size(); });
+  RunJob(job);
+  EXPECT_EQ(n, 0u) << "an empty collection is put";
+  EXPECT_EQ(job.processor().eventsPassed(), 0u) << "the filter fails an event without selected tracks";
+
+  art::test::TestJob missing(Services() + R"(
+physics: { filters: { thru: { module_type: ThroughgoingSelection } } p: [thru] trigger_paths: [p] }
+)");
+  missing.addEvent({1, 1, 1});
+  const std::string what = What([&] { RunJob(missing); });
+  EXPECT_NE(what.find("ProductNotFound"), std::string::npos) << what;
+  EXPECT_NE(what.find("cosmictrack"), std::string::npos) << what;
+}
+
+// ---- absolute scale ----------------------------------------------------------------------
+
+// The four response histograms of one run: at x = 150 cm Gaussian responses around `peak`
+// (PECorr/cm; truth around peak / 40 MeV/cm), plus entries just inside and outside the window.
+std::unique_ptr<TH2D> Response(const std::string& instance, double peak, int n, unsigned seed)
+{
+  const bool truth = instance == "dEdxTrue";
+  auto h = std::make_unique<TH2D>(("in_" + instance).c_str(), "", 50, 0, 500, 200, 0, truth ? 5 : 200);
+  h->SetDirectory(nullptr);
+  TRandom3 rnd(seed);
+  const double scale = instance == "dEdxMinus" ? 0.98 : instance == "dEdxPlus" ? 1.02 : 1;
+  for (int i = 0; i < n; ++i) {
+    const double y = truth ? rnd.Gaus(peak / 40, 0.4) : rnd.Gaus(peak * scale, 4);
+    h->Fill(rnd.Uniform(100, 220), y);
+  }
+  h->Fill(95, truth ? 4.5 : 180, 1e6);   // bin 10: outside
+  h->Fill(225, truth ? 4.5 : 180, 1e6);  // bin 23: outside
+  return h;
+}
+
+struct MEULines {
+  double meu = 0, err = 0, sys = 0, trueMeu = 0, trueErr = 0;
+  std::string text;
+};
+
+MEULines Parse(const std::string& out)
+{
+  MEULines r;
+  r.text = out;
+  std::sscanf(out.c_str(), "MEU = %lf +/-%lf(stat) PECorr/cm +/-%lf(sys) PECorr/cm\nTrue MEU = %lf +/-%lf(stat) MeV/cm",
+              &r.meu, &r.err, &r.sys, &r.trueMeu, &r.trueErr);
+  return r;
+}
+
+MEULines RunAbsCalib(const std::vector<std::vector<int>>& countsPerRun)
+{
+  art::test::TestJob job(Services() + R"(
+physics: { analyzers: { abs: { module_type: AbsCalib } } e: [abs] end_paths: [e] }
+)");
+  int part[4] = {};  // the same entries whichever run holds them
+  for (std::size_t r = 0; r < countsPerRun.size(); ++r) {
+    job.addEvent({unsigned(r + 1), 1, 1});
+    int k = 0;
+    for (const char* inst : {"dEdx", "dEdxMinus", "dEdxPlus", "dEdxTrue"}) {
+      ++k;
+      auto h = std::make_unique<TH2D>(("sum_" + std::string(inst)).c_str(), "", 50, 0, 500, 200, 0,
+                                      std::string(inst) == "dEdxTrue" ? 5 : 200);
+      h->SetDirectory(nullptr);
+      for (const int n : countsPerRun[r]) h->Add(Response(inst, 40, n, unsigned(100 * k + part[k - 1]++)).get());
+      job.runProducts(unsigned(r + 1)).put("muondedx", inst, "SIM", std::move(h));
+    }
+  }
+  return Parse(RunJob(job));
+}
+
+TEST_F(ResponseStudies, AbsCalibWindowAndLines)
+{
+  const MEULines one = RunAbsCalib({{20000}});
+  ASSERT_NE(one.text.find("MEU = "), std::string::npos) << one.text;
+  EXPECT_NEAR(one.meu, 40, 0.3) << one.text << "the window (bins 11-22) leaves out the large entries at 95 and 225 cm";
+  EXPECT_GT(one.err, 0);
+  EXPECT_GT(one.sys, 0.3) << "the larger shift of the +/-2 % variants (0.8 and fit noise)";
+  EXPECT_LT(one.sys, 2);
+  EXPECT_NEAR(one.trueMeu, 1.0, 4 * one.trueErr + 0.01) << "the truth window's narrow fit";
+  // The printed form: numbers in the stream's default formatting.
+  std::ostringstream expected;
+  expected << "MEU = " << one.meu << " +/-" << one.err << "(stat) PECorr/cm +/-" << one.sys << "(sys) PECorr/cm\n"
+           << "True MEU = " << one.trueMeu << " +/-" << one.trueErr << "(stat) MeV/cm\n";
+  EXPECT_EQ(one.text, expected.str());
+  // Two runs with the halves of the same entries give the same windows and MEU.
+  const MEULines two = RunAbsCalib({{10000}, {10000}});
+  const MEULines joined = RunAbsCalib({{10000, 10000}});
+  EXPECT_EQ(two.text, joined.text);
+  TFile f("hist.root");
+  auto* window = f.Get<TH1D>("abs/window");
+  ASSERT_NE(window, nullptr);
+  EXPECT_NEAR(window->GetEntries(), 20000, 1) << "only the window's entries";
+}
+
+TEST_F(ResponseStudies, AbsCalibMissingRunProduct)
+{
+  art::test::TestJob job(Services() + R"(
+physics: { analyzers: { abs: { module_type: AbsCalib } } e: [abs] end_paths: [e] }
+)");
+  job.addEvent({1, 1, 1});
+  job.runProducts(1).put("muondedx", "dEdx", "SIM", std::make_unique<TH2D>("a", "", 50, 0, 500, 200, 0, 200));
+  const std::string what = What([&] { RunJob(job); });
+  EXPECT_NE(what.find("ProductNotFound"), std::string::npos) << what;
+  EXPECT_NE(what.find("muondedx"), std::string::npos) << what;
+  EXPECT_NE(what.find("dEdxMinus"), std::string::npos) << what;
+}
+
+// ---- drift response ----------------------------------------------------------------------
+
+std::string DriftConfig(const std::string& tracks, const std::string& fillType, bool draw, int diblock = -1)
+{
+  return Services() + R"(
+physics: {
+  producers: {
+    pchits: { module_type: RespFixture Tracks: [ )" + tracks + R"( ] }
+    drift: { module_type: DriftResponseCalc PCHitLabel: "pchits" QualXYName: "XY" QualZName: "Z" QualAvgName: "Avg"
+             DrawMeans: )" + (draw ? "true" : "false") + R"( FillType: ")" + fillType + R"(" DiBlockNum: )" +
+         std::to_string(diblock) + R"( DCMNum: -1 }
+  }
+  analyzers: { reader: { module_type: DriftReader } }
+  p: [pchits, drift]
+  e: [reader]
+  trigger_paths: [p]
+  end_paths: [e]
+}
+)";
+}
+
+// `n` hits of class `cls` in (plane, cell) on a 5 cm path at w 0: PE pe0, 2 pe0, 3 pe0, ... or all
+// pe0 when `constant`.
+std::string Hits(int cls, int plane, int cell, int n, double pe0 = 10, bool constant = false)
+{
+  std::string s;
+  for (int i = 0; i < n; ++i)
+    s += (s.empty() ? "" : ", ") + std::string("[") + std::to_string(cls) + ", " + std::to_string(plane) + ", " +
+         std::to_string(cell) + ", " + std::to_string(constant ? pe0 : pe0 * (i + 1)) + ", 5, 0]";
+  return s;
+}
+
+// The DAQ word of pixel 0 of the board reading (plane, cell) of the far detector.
+int BoardKey(int plane, int cell)
+{
+  using daqchannelmap::DAQChannelMap;
+  const int det = onyxdaq::cnv::kFARDET;
+  const auto d = DAQChannelMap::getInstance(det)->ToDChan(DAQChannelMap::encodeLChan(det, plane, cell));
+  return int(DAQChannelMap::encodeDChan(det, DAQChannelMap::getDiBlock(d), DAQChannelMap::getDCM(d),
+                                        DAQChannelMap::getFEB(d), 0));
+}
+
+struct Board {
+  double mean = 0, err = 0, rms = 0;
+  int n = 0;
+};
+Board Get(const caldp::DriftResponse& rec, int key)
+{
+  Board b;
+  EXPECT_TRUE(rec.GetChannelResponse(key, b.mean, b.err, b.rms, b.n)) << key;
+  return b;
+}
+
+std::string ReadFile(const std::string& path)
+{
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+TEST_F(ResponseStudies, DriftRecordReportAndHistograms)
+{
+  // A (plane 3, cell 2): PE 10 ... 100 on 5 cm, the lowest nine kept (2 ... 18 PE/cm x scale),
+  //   and a hit without path, dropped;
+  // C (plane 5, cell 2): ten hits of 10 PE/cm: mean 10 x scale, rms 0;
+  // D (plane 4, cell 40): one hit, none kept.
+  const int a = BoardKey(3, 2), c = BoardKey(5, 2), d = BoardKey(4, 40);
+  ASSERT_NE(a, c);
+  ASSERT_NE(a, d);
+  const std::string tracks = "{ Start: [0, 0, 0] Stop: [0, 0, 10] Hits: [" + Hits(0, 3, 2, 10) + ", [0, 3, 2, 500, 0, 0], " +
+                             Hits(0, 5, 2, 10, 50, true) + ", " + Hits(0, 4, 40, 1) + "] }";
+  {
+    art::test::TestJob job(DriftConfig(tracks, "XY", true));
+    job.addEvent({7, 1, 1}).setTime(art::Timestamp((std::uint64_t(1000) << 32) + 5));
+    RunJob(job);
+  }  // the histogram file is closed with the job
+  ASSERT_EQ(resptest::gDrift.size(), 1u);
+  const caldp::DriftResponse& rec = resptest::gDrift[0];
+  EXPECT_EQ(rec.Run(), 7);
+  EXPECT_EQ(rec.StartTime(), 1000u);
+  EXPECT_EQ(rec.EndTime(), 1000u);
+  const Board A = Get(rec, a), C = Get(rec, c), D = Get(rec, d);
+  EXPECT_EQ(A.n, 9);
+  EXPECT_EQ(C.n, 9);
+  ASSERT_GT(C.mean, 0) << "the calibrator's scale is positive for a usable hit";
+  EXPECT_NEAR(A.mean, C.mean, 1e-9 * C.mean);
+  EXPECT_NEAR(A.rms, C.mean / 10 * std::sqrt(30.0), 1e-9 * C.mean);
+  EXPECT_NEAR(A.err, A.rms / 3, 1e-12);
+  EXPECT_EQ(C.rms, 0);
+  EXPECT_EQ(D.n, 0);
+  EXPECT_EQ(D.mean, -1);
+  EXPECT_EQ(D.err, -1);
+  EXPECT_EQ(D.rms, -1);
+  // Every other board of the detector is stored too, without hits.
+  const Board other = Get(rec, BoardKey(10, 50));
+  EXPECT_EQ(other.n, 0);
+  EXPECT_EQ(other.mean, -1);
+
+  std::ostringstream lineA;
+  lineA << "//--------Statistics for ChanId=" << a << " (initial size=10)\n"
+        << "//        Mean=" << A.mean << "+/-" << A.err << " RMS=" << A.rms << " n=9 qual=0\n";
+  const std::string info = ReadFile("chaninfo.txt");
+  EXPECT_NE(info.find(lineA.str()), std::string::npos) << info.substr(0, 400);
+  EXPECT_NE(info.find("//--------Statistics for ChanId=" + std::to_string(d) + " (initial size=1)\n"
+                      "//        Mean=-1+/--1 RMS=-1 n=0 qual=0\n"),
+            std::string::npos);
+  TFile f("hist.root");
+  auto* h = f.Get<TH1F>(("drift/h_r7_id" + std::to_string(a)).c_str());
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->GetEntries(), 9);
+  EXPECT_STREQ(h->GetTitle(), "Truncated PECorr");
+  EXPECT_STREQ(h->GetXaxis()->GetTitle(), "PECorr");
+  EXPECT_NE(f.Get<TH2F>("drift/hMeanDet"), nullptr);
+}
+
+TEST_F(ResponseStudies, DriftFillTypesAndSelection)
+{
+  // E (plane 3, cell 2): two XY hits (one kept: mean 0), ten equal Z hits (relative error 0);
+  // F (plane 5, cell 2): ten equal XY hits only.
+  const int e = BoardKey(3, 2), f = BoardKey(5, 2);
+  const std::string tracks =
+      "{ Start: [0, 0, 0] Stop: [0, 0, 10] Hits: [" + Hits(0, 3, 2, 2, 500, true) + ", " + Hits(1, 3, 2, 10, 10, true) + ", " +
+      Hits(0, 5, 2, 10, 10, true) + "] }";
+  struct Case {
+    std::string fill;
+    int diblock, nE, qualE, nF;
+    const char* what;
+  } cases[] = {
+      {"XY", -1, 1, 0, 9, "XY alone"},
+      {"Z", -1, 9, 1, 0, "Z alone"},
+      {"Successive", -1, 10, 1, 9, "XY then XY and Z: twelve values"},
+      {"Exclusive", -1, 9, 1, 9, "XY then Z alone"},
+      {"Other", -1, 0, 0, 0, "an unknown fill type computes nothing"},
+  };
+  for (const Case& k : cases) {
+    resptest::gDrift.clear();
+    art::test::TestJob job(DriftConfig(tracks, k.fill, true, k.diblock));
+    job.addEvent({1, 1, 1});
+    RunJob(job);
+    ASSERT_EQ(resptest::gDrift.size(), 1u) << k.what;
+    EXPECT_EQ(Get(resptest::gDrift[0], e).n, k.nE) << k.what;
+    EXPECT_EQ(Get(resptest::gDrift[0], f).n, k.nF) << k.what;
+    const std::string info = ReadFile("chaninfo.txt");
+    const std::size_t at = info.find("ChanId=" + std::to_string(e) + " ");
+    ASSERT_NE(at, std::string::npos) << k.what;
+    EXPECT_NE(info.substr(at, 200).find("qual=" + std::to_string(k.qualE) + "\n"), std::string::npos) << k.what;
+  }
+  // The diblock restriction: the far-tiny16 boards are all on diblock 1.
+  for (const int diblock : {1, 3}) {
+    resptest::gDrift.clear();
+    art::test::TestJob job(DriftConfig(tracks, "XY", false, diblock));
+    job.addEvent({1, 1, 1});
+    RunJob(job);
+    ASSERT_EQ(resptest::gDrift.size(), 1u);
+    EXPECT_EQ(resptest::gDrift[0].CheckForChannel(e), diblock == 1) << diblock;
+    EXPECT_EQ(resptest::gDrift[0].ReturnMap().empty(), diblock == 3) << diblock;
+  }
+  EXPECT_FALSE(fs::exists("chaninfo.txt") && ReadFile("chaninfo.txt").empty());
+}
+
+TEST_F(ResponseStudies, DriftMissingHitCollection)
+{
+  const std::string config = Services() + R"(
+physics: {
+  producers: { drift: { module_type: DriftResponseCalc PCHitLabel: "pchits" QualXYName: "XY" QualZName: "Z"
+                        QualAvgName: "Avg" DrawMeans: false FillType: "XY" DiBlockNum: -1 DCMNum: -1 } }
+  p: [drift]
+  trigger_paths: [p]
+}
+)";
+  art::test::TestJob job(config);
+  job.addEvent({1, 1, 1});
+  const std::string what = What([&] { RunJob(job); });
+  EXPECT_NE(what.find("ProductNotFound"), std::string::npos) << what;
+  EXPECT_NE(what.find("pchits"), std::string::npos) << what;
+  EXPECT_NE(what.find("XY"), std::string::npos) << what;
+}
+
+}  // namespace
