@@ -44,14 +44,14 @@ void ReduceDigit(rawdata::RawDigit& digit, float f, float a, int dcsDistance, bo
 
 void MuonHitIndex::Add(uint16_t plane, uint16_t cell, int32_t tdc, double weight)
 {
-  fMap[Key(plane, cell, tdc)].push_back(weight);
+  fMap[HitKey(plane, cell, tdc)].push_back(weight);
   ++fSize;
 }
 
 const std::vector<double>& MuonHitIndex::Weights(uint16_t plane, uint16_t cell, int32_t tdc) const
 {
   static const std::vector<double> none;
-  const auto it = fMap.find(Key(plane, cell, tdc));
+  const auto it = fMap.find(HitKey(plane, cell, tdc));
   return it == fMap.end() ? none : it->second;
 }
 
@@ -67,6 +67,39 @@ DigitFate Judge(const std::vector<double>& weights, int16_t adc, float threshold
     if (w > 0 && w < 1) return {DigitFate::kReduce, f, a};
   }
   return {};
+}
+
+std::vector<rawdata::RawDigit> MergeDigitLists(const std::vector<rawdata::RawDigit>& mains,
+                                               const std::vector<rawdata::RawDigit>& electrons)
+{
+  // The electron digits of each channel, in list order; a channel's list is used up by the first
+  // main digit of that channel.
+  std::unordered_map<uint32_t, std::vector<std::size_t>> byChannel;
+  for (std::size_t i = 0; i < electrons.size(); ++i) byChannel[electrons[i].Channel()].push_back(i);
+  std::vector<bool> used(electrons.size(), false);
+  std::vector<rawdata::RawDigit> out;
+  out.reserve(mains.size() + electrons.size());
+  for (const rawdata::RawDigit& main : mains) {
+    rawdata::RawDigit copy(main);
+    const auto it = byChannel.find(main.Channel());
+    if (it != byChannel.end()) {
+      float r = 1;
+      for (const std::size_t e : it->second) {
+        const int s = copy.ADC(0);
+        const int sum = s + electrons[e].ADC(0);
+        copy.SetADC(0, ToSample(static_cast<float>(sum)));
+        if (s != 0) r = static_cast<float>(sum) / static_cast<float>(s);
+        // Only the samples the digit has: SetADC would grow a shorter digit.
+        for (uint32_t i = 1; i < 3 && i < copy.NADC(); ++i) copy.SetADC(i, ToSample(static_cast<float>(copy.ADC(i)) * r));
+        used[e] = true;
+      }
+      byChannel.erase(it);
+    }
+    out.push_back(std::move(copy));
+  }
+  for (std::size_t i = 0; i < electrons.size(); ++i)
+    if (!used[i]) out.push_back(electrons[i]);
+  return out;
 }
 
 }  // namespace murem

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "MuonRemove/art/HitKey.h"
 #include "RawData/RawDigit.h"
 
 namespace murem {
@@ -37,10 +38,6 @@ public:
   std::size_t size() const { return fSize; }
 
 private:
-  static uint64_t Key(uint16_t plane, uint16_t cell, int32_t tdc)
-  {
-    return (uint64_t(plane) << 48) | (uint64_t(cell) << 32) | uint32_t(tdc);
-  }
   std::unordered_map<uint64_t, std::vector<double>> fMap;
   std::size_t fSize = 0;
 };
@@ -49,5 +46,12 @@ private:
 /// weight of exactly 1 (in single precision) or a reduced value below `threshold` drops it; a
 /// weight strictly between 0 and 1 reduces it; any other weight is passed over; no match keeps it.
 DigitFate Judge(const std::vector<double>& weights, int16_t adc, float threshold);
+
+/// Adds every electron digit into the first main digit of its channel, in electron order: sample
+/// 0 becomes s + e, and when s was not 0 samples 1 and 2 (those the digit has) scale by
+/// (s + e) / s; sums saturate at the 16-bit range. Electron digits without a main digit follow the
+/// main digits, in their order.
+std::vector<rawdata::RawDigit> MergeDigitLists(const std::vector<rawdata::RawDigit>& mains,
+                                               const std::vector<rawdata::RawDigit>& electrons);
 
 }  // namespace murem
