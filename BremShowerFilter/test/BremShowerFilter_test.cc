@@ -1,0 +1,271 @@
+// The skim in far-detector jobs on a planted steep entering muon: a track whose energy runs five
+// planes above twice the MIP energy and returns to it. The shower found, the digits of the muon
+// removed or scaled, the shower cluster put; the slices that are not examined (time window, two
+// tracks, a one-view track), the energy cut and an unmatched digit.
+#include <cmath>
+#include <deque>
+#include <iostream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "DAQChannelMap/DAQChannelMap.h"
+#include "NumuEnergy/test/NumuTestJob.h"
+#include "RawData/RawDigit.h"
+#include "RecoBase/Cluster.h"
+#include "RecoBase/Track.h"
+#include "Utilities/AssociationUtil.h"
+#include "art/Framework/Core/EDProducer.h"
+#include "art/Framework/Core/ModuleMacros.h"
+#include "canvas/Persistency/Common/Assns.h"
+
+namespace zevtest {
+extern std::vector<unsigned> gPassed;
+}
+
+namespace bremtest {
+
+/// The planted event: slices, tracks with their slice, and the digits of all hits.
+struct Planted {
+  std::vector<rb::Cluster> slices;
+  std::vector<std::pair<rb::Track, int>> tracks;
+  std::vector<rawdata::RawDigit> digits;
+};
+std::function<Planted()> gBuild;
+Planted gBuilt;
+
+class PlantBrem : public art::EDProducer {
+ public:
+  explicit PlantBrem(const fhicl::ParameterSet& p) : art::EDProducer(p), fTracks(p.get<bool>("Tracks")) {
+    if (fTracks) {
+      produces<std::vector<rb::Track>>();
+      produces<art::Assns<rb::Track, rb::Cluster>>();
+    } else {
+      produces<std::vector<rb::Cluster>>();
+      produces<std::vector<rawdata::RawDigit>>();
+    }
+  }
+  void produce(art::Event& evt) override {
+    if (!fTracks) {
+      gBuilt = gBuild();
+      evt.put(std::make_unique<std::vector<rb::Cluster>>(gBuilt.slices));
+      evt.put(std::make_unique<std::vector<rawdata::RawDigit>>(gBuilt.digits));
+      return;
+    }
+    auto slices = evt.getValidHandle<std::vector<rb::Cluster>>("slicer");
+    auto tracks = std::make_unique<std::vector<rb::Track>>();
+    auto assns = std::make_unique<art::Assns<rb::Track, rb::Cluster>>();
+    for (const auto& [t, s] : gBuilt.tracks) {
+      tracks->push_back(t);
+      util::CreateAssn(*this, evt, *tracks, art::Ptr<rb::Cluster>(slices, static_cast<std::size_t>(s)), *assns);
+    }
+    evt.put(std::move(tracks));
+    evt.put(std::move(assns));
+  }
+
+ private:
+  bool fTracks;
+};
+
+}  // namespace bremtest
+
+DEFINE_ART_MODULE(bremtest::PlantBrem)
+
+namespace {
+
+using namespace bremtest;
+using numutest::Geom;
+
+/// Hits at fixed addresses, each made from its own digit (channel of its plane and cell, ADC 1000,
+/// its own time stamp).
+class DigitHits {
+ public:
+  art::Ptr<rb::CellHit> Add(unsigned plane, unsigned cell, float pe, float tns, Planted& p) {
+    const auto channel = daqchannelmap::DAQChannelMap::encodeLChan(2, plane, cell);
+    rawdata::RawDigit d(channel, 0, {1000, 0, 0, 0}, static_cast<int32_t>(fNext++));
+    p.digits.push_back(d);
+    rb::CellHit h(d, 0);
+    h.SetPlane(static_cast<unsigned short>(plane));
+    h.SetCell(static_cast<unsigned short>(cell));
+    h.SetView(Geom().Plane(plane)->View());
+    h.SetPE(pe);
+    h.SetTNS(tns, true);
+    fHits.push_back(h);
+    return art::Ptr<rb::CellHit>(art::ProductID(3), &fHits.back(), fHits.size() - 1);
+  }
+
+ private:
+  std::deque<rb::CellHit> fHits;
+  int fNext = 1;
+};
+
+DigitHits& Hits() {
+  static DigitHits hits;
+  return hits;
+}
+
+constexpr double kGeVPerPE = 0.001;
+
+struct MuonSpec {
+  double tns = 100000;               ///< hit time (ns): the slice's mean time
+  double showerMips = 3;             ///< energy of the closest hit of the five shower planes, in MIPs
+  bool twoView = true;
+  bool secondTrack = false;
+  bool farHitInFirstShowerPlane = true;  ///< an extra far hit of 3 MIPs in the first shower plane
+};
+
+/// A muon entering at the top, going down and downstream (direction z about 0.36), with one hit
+/// per plane at 1 MIP, the planes 20 to 24 of its range at `showerMips` (the first of them at 0.5
+/// MIP in the closest cell plus a far cell), and, 5 planes later, back at 1 MIP.
+Planted Muon(const MuonSpec& spec) {
+  Planted p;
+  const double h = Geom().DetHalfHeight() - 10;
+  const TVector3 a(0, h, 1000), b(0, -h, 1000 + 0.39 * 2 * h);
+  const TVector3 dir = (b - a).Unit();
+  art::PtrVector<rb::CellHit> hits;
+  int k = 0;
+  for (unsigned pl = 0; pl < Geom().NPlanes(); ++pl) {
+    const double z = numutest::Center(pl, 0).Z();
+    if (z < a.Z() || z > b.Z()) continue;
+    const TVector3 at = a + (b - a) * ((z - a.Z()) / (b.Z() - a.Z()));
+    const double mip = 2 * 0.00157 * Geom().Plane(pl)->Cell(0)->HalfD() / std::fabs(dir.Z());
+    const unsigned cell = numutest::CellAt(pl, at);
+    const auto pe = [&](double mips) { return static_cast<float>(mips * mip / kGeVPerPE); };
+    double mips = k >= 20 && k < 25 ? spec.showerMips : 1;
+    if (spec.farHitInFirstShowerPlane && (k == 20 || k == 21)) {
+      // Plane 20: closest cell at half a MIP (its digit goes), plane 21: at two MIPs (half kept);
+      // a far cell carries the rest of the shower in both.
+      mips = k == 20 ? 0.5 : 2;
+      hits.push_back(Hits().Add(pl, cell + 40, pe(k == 20 ? 3 : 1.5), spec.tns, p));
+    }
+    hits.push_back(Hits().Add(pl, cell, pe(mips), spec.tns, p));
+    ++k;
+  }
+  art::PtrVector<rb::CellHit> xHits;
+  for (const auto& h : hits)
+    if (h->View() == geo::kX) xHits.push_back(h);
+  rb::Track t = spec.twoView ? rb::Track(hits, a, dir) : rb::Track(xHits, geo::kX, a.X(), a.Z(), dir.X(), dir.Z());
+  t.AppendTrajectoryPoint(b);
+  rb::Cluster slice(hits);
+  p.slices = {rb::Cluster(), slice};
+  p.slices[0].SetNoise(true);
+  p.tracks = {{t, 1}};
+  if (spec.secondTrack) p.tracks.push_back({t, 1});
+  // A digit that no hit of any slice has: left unchanged.
+  p.digits.emplace_back(daqchannelmap::DAQChannelMap::encodeLChan(2, 5, 5), 0, std::vector<int16_t>{77, 0, 0, 0}, 1);
+  return p;
+}
+
+struct Outcome {
+  bool kept = false;
+  std::string out;
+  std::vector<rawdata::RawDigit> digits;  ///< the reduced digits, when put
+  std::size_t showers = 0, showerHits = 0;
+};
+
+Outcome RunSkim(const std::function<Planted()>& build, double energyCut = 0.05) {
+  art::test::TestJob job(numutest::Services(numutest::kFar) + R"(
+services.Calibrator.GeVPerPECorr: 0.001
+services.BackTracker: {}
+services.TFileService: { fileName: "brem_skim_test.root" }
+physics: {
+  producers: { slicer: { module_type: PlantBrem Tracks: false } tracks: { module_type: PlantBrem Tracks: true } }
+  filters: { brem: { module_type: BremShowerFilter ParticleListLabel: "geantgen" FLSHitListLabel: "geantgen"
+                     ClusterLabel: "slicer" TrackLabel: "tracks" CellHitLabel: "calhit" RawDataLabel: "slicer"
+                     ShowerByTruth: false AngleCut: 0.3 PlaneCut: 30 EnergyCut: )" + std::to_string(energyCut) + R"(
+                     FiducialX: 50 FiducialY: 50 FiducialZ: 50 PlaneMin: 100 PlaneMax: 800 } }
+  p: [ slicer, tracks, brem ]
+  trigger_paths: [p]
+  analyzers: { rec: { module_type: RecordPassed SelectEvents: [p] } }
+  e: [rec]
+})");
+  job.addEvent({1, 1, 1});
+  gBuild = build;
+  Outcome o;
+  job.onEvent([&](const art::Event& e) {
+    art::Handle<std::vector<rawdata::RawDigit>> d;
+    if (e.getByLabel("brem", "", d) && d.isValid()) o.digits = *d;
+    art::Handle<std::vector<rb::Cluster>> s;
+    if (e.getByLabel("brem", "", s) && s.isValid()) {
+      o.showers = s->size();
+      for (const auto& c : *s) o.showerHits += c.NCell();
+    }
+  });
+  zevtest::gPassed.clear();
+  testing::internal::CaptureStdout();
+  try {
+    job.run();
+  } catch (...) {
+    std::cout << testing::internal::GetCapturedStdout();
+    throw;
+  }
+  o.out = testing::internal::GetCapturedStdout();
+  o.kept = !zevtest::gPassed.empty();
+  return o;
+}
+
+bool Has(const std::string& s, const std::string& what) { return s.find(what) != std::string::npos; }
+
+TEST(BremShowerFilterJob, ShowerFoundDigitsReducedAndClusterPut) {
+  const Outcome o = RunSkim([] { return Muon({}); });
+  ASSERT_TRUE(o.kept) << o.out;
+  EXPECT_TRUE(Has(o.out, "Shower found! Slice id = 1 Starts at ")) << o.out;
+  EXPECT_TRUE(Has(o.out, "Removing non-shower digits...")) << o.out;
+  EXPECT_TRUE(Has(o.out, "DoKeep = 1\n")) << o.out;
+  EXPECT_EQ(o.showers, 1u);
+  // Every muon-only digit is gone; left: the far hit of the first shower plane (its share of the
+  // MIP taken), the half-kept closest hit of the second, the scaled closest hits of the other
+  // shower planes, the far hit of the second plane and the unmatched digit.
+  std::map<int, int> adcByChannelPlane;
+  bool unmatched = false, half = false;
+  for (const auto& d : o.digits) {
+    const unsigned plane = daqchannelmap::DAQChannelMap::getPlane(d.Channel());
+    if (plane == 5) unmatched = d.ADC(0) == 77;
+    if (d.ADC(0) == 500) half = true;
+  }
+  EXPECT_TRUE(unmatched);
+  EXPECT_TRUE(half) << "a closest hit at twice the MIP energy keeps half its first sample";
+  EXPECT_LT(o.digits.size(), 20u);
+  EXPECT_GT(o.showerHits, 0u);
+}
+
+TEST(BremShowerFilterJob, SlicesNotExaminedAndNoShowerRejected) {
+  struct Case {
+    const char* what;
+    MuonSpec spec;
+    double energyCut;
+    bool kept;
+  };
+  MuonSpec early, edge, late, two, oneView, flat;
+  early.tns = 24999.9;
+  edge.tns = 475000;
+  late.tns = 475000.1f;
+  two.secondTrack = true;
+  oneView.twoView = false;
+  flat.showerMips = 1;
+  flat.farHitInFirstShowerPlane = false;
+  const std::vector<Case> cases = {
+      {"mean time 475000 ns is in time", edge, 0.05, true},
+      {"before 25000 ns", early, 0.05, false},
+      {"after 475000 ns", late, 0.05, false},
+      {"two tracks", two, 0.05, false},
+      {"a one-view track", oneView, 0.05, false},
+      {"no energy above twice the MIP", flat, 0.05, false},
+      {"a shower below the energy cut", MuonSpec{}, 50, false},
+  };
+  for (const auto& c : cases) {
+    const Outcome o = RunSkim([spec = c.spec] { return Muon(spec); }, c.energyCut);
+    EXPECT_EQ(o.kept, c.kept) << c.what << "\n" << o.out;
+    if (!c.kept) {
+      EXPECT_TRUE(o.digits.empty()) << c.what;
+      EXPECT_EQ(o.showers, 0u) << c.what;
+      EXPECT_TRUE(Has(o.out, "DoKeep = 0\n")) << c.what;
+    }
+  }
+}
+
+}  // namespace
