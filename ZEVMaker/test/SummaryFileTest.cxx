@@ -18,6 +18,13 @@
 
 namespace {
 
+/// Truth options of the job that wrote the file: "" (generator records, no full truth),
+/// "fulltruth" (both) or "nogenerator" (full truth only).
+std::string TruthOptions() {
+  const char* t = std::getenv("TRUTH_OPTIONS");
+  return t ? t : "";
+}
+
 const char* SummaryFilePath() {
   const char* f = std::getenv("SUMMARY_FILE");
   return f ? f : "fixture_summary.root";
@@ -103,8 +110,13 @@ TEST_F(SummaryFile, OneRecordPerNonNoiseSliceWithHeaderAndSliceFields) {
     EXPECT_EQ(mc.nnu, short(mc.nu.size()));
     EXPECT_EQ(mc.ncosmic, short(mc.cosmic.size()));
     EXPECT_LE(mc.nu.size() + mc.cosmic.size(), 1u);
-    EXPECT_TRUE(mc.allnus.empty());  // no FullTruthInfo
-    EXPECT_EQ(mc.nallnus, 0);
+    const bool full = !TruthOptions().empty(), generator = TruthOptions() != "nogenerator";
+    EXPECT_EQ(mc.nallnus, full ? short(mc.allnus.size()) : 0);
+    EXPECT_EQ(mc.nallcosmics, full ? short(mc.allcosmics.size()) : 0);
+    EXPECT_EQ(mc.nallgen, full ? short(mc.allgen.size()) : 0);
+    EXPECT_EQ(mc.ngen, short(mc.gen.size()));
+    if (!full) EXPECT_TRUE(mc.allnus.empty() && mc.allcosmics.empty() && mc.allgen.empty());
+    EXPECT_EQ(mc.allgen.size(), full && generator ? mc.allnus.size() : 0u);
     if (!mc.nu.empty()) {
       ++withNeutrino;
       EXPECT_EQ(mc.faveidxenergy, 0);
@@ -112,8 +124,16 @@ TEST_F(SummaryFile, OneRecordPerNonNoiseSliceWithHeaderAndSliceFields) {
       EXPECT_GT(mc.nu[0].pur, 0.f);
       EXPECT_GT(mc.nu[0].nhitslc, 0u);
       EXPECT_FALSE(mc.nu[0].prim.empty());
-      EXPECT_EQ(mc.gen.size(), 1u);  // GeneratorInfo
+      EXPECT_EQ(mc.gen.size(), generator ? 1u : 0u);
       EXPECT_EQ(mc.global.nnu, 2u);  // two interactions per spill
+      if (full) {
+        // The favourite comes first in allnus, and every favourite index points into it.
+        ASSERT_FALSE(mc.allnus.empty());
+        EXPECT_EQ(mc.allnus[0].E, mc.nu[0].E);
+        EXPECT_EQ(mc.allnus[0].visEinslc, mc.nu[0].visEinslc);
+        for (short idx : {mc.faveidxeff, mc.faveidxpur, mc.faveidxeffpur, mc.faveidxeffthenpur})
+          if (idx != -5) EXPECT_LT(idx, short(mc.allnus.size()));
+      }
     }
     // No variable score or veto in this job: their missing-input values.
     EXPECT_EQ(rec->sel.rvp.pid, -5.f);
@@ -137,8 +157,8 @@ TEST_F(SummaryFile, EnvironmentAndMetadata) {
   for (const char* key : {"user", "hostname", "pwd", "publiccontext", "privatecontext", "date", "cmd", "output", "env"})
     EXPECT_EQ(env.count(key), 1u) << key;
   EXPECT_EQ(env.size(), 9u);
-  EXPECT_EQ(env.at("output"), "fixture_summary.root");
-  EXPECT_NE(env.at("cmd").find("zevmaker_fixture.fcl"), std::string::npos) << env.at("cmd");
+  EXPECT_NE(env.at("output").find("_summary.root"), std::string::npos);
+  EXPECT_NE(env.at("cmd").find("zevmaker_"), std::string::npos) << env.at("cmd");
   EXPECT_NE(env.at("env").find("ZEV_TEST_PASSWORD=<redacted>\n"), std::string::npos);
   EXPECT_EQ(env.at("env").find("do-not-store"), std::string::npos);
 
