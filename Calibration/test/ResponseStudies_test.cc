@@ -15,6 +15,7 @@
 #include "DAQChannelMap/DAQChannelMap.h"
 #include "MichelEFilter/MichelECluster.h"
 #include "RecoBase/Track.h"
+#include "SummaryData/CosmicExposure.h"
 #include "TFile.h"
 #include "TH1F.h"
 #include "TH2D.h"
@@ -36,12 +37,11 @@ namespace resptest {
 
 // "Tracks": { Start, Stop, Cells [[plane, cell]], Hits [[class, plane, cell, pe, path, w]] }
 // with class 0 "XY", 1 "Z", 2 "Avg", 3 "Bad". Puts cell hits, tracks, the four hit instances with
-// their track associations.
+// their track associations; the tracks' cell hits come from "cells" (CellFixture).
 class RespFixture : public art::EDProducer {
 public:
   explicit RespFixture(const fhicl::ParameterSet& p) : fTracks(p.get<std::vector<fhicl::ParameterSet>>("Tracks"))
   {
-    produces<std::vector<rb::CellHit>>();
     produces<std::vector<rb::Track>>();
     for (const char* i : kInstances) {
       produces<std::vector<caldp::PCHit>>(i);
@@ -50,7 +50,6 @@ public:
   }
   void produce(art::Event& evt) override
   {
-    auto cells = std::make_unique<std::vector<rb::CellHit>>();
     auto tracks = std::make_unique<std::vector<rb::Track>>();
     std::unique_ptr<std::vector<caldp::PCHit>> hits[4];
     std::unique_ptr<art::Assns<caldp::PCHit, rb::Track>> assns[4];
@@ -58,17 +57,14 @@ public:
       hits[k] = std::make_unique<std::vector<caldp::PCHit>>();
       assns[k] = std::make_unique<art::Assns<caldp::PCHit, rb::Track>>();
     }
+    std::size_t nextCell = 0;
     for (std::size_t t = 0; t < fTracks.size(); ++t) {
       const auto s = fTracks[t].get<std::vector<double>>("Start"), e = fTracks[t].get<std::vector<double>>("Stop");
       art::PtrVector<rb::CellHit> ptrs;
-      for (const auto& c : fTracks[t].get<std::vector<std::vector<int>>>("Cells", {})) {
-        rb::CellHit h;
-        h.SetPlane(static_cast<unsigned short>(c[0]));
-        h.SetCell(static_cast<unsigned short>(c[1]));
-        h.SetView(c[0] % 2 == 0 ? geo::kY : geo::kX);
-        h.SetPE(50);
-        cells->push_back(h);
-        ptrs.push_back(util::detail::PtrToNew<rb::CellHit>(*this, evt, cells->size() - 1, ""));
+      const std::size_t ncells = fTracks[t].get<std::vector<std::vector<int>>>("Cells", {}).size();
+      if (ncells > 0) {
+        const auto cells = evt.getValidHandle<std::vector<rb::CellHit>>("cells");
+        for (std::size_t k = 0; k < ncells; ++k) ptrs.push_back(art::Ptr<rb::CellHit>(cells, nextCell++));
       }
       const TVector3 start(s[0], s[1], s[2]), stop(e[0], e[1], e[2]);
       rb::Track track(ptrs, start, (stop - start).Unit());
@@ -88,7 +84,6 @@ public:
         util::CreateAssn(*this, evt, *hits[k], tp, *assns[k], hits[k]->size() - 1, hits[k]->size(), kInstances[k]);
       }
     }
-    evt.put(std::move(cells));
     evt.put(std::move(tracks));
     for (int k = 0; k < 4; ++k) {
       evt.put(std::move(hits[k]), kInstances[k]);
@@ -96,6 +91,33 @@ public:
     }
   }
   static constexpr const char* kInstances[4] = {"XY", "Z", "Avg", "Bad"};
+
+private:
+  std::vector<fhicl::ParameterSet> fTracks;
+};
+
+// "cells": the cell hits of every track's "Cells" [[plane, cell]], in order; even planes are
+// of view Y, odd ones of view X.
+class CellFixture : public art::EDProducer {
+public:
+  explicit CellFixture(const fhicl::ParameterSet& p) : fTracks(p.get<std::vector<fhicl::ParameterSet>>("Tracks"))
+  {
+    produces<std::vector<rb::CellHit>>();
+  }
+  void produce(art::Event& evt) override
+  {
+    auto cells = std::make_unique<std::vector<rb::CellHit>>();
+    for (const fhicl::ParameterSet& t : fTracks)
+      for (const auto& c : t.get<std::vector<std::vector<int>>>("Cells", {})) {
+        rb::CellHit h;
+        h.SetPlane(static_cast<unsigned short>(c[0]));
+        h.SetCell(static_cast<unsigned short>(c[1]));
+        h.SetView(c[0] % 2 == 0 ? geo::kY : geo::kX);
+        h.SetPE(50);
+        cells->push_back(h);
+      }
+    evt.put(std::move(cells));
+  }
 
 private:
   std::vector<fhicl::ParameterSet> fTracks;
@@ -144,6 +166,7 @@ public:
 DEFINE_ART_MODULE(resptest::RespFixture)
 DEFINE_ART_MODULE(resptest::DriftReader)
 DEFINE_ART_MODULE(resptest::MichelFixture)
+DEFINE_ART_MODULE(resptest::CellFixture)
 
 namespace {
 
@@ -550,6 +573,102 @@ physics: {
   EXPECT_NE(what.find("ProductNotFound"), std::string::npos) << what;
   EXPECT_NE(what.find("pchits"), std::string::npos) << what;
   EXPECT_NE(what.find("XY"), std::string::npos) << what;
+}
+
+// ---- photo-electron response -------------------------------------------------------------
+
+TEST_F(ResponseStudies, PEResponseTreeAndSpectra)
+{
+  // Track 0 spans planes 0-25 in both views. Its XY hits [class, plane, cell, pe, path, w]:
+  // w -700 (slice 0, view 1: even plane), w -650 (no slice), w 0 on an odd plane (view 0,
+  // slice 7), w 800 (no slice, still "hall"), plane 128 (no spectrum); a Z hit and a bad-track
+  // hit (tree only). Track 1 spans 10 planes (tree only); track 2 has cells in one view only.
+  const std::string tracks = R"(
+    { Start: [0, 0, 0] Stop: [0, 0, 100] Cells: [[0, 1], [25, 1], [3, 1]]
+      Hits: [[0, 2, 5, 11, 5, -700], [0, 2, 5, 12, 5, -650], [0, 3, 5, 13, 5, 0], [0, 4, 5, 14, 5, 800],
+             [0, 128, 5, 15, 5, 0], [1, 6, 5, 16, 5, 0], [3, 7, 5, 17, 5, 0]] },
+    { Start: [0, 0, 0] Stop: [0, 0, 100] Cells: [[0, 1], [10, 1], [3, 1]] Hits: [[0, 2, 5, 18, 5, 0]] },
+    { Start: [0, 0, 0] Stop: [0, 0, 100] Cells: [[0, 1], [30, 1]] Hits: [[0, 2, 5, 19, 5, 0]] })";
+  {
+    art::test::TestJob job(Services("standard_geometry_fd") + R"(
+physics: {
+  producers: {
+    cells: { module_type: CellFixture Tracks: [ )" + tracks + R"( ] }
+    pchits: { module_type: RespFixture Tracks: [ )" + tracks + R"( ] }
+  }
+  analyzers: {
+    pe: { module_type: PEResponse TrkLabel: "pchits" ExpLabel: "exposure" CellHitLabel: "calhit" PCHitLabel: "pchits"
+          QualXYLabel: "XY" QualZLabel: "Z" QualAvgLabel: "Avg" QualBadLabel: "Bad" FillHitTree: false }
+  }
+  p: [cells, pchits]
+  e: [pe]
+  trigger_paths: [p]
+  end_paths: [e]
+}
+)");
+    job.addEvent({1, 1, 1});
+    job.addEvent({1, 2, 1});
+    job.addEvent({2, 1, 1});
+    for (const art::SubRunID& id : {art::SubRunID(1, 1), art::SubRunID(1, 2)}) {
+      auto exp = std::make_unique<sumdata::CosmicExposure>();
+      exp->totlivetime = 2.5;
+      job.subRunProducts(id).put("exposure", "", "SIM", std::move(exp));
+    }
+    RunJob(job);
+  }
+  TFile f("hist.root");
+  auto* tree = f.Get<TTree>("pe/HitTree");
+  ASSERT_NE(tree, nullptr);
+  EXPECT_EQ(tree->GetEntries(), 3 * 8) << "every hit of the two-view tracks, every class, in three events";
+  const char* branches[] = {"run",   "subrun", "event",    "plane",      "cell",    "diblock", "dcm",
+                            "apd",   "pixel",  "view",     "pe",         "w",       "path",    "tns",
+                            "readdist", "flightdist", "isxyadj", "iszadj", "isavg", "isbadtrk", "isbad"};
+  ASSERT_EQ(tree->GetListOfBranches()->GetEntries(), 21);
+  for (int i = 0; i < 21; ++i) EXPECT_STREQ(tree->GetListOfBranches()->At(i)->GetName(), branches[i]);
+  float pe = 0;
+  bool isbadtrk = false, iszadj = false;
+  tree->SetBranchAddress("pe", &pe);
+  tree->SetBranchAddress("isbadtrk", &isbadtrk);
+  tree->SetBranchAddress("iszadj", &iszadj);
+  std::vector<float> order;
+  for (int i = 0; i < 8; ++i) {
+    tree->GetEntry(i);
+    order.push_back(pe);
+    if (pe == 16) EXPECT_TRUE(iszadj);
+    if (pe == 17) EXPECT_TRUE(isbadtrk);
+  }
+  EXPECT_EQ(order, (std::vector<float>{11, 12, 13, 14, 15, 16, 17, 18})) << "tracks in order, XY Z Avg Bad in order";
+  auto* all = f.Get<TH1F>("pe/hall");
+  ASSERT_NE(all, nullptr);
+  EXPECT_EQ(all->GetEntries(), 3 * 4) << "the four XY hits of track 0 below plane 128";
+  auto* hy0 = f.Get<TH1F>("pe/hy0");
+  auto* hx7 = f.Get<TH1F>("pe/hx7");
+  ASSERT_NE(hy0, nullptr);
+  ASSERT_NE(hx7, nullptr);
+  EXPECT_EQ(hy0->GetEntries(), 3);
+  EXPECT_EQ(hx7->GetEntries(), 3);
+  EXPECT_STREQ(hy0->GetTitle(), "-750 cm < W < -650 cm ");
+  double slices = 0;
+  for (int i = 0; i < 15; ++i)
+    slices += f.Get<TH1F>(Form("pe/hx%d", i))->GetEntries() + f.Get<TH1F>(Form("pe/hy%d", i))->GetEntries();
+  EXPECT_EQ(slices, 6) << "w = -650 and w = 800 fill no slice";
+  auto* exposure = f.Get<TH1F>("pe/hexp");
+  ASSERT_NE(exposure, nullptr);
+  EXPECT_DOUBLE_EQ(exposure->GetBinContent(1), 5) << "two subruns with exposure, one without";
+  EXPECT_NE(f.Get<TH2F>("pe/thresh-1"), nullptr);
+  EXPECT_NE(f.Get<TH2F>("pe/thresh-2"), nullptr) << "a map per run, the first kept";
+}
+
+// ---- attenuation outliers ----------------------------------------------------------------
+
+TEST_F(ResponseStudies, FindOutliersNeedsSevenHundredFourPlanes)
+{
+  art::test::TestJob job(Services() + R"(
+physics: { filters: { outliers: { module_type: FindOutliers } } p: [outliers] trigger_paths: [p] }
+)");
+  job.addEvent({1, 1, 1});
+  const std::string what = What([&] { RunJob(job); });
+  EXPECT_NE(what.find("BAD_PLANE_NUMBER"), std::string::npos) << what;
 }
 
 }  // namespace
