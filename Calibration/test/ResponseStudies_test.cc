@@ -671,4 +671,69 @@ physics: { filters: { outliers: { module_type: FindOutliers } } p: [outliers] tr
   EXPECT_NE(what.find("BAD_PLANE_NUMBER"), std::string::npos) << what;
 }
 
+TEST_F(ResponseStudies, FindOutliersOnFarDetectorDataCurves)
+{
+  // Data curves for every channel of planes 0-703 (light 7.9 PE/cm at w = -700), except:
+  // plane 100 module 0 without rows (32 empty); plane 200 module 1: 8 poor fits; plane 300
+  // module 0: 7 dim channels (not printed); plane 400 module 1: 4 poor and dim, 4 poor (8, each
+  // once); plane 500 module 0: 8 fits of chisq exactly 0.2 (not poor; an uncalibrated curve of the
+  // calibrator, so dim); plane 600 module 2: 8 too bright.
+  {
+    std::ofstream consts("consts.csv"), points("points.csv");
+    for (int plane = 0; plane < 704; ++plane)
+      for (int cell = 0; cell < 384; ++cell) {
+        const int mod = cell / 32, k = cell % 32;
+        double A = 5, B = 7, chisq = 0.05;
+        if (plane == 100 && mod == 0) continue;
+        if (plane == 200 && mod == 1 && k < 8) chisq = 0.5;
+        if (plane == 300 && mod == 0 && k < 7) B = 0;
+        if (plane == 400 && mod == 1 && k < 8) chisq = 0.5, B = k < 4 ? 0 : B;
+        if (plane == 500 && mod == 0 && k < 8) chisq = 0.2;
+        if (plane == 600 && mod == 2 && k < 8) B = 20;
+        consts << A << ",400," << B << ",1000,1000,0,0," << chisq << "," << plane * 1000 + cell << ",1\n";
+      }
+    points << "-762,1,0,1\n";
+  }
+  std::string out;
+  {
+    art::test::TestJob job(Services("standard_geometry_fd") + R"(
+services.Calibrator.DataTables.AttenConstsCSV: ")" + (fDir / "consts.csv").string() + R"("
+services.Calibrator.DataTables.AttenPointsCSV: ")" + (fDir / "points.csv").string() + R"("
+physics: { filters: { outliers: { module_type: FindOutliers } } p: [outliers] trigger_paths: [p] }
+)");
+    job.addEvent({1, 1, 1});
+    job.addEvent({1, 1, 2});
+    out = RunJob(job);
+    EXPECT_EQ(job.processor().eventsPassed(), 0u) << "every event is rejected";
+  }
+  const std::size_t at = out.find("# bad\tblock\tplane\tmod\n");
+  ASSERT_NE(at, std::string::npos) << out;
+  EXPECT_EQ(out.substr(at), "# bad\tblock\tplane\tmod\n"
+                            "32,\t3,\t4,\t0\n"
+                            "8,\t6,\t8,\t1\n"
+                            "8,\t12,\t16,\t1\n"
+                            "8,\t15,\t20,\t0\n"
+                            "8,\t18,\t24,\t2\n");
+  TFile f("hist.root");
+  const auto count = [&](const std::string& name, int plane) {
+    auto* h = f.Get<TH2F>(("outliers/" + name).c_str());
+    EXPECT_NE(h, nullptr) << name;
+    if (!h) return -1.0;
+    const int bin = h->GetXaxis()->FindBin(plane);
+    return h->Integral(bin, bin, 1, 384);
+  };
+  // The channel lands in the map of its plane's view: sum both.
+  const auto both = [&](const std::string& kind, int plane) { return count(kind + "X", plane) + count(kind + "Y", plane); };
+  // Each map bin spans two planes: the neighbours hold no outliers.
+  EXPECT_EQ(both("empty", 100), 32);
+  EXPECT_EQ(both("badfit", 200), 8);
+  EXPECT_EQ(both("lowpe", 300), 7);
+  EXPECT_EQ(both("badfit", 400), 8);
+  EXPECT_EQ(both("badfit", 500), 0) << "chisq exactly 0.2 is not poor";
+  EXPECT_EQ(both("highpe", 600), 8);
+  auto* qual = f.Get<TH1F>("outliers/qual");
+  ASSERT_NE(qual, nullptr);
+  EXPECT_EQ(qual->GetEntries(), 704 * 384 - 32) << "every calibrated channel";
+}
+
 }  // namespace
