@@ -59,7 +59,7 @@ for (const spec of trees) {
    if (JSON.stringify(got) !== JSON.stringify(layout))
       fail(`${dir}/${name}: ${got.length} branches ${JSON.stringify(got).slice(0, 400)}, expected ${layout.length}`);
    const names = tree.fBranches.arr.map(b => b.fName);
-   const rows = await readRows(tree, names);
+   const rows = Number(tree.fEntries) ? await readRows(tree, names) : [];
    if (rows.length !== Number(tree.fEntries)) fail(`${dir}/${name}: read ${rows.length} of ${tree.fEntries} entries`);
    summary.push(`${dir}/${name} ${rows.length} entries`);
    for (const [i, r] of rows.entries()) {
@@ -95,6 +95,22 @@ for (const spec of trees) {
       if (!String(h.fYaxis.fTitle).includes('POT') || h.fXaxis.fNbins !== 1)
          fail(`${dir}/hTotalPOT: y title "${h.fYaxis.fTitle}", ${h.fXaxis.fNbins} bins`);
    }
+}
+
+// Drift check: each slice-tree entry's BDT12 and rvp equal the 12-input output and the value of
+// its slice's identifier record (found by cell count and energy), both from the same library.
+const records = await file.readObject('records/records');
+if (records && trees.includes('ncana=NCAna')) {
+   const recs = Number(records.fEntries) ? await readRows(records, ['ncells', 'recoE', 'rvp12', 'value']) : [];
+   const nc = await file.readObject('ncana/NCAna');
+   const rows = Number(nc.fEntries) ? await readRows(nc, ['Ncells', 'recoE', 'BDT12', 'rvp']) : [];
+   for (const [i, r] of rows.entries()) {
+      const rec = recs.find(x => x.ncells === r.Ncells && x.recoE === r.recoE);
+      if (!rec) { fail(`NCAna entry ${i}: no identifier record of ${r.Ncells} cells, ${r.recoE} GeV`); continue; }
+      if (rec.rvp12 !== r.BDT12 || rec.value !== r.rvp)
+         fail(`NCAna entry ${i}: BDT12 ${r.BDT12} rvp ${r.rvp}, record ${rec.rvp12} ${rec.value}`);
+   }
+   summary.push(`${rows.length} entries matched to their identifier records`);
 }
 
 if (failures) { console.error(`${failures} mismatch(es) in ${fileName}`); process.exit(1); }
