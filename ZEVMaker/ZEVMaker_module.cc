@@ -9,7 +9,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -52,6 +51,7 @@
 #include "ZEVMaker/RecordCopies.h"
 #include "ZEVMaker/func/SummaryRules.h"
 #include "ZEVMaker/func/TruthMatching.h"
+#include "ZEVMaker/func/TruthRules.h"
 #include "art/Framework/Core/EDProducer.h"
 #include "art/Framework/Core/FileBlock.h"
 #include "art/Framework/Core/FindManyP.h"
@@ -1072,20 +1072,20 @@ void ZEVMaker::AddMCTruthToVec(const cheat::NeutrinoEffPur& effPur, const TrackE
   // The primary lepton: a stored primary of the generator's lepton code at its energy. Every
   // stored particle goes into prim once, the matched leptons first.
   const std::vector<const sim::Particle*> particles = bt->MCTruthToParticles(tru);
-  const int lepPdg = nu.Lepton().PdgCode();
   const double lepEnergy = nu.Lepton().NumberTrajectoryPoints() > 0 ? nu.Lepton().E(0) : std::nan("");
-  std::set<int> leptonIds;
-  for (const sim::Particle* part : particles) {
-    if (part->Mother() != 0 || part->PdgCode() != lepPdg || !EssentiallyEqual(lepEnergy, part->E(0), 0.0001)) continue;
-    leptonIds.insert(part->TrackId());
-    AddParticleToVec(*part, allTracks, sliceTracks, out.prim);
-  }
+  std::vector<StoredParticle> stored;
+  stored.reserve(particles.size());
+  for (const sim::Particle* part : particles)
+    stored.push_back({part->TrackId(), part->Mother(), part->PdgCode(),
+                      part->NumberTrajectoryPoints() > 0 ? part->E(0) : std::nan("")});
+  const PrimaryOrder primaries = OrderPrimaries(stored, nu.Lepton().PdgCode(), lepEnergy);
+  for (size_t i : primaries.order) AddParticleToVec(*particles[i], allTracks, sliceTracks, out.prim);
   const char* banner = "*****************************************";
-  if (leptonIds.size() > 1) {
+  if (primaries.nLeptons > 1) {
     mf::LogError("ZEVMaker") << banner << "\nUh, oh, ZEVMaker found too many primary leptons in event. \n"
                              << "We're going to need to find a way to deal with this.\n"
                              << banner;
-  } else if (leptonIds.empty() && out.iscc) {
+  } else if (primaries.nLeptons == 0 && out.iscc) {
     const TVector3& v = out.vtx;
     const bool infidND = v.X() > -200 && v.X() < 200 && v.Y() > -200 && v.Y() < 200 && v.Z() > 0 && v.Z() < 1600;
     mf::LogError("ZEVMaker") << banner << "\nUh, oh, ZEVMaker did not find primary lepton. \n"
@@ -1097,9 +1097,6 @@ void ZEVMaker::AddMCTruthToVec(const cheat::NeutrinoEffPur& effPur, const TrackE
                              << "\n  infid(nd): " << (infidND ? 1 : 0) << "\n"
                              << banner << "\n";
   }
-  for (const sim::Particle* part : particles)
-    if (part->Mother() == 0 && !leptonIds.count(part->TrackId()))
-      AddParticleToVec(*part, allTracks, sliceTracks, out.prim);
   FindAndAddMichels(particles, allTracks, out.michel);
 }
 
@@ -1143,33 +1140,13 @@ void ZEVMaker::AddCosmicTruthToVec(const cheat::NeutrinoEffPur& effPur, const Tr
     warnOnce("a stored particle with trajectory points");
   } else {
     const simb::MCTrajectory& traj = particles.front()->Trajectory();
-    const double hw = geom->DetHalfWidth(), hh = geom->DetHalfHeight(), len = geom->DetLength();
-    auto inside = [&](const TVector3& v) {
-      return std::abs(v.X()) <= hw && std::abs(v.Y()) <= hh && v.Z() >= 0 && v.Z() <= len;
-    };
-    auto edge = [&](const TVector3& from, const TVector3& to) {
-      const TVector3 dir = (to - from).Unit();
-      const double xyz[3] = {from.X(), from.Y(), from.Z()}, d[3] = {dir.X(), dir.Y(), dir.Z()};
-      double hit[3] = {0, 0, 0};
-      geo::ProjectToBoxEdge(xyz, d, -hw, hw, -hh, hh, 0, len, hit);
-      return TVector3(hit[0], hit[1], hit[2]);
-    };
-    bool entered = false, exited = false;
-    for (size_t i = 0; i < traj.size(); ++i) {
-      const TVector3 here = traj.Position(i).Vect();
-      const bool in = inside(here);
-      if (in && !entered) {
-        entered = true;
-        out.enter = i == 0 ? here : edge(here, traj.Position(i - 1).Vect());
-      }
-      if (!in && entered && !exited) {
-        exited = true;
-        out.exit = edge(traj.Position(i - 1).Vect(), here);
-      }
-    }
-    out.stop = traj.Position(traj.size() - 1).Vect();
-    if (!entered) out.enter = out.exit = TVector3(-5e9, -5e9, -5e9);
-    else if (!exited) out.exit = out.stop;
+    std::vector<TVector3> points;
+    points.reserve(traj.size());
+    for (size_t i = 0; i < traj.size(); ++i) points.push_back(traj.Position(i).Vect());
+    const BoxCrossing crossing = CrossDetectorBox(points, geom->DetHalfWidth(), geom->DetHalfHeight(), geom->DetLength());
+    out.enter = crossing.enter;
+    out.exit = crossing.exit;
+    out.stop = crossing.stop;
   }
   FindAndAddMichels(particles, allTracks, out.michel);
 }
@@ -1261,7 +1238,7 @@ void ZEVMaker::FindAndAddMichels(std::vector<const sim::Particle*> particles, co
   for (const sim::Particle* part : particles) {
     if (std::abs(part->PdgCode()) != 11 || part->Mother() == 0) continue;
     const sim::Particle* mother = bt->TrackIDToParticle(part->Mother());
-    if (!mother || std::abs(mother->PdgCode()) != 13 || part->Process() != "Decay") continue;
+    if (!IsMichelElectron(part->PdgCode(), part->Mother(), mother ? mother->PdgCode() : 0, part->Process())) continue;
     if (mother->NumberTrajectoryPoints() == 0 || part->NumberTrajectoryPoints() == 0) continue;
     AddTrueMichelEToVec(*part, *mother, allTracks, vec);
   }
