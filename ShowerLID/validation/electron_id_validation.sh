@@ -1,0 +1,65 @@
+#!/bin/sh
+# The electron-identification validation job on its three samples (electron-neutrino CC signal,
+# muon-neutrino CC and NC backgrounds) and the figures: the signal efficiency at 90, 95 and 99 %
+# background rejection against each background, for the electron-identification record's ANN and
+# the shower-identification slice record's Value, and efficiency and rejection at ANN > 0.84.
+# Fails only when the ANN efficiency at 90 % rejection is below the limit (50 %) against either
+# background; a limit of "-" checks only that every sample printed its values (samples too small
+# for figures, as under the sanitizers).
+#   electron_id_validation.sh <art> <config> <events per sample> [limit] [extra configuration line]
+art=$1 config=$2 n=$3 limit=${4:-0.50} extra=${5:-}
+gen=physics.producers.generator
+run() {  # name lines...
+  name=$1; shift
+  { echo "#include \"$config\""; printf '%s\n' "physics.analyzers.electronid.Sample: \"$name\"" "$@" "$extra"; } > "$name.fcl"
+  "$art" -c "$name.fcl" -n "$n" > "$name.log" 2>&1 || { tail -n 30 "$name.log"; exit 1; }
+  sed -n '/^==== electron id validation/,/^==== end of electron id validation/p' "$name.log" | grep '^value ' > "$name.values"
+}
+# The three samples run at once.
+run nue_cc & p1=$!
+run numu_cc "$gen.GenFlavors: [14]" "$gen.RandomSeed: 371011" "physics.producers.geantgen.Seed: 371012" & p2=$!
+run nc "$gen.GenFlavors: [14]" "$gen.ProcessSelection: \"NC\"" "$gen.RandomSeed: 371021" \
+  "physics.producers.geantgen.Seed: 371022" & p3=$!
+wait $p1 && wait $p2 && wait $p3 || { echo "electron id validation: FAILED (a job failed)"; exit 1; }
+
+# Efficiency of the signal above the cut that rejects at least the fraction r of the background:
+# the cut is the smallest background value with at least r of the background at or below it.
+# column 3: ANN, column 4: EventLID Value.
+figures() {  # background column
+  awk -v col="$2" -v bkg="$1" '$2 == bkg { print $col }' "$1.values" | sort -g > "$1.sorted"
+  awk -v col="$2" '
+    FNR == NR { b[++nb] = $1; next }
+    { s[ns++] = $col }
+    END {
+      if (ns == 0 || nb == 0) { printf "  (no events)\n"; exit }
+      split("0.90 0.95 0.99", rs, " ")
+      line = ""
+      for (k = 1; k <= 3; ++k) {
+        r = rs[k]; i = int(r * nb); if (i < r * nb) ++i; if (i < 1) i = 1
+        cut = b[i]; pass = 0
+        for (j = 0; j < ns; ++j) if (s[j] > cut) ++pass
+        line = line sprintf("  eff@%d%% %.3f (cut %.3g)", r * 100, pass / ns, cut)
+      }
+      print line
+    }' "$1.sorted" nue_cc.values
+}
+echo "==== electron id validation figures"
+for v in nue_cc numu_cc nc; do echo "$v events: $(wc -l < $v.values)"; done
+for bkg in numu_cc nc; do
+  echo "against $bkg, EID ANN:$(figures $bkg 3)"
+  echo "against $bkg, EventLID Value:$(figures $bkg 4)"
+  awk -v bkg="$bkg" '
+    $2 == "nue_cc" { ++ns; if ($3 > 0.84) ++ps }
+    $2 == bkg { ++nb; if ($3 <= 0.84) ++rb }
+    END { if (ns && nb) printf "against %s, ANN > 0.84: efficiency %.3f rejection %.3f\n", bkg, ps / ns, rb / nb }' \
+    nue_cc.values "$bkg.values"
+done
+echo "==== end of electron id validation figures"
+[ "$(cat nue_cc.values numu_cc.values nc.values | wc -l)" -eq $((3 * n)) ] || { echo "electron id validation: FAILED (values missing)"; exit 1; }
+if [ "$limit" = "-" ]; then echo "electron id validation: OK (figures not checked)"; exit 0; fi
+for bkg in numu_cc nc; do
+  eff=$(figures "$bkg" 3 | sed -n 's/^  eff@90% \([0-9.]*\) .*/\1/p')
+  echo "$eff" | awk -v limit="$limit" '{ exit !($1 >= limit) }' ||
+    { echo "electron id validation: FAILED (ANN efficiency $eff at 90 % rejection of $bkg)"; exit 1; }
+done
+echo "electron id validation: OK"
