@@ -12,7 +12,11 @@ if (!jsrootDir) { console.error('JSROOT_DIR is not set'); process.exit(2); }
 const { openFile } = await import(`${jsrootDir}/modules/io.mjs`);
 const { TSelector, treeProcess } = await import(`${jsrootDir}/modules/tree.mjs`);
 
-const [fileName, layoutName, logName, ...trees] = process.argv.slice(2);
+const [fileName, layoutName, logName, ...rest] = process.argv.slice(2);
+// Options: --counts=file.json (the checkout counter: DumpMC has one entry per two-photon pion
+// event), --trueE=E (every single-particle entry's trueE).
+const option = name => rest.find(a => a.startsWith(`--${name}=`))?.split('=')[1];
+const trees = rest.filter(a => !a.startsWith('--'));
 const layouts = JSON.parse(readFileSync(layoutName, 'utf8'));
 const log = readFileSync(logName, 'utf8');
 const file = await openFile(fileName);
@@ -84,6 +88,18 @@ for (const spec of trees) {
       if (name === 'RVPVal' && r.recoE < 0.1 - 1e-6) fail(`${at}: recoE ${r.recoE} below 0.1`);
    }
    if (name === 'Xbeam' && rows.length !== events) fail(`Xbeam: ${rows.length} entries for ${events} events`);
+   if (name === 'DumpMC' && option('counts')) {
+      const counts = JSON.parse(readFileSync(option('counts'), 'utf8'));
+      if (rows.length !== counts.twoPhotonPiZeros) fail(`DumpMC: ${rows.length} entries, ${counts.twoPhotonPiZeros} two-photon pion events`);
+   }
+   if (dir === 'single') {
+      const E = Number(option('trueE'));
+      for (const [i, r] of rows.entries()) {
+         if (option('trueE') && !near(r.trueE, E, 1e-5)) fail(`single entry ${i}: trueE ${r.trueE}, generated ${E}`);
+         if (r.PlaneDedx.some(x => x !== 0)) fail(`single entry ${i}: PlaneDedx not 0`);
+         if (!(r.recoE >= 0.1 - 1e-6) || !(r.Nprongs > 0)) fail(`single entry ${i}: recoE ${r.recoE}, Nprongs ${r.Nprongs}`);
+      }
+   }
    if (name === 'DumpMC') for (const [i, r] of rows.entries()) if (r.HasPi0 !== 1) fail(`DumpMC entry ${i}: HasPi0 ${r.HasPi0}`);
    if (dir !== 'single' && dir !== 'dumpmc') {
       const h = await file.readObject(`${dir}/hTotalPOT`);
@@ -99,8 +115,9 @@ for (const spec of trees) {
 
 // Drift check: each slice-tree entry's BDT12 and rvp equal the 12-input output and the value of
 // its slice's identifier record (found by cell count and energy), both from the same library.
-const records = await file.readObject('records/records');
-if (records && trees.includes('ncana=NCAna')) {
+const records = trees.includes('ncana=NCAna') ? await file.readObject('records/records').catch(() => null) : null;
+if (trees.includes('ncana=NCAna') && !records) fail('no identifier records tree records/records');
+if (records) {
    const recs = Number(records.fEntries) ? await readRows(records, ['ncells', 'recoE', 'rvp12', 'value']) : [];
    const nc = await file.readObject('ncana/NCAna');
    const rows = Number(nc.fEntries) ? await readRows(nc, ['Ncells', 'recoE', 'BDT12', 'rvp']) : [];
