@@ -2,7 +2,12 @@
 // reconstructed-object blocks whose producers run on the road filled in at least one record.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "StandardRecord/StandardRecord.h"
@@ -10,6 +15,88 @@
 #include "TTree.h"
 
 namespace {
+
+/// The labels of the main job's trigger path, read from the job's configuration by fhicl-dump
+/// (so a stage that joins the road expects its block filled).
+std::set<std::string> RoadLabels() {
+  std::set<std::string> labels;
+  const char* dump = std::getenv("FHICL_DUMP");
+  const char* job = std::getenv("MAIN_JOB_FCL");
+  if (!dump || !job) return labels;
+  FILE* pipe = popen((std::string(dump) + " " + job).c_str(), "r");
+  if (!pipe) return labels;
+  std::string text;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) text.append(buf, n);
+  pclose(pipe);
+  const size_t road = text.find("road: [");
+  if (road == std::string::npos) return labels;
+  std::istringstream list(text.substr(road + 7, text.find(']', road) - road - 7));
+  for (std::string item; std::getline(list, item, ',');) {
+    const size_t a = item.find('"'), b = item.rfind('"');
+    if (a != std::string::npos && b > a) labels.insert(item.substr(a + 1, b - a - 1));
+  }
+  return labels;
+}
+
+/// A record block, the road label of its producer and whether a record has it filled.
+struct Block {
+  const char* path;
+  const char* label;
+  std::function<bool(const zev::StandardRecord&)> filled;
+};
+
+/// Every block whose producer is on the road is filled in at least one record; every other
+/// block keeps its missing-input values in all records. The list is printed either way.
+TEST(MainSummaryFile, EachBlockFilledWhenItsProducerRuns) {
+  const std::set<std::string> road = RoadLabels();
+  ASSERT_TRUE(road.count("zevmaker")) << "could not read the road from the job's configuration";
+  const Block blocks[] = {
+      {"sel.elecid", "slid", [](const zev::StandardRecord& r) { return r.sel.elecid.ann != -5.f; }},
+      {"shw.shwlid", "slid", [](const zev::StandardRecord& r) { return !r.shw.shwlid.empty(); }},
+      {"sand.nue.qwid", "nuesel", [](const zev::StandardRecord& r) { return r.sand.nue.qwid.ann != -5.f; }},
+      {"sel.lem", "lem", [](const zev::StandardRecord& r) { return r.sel.lem.pid != -5.f; }},
+      {"sel.rvp", "rvp", [](const zev::StandardRecord& r) { return r.sel.rvp.pid != -5.f; }},
+      {"sel.cosrej", "cosrej", [](const zev::StandardRecord& r) { return r.sel.cosrej.anglekal != -5.f; }},
+      {"sel.nuecosrej", "nuecosrej", [](const zev::StandardRecord& r) { return r.sel.nuecosrej.hitplane != -5.f; }},
+      {"sel.qepid", "qefinder", [](const zev::StandardRecord& r) { return r.sel.qepid.pid != -5.f; }},
+      {"sel.veto", "cosmicveto", [](const zev::StandardRecord& r) { return r.sel.veto.ncell != -5; }},
+      {"parent.mrccpar", "mrccparent", [](const zev::StandardRecord& r) { return r.parent.mrccpar.slcidx != -5; }},
+      {"energy.numusimp", "numue", [](const zev::StandardRecord& r) { return r.energy.numusimp.E != -5.f; }},
+      {"sand.nue (sandbox)", "nuesandbox", [](const zev::StandardRecord& r) { return r.sand.nue.nplanesfilled != 0; }},
+      {"sand.numu", "numusandbox", [](const zev::StandardRecord& r) { return r.sand.numu.vtxdst != -5.f; }},
+      {"trk.kalman", "kalmantrack", [](const zev::StandardRecord& r) { return !r.trk.kalman.empty(); }},
+      {"sel.remid", "kalmantrack", [](const zev::StandardRecord& r) { return r.sel.remid.pid != -5.f; }},
+      {"me.slc", "slicemef", [](const zev::StandardRecord&) { return true; }},  // may be empty: no check
+  };
+  TFile file(std::getenv("SUMMARY_FILE"));
+  ASSERT_FALSE(file.IsZombie());
+  auto* tree = file.Get<TTree>("recTree");
+  ASSERT_NE(tree, nullptr);
+  zev::StandardRecord* rec = nullptr;
+  ASSERT_EQ(tree->SetBranchAddress("rec", &rec), 0);
+  std::vector<size_t> filled(std::size(blocks), 0);
+  size_t neutrinos = 0;
+  for (Long64_t i = 0; i < tree->GetEntries(); ++i) {
+    ASSERT_GT(tree->GetEntry(i), 0);
+    for (size_t b = 0; b < std::size(blocks); ++b) filled[b] += blocks[b].filled(*rec) ? 1 : 0;
+    if (!rec->mc.nu.empty()) ++neutrinos;
+    EXPECT_EQ(rec->mc.nnu, short(rec->mc.nu.size()));
+  }
+  std::cout << "Summary blocks of " << tree->GetEntries() << " records (filled / producer on the road):\n";
+  for (size_t b = 0; b < std::size(blocks); ++b) {
+    const bool onRoad = road.count(blocks[b].label) > 0;
+    std::cout << "  " << blocks[b].path << ": " << filled[b] << " (" << blocks[b].label << (onRoad ? " on" : " not on")
+              << " the road)\n";
+    if (std::string(blocks[b].path) == "me.slc") continue;
+    if (onRoad)
+      EXPECT_GT(filled[b], 0u) << blocks[b].path << " is never filled although " << blocks[b].label << " runs";
+    else
+      EXPECT_EQ(filled[b], 0u) << blocks[b].path << " is filled although " << blocks[b].label << " does not run";
+  }
+  std::cout << "  mc.nu: " << neutrinos << "\n";
+  EXPECT_GT(neutrinos, 0u) << "no record names its neutrino interaction";
+}
 
 TEST(MainSummaryFile, SpillRecordsAndRoadBlocks) {
   const char* path = std::getenv("SUMMARY_FILE");
