@@ -1,0 +1,1 @@
+#include "HMatrixE/HMPid.h"
