@@ -4,7 +4,9 @@
 // outlier finder's end of run, and the product-not-found errors naming label and instance.
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +15,8 @@
 
 #include "CalibrationDataProducts/Products.h"
 #include "DAQChannelMap/DAQChannelMap.h"
+#include "GeometryObjects/GeometryBase.h"
+#include "GeometryObjects/test/GeometryFixture.h"
 #include "MichelEFilter/MichelECluster.h"
 #include "RecoBase/Track.h"
 #include "SummaryData/CosmicExposure.h"
@@ -734,6 +738,129 @@ physics: { filters: { outliers: { module_type: FindOutliers } } p: [outliers] tr
   auto* qual = f.Get<TH1F>("outliers/qual");
   ASSERT_NE(qual, nullptr);
   EXPECT_EQ(qual->GetEntries(), 704 * 384 - 32) << "every calibrated channel";
+}
+
+// ---- hit efficiency ----------------------------------------------------------------------
+
+// A track from `start` to `stop` on the far detector whose hits, per plane, are the crossed cells
+// and the cell on either side of them, except the first crossed cell of every third plane.
+// Expected fills: crossed cells of planes 0-894 (the last plane is left out) with a hit on both
+// sides.
+struct EffTrack {
+  std::string fhicl;
+  int cells = 0, hits = 0;
+};
+EffTrack MakeEffTrack(const TVector3& start, const TVector3& stop)
+{
+  static const geo::GeometryBase g(geotest::Config(geotest::Gdml("fardet-2013")));
+  std::vector<geo::OfflineChan> xs, ys;
+  g.CountCellsOnLine(start, stop, xs, ys);
+  std::map<int, std::set<int>> crossed;
+  for (const auto* list : {&xs, &ys})
+    for (const geo::OfflineChan& c : *list) crossed[c.Plane()].insert(c.Cell());
+  std::set<std::pair<int, int>> hit;
+  for (const auto& [p, cs] : crossed) {
+    hit.insert({p, *cs.begin() - 1});
+    hit.insert({p, *cs.rbegin() + 1});
+    for (const int c : cs)
+      if (p % 3 != 0 || c != *cs.begin()) hit.insert({p, c});
+  }
+  EffTrack t;
+  for (const auto& [p, cs] : crossed)
+    for (const int c : cs)
+      if (p <= 894 && hit.count({p, c - 1}) && hit.count({p, c + 1})) {
+        ++t.cells;
+        t.hits += int(hit.count({p, c}));
+      }
+  std::string cells;
+  for (const auto& [p, c] : hit)
+    if (c >= 0 && c < 384)
+      cells += (cells.empty() ? "" : ", ") + std::string("[") + std::to_string(p) + ", " + std::to_string(c) + "]";
+  char ends[200];
+  std::snprintf(ends, sizeof ends, "Start: [%g, %g, %g] Stop: [%g, %g, %g]", start.X(), start.Y(), start.Z(), stop.X(),
+                stop.Y(), stop.Z());
+  t.fhicl = std::string("{ ") + ends + " Cells: [" + cells + "] }";
+  return t;
+}
+
+std::string EffConfig(const std::string& tracks, double nTrkHits = 3)
+{
+  return Services("standard_geometry_fd") + R"(
+physics: {
+  producers: {
+    cells: { module_type: CellFixture Tracks: [ )" + tracks + R"( ] }
+    tracks: { module_type: RespFixture Tracks: [ )" + tracks + R"( ] }
+  }
+  analyzers: { eff: { module_type: HitEfficiency TrackLabel: "tracks" NTrkHits: )" + std::to_string(nTrkHits) + R"(
+                      NPlanes: 5 MaxPlane: -1 DEdge: 10 } }
+  p: [cells, tracks]
+  e: [eff]
+  trigger_paths: [p]
+  end_paths: [e]
+}
+)";
+}
+
+TEST_F(ResponseStudies, HitEfficiencyCellsAndHits)
+{
+  // Through-going: from the top at the front to the bottom at the back.
+  const EffTrack thru = MakeEffTrack(TVector3(-300, 700, 1), TVector3(400, -700, 5960));
+  // Stopping: ends inside the fiducial box.
+  const EffTrack stopping = MakeEffTrack(TVector3(-300, 700, 1), TVector3(0, 0, 3000));
+  ASSERT_GT(thru.cells, 500);
+  ASSERT_LT(thru.hits, thru.cells);
+  std::string out;
+  {
+    art::test::TestJob job(EffConfig(thru.fhicl + ", " + stopping.fhicl));
+    job.addEvent({1, 1, 1});
+    job.addEvent({1, 1, 2});
+    out = RunJob(job);
+  }
+  EXPECT_EQ(out.find("crossed cells not filled"), std::string::npos) << "no degenerate direction";
+  TFile f("hist.root");
+  const auto entries = [&](const char* name) {
+    auto* h = f.Get<TH1>((std::string("eff/") + name).c_str());
+    EXPECT_NE(h, nullptr) << name;
+    return h ? h->GetEntries() : -1;
+  };
+  EXPECT_EQ(entries("cellsVwcell"), 2 * thru.cells) << "the stopping track adds nothing";
+  EXPECT_EQ(entries("hitsVwcell"), 2 * thru.hits);
+  EXPECT_EQ(entries("cellsVwVlenx") + entries("cellsVwVleny"), 2 * thru.cells);
+  EXPECT_EQ(entries("hitsVapddistVlenx") + entries("hitsVapddisVleny"), 2 * thru.hits);
+  EXPECT_LE(entries("cellsVwcelllencut"), entries("cellsVwcell"));
+  auto* n = f.Get<TH1F>("eff/NEvents");
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(n->GetBinContent(1), 2);
+  auto* cellsW = f.Get<TH2F>("eff/cellsVwcell");
+  ASSERT_NE(cellsW, nullptr);
+  EXPECT_EQ(cellsW->GetNbinsX(), 344065);
+}
+
+TEST_F(ResponseStudies, HitEfficiencySelectionAndDegenerateDirections)
+{
+  const EffTrack thru = MakeEffTrack(TVector3(-300, 700, 1), TVector3(400, -700, 5960));
+  // No x component: undefined for the X-view cells it crosses.
+  const EffTrack vertical = MakeEffTrack(TVector3(5.5, 700, 1), TVector3(5.5, -700, 5960));
+  struct Case {
+    std::string tracks;
+    double nTrkHits;
+    bool filled, degenerate;
+    const char* what;
+  } cases[] = {
+      {thru.fhicl, 0, true, false, "no hit requirement"},
+      {vertical.fhicl, 0, true, true, "a zero transverse component skips and counts the cells"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    {
+      art::test::TestJob job(EffConfig(c.tracks, c.nTrkHits));
+      job.addEvent({1, 1, 1});
+      out = RunJob(job);
+    }
+    EXPECT_EQ(out.find("crossed cells not filled") != std::string::npos, c.degenerate) << c.what << out;
+    TFile f("hist.root");
+    EXPECT_EQ(f.Get<TH2F>("eff/cellsVwcell")->GetEntries() > 0, c.filled) << c.what;
+  }
 }
 
 }  // namespace
