@@ -151,6 +151,7 @@ class ZEVMaker : public art::EDProducer {
 
   bool fIsRealData = false;
   double fTotalPOT = 0, fTotalEvents = 0, fTotalLivetime = 0;
+  unsigned long fRecords = 0;  ///< records written, for the end-of-job line
   TFile* fFile = nullptr;  ///< owned by the runtime's list of open files once created
   TTree* recTree = nullptr;
   TH1D *hPOT = nullptr, *hEvents = nullptr, *hLivetime = nullptr;
@@ -343,6 +344,8 @@ void ZEVMaker::endJob() {
   metadata["file_type"] = fIsRealData ? "importedDetector" : "importedSimulated";
   MarkRestrictedBox(metadata, enableBlindness);
   AddMetadataToFile(metadata);
+  mf::LogInfo("ZEVMaker") << "Summary records: " << fRecords << " in " << fTotalEvents << " events, file "
+                          << zevFilename;
 }
 
 void ZEVMaker::AddMetadataToFile(const std::map<std::string, std::string>& metadata) {
@@ -594,6 +597,7 @@ void ZEVMaker::produce(art::Event& evt) {
               fave, allTracks);
     if (enableBlindness) BlindThisRecord(rec);
     recTree->Fill();
+    ++fRecords;
     rec = nullptr;
   }
 }

@@ -45,5 +45,7 @@ awk '/^Main job: / { on = 1; print; next } on && /^  / { print; next } on { exit
 echo "event file     $events"
 echo "histogram file $hists"
 echo "summary file   $summary"
+# The summary producer's end-of-job count of analysis records.
+grep -o 'Summary records: [0-9]* in [0-9]* events' "$log" | tail -n 1 | sed 's/^/  /' || true
 grep '^TimeReport' "$log" || true
 echo "build $(seconds "$start" "$built"), run $(seconds "$built" "$finished")"
