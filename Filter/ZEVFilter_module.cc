@@ -17,24 +17,30 @@
 #include "GeometryObjects/PlaneGeo.h"
 #include "LEM/PIDDetails.h"
 #include "MCCheater/BackTracker.h"
+#include "MuonRemove/art/MRCCParent.h"
 #include "NueSandbox/NueSandObj.h"
 #include "NumuEnergy/NumuE.h"
+#include "NumuSandbox/NumuSandObj.h"
 #include "QEEventFinder/QePId.h"
 #include "ReMId/ReMId.h"
 #include "RecVarPID/RVP.h"
 #include "RecoBase/Cluster.h"
+#include "RecoBase/Shower.h"
 #include "RecoBase/Track.h"
 #include "RecoBase/Vertex.h"
 #include "RecoBaseHit/CellHit.h"
 #include "RecoBaseHit/RecoHit.h"
 #include "RecoQWShower/EID.h"
 #include "RecoQWShower/QWShower.h"
+#include "ShowerLID/EventLID.h"
+#include "ShowerLID/ShowerLID.h"
 #include "SummaryData/SpillData.h"
 #include "TFormula.h"
 #include "TString.h"
 #include "ZEVMaker/func/SummaryRules.h"
 #include "art/Framework/Core/EDFilter.h"
 #include "art/Framework/Core/FindManyP.h"
+#include "art/Framework/Core/FindOneP.h"
 #include "art/Framework/Core/ModuleMacros.h"
 #include "art/Framework/Principal/Event.h"
 #include "art/Framework/Principal/Handle.h"
@@ -79,13 +85,15 @@ class ZEVFilter : public art::EDFilter {
   void FillEnergy(const Finders& f, unsigned i, SliceValues& v);
   void FillSandbox(const Finders& f, unsigned i, SliceValues& v);
   void FillCosRej(const Finders& f, unsigned i, SliceValues& v);
+  void FillParent(const Finders& f, unsigned i, SliceValues& v);
+  void FillLid(const Finders& f, unsigned i, SliceValues& v);
   void FillElecId(const Finders& f, unsigned i, SliceValues& v);
   void FillLem(const Finders& f, unsigned i, SliceValues& v);
   void FillNuePre(const Finders& f, unsigned i, const rb::Cluster& slice, const SliceInfo& info, SliceValues& v);
   void FillQepid(const Finders& f, unsigned i, SliceValues& v);
   void FillRemid(const art::Event& evt, const Finders& f, unsigned i, SliceValues& v);
   void FillRvp(const Finders& f, unsigned i, SliceValues& v);
-  void FillShw(const Finders& f, unsigned i, SliceValues& v);
+  void FillShw(const art::Event& evt, const Finders& f, unsigned i, SliceValues& v);
   void FillTrk(const Finders& f, unsigned i, SliceValues& v);
   void FillVtx(const Finders& f, unsigned i, const rb::Cluster& slice, SliceValues& v);
   bool Evaluate(unsigned i, const SliceValues& v, std::string& line) const;
@@ -131,6 +139,10 @@ struct ZEVFilter::Finders {
   art::FindManyP<lem::PIDDetails> lem;
   art::FindManyP<rvp::RVP> rvp;
   art::FindManyP<cosrej::CosRejObj> cosrej;
+  art::FindOneP<slid::EventLID> eventLid;
+  art::FindManyP<slid::ShowerLID> showerLid;
+  art::FindManyP<numusand::NumuSandObj> numusand;
+  art::FindManyP<murem::MRCCParent> mrcc;
 };
 
 ZEVFilter::ZEVFilter(const fhicl::ParameterSet& pset) : art::EDFilter(pset) { reconfigure(pset); }
@@ -235,7 +247,9 @@ bool ZEVFilter::filter(art::Event& evt) {
                   {sliceList, evt, art::InputTag(nueSelName)},          {sliceList, evt, art::InputTag(numuEnergyName)},
                   {sliceList, evt, art::InputTag(qepidName)},           {sliceList, evt, art::InputTag(nueSandboxName)},
                   {sliceList, evt, art::InputTag(lemName)},             {sliceList, evt, art::InputTag(rvpName)},
-                  {sliceList, evt, art::InputTag(cosrejName)}};
+                  {sliceList, evt, art::InputTag(cosrejName)},          {sliceList, evt, art::InputTag(lidName)},
+                  {sliceList, evt, art::InputTag(lidName)},             {sliceList, evt, art::InputTag(numuSandboxName)},
+                  {sliceList, evt, art::InputTag(mrccParentName)}};
 
   unsigned nonNoise = 0;
   for (const auto& s : *slices)
@@ -284,16 +298,17 @@ void ZEVFilter::FillSlice(const art::Event& evt, const Finders& f, unsigned i, c
   if (slc || nuepre) info = getSliceInfo(slice);
   if (slc) FillSliceBlock(slice, info, nonNoise, v);
   if (isActiveCategory("rec.energy")) FillEnergy(f, i, v);
-  // "rec.parent.mrccpar" and "rec.sand.numu" stay NaN: their records are not produced here yet.
+  if (isActiveCategory("rec.parent.mrccpar")) FillParent(f, i, v);
   if (isActiveCategory("rec.sand")) FillSandbox(f, i, v);
   if (isActiveCategory("rec.sel.cosrej")) FillCosRej(f, i, v);
   if (isActiveCategory("rec.sel.elecid")) FillElecId(f, i, v);
+  if (isActiveCategory("rec.sel.lid")) FillLid(f, i, v);
   if (isActiveCategory("rec.sel.lem")) FillLem(f, i, v);
   if (nuepre) FillNuePre(f, i, slice, info, v);
   if (isActiveCategory("rec.sel.qepid")) FillQepid(f, i, v);
   if (isActiveCategory("rec.sel.remid")) FillRemid(evt, f, i, v);
   if (isActiveCategory("rec.sel.rvp")) FillRvp(f, i, v);
-  if (isActiveCategory("rec.shw")) FillShw(f, i, v);
+  if (isActiveCategory("rec.shw")) FillShw(evt, f, i, v);
   if (isActiveCategory("rec.trk")) FillTrk(f, i, v);
   if (isActiveCategory("rec.vtx")) FillVtx(f, i, slice, v);
 }
@@ -394,7 +409,22 @@ void ZEVFilter::FillEnergy(const Finders& f, unsigned i, SliceValues& v) {
       v.Set("rec.energy.elecid.shwE", l[0]->Sh1Energy());
     }
   }
-  // "rec.energy.lid" stays NaN: no shower-identification record is produced here yet.
+  if (isActiveCategory("rec.energy.lid")) {
+    std::cout << "foLID.isValid()" << std::endl;
+    if (f.eventLid.isValid() && f.eventLid.at(i)) {
+      ++fListsRead;
+      std::cout << "fmShwLID.isValid()" << std::endl;
+      if (f.showerLid.isValid()) {
+        const auto& l = List(f.showerLid, i);
+        if (!l.empty()) {
+          v.Set("rec.energy.lid.E", l[0]->NueEnergy());
+          v.Set("rec.energy.lid.depE", l[0]->ShowerDepEnergy());
+          v.Set("rec.energy.lid.shwE", l[0]->ShowerEnergy());
+          v.Set("rec.energy.lid.hadE", l[0]->HadronicEnergy());
+        }
+      }
+    }
+  }
   if (isActiveCategory("rec.energy.numusimp") && f.numue.isValid()) {
     const auto& l = List(f.numue, i);
     if (!l.empty()) {
@@ -421,7 +451,58 @@ void ZEVFilter::FillEnergy(const Finders& f, unsigned i, SliceValues& v) {
   }
 }
 
+void ZEVFilter::FillParent(const Finders& f, unsigned i, SliceValues& v) {
+  if (!f.mrcc.isValid()) return;
+  const auto& l = List(f.mrcc, i);
+  if (l.empty()) return;
+  v.Set("rec.parent.mrccpar.eff", l[0]->ParentEff());
+  v.Set("rec.parent.mrccpar.pur", l[0]->ParentPur());
+  v.Set("rec.parent.mrccpar.slcidx", l[0]->ParentIndex());
+}
+
+void ZEVFilter::FillLid(const Finders& f, unsigned i, SliceValues& v) {
+  if (!f.eventLid.isValid()) return;
+  ++fListsRead;
+  const art::Ptr<slid::EventLID>& e = f.eventLid.at(i);
+  if (!e) return;
+  v.Set("rec.sel.lid.ann", e->Value());
+  v.Set("rec.sel.lid.anne", e->ValueWithE());
+  if (!f.showerLid.isValid()) return;
+  const auto& l = List(f.showerLid, i);
+  if (l.empty()) return;
+  const slid::ShowerLID& s = *l[0];
+  v.Set("rec.sel.lid.shwlid.ann", s.Value());
+  v.Set("rec.sel.lid.shwlid.anne", s.ValueWithE());
+  v.Set("rec.sel.lid.shwlid.ismuon", s.IsMuon() ? 1 : 0);
+  v.Set("rec.sel.lid.shwlid.eglll", s.EGLLL());
+  v.Set("rec.sel.lid.shwlid.egllt", s.EGLLT());
+  v.Set("rec.sel.lid.shwlid.emulll", s.EMuLLL());
+  v.Set("rec.sel.lid.shwlid.emullt", s.EMuLLT());
+  v.Set("rec.sel.lid.shwlid.epi0lll", s.EPi0LLL());
+  v.Set("rec.sel.lid.shwlid.epi0llt", s.EPi0LLT());
+  v.Set("rec.sel.lid.shwlid.eplll", s.EPLLL());
+  v.Set("rec.sel.lid.shwlid.epllt", s.EPLLT());
+  v.Set("rec.sel.lid.shwlid.enlll", s.ENLLL());
+  v.Set("rec.sel.lid.shwlid.enllt", s.ENLLT());
+  v.Set("rec.sel.lid.shwlid.epilll", s.EPiLLL());
+  v.Set("rec.sel.lid.shwlid.epillt", s.EPiLLT());
+  v.Set("rec.sel.lid.shwlid.vtxgev", s.VertexEnergy());
+  v.Set("rec.sel.lid.shwlid.pi0mass", s.Pi0mass());
+  v.Set("rec.sel.lid.shwlid.shwEFrac", s.ShowerEFrac());
+  v.Set("rec.sel.lid.shwlid.gap", s.Gap());
+  v.Set("rec.sel.lid.shwlid.costheta", s.CosTheta());
+  v.Set("rec.sel.lid.shwlid.invglll", s.InverseGLLL());
+}
+
 void ZEVFilter::FillSandbox(const Finders& f, unsigned i, SliceValues& v) {
+  if (isActiveCategory("rec.sand.numu") && f.numusand.isValid()) {
+    const auto& l = List(f.numusand, i);
+    if (!l.empty()) {
+      v.Set("rec.sand.numu.pimudecay", l[0]->PiMuDecay());
+      v.Set("rec.sand.numu.vtxdst", l[0]->VtxDst());
+      v.Set("rec.sand.numu.mudst", l[0]->MuDst());
+    }
+  }
   if (!isActiveCategory("rec.sand.nue")) return;
   if (f.nuesand.isValid()) {
     const auto& l = List(f.nuesand, i);
@@ -711,10 +792,33 @@ void ZEVFilter::FillRvp(const Finders& f, unsigned i, SliceValues& v) {
   v.Set("rec.sel.rvp.rvp12", r.RVP12());
 }
 
-void ZEVFilter::FillShw(const Finders& f, unsigned i, SliceValues& v) {
+void ZEVFilter::FillShw(const art::Event& evt, const Finders& f, unsigned i, SliceValues& v) {
   if (f.qwshower.isValid()) v.Set("rec.shw.nqw", static_cast<double>(List(f.qwshower, i).size()));
-  // The thirteen "rec.shw.shwlid.*" variables stay NaN: no shower-identification record is
-  // produced here yet.
+  if (!f.eventLid.isValid()) return;
+  ++fListsRead;
+  if (!f.eventLid.at(i) || !f.showerLid.isValid()) return;
+  const std::vector<art::Ptr<slid::ShowerLID>>& lids = List(f.showerLid, i);
+  // An empty list or a missing shower association leaves the variables NaN instead of ending
+  // the job on valid input.
+  if (lids.empty()) return;
+  const art::FindOneP<rb::Shower> fmShower(lids, evt, art::InputTag(lidName));
+  if (!fmShower.isValid()) return;
+  ++fListsRead;
+  const art::Ptr<rb::Shower>& shw = fmShower.at(0);
+  if (!shw) return;
+  v.Set("rec.shw.shwlid.nhit", shw->NCell());
+  v.Set("rec.shw.shwlid.nhitx", shw->NXCell());
+  v.Set("rec.shw.shwlid.nhity", shw->NYCell());
+  v.Set("rec.shw.shwlid.nplane", shw->ExtentPlane(geo::kXorY));
+  v.Set("rec.shw.shwlid.nplanex", shw->ExtentPlane(geo::kX));
+  v.Set("rec.shw.shwlid.nplaney", shw->ExtentPlane(geo::kY));
+  v.Set("rec.shw.shwlid.gap", lids[0]->Gap());
+  v.Set("rec.shw.shwlid.maxplanecont", shw->MostContiguousPlanes(geo::kXorY));
+  v.Set("rec.shw.shwlid.maxplanegap", shw->MostMissingPlanes(geo::kXorY));
+  v.Set("rec.shw.shwlid.len", shw->TotalLength());
+  v.Set("rec.shw.shwlid.width", lids[0]->Radius());
+  v.Set("rec.shw.shwlid.calE", shw->CalorimetricEnergy());
+  v.Set("rec.shw.shwlid.view", shw->NXCell() == 0 ? 1 : shw->NYCell() == 0 ? 0 : 2);
 }
 
 void ZEVFilter::FillTrk(const Finders& f, unsigned i, SliceValues& v) {
