@@ -67,16 +67,23 @@ class GenFromLib {
   bool readNext(art::RunPrincipal* const&, art::SubRunPrincipal* const&, art::RunPrincipal*& outR,
                 art::SubRunPrincipal*& outSR, art::EventPrincipal*& outE) {
     const geo::GeometryBase& geom = *art::ServiceHandle<geo::Geometry>();
+    // Principals are handed over only on return: a stop below must not leak them.
+    std::unique_ptr<art::RunPrincipal> run;
+    std::unique_ptr<art::SubRunPrincipal> subRun;
     if (fOnce) {
       fOnce = false;
-      outR = fSourceHelper.makeRunPrincipal(1, art::Timestamp(0));
-      outSR = fSourceHelper.makeSubRunPrincipal(1, 1, art::Timestamp(0));
+      run.reset(fSourceHelper.makeRunPrincipal(1, art::Timestamp(0)));
+      subRun.reset(fSourceHelper.makeSubRunPrincipal(1, 1, art::Timestamp(0)));
       art::put_product_in_principal(std::make_unique<sumdata::RunData>(geom.DetId(), geom.FileBaseName(), ""),
-                                    *outR, "daq");
+                                    *run, "daq");
     }
-    if (!fTree || fTreeIdx >= fTree->GetEntries()) return false;
+    if (!fTree || fTreeIdx >= fTree->GetEntries()) {
+      outR = run.release();
+      outSR = subRun.release();
+      return false;
+    }
 
-    outE = fSourceHelper.makeEventPrincipal(1, 1, fEvtNum++, art::Timestamp(0));
+    std::unique_ptr<art::EventPrincipal> event(fSourceHelper.makeEventPrincipal(1, 1, fEvtNum++, art::Timestamp(0)));
     const EventSummary sum = EventSummary::FromTree(fTree, fTreeIdx++, false);
 
     // The image is centred on the detector.
@@ -113,8 +120,11 @@ class GenFromLib {
       mf::LogWarning("GenFromLib") << saturated << " charges of entry " << fTreeIdx - 1 << " of " << fFileName
                                    << " exceed the ADC range: their digits saturate at 32767";
 
-    art::put_product_in_principal(std::move(digits), *outE, "daq");
-    art::put_product_in_principal(std::make_unique<std::vector<rawdata::RawTrigger>>(1), *outE, "daq");
+    art::put_product_in_principal(std::move(digits), *event, "daq");
+    art::put_product_in_principal(std::make_unique<std::vector<rawdata::RawTrigger>>(1), *event, "daq");
+    outR = run.release();
+    outSR = subRun.release();
+    outE = event.release();
     return true;
   }
 

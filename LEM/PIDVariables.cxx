@@ -251,4 +251,64 @@ std::array<double, 6> PIDCalculator::Inputs(const PIDExtraVars& v, double totalG
           v.fEnrichFracExp};
 }
 
+PIDFigures ComputeFigures(const std::vector<PIDRecord>& records) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  PIDFigures f{nan, nan, nan, nan, nan, nan, nan};
+  // Value groups in descending order; not a number ranks below everything.
+  std::vector<std::pair<double, const PIDRecord*>> sorted;
+  for (const PIDRecord& r : records) {
+    sorted.emplace_back(std::isnan(r.value) ? -std::numeric_limits<double>::infinity() : r.value, &r);
+    (r.isSig ? f.nSig : f.nBkg)++;
+    (r.isSig ? f.sigWeight : f.bkgWeight) += r.weight;
+  }
+  std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  if (f.sigWeight > 0 && f.bkgWeight > 0) {
+    double s = 0, b = 0, area = 0, bestFom = -1;
+    for (size_t i = 0; i < sorted.size();) {
+      double gs = 0, gb = 0;
+      size_t j = i;
+      for (; j < sorted.size() && sorted[j].first == sorted[i].first; ++j)
+        (sorted[j].second->isSig ? gs : gb) += sorted[j].second->weight;
+      // Signal of this group beats the background of every lower group, ties half.
+      area += gb * s + 0.5 * gb * gs;
+      s += gs;
+      b += gb;
+      if (s + b > 0 && s / std::sqrt(s + b) > bestFom) {
+        bestFom = s / std::sqrt(s + b);
+        f.cut = sorted[i].first;
+        f.sigEff = s / f.sigWeight;
+        f.bkgRej = 1 - b / f.bkgWeight;
+      }
+      i = j;
+    }
+    f.fom = bestFom;
+    f.auc = area / (f.sigWeight * f.bkgWeight);
+  }
+  double sum = 0, sum2 = 0;
+  for (const PIDRecord& r : records) {
+    if (!r.isCC || !std::isfinite(r.eReco) || !(r.eTrue > 0)) continue;
+    const double d = (r.eReco - r.eTrue) / r.eTrue;
+    sum += d;
+    sum2 += d * d;
+    ++f.nEnergy;
+  }
+  if (f.nEnergy > 0) {
+    f.eResMean = sum / double(f.nEnergy);
+    f.eResRMS = std::sqrt(std::max(0., sum2 / double(f.nEnergy) - f.eResMean * f.eResMean));
+  }
+  return f;
+}
+
+std::string FiguresText(const PIDFigures& f) {
+  std::ostringstream os;
+  os << "Matching identification: " << f.nSig << " signal (weight " << f.sigWeight << "), " << f.nBkg
+     << " background (weight " << f.bkgWeight << ") slices\n"
+     << "  best cut value >= " << f.cut << ": signal efficiency " << f.sigEff << ", background rejection " << f.bkgRej
+     << ", s/sqrt(s+b) " << f.fom << "\n"
+     << "  ROC area " << f.auc << "\n"
+     << "  energy fMeanMatchEExp vs true visible (" << f.nEnergy << " CC slices): mean (reco-true)/true " << f.eResMean
+     << ", RMS " << f.eResRMS << "\n";
+  return os.str();
+}
+
 }  // namespace lem

@@ -57,4 +57,28 @@ class PIDCalculator {
   std::vector<double> fExpTable;
 };
 
+/// One identified slice with its truth, for the figures of the identification.
+struct PIDRecord {
+  double value = -1;    ///< the identification value (not a number counts as the lowest)
+  bool isSig = false;   ///< charged-current electron neutrino from the muon-neutrino flux
+  double weight = 1;    ///< oscillation weight of the truth
+  bool isCC = false;
+  double eReco = -1;    ///< fMeanMatchEExp
+  double eTrue = 0;     ///< true visible energy
+};
+
+/// The identification's figures: weighted signal efficiency and background rejection at the cut
+/// value >= cut that maximises s / sqrt(s + b), the weighted area under the ROC curve (ties count
+/// one half), and the relative energy difference (eReco - eTrue) / eTrue of the charged-current
+/// records with a finite eReco and eTrue > 0 (mean and RMS). Not a number where undefined (no
+/// signal or background weight, no energy record).
+struct PIDFigures {
+  double cut, sigEff, bkgRej, fom, auc, eResMean, eResRMS;
+  double sigWeight = 0, bkgWeight = 0;
+  long nSig = 0, nBkg = 0, nEnergy = 0;
+};
+PIDFigures ComputeFigures(const std::vector<PIDRecord>& records);
+/// The figures as the validation prints them (one line each).
+std::string FiguresText(const PIDFigures& f);
+
 }  // namespace lem

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -145,3 +146,45 @@ TEST(PIDVariables, Reweighting) {
 }
 
 }  // namespace
+
+TEST(PIDFigures, CutAreaAndEnergy) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  // value, signal, weight, CC, reco and true energy
+  const std::vector<lem::PIDRecord> recs = {
+      {0.9, true, 1, true, 1.1, 1}, {0.8, false, 1, false, 5, 1}, {0.7, true, 1, true, 0.8, 1},
+      {0.2, false, 2, true, nan, 2}, {nan, true, 0.1, true, 1, 0}};
+  const lem::PIDFigures f = lem::ComputeFigures(recs);
+  EXPECT_EQ(f.nSig, 3);
+  EXPECT_EQ(f.nBkg, 2);
+  // s/sqrt(s+b) is largest keeping 0.9, 0.8 and 0.7: s = 2, b = 1.
+  EXPECT_DOUBLE_EQ(f.cut, 0.7);
+  EXPECT_DOUBLE_EQ(f.sigEff, 2 / 2.1);
+  EXPECT_DOUBLE_EQ(f.bkgRej, 1 - 1 / 3.);
+  EXPECT_DOUBLE_EQ(f.fom, 2 / std::sqrt(3.));
+  // Signal above background, by weight: 0.9 over both (1 + 2), 0.7 over 0.2 (2), NaN over none.
+  EXPECT_DOUBLE_EQ(f.auc, 5 / 6.3);
+  // Charged current with finite reco energy and positive true energy: +0.1 and -0.2.
+  EXPECT_EQ(f.nEnergy, 2);
+  EXPECT_NEAR(f.eResMean, -0.05, 1e-12);
+  EXPECT_NEAR(f.eResRMS, 0.15, 1e-12);
+
+  struct Case {
+    const char* what;
+    std::vector<lem::PIDRecord> recs;
+    double auc;
+  } cases[] = {
+      {"a tie counts one half", {{0.5, true, 1, false, -1, 0}, {0.5, false, 1, false, -1, 0}}, 0.5},
+      {"reversed order", {{0.1, true, 1, false, -1, 0}, {0.5, false, 1, false, -1, 0}}, 0},
+      {"no background", {{0.1, true, 1, false, -1, 0}}, nan},
+      {"no records", {}, nan},
+  };
+  for (const Case& c : cases) {
+    const lem::PIDFigures g = lem::ComputeFigures(c.recs);
+    if (std::isnan(c.auc)) {
+      EXPECT_TRUE(std::isnan(g.auc) && std::isnan(g.sigEff) && std::isnan(g.eResMean)) << c.what;
+    } else {
+      EXPECT_DOUBLE_EQ(g.auc, c.auc) << c.what;
+    }
+  }
+  EXPECT_NE(lem::FiguresText(f).find("ROC area 0.79"), std::string::npos) << lem::FiguresText(f);
+}
