@@ -18,6 +18,7 @@
 #include "RecoBase/Shower.h"
 #include "RecoBase/Vertex.h"
 #include "ShowerLID/DeconvolveAlg.h"
+#include "ShowerLID/RegrowAlg.h"
 #include "Utilities/AssociationUtil.h"
 #include "art/Framework/Core/EDProducer.h"
 #include "art/Framework/Core/ModuleMacros.h"
@@ -82,43 +83,12 @@ void Recluster::beginRun(art::Run&) { fDeconvolveAlg = std::make_unique<Deconvol
 void Recluster::Regrow(rb::Prong& prong, const rb::Cluster& slice, const rb::Cluster& orphans,
                        const rb::Vertex& vtx) const
 {
-  const geo::GeometryBase& geom = *art::ServiceHandle<geo::Geometry>();
-  rb::Cluster lesser = slice.Exclude(&prong);
-  if (fApplyPEThreshold)
-    for (unsigned int i = 0; i < orphans.NCell(); ++i) lesser.RemoveHit(orphans.Cell(i));
-  std::vector<art::Ptr<rb::CellHit>> candidates;
-  for (unsigned int i = 0; i < lesser.NCell(); ++i) candidates.push_back(lesser.Cell(i));
-  rb::SortByPlaneAndCell(candidates);
-
-  // The end nearer the vertex becomes the start. A one-view prong keeps its orientation: the
-  // prong setters accept three-dimensional prongs only.
-  const TVector3 dir = prong.Dir();
-  TVector3 start = prong.Start();
-  TVector3 stop = start + prong.TotalLength() * dir;
-  const TVector3 v = vtx.GetXYZ();
-  if (prong.Is3D() && (start - v).Mag() > (stop - v).Mag()) {
-    std::swap(start, stop);
-    prong.SetDir(-dir);
-    prong.SetStart(start);
-  }
-
-  int startPlane = int(prong.MinPlane()), stopPlane = int(prong.MaxPlane());
-  const double x = v.X(), y = v.Y(), z = v.Z();
-  const geo::CellUniqueId id = geom.CellId(x, y, z, 1, 1, 0, 1);
-  const int vtxPlane = id ? geom.getPlaneID(id) : int(prong.MinPlane());
-  if (std::abs(vtxPlane - startPlane) > std::abs(vtxPlane - stopPlane)) std::swap(startPlane, stopPlane);
-
-  const float cellW = float(2 * geom.Plane(1)->Cell(1)->HalfW());
-  const int lo = std::min(startPlane, stopPlane), hi = std::max(startPlane, stopPlane);
-  for (const auto& hit : candidates) {
-    const int plane = int(hit->Plane());
-    if (plane < lo || plane > hi) continue;
-    const int diffFromStart = startPlane > stopPlane ? startPlane - plane : plane - startPlane;
-    const float dist = DeconvolveAlg::DistanceToCore(geom, *hit, prong);
-    if (dist == 9999) continue;
-    const bool near = float(diffFromStart) < fMIPPlane;
-    if ((near && dist <= fMIPRadius * cellW) || (!near && dist <= fMaxRadius * cellW)) prong.Add(hit, 1);
-  }
+  RegrowConfig config;
+  config.mipPlane = fMIPPlane;
+  config.mipRadius = fMIPRadius;
+  config.maxRadius = fMaxRadius;
+  config.removeOrphans = fApplyPEThreshold;
+  RegrowProng(*art::ServiceHandle<geo::Geometry>(), prong, slice, orphans, vtx, config);
 }
 
 void Recluster::produce(art::Event& evt)
