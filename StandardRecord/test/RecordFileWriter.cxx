@@ -2,6 +2,8 @@
 // (branch "rec", buffer 32000, split 99, zlib level 1), with the invalid-operation trap on, and
 // the values an independent reader must find, per leaf branch and entry, as JSON.
 // usage: summary_record_file_writer records.root expect.json
+//        summary_record_file_writer --read file.root expect.json (the expectation of a file
+//        another writer made)
 #include <fenv.h>
 
 #include <bit>
@@ -150,10 +152,46 @@ void ElementColumns(const std::string& cls, const MemberCodec& vec, void* v, con
 
 }  // namespace
 
+/// The expectation of an existing file's recTree, read back with the C++ reader.
+size_t ReadColumns(const char* fileName, Columns& columns) {
+  TFile f(fileName);
+  auto* tree = f.IsZombie() ? nullptr : f.Get<TTree>("recTree");
+  if (!tree) return 0;
+  zev::StandardRecord* rec = nullptr;
+  tree->SetBranchAddress("rec", &rec);
+  for (Long64_t i = 0; i < tree->GetEntries(); ++i) {
+    tree->GetEntry(i);
+    TopColumns("zev::StandardRecord", rec, "rec", columns, static_cast<size_t>(i));
+  }
+  return static_cast<size_t>(tree->GetEntries());  // the branch owns the record it made
+}
+
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s records.root expect.json\n", argv[0]);
+  const bool readOnly = argc == 4 && std::string(argv[1]) == "--read";
+  if (argc != 3 && !readOnly) {
+    std::fprintf(stderr, "usage: %s records.root expect.json | --read file.root expect.json\n", argv[0]);
     return 2;
+  }
+  if (readOnly) {
+    // Another writer's file (the summary producer's): only the expectation is written.
+    Columns columns;
+    const size_t entries = ReadColumns(argv[2], columns);
+    if (entries == 0) {
+      std::fprintf(stderr, "%s: no records in recTree\n", argv[2]);
+      return 1;
+    }
+    std::ofstream out(argv[3]);
+    out << "{\"entries\":" << entries << ",\"branches\":{\n";
+    bool first = true;
+    for (const auto& [branch, values] : columns) {
+      out << (first ? "" : ",\n") << "\"" << branch << "\":[";
+      first = false;
+      for (size_t i = 0; i < values.size(); ++i) out << (i ? "," : "") << (values[i].empty() ? "null" : values[i]);
+      out << "]";
+    }
+    out << "\n}}\n";
+    std::printf("read %zu records and %zu leaf branches\n", entries, columns.size());
+    return out ? 0 : 1;
   }
   feenableexcept(FE_INVALID);
   Columns columns;
