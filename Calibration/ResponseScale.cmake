@@ -43,6 +43,10 @@ onyx_program(constants_report_html SOURCES web/constants_report_html.cc
   LIBRARIES attenuation_fit_rows response_study_algs)
 onyx_program(curve_table_picker SOURCES utils/curve_table_picker.cc LIBRARIES attenuation_fit_rows response_study_algs)
 
+# atten_fit: attenuation constants from the photo-electron response tree.
+onyx_library(attenuation_fit SOURCES func/AttenFit.cxx LIBRARIES constants_cache root_hist)
+onyx_program(atten_fit SOURCES tools/atten_fit.cc LIBRARIES attenuation_fit detector_layout root_tree root_io fhiclcpp)
+
 onyx_test(test_energy_loss_tables SOURCES test/EnergyLoss_test.cc LIBRARIES energy_loss_tables)
 add_dependencies(test_energy_loss_tables energy_loss_data_files)
 
@@ -66,3 +70,21 @@ onyx_test(test_response_studies SOURCES test/ResponseStudies_test.cc
             decay_electron_objects root_io root_tree ${_resp_common})
 target_compile_definitions(test_response_studies PRIVATE ART_NO_PLUGIN_ENTRY_POINTS)
 add_dependencies(test_response_studies detector_gdml_files calibration_data_files)
+
+# Constants loop on fixtures, pass A: attenuated Poisson photo-electrons of fixture cosmic muons
+# -> the response tree -> atten_fit; each view's fitted lambda against the fixture's. Fewer events
+# under the sanitizers.
+if(TARGET art_RootOutput)
+  set(_loop_a "${CMAKE_CURRENT_BINARY_DIR}/loop_response/pass_a")
+  file(MAKE_DIRECTORY "${_loop_a}")
+  if(ONYX_SANITIZE)
+    set(_loop_a_events 60)
+  else()
+    set(_loop_a_events 300)
+  endif()
+  onyx_job_test(calib_response_loop_a_job CONFIG test/loop_response/pass_a.fcl ARGS -n ${_loop_a_events}
+    WORKING_DIRECTORY "${_loop_a}" FIXTURES_SETUP calib_response_loop_a)
+  onyx_command_test(calib_response_loop_a_fit
+    COMMAND bash -c "$<TARGET_FILE:atten_fit> mc --gdml ${CMAKE_BINARY_DIR}/Geometry/gdml/fardet-2013.gdml --consts atten_consts_mc.csv --points atten_points_mc.csv --pool --min-hits 1000 pass_a_hist.root > fit.txt && cat fit.txt && python3 ${CMAKE_CURRENT_SOURCE_DIR}/test/loop_response/check_lambda.py fit.txt 350 450"
+    WORKING_DIRECTORY "${_loop_a}" FIXTURES_REQUIRED calib_response_loop_a)
+endif()

@@ -1,0 +1,42 @@
+// The attenuation fit of the project's constants tool (atten_fit): mean photo-electrons per cm
+// of a channel (or of a view's cell number) in bins of the curve coordinate, fitted with
+// E(w) = A (e^{w/lambda} + e^{-(1.5 L + w)/lambda}) + B (docs/calibration-response.md).
+#pragma once
+
+#include <vector>
+
+#include "Calibrator/func/AttenCurve.h"
+
+namespace calib {
+
+/// Sums of pe/path per bin of the curve coordinate over [-L/2, L/2].
+class AttenProfile {
+public:
+  AttenProfile() = default;
+  AttenProfile(double cellLength, int nbins);
+  /// Adds one hit's pe / path at curve coordinate w (cm); outside the cell it is dropped.
+  void Fill(double w, double pePerCm);
+  long NHits() const { return fN; }
+
+  struct Bin {
+    double w, mean, error;  ///< bin centre (cm), mean PE/cm, its standard error
+    long n;
+  };
+  /// Bins with at least two hits, ascending w.
+  std::vector<Bin> Populated() const;
+  double CellLength() const { return fL; }
+
+private:
+  double fL = 0;
+  std::vector<double> fSum, fSum2;
+  std::vector<long> fCount;
+  long fN = 0;
+};
+
+/// Fits `profile` into `curve` (initialised, no roll-off: edges at half the cell length,
+/// coefficients 0; one interpolation point measured / fit per populated bin; chisq = mean
+/// squared relative residual of the bins). False (curve untouched) with fewer than 4 populated
+/// bins or a failed fit. `lambdaError` is the fit error of lambda.
+bool FitAttenuation(const AttenProfile& profile, AttenCurve& curve, double* lambdaError = nullptr);
+
+}  // namespace calib
