@@ -93,10 +93,12 @@ double ParticleIDAlg::DirZ() const
 
 void ParticleIDAlg::SetShower(const rb::Shower* vShower, ShowerCol showercol, const art::EventID& evtId)
 {
-  const bool same = fShower && fShower->ID() == vShower->ID() && evtId == eventID && showercol == fShowerCol;
+  // The stored shower may belong to an event already gone: compare its ID as kept, never through it.
+  const bool same = fShower && evtId == eventID && fShowerID == vShower->ID() && showercol == fShowerCol;
   if (same) return;
 
   fShower = vShower;
+  fShowerID = vShower->ID();
   fShowerCol = std::move(showercol);
   eventID = evtId;
   fMapIdxToGlobalPlane.clear();

@@ -149,6 +149,7 @@ private:
   double fClosestPi0Mass = -9999;
   std::vector<DedxDistribution> fDedxDistributions;
   const rb::Shower* fShower = nullptr;
+  int fShowerID = 0;  // ID of fShower at its set-up
   ShowerCol fShowerCol;
   double fShowerEnergyGev = 0;
   const geo::GeometryBase* fGeom = nullptr;

@@ -213,6 +213,12 @@ TEST_F(ParticleIDAlgTest, SameIdEventAndCollectionKeepTheCache)
   // Another event, or another collection, sets the shower up again.
   EXPECT_NE(fAlg->DedxLongLL(slid::kELECTRON, &b, {&a}, art::EventID(1, 1, 2)), first);
   EXPECT_FLOAT_EQ(fAlg->DedxLongLL(slid::kELECTRON, &a, {&a, &b}, fEvent), first);
+
+  // The last shower set up may be gone with its event: the next call must not read it.
+  auto gone = std::make_unique<rb::Shower>(b);
+  fAlg->DedxLongLL(slid::kELECTRON, gone.get(), {gone.get()}, art::EventID(1, 1, 3));
+  gone.reset();
+  EXPECT_FLOAT_EQ(fAlg->DedxLongLL(slid::kELECTRON, &a, {&a}, art::EventID(1, 1, 4)), first);
 }
 
 TEST_F(ParticleIDAlgTest, TransverseBandsAroundTheCentroid)
