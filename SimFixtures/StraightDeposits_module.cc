@@ -22,6 +22,7 @@
 #include "art/Framework/Principal/Handle.h"
 #include "art/Framework/Services/Registry/ServiceHandle.h"
 #include "canvas/Persistency/Common/Assns.h"
+#include "cetlib_except/exception.h"
 #include "fhiclcpp/ParameterSet.h"
 #include "nusimdata/SimulationBase/MCTruth.h"
 
@@ -30,8 +31,11 @@ namespace simfix {
 class StraightDeposits : public art::EDProducer {
 public:
   explicit StraightDeposits(const fhicl::ParameterSet& p)
-    : fGeneratorLabel(p.get<std::string>("GeneratorLabel", "generator"))
+    : fGeneratorLabel(p.get<std::string>("GeneratorLabel", "generator")),
+      fBlockShift(p.get<std::vector<double>>("BlockShift", {}))
   {
+    if (!fBlockShift.empty() && (fBlockShift.size() != 3 || fBlockShift[0] < 0))
+      throw cet::exception("Configuration") << "StraightDeposits: \"BlockShift\" is [block, dx, dy] (block >= 0, cm)\n";
     produces<std::vector<sim::Particle>>();
     produces<std::vector<sim::FLSHitList>>();
     produces<art::Assns<simb::MCTruth, sim::Particle>>();
@@ -74,7 +78,7 @@ public:
         part.AddTrajectoryPoint(gen.EndPosition(), mom);
 
         const double ke = mom.E() - gen.Mass();
-        for (const Chord& c : CellsAlong(geom, start, end)) {
+        for (const Chord& c : Chords(geom, start, end)) {
           const geo::CellGeo* cell = geom.Plane(c.chan.Plane())->Cell(c.chan.Cell());
           double w0[3] = {c.entry.X(), c.entry.Y(), c.entry.Z()}, w1[3] = {c.exit.X(), c.exit.Y(), c.exit.Z()};
           double l0[3], l1[3];
@@ -104,7 +108,25 @@ public:
   }
 
 private:
+  /// The cells the segment crosses; with "BlockShift", the cells of that block (32 planes) are
+  /// those of the segment moved by (-dx, -dy), as if the block were displaced by (dx, dy).
+  std::vector<Chord> Chords(const geo::GeometryBase& geom, const TVector3& start, const TVector3& end) const
+  {
+    std::vector<Chord> chords = CellsAlong(geom, start, end);
+    if (fBlockShift.empty()) return chords;
+    const unsigned block = unsigned(fBlockShift[0]);
+    const TVector3 shift(fBlockShift[1], fBlockShift[2], 0);
+    std::vector<Chord> out;
+    for (const Chord& c : chords)
+      if (c.chan.Plane() / 32 != block) out.push_back(c);
+    // Chord points stay in the nominal frame of the cell: the local position in the displaced cell.
+    for (const Chord& c : CellsAlong(geom, start - shift, end - shift))
+      if (c.chan.Plane() / 32 == block) out.push_back(c);
+    return out;
+  }
+
   std::string fGeneratorLabel;
+  std::vector<double> fBlockShift;  ///< [block, dx, dy]; empty: no block displaced
 };
 
 }  // namespace simfix

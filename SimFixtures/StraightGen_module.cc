@@ -58,6 +58,7 @@ public:
       fTimeSpacing(p.get<double>("TimeSpacing", 2000)),
       fCosmics(p.get<unsigned int>("CosmicsPerEvent", 1)),
       fCosmicKE(p.get<double>("CosmicKE", 4)),
+      fCosmicZRange(p.get<std::vector<double>>("CosmicZRange", {})),
       fSinglePDG(p.get<int>("PDG", 13)),
       fSingleStart(p.get<std::vector<double>>("Start", {0, 0, 100})),
       fSingleDir(p.get<std::vector<double>>("Direction", {0, 0, 1})),
@@ -96,6 +97,8 @@ public:
     }
     if (!fRecords.empty() && fMode != "neutrino") throw bad("Records", "needs \"Mode\" \"neutrino\"");
     if (!fRecords.empty()) fFlux = true;
+    if (!fCosmicZRange.empty() && (fCosmicZRange.size() != 2 || fCosmicZRange[0] > fCosmicZRange[1]))
+      throw bad("CosmicZRange", "must be [zlo, zhi] with zlo <= zhi");
     if (fMode != "neutrino" && fMode != "cosmic" && fMode != "single")
       throw bad("Mode", "must be \"neutrino\", \"cosmic\" or \"single\", not \"" + fMode + "\"");
     if (!fVertexBox.empty() && fVertexBox.size() != 6) throw bad("VertexBox", "is [xlo, xhi, ylo, yhi, zlo, zhi]");
@@ -269,7 +272,10 @@ private:
 
   simb::MCTruth Cosmic(const Box& det, double t0)
   {
-    const TVector3 start(fRand.Uniform(-det.hw, det.hw), det.hh + 10, fRand.Uniform(0, det.len));
+    // "CosmicZRange" [zlo, zhi] limits the start's z; by default the whole length.
+    const double zlo = fCosmicZRange.empty() ? 0 : fCosmicZRange[0];
+    const double zhi = fCosmicZRange.empty() ? det.len : fCosmicZRange[1];
+    const TVector3 start(fRand.Uniform(-det.hw, det.hw), det.hh + 10, fRand.Uniform(zlo, zhi));
     const double cy = fRand.Uniform(0.5, 1), s = std::sqrt(1 - cy * cy), phi = fRand.Uniform(0, 2 * M_PI);
     const TVector3 dir(s * std::cos(phi), -cy, s * std::sin(phi));
     simb::MCTruth t;
@@ -289,6 +295,7 @@ private:
   double fMinOpening, fCosZMin, fTime, fTimeSpacing;
   unsigned int fCosmics;
   double fCosmicKE;
+  std::vector<double> fCosmicZRange;
   int fSinglePDG;
   std::vector<double> fSingleStart, fSingleDir;
   double fLiveTime;
