@@ -1,10 +1,12 @@
 #!/bin/bash
 # Runs a study job in the current directory and keeps its output in <log>:
 #   run_job.sh <log> <art> <art arguments...>
-# The two classifier files are linked here from the build's weights/ directory first (jobs open
-# them by plain name). Exits with art's status; prints the log's end on failure.
+# The two classifier files are linked here first (jobs open them by plain name) from
+# $NC_WEIGHTS_DIR, by default the build's weights/ directory. Exits with art's status; prints the
+# log's end on failure.
 log=$1; shift
-for f in BDT_12vars_20121102.xml BDT_15vars_20130408.xml; do ln -sf "$ONYX_BUILD_DIR/weights/$f" "$f"; done
+weights=${NC_WEIGHTS_DIR:-$ONYX_BUILD_DIR/weights}
+for f in BDT_12vars_20121102.xml BDT_15vars_20130408.xml; do ln -sf "$weights/$f" "$f"; done
 "$@" > "$log" 2>&1
 status=$?
 if [ $status -ne 0 ]; then tail -40 "$log"; echo "FAILED: art exited with status $status"; fi

@@ -1,10 +1,12 @@
 // Test support: every identifier record of the event as one entry of the tree "records" (its
 // slice's cell count and energy, both classifier outputs), for the drift check of the study
-// trees against the record's producer.
+// trees against the record's producer; and every generated interaction under "TruthLabel" (when
+// set) as an entry of "interactions" (current, neutrino code, energy), for the physics figures.
 #include <string>
 #include <vector>
 
 #include "RecVarPID/RVP.h"
+#include "nusimdata/SimulationBase/MCTruth.h"
 #include "TTree.h"
 #include "art/Framework/Core/EDAnalyzer.h"
 #include "art/Framework/Core/ModuleMacros.h"
@@ -18,7 +20,10 @@ namespace ncs {
 
 class RvpRecordDump : public art::EDAnalyzer {
 public:
-  explicit RvpRecordDump(const fhicl::ParameterSet& p) : art::EDAnalyzer(p), fLabel(p.get<std::string>("RvpLabel")) {}
+  explicit RvpRecordDump(const fhicl::ParameterSet& p)
+    : art::EDAnalyzer(p), fLabel(p.get<std::string>("RvpLabel")), fTruthLabel(p.get<std::string>("TruthLabel", ""))
+  {
+  }
   void beginJob() override
   {
     art::ServiceHandle<art::TFileService> tfs;
@@ -27,6 +32,10 @@ public:
     fTree->Branch("recoE", &fRecoE, "recoE/F");
     fTree->Branch("rvp12", &fRvp12, "rvp12/F");
     fTree->Branch("value", &fValue, "value/F");
+    fNus = tfs->make<TTree>("interactions", "generated interactions");
+    fNus->Branch("ccnc", &fCCNC, "ccnc/I");
+    fNus->Branch("pdg", &fPDG, "pdg/I");
+    fNus->Branch("E", &fE, "E/F");
   }
   void analyze(const art::Event& evt) override
   {
@@ -37,11 +46,22 @@ public:
       fValue = float(r.Value());
       fTree->Fill();
     }
+    if (fTruthLabel.empty()) return;
+    for (const simb::MCTruth& t : *evt.getValidHandle<std::vector<simb::MCTruth>>(fTruthLabel)) {
+      if (!t.NeutrinoSet()) continue;
+      fCCNC = t.GetNeutrino().CCNC();
+      fPDG = t.GetNeutrino().Nu().PdgCode();
+      fE = t.GetNeutrino().Nu().E(0);
+      fNus->Fill();
+    }
   }
 
 private:
-  std::string fLabel;
+  std::string fLabel, fTruthLabel;
   TTree* fTree = nullptr;
+  TTree* fNus = nullptr;
+  int fCCNC = 0, fPDG = 0;
+  float fE = 0;
   int fNCells = 0;
   float fRecoE = 0, fRvp12 = 0, fValue = 0;
 };

@@ -1,0 +1,41 @@
+// The planted-slice job's trees against their expected entries (nc_planted.expect.json): per
+// tree the number of entries and, per entry, the listed branch values (relative tolerance 1e-6
+// for floats; arrays element by element and of the same length).
+//   node nc_planted_checks.mjs nc_planted_hist.root nc_planted.expect.json
+import { readFileSync } from 'node:fs';
+
+const jsrootDir = process.env.JSROOT_DIR;
+if (!jsrootDir) { console.error('JSROOT_DIR is not set'); process.exit(2); }
+const { openFile } = await import(`${jsrootDir}/modules/io.mjs`);
+const { TSelector, treeProcess } = await import(`${jsrootDir}/modules/tree.mjs`);
+
+const [fileName, expectName] = process.argv.slice(2);
+const expect = JSON.parse(readFileSync(expectName, 'utf8'));
+const file = await openFile(fileName);
+let failures = 0;
+const fail = msg => { console.error(`MISMATCH: ${msg}`); failures++; };
+const close = (a, b) => Math.abs(Number(a) - b) <= 1e-6 * Math.max(1, Math.abs(b));
+const same = (a, b) => (Array.isArray(b) ? a && a.length === b.length && b.every((x, i) => close(a[i], x)) : close(a, b));
+
+for (const [path, entries] of Object.entries(expect)) {
+   const tree = await file.readObject(path);
+   if (Number(tree.fEntries) !== entries.length) fail(`${path}: ${tree.fEntries} entries, expected ${entries.length}`);
+   const names = [...new Set(entries.flatMap(e => Object.keys(e)))];
+   const rows = [];
+   if (Number(tree.fEntries)) {
+      const sel = new TSelector();
+      for (const n of names) sel.addBranch(n, n);
+      sel.Process = function() {
+         const r = {};
+         for (const n of names) { const v = this.tgtobj[n]; r[n] = ArrayBuffer.isView(v) ? Array.from(v) : v; }
+         rows.push(r);
+      };
+      await treeProcess(tree, sel);
+   }
+   entries.forEach((e, i) => {
+      for (const [n, v] of Object.entries(e))
+         if (!rows[i] || !same(rows[i][n], v)) fail(`${path} entry ${i}: ${n} = ${JSON.stringify(rows[i]?.[n])}, expected ${JSON.stringify(v)}`);
+   });
+}
+if (failures) { console.error(`${failures} mismatch(es) in ${fileName}`); process.exit(1); }
+console.log(`planted file ${fileName}: every entry as expected`);
