@@ -6,6 +6,7 @@
 
 #include <random>
 
+#include "LEM/MatchMerge.h"
 #include "LEM/PIDVariables.h"
 #include "LEM/func/DecisionTree.h"
 
@@ -52,6 +53,18 @@ void BM_PIDVariables(benchmark::State& st) {
   for (auto _ : st) benchmark::DoNotOptimize(calc.Compute(l, v));
 }
 BENCHMARK(BM_PIDVariables)->Unit(benchmark::kMicrosecond);
+
+/// The merger's work per slice: two producer-shaped parts (1001 + 1001 each) into the 1001 best.
+void BM_MergeLists(benchmark::State& st) {
+  const std::vector<lem::MatchSummary> a = Matches();
+  std::vector<lem::MatchSummary> b = Matches();
+  for (lem::MatchSummary& m : b) m.potential *= 0.9f;
+  for (auto _ : st) {
+    const std::vector<lem::MatchSummary> merged = lem::MergeLists({&a, &b});
+    benchmark::DoNotOptimize(lem::BestPart({&a, &b}, merged));
+  }
+}
+BENCHMARK(BM_MergeLists)->Unit(benchmark::kMicrosecond);
 
 void BM_ForestClassify(benchmark::State& st) {
   std::vector<lem::dec::Evt> train = Sample(20000);

@@ -19,6 +19,7 @@
 #include "LEM/func/FindMatches.h"
 #include "LEM/func/LibraryFiles.h"
 #include "LEM/func/MMap.h"
+#include "LEM/func/TransposeMatch.h"
 #include "LEM/test/LemTestUtil.h"
 
 using namespace lem;
@@ -135,6 +136,31 @@ void BM_PerSlice(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PerSlice)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+/// Library-major matching of 100 trials against the 10^5-event library (100 heads of 2000): best
+/// heads and the main pass, reduced energies first (arg 1) against full energies only (arg 0);
+/// the counter trial_KiB is the memory one trial holds for the whole job.
+void BM_Transposed(benchmark::State& state) {
+  static lemtest::TempDir dir;
+  static std::unique_ptr<HeadsTranspose> heads;
+  static std::vector<TransposeTrial> trials;
+  if (!heads) {
+    WriteHeadsTransposeFile(ChooseHeads(BigLibrary(), 100, 2000, 1), 100000, dir / "heads_map_transpose.bin");
+    heads.reset(HeadsTranspose::FromMMapAt(dir / "heads_map_transpose.bin", lemtest::FreeRange(8 << 20)));
+    for (const MatchableEvent& t : lemtest::RandomEvents(11, 100, 150)) trials.emplace_back(t, 1);
+  }
+  const bool useReduced = state.range(0) != 0;
+  for (auto _ : state) {
+    std::vector<int> best;
+    std::vector<float> bestE;
+    FindBestHeads(trials, BigLibrary(), *heads, best, bestE, nullptr, useReduced);
+    benchmark::DoNotOptimize(MatchTransposed(trials, BigLibrary(), *heads, best, kMaxNumMatches, nullptr, useReduced));
+  }
+  const TransposeTrial& t = trials[0];
+  state.counters["trial_KiB"] = double(5 * t.V.V.size() * sizeof(float) + 2 * sizeof(MatchableEvent) +
+                                       (t.full.nhits + t.reduced.nhits) * sizeof(LiteHit)) / 1024;
+}
+BENCHMARK(BM_Transposed)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1);
 
 void BM_FillPotential(benchmark::State& state) {
   auto Vs = std::make_unique<FlippedPotentials>();

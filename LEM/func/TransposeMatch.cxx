@@ -8,16 +8,25 @@ namespace lem {
 
 namespace {
 
-/// The four mirrors of a library event in the order (no, no), (no, yes), (yes, no), (yes, yes)
-/// of (even, odd); the first is the event itself.
-struct Mirrors {
-  explicit Mirrors(const MatchableEvent& ev) : plain(&ev) {
-    for (int f = 1; f < 4; ++f) copies[f - 1] = ev.Flipped(f & 2, f & 1);
+/// CalcEnergy of trial a (potential Va) against library event b mirrored by flips (bit 1: even
+/// image planes, bit 0: odd ones; cell c -> 256 - c, a hit of cell 0 leaves the image), without
+/// building the mirrored copy: the same terms as CalcEnergy(Va, a, b.Flipped(...)).
+float CalcEnergyMirrored(const Potential& Va, const MatchableEvent& a, const MatchableEvent& b, int flips) {
+  if (flips == 0) return CalcEnergy(Va, a, b);
+  const float* v = Va.V.data();
+  float e = a.selfEnergy + b.selfEnergy;
+  const LiteHit* h = b.hits;
+  for (unsigned k = 0, n = b.nhits; k < n; ++k) {
+    unsigned idx = h[k].cellIdx;
+    const unsigned plane = idx >> 8, cell = idx & 0xFF;
+    if (flips & (plane % 2 == 0 ? 2 : 1)) {
+      if (cell == 0) continue;
+      idx = plane * 256 + (256 - cell);
+    }
+    e -= v[idx] * h[k].pecorr;
   }
-  const MatchableEvent& operator[](int f) const { return f == 0 ? *plain : copies[f - 1]; }
-  const MatchableEvent* plain;
-  MatchableEvent copies[3];
-};
+  return e;
+}
 
 }  // namespace
 
@@ -37,13 +46,13 @@ void FindBestHeads(const std::vector<TransposeTrial>& trials, const Library& lib
   for (int i = 0; i < nHeads; ++i) {
     if (log && i % 100 == 0) *log << i / 100 << "/" << nHeads / 100 << std::endl;
     const int h = heads.HeadIdx(i);
-    const Mirrors full(lib.Event(h));
+    const MatchableEvent& full = lib.Event(h);
     const MatchableEvent& reduced = lib.DownsampledEvent(h);
     for (int t = 0; t < N; ++t) {
       const TransposeTrial& tr = trials[size_t(t)];
       for (int f = 0; f < 4; ++f) {
         if (useReduced && !(bestE[size_t(t)] > CalcEnergy(tr.Vreduced[f], tr.reduced, reduced))) continue;
-        const float E = CalcEnergy(tr.V, tr.full, full[f]);
+        const float E = CalcEnergyMirrored(tr.V, tr.full, full, f);
         if (bestE[size_t(t)] > E) {
           bestHead[size_t(t)] = i;
           bestE[size_t(t)] = E;
@@ -80,7 +89,6 @@ std::vector<std::multiset<Match>> MatchTransposed(const std::vector<TransposeTri
     }
     if (here.empty()) continue;
     const MatchableEvent& ev = lib.Event(k);
-    const Mirrors full(ev);
     const MatchableEvent& reduced = lib.DownsampledEvent(k);
     for (int t : here) {
       const TransposeTrial& tr = trials[size_t(t)];
@@ -88,7 +96,7 @@ std::vector<std::multiset<Match>> MatchTransposed(const std::vector<TransposeTri
       float threshold = best.size() == numMatches ? float(best.rbegin()->energy) : FLT_MAX;
       for (int f = 0; f < 4; ++f) {
         if (useReduced && !(CalcEnergy(tr.Vreduced[f], tr.reduced, reduced) < threshold)) continue;
-        const float E = CalcEnergy(tr.V, tr.full, full[f]);
+        const float E = CalcEnergyMirrored(tr.V, tr.full, ev, f);
         if (!(E < threshold)) continue;
         // The record and its charge fraction are those of the library event itself with the
         // mirror flags (FracChargeMatched mirrors it), as the general search makes them.
