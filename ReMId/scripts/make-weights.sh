@@ -8,6 +8,8 @@
 #   bdt       the contained and uncontained cosmic-rejection BDTs
 #   ucetree   the regression's training tree
 #   bdtg      the uncontained-energy regression
+#   qetrees   the quasi-elastic identification's training trees (far, near)
+#   qeknn     the quasi-elastic kNN classifiers, one and two tracks (far, near twins ".nd.")
 #
 #   make-weights.sh [-t] [-o OUTPUT_DIR] [-w WORK_DIR] [-s STEP]
 #
@@ -34,8 +36,8 @@ work=$(cd "$work" && pwd)
 source "$build/setup.sh"
 export ONYX_BUILD_DIR=$build NUMU_WEIGHTS=$out
 export FHICL_FILE_PATH="$here/job/training:$here/job:$here${FHICL_FILE_PATH:+:$FHICL_FILE_PATH}"
-if [ $test_size = 1 ]; then nfd=100 nnd=60 ncos=50 recipes=numu_recipes_test.fcl
-else nfd=5000 nnd=2000 ncos=2000 recipes=numu_recipes.fcl; fi
+if [ $test_size = 1 ]; then nfd=100 nnd=60 ncos=50 recipes=numu_recipes_test.fcl qerecipes=qe_recipes_test.fcl
+else nfd=5000 nnd=2000 ncos=2000 recipes=numu_recipes.fcl qerecipes=qe_recipes.fcl; fi
 started=$(date +%s)
 
 run_job() {  # config events [name]
@@ -72,12 +74,15 @@ do_step() {
     bdt) train cosrej_cc cosrej_uc ;;
     ucetree) run_job numue_uce_train.fcl -1 ;;
     bdtg) train numu_uc_eres ;;
+    qetrees) run_job qe_train.fcl -1 & local a=$!; run_job qe_train_nd.fcl -1 & local b=$!
+             wait $a && wait $b ;;
+    qeknn) recipes=$qerecipes train qe_knn_1track qe_knn_2track qe_knn_1track_nd qe_knn_2track_nd ;;
     *) echo "make-weights: unknown step $1" >&2; exit 2 ;;
   esac
 }
 
 if [ "$step" = all ]; then
-  for s in samples library traintrees knn cosrejtrees bdt ucetree bdtg; do do_step $s; done
+  for s in samples library traintrees knn cosrejtrees bdt ucetree bdtg qetrees qeknn; do do_step $s; done
 else
   do_step "$step"
 fi
