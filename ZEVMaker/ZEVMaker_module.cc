@@ -220,15 +220,22 @@ void ZEVMaker::reconfigure(const fhicl::ParameterSet& pset) {
   fileExtension = pset.get<std::string>("FileExtension");
 }
 
-void ZEVMaker::beginJob() {
-  if (!zevFilename.empty()) InitializeOutfile();
-}
+// A configured name is opened once the first input file is known (or at the first run, or at
+// the end of a job without either): opened at begin of job, RECREATE would already have replaced
+// an input file of the same name before the job could tell.
+void ZEVMaker::beginJob() {}
 
 void ZEVMaker::respondToOpenInputFile(const art::FileBlock& fb) {
   fInputFiles.push_back(fb.fileName());
-  if (fFile) return;
-  zevFilename = DerivedFileName(fb.fileName(), fileExtension);
-  InitializeOutfile();
+  if (!fFile) {
+    if (zevFilename.empty()) zevFilename = DerivedFileName(fb.fileName(), fileExtension);
+    InitializeOutfile();
+    return;
+  }
+  std::error_code ec;
+  if (std::filesystem::equivalent(zevFilename, fb.fileName(), ec))
+    throw cet::exception("ZEVMaker") << "the input file " << fb.fileName() << " is the analysis file " << zevFilename
+                                     << " this job writes\n";
 }
 
 void ZEVMaker::InitializeOutfile() {
@@ -302,6 +309,7 @@ void ZEVMaker::InitializeOutfile() {
 }
 
 void ZEVMaker::beginRun(art::Run& run) {
+  if (!fFile && !zevFilename.empty()) InitializeOutfile();
   fDetID = geom->DetId();
   fDet = static_cast<Det_t>(fDetID);
   art::Handle<int> mask;
@@ -325,6 +333,7 @@ void ZEVMaker::endSubRun(art::SubRun& sr) {
 }
 
 void ZEVMaker::endJob() {
+  if (!fFile && !zevFilename.empty()) InitializeOutfile();
   if (!fFile) {
     mf::LogWarning("ZEVMaker") << "no analysis file was opened (no ZEVFilename and no input file): nothing written";
     return;

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The summary producer's fixture job on bad input: each case must end art with the expected
 # status and a log line naming what is at fault.
-# Usage: bad_input_cases.sh <art> <fixture job .fcl> <work dir>
+# Usage: bad_input_cases.sh <art> <fixture job .fcl> <work dir> [<data job .fcl> <its event list>]
 set -euo pipefail
-art=$1 job=$2 work=$3
+art=$1 job=$2 work=$3 datajob=${4:-} eventlist=${5:-}
 mkdir -p "$work"
 cd "$work"
 failed=0
@@ -27,5 +27,20 @@ unwritable|fail|physics.producers.zev.ZEVFilename: "no-such-dir/x.root"|cannot c
 noname|fail|physics.producers.zev.ZEVFilename: ""|ZEVFilename is empty and no input file was opened
 noevents|0|physics.producers.zev.ZEVFilename: ""|no analysis file was opened|0
 CASES
+# An output named like the job's input file: refused before the input is touched.
+if [ -n "$datajob" ]; then
+  cp "$eventlist" data_events.txt
+  cp data_events.txt data_events.copy
+  printf '#include "%s"\nphysics.producers.zev.ZEVFilename: "data_events.txt"\n' "$datajob" > bad_input_name.fcl
+  status=0
+  "$art" -c bad_input_name.fcl > bad_input_name.log 2>&1 || status=$?
+  if [ "$status" = 0 ]; then
+    echo "case input_name: art exited 0"; failed=1
+  elif ! grep -qF "would replace the input file data_events.txt" bad_input_name.log; then
+    echo "case input_name: no refusal naming the input:"; tail -n 15 bad_input_name.log; failed=1
+  elif ! cmp -s data_events.txt data_events.copy; then
+    echo "case input_name: the input file was changed"; failed=1
+  fi
+fi
 [ "$failed" = 0 ] && echo "bad-input cases passed"
 exit "$failed"
