@@ -5,3 +5,11 @@ onyx_test(test_volume_crop_producer SOURCES test/ResizeDetector_test.cc
   LIBRARIES volume_crop_producer adc_samples root_io root_hist)
 target_compile_definitions(test_volume_crop_producer PRIVATE ART_NO_PLUGIN_ENTRY_POINTS)
 add_dependencies(test_volume_crop_producer detector_gdml_files)
+
+# Particle deposits per eve (ParticleCorrections).
+onyx_plugin(loss_adjust_study KIND module TYPE ParticleCorrections SOURCES ParticleCorrections_module.cc
+  LIBRARIES truth_lookup_service truth_records root_hist art_framework fhiclcpp)
+onyx_test(test_loss_adjust_study SOURCES test/ParticleCorrections_test.cc
+  LIBRARIES loss_adjust_study truth_test_BackTrackerRebuild truth_lookup_service truth_records nusimdata root_io root_hist)
+target_compile_definitions(test_loss_adjust_study PRIVATE ART_NO_PLUGIN_ENTRY_POINTS)
+add_dependencies(test_loss_adjust_study detector_gdml_files)
