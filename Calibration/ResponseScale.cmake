@@ -36,6 +36,9 @@ onyx_plugin(light_yield_study KIND module TYPE PEResponse SOURCES PEResponse_mod
 # The live-geometry service is defined at the end of the configure step (Geometry/LiveGeometry.cmake).
 onyx_plugin(signal_yield_study KIND module TYPE HitEfficiency SOURCES HitEfficiency_module.cc
   LIBRARIES active_volume_service root_hist ${_resp_common})
+onyx_plugin(muon_dedx_producer KIND module TYPE MuonDEdx SOURCES MuonDEdx_module.cc
+  LIBRARIES signal_calibration_service decay_electron_objects root_products root_hist ${_resp_common})
+onyx_program(abs_scale_writer SOURCES tools/abs_scale_writer.cc LIBRARIES energy_loss_tables root_hist root_io)
 
 # The two programs on attenuation-fit constants in CSV form.
 onyx_library(attenuation_fit_rows SOURCES func/FitTable.cxx LIBRARIES table_access_core)
@@ -66,9 +69,12 @@ onyx_test(test_response_study_algs SOURCES test/ResponseAlgs_test.cc LIBRARIES r
 
 onyx_test(test_response_studies SOURCES test/ResponseStudies_test.cc
   LIBRARIES crossing_path_gate overall_scale_study odd_channel_gate gain_wander_producer light_yield_study
+            muon_dedx_producer
             signal_yield_study truth_lookup_service dead_pixel_service operations_ledger_service active_volume_service
             decay_electron_objects root_io root_tree ${_resp_common})
-target_compile_definitions(test_response_studies PRIVATE ART_NO_PLUGIN_ENTRY_POINTS)
+target_compile_definitions(test_response_studies PRIVATE ART_NO_PLUGIN_ENTRY_POINTS
+  ABS_SCALE_WRITER="$<TARGET_FILE:abs_scale_writer>")
+add_dependencies(test_response_studies abs_scale_writer)
 add_dependencies(test_response_studies detector_gdml_files calibration_data_files)
 
 # Constants loop on fixtures, pass A: attenuated Poisson photo-electrons of fixture cosmic muons

@@ -2,6 +2,8 @@
 // (Michel veto, output collection, data events), the MEU windows and printed lines over runs,
 // the drift record with its report and histograms, the photo-electron tree and spectra, the
 // outlier finder's end of run, and the product-not-found errors naming label and instance.
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -39,7 +41,7 @@
 
 namespace resptest {
 
-// "Tracks": { Start, Stop, Cells [[plane, cell]], Hits [[class, plane, cell, pe, path, w]] }
+// "Tracks": { Start, Stop, Cells [[plane, cell]], Hits [[class, plane, cell, pe, path, w(, trueMeV)]] }
 // with class 0 "XY", 1 "Z", 2 "Avg", 3 "Bad". Puts cell hits, tracks, the four hit instances with
 // their track associations; the tracks' cell hits come from "cells" (CellFixture).
 class RespFixture : public art::EDProducer {
@@ -84,6 +86,7 @@ public:
         h.SetPE(float(v[3]));
         h.SetPath(float(v[4]));
         h.SetW(float(v[5]));
+        if (v.size() > 6) h.SetTrueMeV(float(v[6]));
         hits[k]->push_back(h);
         util::CreateAssn(*this, evt, *hits[k], tp, *assns[k], hits[k]->size() - 1, hits[k]->size(), kInstances[k]);
       }
@@ -860,6 +863,97 @@ TEST_F(ResponseStudies, HitEfficiencySelectionAndDegenerateDirections)
     EXPECT_EQ(out.find("crossed cells not filled") != std::string::npos, c.degenerate) << c.what << out;
     TFile f("hist.root");
     EXPECT_EQ(f.Get<TH2F>("eff/cellsVwcell")->GetEntries() > 0, c.filled) << c.what;
+  }
+}
+
+// ---- muon response histograms, the scale analyzer and the scale writer ------------------
+
+// A far-detector track going down to `stop`, with `n` XY hits on planes 380-420, cell 200,
+// PE ~ Gaus(300, 30) (a peak near 40 PECorr/cm, several of the window's 1-unit bins wide), path 5 cm, w uniform in [110, 210] cm, true MeV ~ Gaus(10, 1).
+std::string DEdxTrack(const TVector3& stop, int n, unsigned seed)
+{
+  TRandom3 rnd(seed);
+  std::string hits;
+  char b[200];
+  for (int i = 0; i < n; ++i) {
+    std::snprintf(b, sizeof b, "%s[0, %d, 200, %.3f, 5, %.3f, %.3f]", i ? ", " : "", 380 + int(rnd.Integer(41)),
+                  rnd.Gaus(300, 30), rnd.Uniform(110, 210), rnd.Gaus(10, 1));
+    hits += b;
+  }
+  std::snprintf(b, sizeof b, "{ Start: [%g, 700, %g] Stop: [%g, %g, %g] Hits: [", stop.X(), stop.Z(), stop.X(), stop.Y(),
+                stop.Z());
+  return b + hits + "] }";
+}
+
+TEST_F(ResponseStudies, MuonDEdxScaleAndWriter)
+{
+  // Track 0 stops well inside; track 1 stops 10 cm from the bottom (outside a 50 cm cut).
+  const std::string tracks = DEdxTrack(TVector3(0, 0, 2700), 3000, 3) + ", " + DEdxTrack(TVector3(0, -750, 2700), 500, 4);
+  std::string out;
+  {
+    art::test::TestJob job(Services("standard_geometry_fd") + R"(
+physics: {
+  producers: {
+    cosmictrack: { module_type: RespFixture Tracks: [ )" + tracks + R"( ] }
+    muondedx: { module_type: MuonDEdx TrackLabel: "cosmictrack" PCHitLabel: "cosmictrack" FiducialCut: 50 }
+  }
+  analyzers: { abs: { module_type: AbsCalib } }
+  p: [cosmictrack, muondedx]
+  e: [abs]
+  trigger_paths: [p]
+  end_paths: [e]
+}
+)");
+    job.addEvent({1, 1, 1});
+    out = RunJob(job);
+  }
+  const MEULines abs = Parse(out.substr(out.find("MEU = ")));
+  ASSERT_GT(abs.meu, 0) << out;
+  EXPECT_GT(abs.err, 0) << out;
+  EXPECT_NEAR(abs.trueMeu, 2, 0.1) << "10 MeV over 5 cm";
+  TFile f("hist.root");
+  auto* nominal = f.Get<TH2D>("abs/dEdx");
+  auto* minus = f.Get<TH2D>("abs/dEdx_minus");
+  auto* plus = f.Get<TH2D>("abs/dEdx_plus");
+  ASSERT_TRUE(nominal && minus && plus);
+  EXPECT_NEAR(nominal->Integral(), 3000, 1e-6) << "only the stopping track's hits";
+  EXPECT_NEAR(minus->GetMean(2) * 0.98, nominal->GetMean(2), 0.01 * nominal->GetMean(2)) << "path x 0.98";
+  EXPECT_NEAR(plus->GetMean(2) * 1.02, nominal->GetMean(2), 0.01 * nominal->GetMean(2)) << "path x 1.02";
+  f.Close();
+
+  // The writer fits the same windows the same way.
+  const std::string cmd = std::string(ABS_SCALE_WRITER) + " hist.root abs 14 abs_consts.csv > writer.txt";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const std::string w = ReadFile("writer.txt");
+  EXPECT_EQ(w.substr(0, w.find(" PECorr/cm")), out.substr(out.find("MEU = "), out.find(" PECorr/cm") - out.find("MEU = ")));
+  const std::string csv = ReadFile("abs_consts.csv");
+  EXPECT_EQ(csv.substr(0, csv.find('\n')), "#meu,meu_err,meu_gev,channel,tv");
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 15) << "a row per diblock";
+  double meu = 0, err = 0, gev = 0;
+  int chan = 0, tv = 0;
+  ASSERT_EQ(std::sscanf(csv.c_str() + csv.find('\n') + 1, "%lf,%lf,%lf,%d,%d", &meu, &err, &gev, &chan, &tv), 5);
+  EXPECT_NEAR(meu, abs.meu, 1e-5 * abs.meu);
+  EXPECT_NEAR(gev, abs.trueMeu / 1000, 1e-5 * gev);
+  EXPECT_EQ(chan, 1);
+  EXPECT_EQ(tv, 1);
+}
+
+TEST_F(ResponseStudies, AbsScaleWriterBadInput)
+{
+  struct Case {
+    std::string args, message;
+  } cases[] = {
+      {"", "Usage:"},
+      {"none.root abs 14 out.csv", "cannot open none.root"},
+      {"hist.root abs 0 out.csv", "NDIBLOCKS must be a positive number"},
+      {"hist.root abs 14 out.csv", "holds no abs/window"},
+  };
+  { TFile("hist.root", "RECREATE").Close(); }
+  for (const Case& c : cases) {
+    const std::string cmd = std::string(ABS_SCALE_WRITER) + " " + c.args + " 2> err.txt";
+    EXPECT_NE(std::system(cmd.c_str()), 0) << c.args;
+    EXPECT_NE(ReadFile("err.txt").find(c.message), std::string::npos) << c.args << ": " << ReadFile("err.txt");
+    EXPECT_FALSE(fs::exists("out.csv")) << c.args;
   }
 }
 
