@@ -1,5 +1,6 @@
 #include "NumuSandbox/NumuSandFxs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -12,7 +13,10 @@
 #include "OnyxDAQConventions/DAQConventions.h"
 #include "Simulation/Particle.h"
 #include "TrackFit/KalmanGeoHelper.h"
+#include "Calibrator/Calibrator.h"
+#include "RecoBaseHit/RecoHit.h"
 #include "art/Framework/Services/Registry/ServiceHandle.h"
+#include "cetlib_except/exception.h"
 
 namespace numusand {
 
@@ -35,6 +39,34 @@ void KeepSmallest(float (&m)[N], float v)
       m[i] = v;
       return;
     }
+}
+
+// The fixed box of the track-shape functions.
+constexpr double kBoxXY = 762, kBoxZ = 5960;
+
+bool InFixedBox(const TVector3& p)
+{
+  return std::fabs(p.X()) <= kBoxXY && std::fabs(p.Y()) <= kBoxXY && p.Z() >= 0 && p.Z() <= kBoxZ;
+}
+
+// Positions along the cells of the cluster's first x-view and first y-view hit (0 without one).
+void CellPositions(const rb::Cluster& c, double& wx, double& wy)
+{
+  wx = c.NXCell() > 0 ? c.W(c.XCell(0).get()) : 0;
+  wy = c.NYCell() > 0 ? c.W(c.YCell(0).get()) : 0;
+}
+
+// The hit calibrated as simulated at the view's position along the cell.
+rb::RecoHit Calibrate(const rb::CellHit& hit, double wx, double wy)
+{
+  rb::CellHit copy(hit);
+  copy.SetMC();
+  return art::ServiceHandle<calib::Calibrator>()->MakeRecoHit(copy, hit.View() == geo::kX ? wx : wy);
+}
+
+void Require(bool ok, const char* condition)
+{
+  if (!ok) throw cet::exception("NumuSandFxs") << "failed: " << condition << "\n";
 }
 
 }  // namespace
@@ -166,6 +198,158 @@ bool NumuSandFxs::getNewContain(const art::Ptr<rb::Cluster>& slice, int& bbc, fl
   dfeYth1 = ytBright[0];
   dfeYth2 = ytBright[1];
   return true;
+}
+
+float NumuSandFxs::getAngle(TVector3 trackdir) const
+{
+  return static_cast<float>(trackdir.Dot(art::ServiceHandle<geo::Geometry>()->TarnBeamDirection()));
+}
+
+float NumuSandFxs::getERemain(const rb::Cluster& clus1, const rb::Cluster& clus2) const
+{
+  double wx = 0, wy = 0;
+  CellPositions(clus1, wx, wy);
+  double e[2] = {0, 0};
+  for (int k = 0; k < 2; ++k) {
+    const rb::Cluster& c = k == 0 ? clus1 : clus2;
+    for (unsigned int i = 0; i < c.NCell(); ++i) {
+      const rb::RecoHit rh = Calibrate(*c.Cell(i), wx, wy);
+      if (rh.IsCalibrated()) e[k] += rh.GeV();
+    }
+  }
+  return static_cast<float>(std::fabs(e[0] - e[1]));
+}
+
+void NumuSandFxs::getCosmicVars(const art::Ptr<rb::Track>& track, double& fwddist, double& bakdist, int& fwdcell,
+                                int& bakcell) const
+{
+  const geo::Geometry& geom = *art::ServiceHandle<geo::Geometry>();
+  const TVector3 dirfor = track->Dir().Unit();
+  auto toEdge = [&](const TVector3& from, const TVector3& dir, double& dist, int& cells) {
+    if (!InFixedBox(from) || dir.Mag2() == 0) {
+      dist = -111;
+      cells = -111;
+      return;
+    }
+    const double xyz[3] = {from.X(), from.Y(), from.Z()}, d[3] = {dir.X(), dir.Y(), dir.Z()};
+    double edge[3];
+    geo::ProjectToBoxEdge(xyz, d, -kBoxXY, kBoxXY, -kBoxXY, kBoxXY, 0, kBoxZ, edge);
+    const TVector3 to(edge[0], edge[1], edge[2]);
+    dist = (to - from).Mag();
+    std::vector<geo::OfflineChan> xcells, ycells;
+    geom.CountCellsOnLineFast(from, to, xcells, ycells);
+    cells = static_cast<int>(xcells.size() + ycells.size());
+  };
+  toEdge(track->Stop(), dirfor, fwddist, fwdcell);
+  toEdge(track->Start(), -dirfor, bakdist, bakcell);
+}
+
+void NumuSandFxs::getFits(const art::Ptr<rb::Track>& track, double& slope, double& chisq, double& chisqdiff) const
+{
+  const geo::Geometry& geom = *art::ServiceHandle<geo::Geometry>();
+  const TVector3 tdir = track->Dir(), tstart = track->Start(), tend = track->Stop();
+  double wx = 0, wy = 0;
+  CellPositions(*track, wx, wy);
+  std::vector<double> zs, ts, qs;
+  for (unsigned int i = 0; i < track->NCell(); ++i) {
+    const rb::CellHit& hit = *track->Cell(i);
+    if (!hit.GoodTiming()) continue;
+    const rb::RecoHit rh = Calibrate(hit, wx, wy);
+    if (!rh.IsCalibrated()) continue;
+    const TVector3 c = CellCenter(geom, hit);
+    const bool xview = hit.View() == geo::kX;
+    const double dv = xview ? tdir.X() : tdir.Y();
+    // A track without extent in the hit's view has no perpendicular: its hits cannot be placed.
+    if (dv == 0) continue;
+    double pv = -tdir.Z() / dv, pz = 1;
+    const double norm = std::hypot(pv, pz);
+    pv /= norm;
+    pz /= norm;
+    const double sv = xview ? tstart.X() : tstart.Y(), ev = xview ? tend.X() : tend.Y();
+    const double cv = xview ? c.X() : c.Y();
+    double iv = 0, iz = 0;
+    geo::LineIntersection(sv, tstart.Z(), ev, tend.Z(), cv, c.Z(), cv + 50 * pv, c.Z() + 50 * pz, iv, iz);
+    zs.push_back((iz - tstart.Z()) / tdir.Z());
+    ts.push_back(rh.T());
+    const double pe = rh.PECorr();
+    double error = 87.3 - 0.377 * pe + 7.72e-4 * pe * pe - 7.2e-7 * pe * pe * pe + 2.486e-10 * pe * pe * pe * pe;
+    if (error < 1) error = 1;
+    qs.push_back(1 / (error * error));
+  }
+  if (zs.size() < 2) {
+    slope = chisq = chisqdiff = -5;
+    return;
+  }
+  double inter = 0;
+  slope = fitslope(zs, ts, qs, chisq, inter, true);
+  chisqdiff = fitchisq(zs, ts, 0, 30) - fitchisq(zs, ts, 1, 30);
+}
+
+float NumuSandFxs::fitslope(const std::vector<double>& l, const std::vector<double>& t, const std::vector<double>& q,
+                            double& chisq, double& inter, bool linflag) const
+{
+  Require(t.size() == l.size(), "t.size()==l.size()");
+  Require(t.size() >= 2, "t.size()>=2");
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  chisq = linflag ? geo::LinFitMinDperp(t, l, q, &x1, &y1, &x2, &y2) : geo::LinFit(t, l, q, &x1, &y1, &x2, &y2);
+  const double slope = (y2 - y1) / (x2 - x1);
+  inter = y1 - x1 * slope;
+  return static_cast<float>(slope);
+}
+
+float NumuSandFxs::fitchisq(const std::vector<double>& t, const std::vector<double>& l, int flag, double c) const
+{
+  Require(t.size() == l.size(), "t.size()==l.size()");
+  Require(t.size() >= 2, "t.size()>=2");
+  Require(flag == 0 || flag == 1, "flag == 0 || flag == 1");
+  double mt = 0, ml = 0;
+  for (std::size_t i = 0; i < t.size(); ++i) mt += t[i], ml += l[i];
+  mt /= static_cast<double>(t.size());
+  ml /= static_cast<double>(t.size());
+  const double sign = flag == 0 ? 1 : -1;
+  double sum = 0;
+  for (std::size_t i = 0; i < t.size(); ++i)
+    sum += geo::DsqrToLine(t[i], l[i], mt - 500, ml - sign * 500 * c, mt + 500, ml + sign * 500 * c);
+  return static_cast<float>(sum);
+}
+
+float NumuSandFxs::getScatt(const art::Ptr<rb::Track>& track) const
+{
+  double total = 0;
+  TVector3 prev(0, 0, 0);
+  const std::size_t n = track->NTrajectoryPoints();
+  for (std::size_t p = 0; p + 1 < n; ++p) {
+    const TVector3 dir =
+      (track->TrajectoryPoint(static_cast<unsigned int>(p + 1)) - track->TrajectoryPoint(static_cast<unsigned int>(p))).Unit();
+    if ((dir - prev).Mag() < 1e-7) continue;
+    if (p > 0 && dir.Mag() <= 1 && prev.Mag() <= 1) {
+      // Rounding can put the cosine of unit vectors just outside [-1, 1].
+      const double cosine = std::clamp(dir.Dot(prev), -1.0, 1.0);
+      total += 180 * std::acos(cosine) / 3.14159265;
+    }
+    prev = dir;
+  }
+  return static_cast<float>(total);
+}
+
+void NumuSandFxs::getActivity(const art::Ptr<rb::Track>& track, double& startact, double& endact) const
+{
+  startact = 0;
+  endact = 0;
+  const geo::Geometry& geom = *art::ServiceHandle<geo::Geometry>();
+  double wx = 0, wy = 0;
+  CellPositions(*track, wx, wy);
+  const TVector3 start = track->Start(), stop = track->Stop();
+  for (unsigned int i = 0; i < track->NCell(); ++i) {
+    const rb::CellHit& hit = *track->Cell(i);
+    const rb::RecoHit rh = Calibrate(hit, wx, wy);
+    if (!rh.IsCalibrated()) continue;
+    const TVector3 c = CellCenter(geom, hit);
+    const bool xview = hit.View() == geo::kX;
+    auto dist = [&](const TVector3& p) { return std::hypot((xview ? c.X() - p.X() : c.Y() - p.Y()), c.Z() - p.Z()); };
+    if (dist(start) < 50) startact += rh.GeV();
+    if (dist(stop) < 50) endact += rh.GeV();
+  }
 }
 
 }  // namespace numusand

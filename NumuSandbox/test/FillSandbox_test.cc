@@ -13,6 +13,7 @@
 #include "QEEventFinder/test/PlantSelection.h"
 #include "art/Framework/Core/ModuleMacros.h"
 #include "canvas/Persistency/Common/FindManyP.h"
+#include "cetlib_except/exception.h"
 
 DEFINE_ART_MODULE(seltest::PlantSelection)
 
@@ -203,6 +204,93 @@ TEST(NumuSandFxs, ContainmentAndEdgeDistances)
     for (const float v : d) EXPECT_EQ(v, 9999);
     EXPECT_EQ(bbc, 1);  // a hit in the first planes lies before the fiducial front
     (void)hh;
+  }, R"(
+services.BadChanList: {}
+services.RunHistoryService: {}
+services.LiveGeometry: { RawDigitLabel: "daq" EventCheck: false CheckBadChannels: false Verbose: false CalHitLabel: "calhit" }
+physics: {})");
+}
+
+TEST(NumuSandFxs, TrackShapeFunctions)
+{
+  InEvent(kFar, [](const art::Event&) {
+    const numusand::NumuSandFxs fxs;
+    TrackStore tracks;
+    auto track = [&](std::vector<TVector3> pts) {
+      rb::Track t(art::PtrVector<rb::CellHit>(), pts.front(), (pts.back() - pts.front()).Unit());
+      for (std::size_t i = 1; i < pts.size(); ++i) t.AppendTrajectoryPoint(pts[i]);
+      return tracks.Add(t);
+    };
+    // Scattering: straight gives 0, one right-angle kink gives 90.
+    EXPECT_EQ(fxs.getScatt(track({{0, 0, 100}, {0, 0, 200}, {0, 0, 300}})), 0);
+    EXPECT_FLOAT_EQ(fxs.getScatt(track({{0, 0, 100}, {0, 0, 200}, {100, 0, 200}})), 90);
+
+    // Cosmic variables: an end at x = 762 still projects; at 762.01 it is outside.
+    struct Case {
+      double x;
+      bool outside;
+    };
+    for (const Case c : {Case{762, false}, Case{762.01, true}}) {
+      double fwd = 0, bak = 0;
+      int fc = 0, bc = 0;
+      fxs.getCosmicVars(track({{0, 0, 1000}, {c.x, 0, 1300}}), fwd, bak, fc, bc);
+      EXPECT_EQ(fwd == -111 && fc == -111, c.outside) << c.x;
+      EXPECT_EQ(fwd == 0, !c.outside) << c.x;  // the end is on the face it is projected to
+      EXPECT_GT(bak, 0) << c.x;
+      EXPECT_GT(bc, 0) << c.x;
+    }
+
+    // fitchisq: points on the rising line of slope c through their means give 0 for flag 0.
+    const std::vector<double> t = {0, 10, 20, 30}, l = {5, 305, 605, 905};
+    EXPECT_FLOAT_EQ(fxs.fitchisq(t, l, 0, 30), 0);
+    EXPECT_GT(fxs.fitchisq(t, l, 1, 30), 0);
+    double chisq = -1, inter = -1;
+    EXPECT_FLOAT_EQ(fxs.fitslope(l, t, {1, 1, 1, 1}, chisq, inter, false), 30);
+    EXPECT_NEAR(inter, 5, 1e-9);
+    // The three stop messages.
+    struct Bad {
+      std::vector<double> t, l;
+      int flag;
+      const char* message;
+    };
+    for (const Bad& b : {Bad{{1, 2}, {1}, 0, "t.size()==l.size()"}, Bad{{1}, {1}, 0, "t.size()>=2"},
+                         Bad{{1, 2}, {1, 2}, 2, "flag == 0 || flag == 1"}}) {
+      try {
+        fxs.fitchisq(b.t, b.l, b.flag, 30);
+        ADD_FAILURE() << b.message;
+      }
+      catch (const cet::exception& e) {
+        EXPECT_NE(std::string(e.what()).find(b.message), std::string::npos) << e.what();
+      }
+    }
+
+    // Energy near the ends and between clusters: a hit exactly 50 cm from the start adds nothing.
+    HitStore store;
+    const auto xp = PlanesOf(geo::kX, 40);
+    const TVector3 c0 = Center(xp[0], 100), cFar = Center(xp[39], 100);
+    art::PtrVector<rb::CellHit> hits;
+    hits.push_back(store.Add(xp[0], 100, 80));
+    hits.push_back(store.Add(xp[39], 100, 80));
+    const TVector3 start(c0.X() + 50, 0, c0.Z());  // 50 cm from the first hit in x-z
+    rb::Track t3(hits, start, (cFar - start).Unit());
+    t3.AppendTrajectoryPoint(cFar);
+    double startact = -1, endact = -1;
+    fxs.getActivity(tracks.Add(t3), startact, endact);
+    EXPECT_EQ(startact, 0);
+    EXPECT_GT(endact, 0);
+    EXPECT_EQ(fxs.getERemain(t3, t3), 0);
+    rb::Cluster one;
+    one.Add(hits[0]);
+    EXPECT_GT(fxs.getERemain(t3, one), 0);
+    // Timing fit below two timed hits.
+    rb::Track single(art::PtrVector<rb::CellHit>(), start, TVector3(0, 0, 1));
+    single.Add(hits[0]);
+    double slope = 0, chi = 0, diff = 0;
+    fxs.getFits(tracks.Add(single), slope, chi, diff);
+    EXPECT_EQ(slope, -5);
+    EXPECT_EQ(chi, -5);
+    EXPECT_EQ(diff, -5);
+    EXPECT_FLOAT_EQ(fxs.getAngle(Geom().TarnBeamDirection()), 1);
   }, R"(
 services.BadChanList: {}
 services.RunHistoryService: {}
