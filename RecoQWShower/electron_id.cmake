@@ -13,6 +13,10 @@ if(TARGET art_framework)
   onyx_plugin(electron_score_producer KIND module TYPE NueSel SOURCES NueSel_module.cc
     LIBRARIES cascade_electron_selection cascade_objects signal_calibration_service event_objects detector_layout_service
               root_hist root_io root_tree root_mlp art_framework messagefacility fhiclcpp cetlib)
+  # The training sample of its event network (ShowerLID/training/make_lid_networks.sh trains it).
+  onyx_plugin(electron_score_sample KIND module TYPE EIDAnnSampleWriter SOURCES EIDAnnSampleWriter_module.cc
+    LIBRARIES cascade_objects truth_lookup_service shared_math_toolbox root_tree root_io event_objects
+              art_framework fhiclcpp cetlib)
 endif()
 
 # The reweighting files of the electron identification, made at build time in weights/.

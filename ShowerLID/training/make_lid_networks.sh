@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Trains the shower-identification record producer's two networks from the project's own
-# simulation: the sample of job/training/lid_ann_sample_fd.fcl on electron-neutrino CC and on
-# muon-neutrino interactions (both at once), then mva_train on lid_ann_recipes.fcl.
+# Trains the shower-identification record producer's two networks and the electron
+# identification's event network ("weights_evt_fd.txt") from the project's own simulation: the
+# samples of job/training/lid_ann_sample_fd.fcl on electron-neutrino CC and on muon-neutrino
+# interactions (both at once), then mva_train on lid_ann_recipes.fcl and nuesel_ann_recipes.fcl.
 #
 #   make_lid_networks.sh [-n EVENTS] [-o OUTPUT_DIR] [-w WORK_DIR] [-m MIN_EVENTS_PER_CLASS]
 #
@@ -37,10 +38,12 @@ run_job() {  # name config-lines...
     tail -n 30 "$work/$name.log" >&2
     return 1
   fi
-  grep -h '^LIDAnnSampleWriter:' "$work/$name.log" || true
+  grep -h '^LIDAnnSampleWriter:\|^EIDAnnSampleWriter:' "$work/$name.log" || true
 }
-run_job lid_nue 'physics.analyzers.lidsample.OutputFile: "lid_ann_sample_fd_nue.root"' & p1=$!
+run_job lid_nue 'physics.analyzers.lidsample.OutputFile: "lid_ann_sample_fd_nue.root"' \
+  'physics.analyzers.evtsample.OutputFile: "nuesel_ann_sample_fd_nue.root"' & p1=$!
 run_job lid_bkg 'physics.analyzers.lidsample.OutputFile: "lid_ann_sample_fd_bkg.root"' \
+  'physics.analyzers.evtsample.OutputFile: "nuesel_ann_sample_fd_bkg.root"' \
   'physics.producers.generator.GenFlavors: [14]' 'physics.producers.generator.ProcessSelection: "all"' \
   'physics.producers.generator.RandomSeed: 373001' 'physics.producers.geantgen.Seed: 373002' \
   'physics.producers.photrans.Seed: 373003' 'physics.producers.daq.Seed: 373004' & p2=$!
@@ -48,10 +51,17 @@ failed=0
 wait $p1 || failed=1
 wait $p2 || failed=1
 [ $failed -eq 0 ] || exit 1
-{
-  echo "#include \"$here/ShowerLID/training/lid_ann_recipes.fcl\""
-  for i in 0 1; do echo "recipes[$i].min_events_per_class: $min_class"; done
-} > "$work/lid_ann_recipes_run.fcl"
-(cd "$work" && mva_train --output-dir "$out" lid_ann_recipes_run.fcl > train.log 2>&1) ||
-  { echo "make_lid_networks: training FAILED:" >&2; tail -n 20 "$work/train.log" >&2; exit 1; }
+train() {  # recipe-file recipe-count
+  local name
+  name=$(basename "$1" .fcl)
+  {
+    echo "#include \"$1\""
+    for ((i = 0; i < $2; ++i)); do echo "recipes[$i].min_events_per_class: $min_class"; done
+  } > "$work/${name}_run.fcl"
+  (cd "$work" && mva_train --output-dir "$out" "${name}_run.fcl" > "$name.log" 2>&1) ||
+    { echo "make_lid_networks: training FAILED:" >&2; tail -n 20 "$work/$name.log" >&2; exit 1; }
+  grep -h "ROC" "$work/$name.log" || true
+}
+train "$here/ShowerLID/training/lid_ann_recipes.fcl" 2
+train "$here/job/training/nuesel_ann_recipes.fcl" 1
 echo "make_lid_networks: networks in $out"
