@@ -13,3 +13,18 @@ onyx_test(test_loss_adjust_study SOURCES test/ParticleCorrections_test.cc
   LIBRARIES loss_adjust_study truth_test_BackTrackerRebuild truth_lookup_service truth_records nusimdata root_io root_hist)
 target_compile_definitions(test_loss_adjust_study PRIVATE ART_NO_PLUGIN_ENTRY_POINTS)
 add_dependencies(test_loss_adjust_study detector_gdml_files)
+
+# Particle correction check (TestParticleCorrections) and the curve tool that makes its
+# "pcorr_curves.root" from a ParticleCorrections histogram file.
+onyx_plugin(loss_adjust_check KIND module TYPE TestParticleCorrections SOURCES TestParticleCorrections_module.cc
+  LIBRARIES truth_lookup_service truth_records signal_calibration_service event_objects cell_signal_objects
+            root_io root_hist art_framework fhiclcpp)
+onyx_program(pcorr_curves_maker SOURCES tools/pcorr_curves_maker.cc LIBRARIES root_io root_hist)
+onyx_test(test_loss_adjust_check SOURCES test/TestParticleCorrections_test.cc
+  LIBRARIES loss_adjust_check loss_adjust_study truth_test_BackTrackerRebuild truth_lookup_service truth_records
+            sim_fixture_StraightGen sim_fixture_StraightDeposits sim_fixture_StraightPhotons sim_fixture_StraightHits
+            sim_fixture_TruthSlicer signal_calibration_service nusimdata event_objects root_io root_hist)
+target_compile_definitions(test_loss_adjust_check PRIVATE ART_NO_PLUGIN_ENTRY_POINTS)
+add_dependencies(test_loss_adjust_check detector_gdml_files pcorr_curves_maker)
+target_compile_definitions(test_loss_adjust_check PRIVATE
+  "PCORR_CURVES_MAKER=\"$<TARGET_FILE:pcorr_curves_maker>\"")
