@@ -84,4 +84,20 @@ std::vector<BoxPion> PionsInBox(const sim::ParticleNavigator& nav)
   return out;
 }
 
+std::vector<std::size_t> IdenticalInteractions(const std::vector<simb::MCTruth>& truths, const simb::MCNeutrino& nu)
+{
+  std::vector<std::size_t> out;
+  const simb::MCParticle& n = nu.Nu();
+  for (std::size_t k = 0; k < truths.size(); ++k) {
+    const simb::MCNeutrino& o = truths[k].GetNeutrino();
+    const simb::MCParticle& on = o.Nu();
+    if (on.PdgCode() != n.PdgCode() || o.CCNC() != nu.CCNC() || o.Mode() != nu.Mode() ||
+        o.Lepton().PdgCode() != nu.Lepton().PdgCode() || on.NumberTrajectoryPoints() == 0 ||
+        n.NumberTrajectoryPoints() == 0)
+      continue;
+    if (on.Px(0) == n.Px(0) && on.Py(0) == n.Py(0) && on.Pz(0) == n.Pz(0) && on.E(0) == n.E(0)) out.push_back(k);
+  }
+  return out;
+}
+
 }  // namespace ncs

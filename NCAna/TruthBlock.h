@@ -9,6 +9,7 @@
 #include "Simulation/ParticleNavigator.h"
 #include "nusimdata/SimulationBase/MCFlux.h"
 #include "nusimdata/SimulationBase/MCNeutrino.h"
+#include "nusimdata/SimulationBase/MCTruth.h"
 
 namespace ncs {
 
@@ -48,5 +49,10 @@ struct BoxPion {
   const simb::MCParticle* gam2 = nullptr;
 };
 std::vector<BoxPion> PionsInBox(const sim::ParticleNavigator& nav);
+
+/// The beam study's parent lookup: the positions of the interactions identical to the matched
+/// one (same neutrino code, current, mode and lepton code, exactly equal neutrino four-momentum),
+/// in list order; the last one's flux record holds the parent.
+std::vector<std::size_t> IdenticalInteractions(const std::vector<simb::MCTruth>& truths, const simb::MCNeutrino& nu);
 
 }  // namespace ncs

@@ -284,13 +284,8 @@ void Xbeam::Truth(const art::Event& evt, const art::Ptr<rb::Cluster>& slice)
   }
   hasTrueInfo = 1;
   int matched = 0;
-  for (std::size_t k = 0; k < truths->size() && k < fluxes->size(); ++k) {
-    const simb::MCNeutrino& o = (*truths)[k].GetNeutrino();
-    const simb::MCParticle& on = o.Nu();
-    if (on.PdgCode() != n.PdgCode() || o.CCNC() != nu.CCNC() || o.Mode() != nu.Mode() ||
-        o.Lepton().PdgCode() != lep.PdgCode() || on.NumberTrajectoryPoints() == 0 || on.Px(0) != n.Px(0) ||
-        on.Py(0) != n.Py(0) || on.Pz(0) != n.Pz(0) || on.E(0) != n.E(0))
-      continue;
+  for (std::size_t k : IdenticalInteractions(*truths, nu)) {
+    if (k >= fluxes->size()) continue;  // no flux record at that position
     const simb::MCFlux& f = (*fluxes)[k];
     nu_origPDG = f.fntype;
     mesonPDG = f.ftptype;

@@ -108,6 +108,24 @@ TEST(TruthBlock, NeutralPionCases)
   EXPECT_THROW(ncs::NeutralPions(Navigator({{1, 111, 0, 1, {2, 9}}, {2, 22, 1, 0.5, {}}})), cet::exception);
 }
 
+TEST(TruthBlock, IdenticalInteractions)
+{
+  auto truth = [](int pdg, int ccnc, int mode, int lepton, double pz) {
+    simb::MCParticle nu(-1, pdg, "primary"), lep(-1, lepton, "primary");
+    nu.AddTrajectoryPoint(TLorentzVector(0, 0, 0, 0), TLorentzVector(0, 0, pz, pz));
+    lep.AddTrajectoryPoint(TLorentzVector(0, 0, 0, 0), TLorentzVector(0, 0, 1, 1));
+    simb::MCTruth t;
+    t.fMCNeutrino = simb::MCNeutrino(nu, lep, ccnc, mode, 1001, 0, 2112, 0, 1, 0.5, 0.5, 1);
+    t.fNeutrinoSet = true;
+    return t;
+  };
+  const std::vector<simb::MCTruth> list = {truth(14, 0, 1, 13, 2), truth(14, 0, 1, 13, 2.0000001), truth(14, 1, 1, 14, 2),
+                                           truth(14, 0, 1, 13, 2), truth(12, 0, 1, 11, 2)};
+  const auto same = ncs::IdenticalInteractions(list, list[0].GetNeutrino());
+  EXPECT_EQ(same, (std::vector<std::size_t>{0, 3}));  // two identical interactions: the later one's record wins
+  EXPECT_EQ(ncs::IdenticalInteractions(list, list[4].GetNeutrino()), (std::vector<std::size_t>{4}));
+}
+
 TEST(TruthBlock, PionsInTheBox)
 {
   auto pion = [](int id, double z, int d2pdg) {
