@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <map>
-#include <unordered_map>
 
 #include <Eigen/Dense>
 
@@ -18,33 +16,44 @@ Fractions BuildFractions(const std::vector<int>& planes, const std::vector<int>&
   Fractions f;
   if (planes.empty()) return f;
   f.empty = false;
-  // Per-plane sums and, per plane, the (cell, sum) pairs of the cells hit.
-  std::map<int, double> planeSum;
-  std::unordered_map<int, std::map<int, double>> cellSum;
-  for (std::size_t i = 0; i < planes.size(); ++i) {
-    const int p = planes[i], c = cells[i];
-    if (p < 0 || c < 0 || p >= kMaxPlanes || c >= kMaxCells) continue;
-    planeSum[p] += energies[i];
-    cellSum[p][c] += energies[i];
-  }
+  // The accepted hits ordered by (plane, cell): per-plane and per-cell sums are runs of this list.
+  std::vector<std::size_t> order;
+  order.reserve(planes.size());
+  for (std::size_t i = 0; i < planes.size(); ++i)
+    if (planes[i] >= 0 && cells[i] >= 0 && planes[i] < kMaxPlanes && cells[i] < kMaxCells) order.push_back(i);
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return planes[a] != planes[b] ? planes[a] < planes[b] : cells[a] < cells[b];
+  });
   int first = 1;
-  for (const auto& [p, e] : planeSum)
-    if (e > 0.005) {
+  for (std::size_t k = 0; k < order.size();) {
+    const int p = planes[order[k]];
+    double sum = 0;
+    for (; k < order.size() && planes[order[k]] == p; ++k) sum += energies[order[k]];
+    if (sum > 0.005) {
       first = p;
       break;
     }
+  }
   if (first > 0) --first;
   f.firstPlane = first;
-  // Core cell of each plane of the first 50: strictly the largest sum, starting from 0.
-  std::unordered_map<int, int> core;
-  for (int p = first; p < first + 50 && p < kMaxPlanes; ++p) {
-    int best = 0;
+  // Core cell of each plane of the first 50: strictly the largest cell sum, starting from 0
+  // (the lowest cell wins a tie, as cells come in increasing order).
+  std::array<int, 50> core{};
+  for (std::size_t k = 0; k < order.size();) {
+    const int p = planes[order[k]];
+    if (p < first || p >= first + 50) {
+      for (; k < order.size() && planes[order[k]] == p; ++k) {}
+      continue;
+    }
     double bestSum = 0;
-    const auto it = cellSum.find(p);
-    if (it != cellSum.end())
-      for (const auto& [c, e] : it->second)
-        if (e > bestSum) best = c, bestSum = e;
-    core[p] = best;
+    int best = 0;
+    while (k < order.size() && planes[order[k]] == p) {
+      const int c = cells[order[k]];
+      double sum = 0;
+      for (; k < order.size() && planes[order[k]] == p && cells[order[k]] == c; ++k) sum += energies[order[k]];
+      if (sum > bestSum) best = c, bestSum = sum;
+    }
+    core[static_cast<std::size_t>(p - first)] = best;
   }
   std::array<double, kLongBins> L{};
   std::array<double, kTransBins> T{};
@@ -57,7 +66,7 @@ Fractions BuildFractions(const std::vector<int>& planes, const std::vector<int>&
     f.etot += energies[i];
     if (k >= 2 && k <= 7) {
       f.ttot += energies[i];
-      const int d = c - core[p];
+      const int d = c - core[static_cast<std::size_t>(p - first)];
       if (d >= -3 && d <= 3) T[static_cast<std::size_t>(7 * (k - 2) + d + 3)] += energies[i];
     }
   }

@@ -28,7 +28,7 @@ struct Fractions {
 /// Builds the fractions of parallel lists of planes, cells and energies; hits with plane >= 1000
 /// or cell >= 400 are ignored. Layer 0 starts one plane before the lowest plane above 0.005 (plane
 /// 0 when none is). The core cell of a plane is its most energetic (lowest on a tie). Sums are kept
-/// per call in a sparse map of the cells hit, not a 1000 x 400 table.
+/// per call over the hits sorted by plane and cell, not in a 1000 x 400 table.
 Fractions BuildFractions(const std::vector<int>& planes, const std::vector<int>& cells,
                          const std::vector<double>& energies);
 
