@@ -38,6 +38,8 @@ onyx_plugin(signal_yield_study KIND module TYPE HitEfficiency SOURCES HitEfficie
   LIBRARIES active_volume_service root_hist ${_resp_common})
 onyx_plugin(muon_dedx_producer KIND module TYPE MuonDEdx SOURCES MuonDEdx_module.cc
   LIBRARIES signal_calibration_service decay_electron_objects root_products root_hist ${_resp_common})
+onyx_plugin(drift_table_writer KIND module TYPE DriftTableWriter SOURCES DriftTableWriter_module.cc
+  LIBRARIES conditions_table_client ${_resp_common})
 onyx_program(abs_scale_writer SOURCES tools/abs_scale_writer.cc LIBRARIES energy_loss_tables root_hist root_io)
 
 # The two programs on attenuation-fit constants in CSV form.
@@ -93,4 +95,14 @@ if(TARGET art_RootOutput)
   onyx_command_test(calib_response_loop_a_fit
     COMMAND bash -c "$<TARGET_FILE:atten_fit> mc --gdml ${CMAKE_BINARY_DIR}/Geometry/gdml/fardet-2013.gdml --consts atten_consts_mc.csv --points atten_points_mc.csv --pool --min-hits 1000 pass_a_hist.root > fit.txt && cat fit.txt && python3 ${CMAKE_CURRENT_SOURCE_DIR}/test/loop_response/check_lambda.py fit.txt 350 450"
     WORKING_DIRECTORY "${_loop_a}" FIXTURES_REQUIRED calib_response_loop_a)
+endif()
+
+# Drift loop on fixtures: 0.9 of the gain on diblock 2's boards in run 2, recovered per board by
+# the drift producer's run records (the check module prints the figures).
+if(TARGET art_RootOutput)
+  onyx_plugin(calib_test_DriftRatioCheck KIND module TYPE DriftRatioCheck SOURCES test/DriftRatioCheck_module.cc
+    LIBRARIES ${_resp_common})
+  set(_drift_loop "${CMAKE_CURRENT_BINARY_DIR}/loop_response/drift")
+  file(MAKE_DIRECTORY "${_drift_loop}")
+  onyx_job_test(calib_response_drift_loop CONFIG test/loop_response/drift.fcl WORKING_DIRECTORY "${_drift_loop}")
 endif()

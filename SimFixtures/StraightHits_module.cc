@@ -42,8 +42,13 @@ public:
       fSkew(p.get<std::vector<double>>("DCMTimeSkew", {})),
       fSkewRange(p.get<std::vector<double>>("DCMTimeSkewRange", {})),
       fSkewSeed(p.get<unsigned int>("DCMTimeSkewSeed", 3)),
-      fSkewFile(p.get<std::string>("DCMTimeSkewFile", "dcm_time_skew.csv"))
+      fSkewFile(p.get<std::string>("DCMTimeSkewFile", "dcm_time_skew.csv")),
+      fFEBGain(p.get<std::vector<std::vector<double>>>("FEBGain", {}))
   {
+    for (const std::vector<double>& e : fFEBGain)
+      if (e.size() != 5 || !(e[4] > 0))
+        throw cet::exception("Configuration")
+            << "StraightHits: each \"FEBGain\" entry is [run, diblock, DCM, FEB, factor > 0]\n";
     if (!fSkewRange.empty() && (fSkewRange.size() != 2 || !(fSkewRange[0] <= fSkewRange[1])))
       throw cet::exception("Configuration") << "StraightHits: \"DCMTimeSkewRange\" is [lo, hi] ns with lo <= hi\n";
     if (!fSkewRange.empty() && !fSkew.empty())
@@ -71,9 +76,10 @@ public:
     }
     auto hits = std::make_unique<std::vector<rb::CellHit>>();
     for (const auto& [chan, c] : cells) {
-      if (c.pe < fThresholdPE || c.pe <= 0) continue;
+      const double pe = c.pe * Gain(geom, int(evt.run()), chan.first, chan.second);
+      if (pe < fThresholdPE || pe <= 0) continue;
       const double tns = c.pet / c.pe + fRand.Gaus(0, fTimeSigma) + Skew(geom, chan.first, chan.second);
-      hits->push_back(MakeHit(geom, chan.first, chan.second, c.pe, tns));
+      hits->push_back(MakeHit(geom, chan.first, chan.second, pe, tns));
     }
     for (unsigned int n = 0, tries = 0; n < fNoiseHits && tries < 100 * fNoiseHits; ++tries) {
       const unsigned plane = fRand.Integer(geom.NPlanes());
@@ -102,6 +108,24 @@ private:
     const auto dc = cmap->ToDChan(daqchannelmap::DAQChannelMap::encodeLChan(geom.DetId(), plane, cell));
     const unsigned d = 12 * (daqchannelmap::DAQChannelMap::getDiBlock(dc) - 1) + daqchannelmap::DAQChannelMap::getDCM(dc);
     return d >= 1 && d <= fSkew.size() ? fSkew[d - 1] : 0;
+  }
+
+  // The product of the "FEBGain" factors [run, diblock, DCM, FEB, factor] that match the cell's
+  // board in this run; -1 for the diblock, DCM or FEB matches any.
+  double Gain(const geo::GeometryBase& geom, int run, unsigned plane, unsigned cell) const
+  {
+    if (fFEBGain.empty()) return 1;
+    using daqchannelmap::DAQChannelMap;
+    const auto dc = DAQChannelMap::getInstance(geom.DetId())->ToDChan(DAQChannelMap::encodeLChan(geom.DetId(), plane, cell));
+    const int addr[3] = {int(DAQChannelMap::getDiBlock(dc)), int(DAQChannelMap::getDCM(dc)), int(DAQChannelMap::getFEB(dc))};
+    double g = 1;
+    for (const std::vector<double>& e : fFEBGain) {
+      if (int(e[0]) != run) continue;
+      bool match = true;
+      for (int k = 0; k < 3; ++k) match = match && (e[k + 1] < 0 || int(e[k + 1]) == addr[k]);
+      if (match) g *= e[4];
+    }
+    return g;
   }
 
   // The table beside the job: one line per DCM of the detector's layout.
@@ -144,6 +168,7 @@ private:
   unsigned int fSkewSeed;
   std::string fSkewFile;
   bool fSkewWritten = false;
+  std::vector<std::vector<double>> fFEBGain;
 };
 
 }  // namespace simfix
