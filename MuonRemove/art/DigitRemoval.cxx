@@ -1,5 +1,6 @@
 #include "MuonRemove/art/DigitRemoval.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -53,6 +54,14 @@ const std::vector<double>& MuonHitIndex::Weights(uint16_t plane, uint16_t cell, 
   static const std::vector<double> none;
   const auto it = fMap.find(HitKey(plane, cell, tdc));
   return it == fMap.end() ? none : it->second;
+}
+
+std::vector<std::size_t> StableOrder(const std::vector<uint32_t>& keys)
+{
+  std::vector<std::size_t> order(keys.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+  return order;
 }
 
 DigitFate Judge(const std::vector<double>& weights, int16_t adc, float threshold)

@@ -42,6 +42,9 @@ private:
   std::size_t fSize = 0;
 };
 
+/// Positions 0..n-1 ordered by `keys` (plane << 16 | cell), stable: equal keys keep their order.
+std::vector<std::size_t> StableOrder(const std::vector<uint32_t>& keys);
+
 /// The fate of a digit of ADC `adc` under the weights of its matching muon hits, in order: a
 /// weight of exactly 1 (in single precision) or a reduced value below `threshold` drops it; a
 /// weight strictly between 0 and 1 reduces it; any other weight is passed over; no match keeps it.

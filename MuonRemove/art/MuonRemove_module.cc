@@ -312,8 +312,11 @@ void MuonRemove::produce(art::Event& evt)
 
   auto digits = evt.getValidHandle<std::vector<rawdata::RawDigit>>(fRawDataLabel);
   const std::size_t nIn = digits->size();
-  std::list<rawdata::RawDigit> digitList(digits->begin(), digits->end());
-  SortDigitsByPlaneAndCell(digitList);
+  // The digits in plane-then-cell order (stable), by position: none is copied before it is used.
+  std::vector<uint32_t> cellKeys;
+  cellKeys.reserve(nIn);
+  for (const rawdata::RawDigit& d : *digits) cellKeys.push_back((uint32_t(fCMap->GetPlane(&d)) << 16) | fCMap->GetCell(&d));
+  const std::vector<std::size_t> order = StableOrder(cellKeys);
 
   auto slices = evt.getValidHandle<std::vector<rb::Cluster>>(fClusterModuleLabel);
   std::vector<art::Ptr<rb::Cluster>> slicePtrs;
@@ -349,8 +352,9 @@ void MuonRemove::produce(art::Event& evt)
   MuonHitIndex index;
   for (const rb::WeightedHit& h : muonHits) index.Add(h.hit->Plane(), h.hit->Cell(), h.hit->TDC(), h.weight);
   bool warnedBaseline = false;
-  for (const rawdata::RawDigit& digit : digitList) {
-    rawdata::RawDigit copy(digit);
+  digitsOut->reserve(nIn);
+  for (const std::size_t i : order) {
+    rawdata::RawDigit copy((*digits)[i]);
     if (index.size() > 0) {
       const rb::CellHit hit = cal->MakeCellHit(&copy);
       const DigitFate fate = Judge(index.Weights(hit.Plane(), hit.Cell(), hit.TDC()), hit.ADC(), fADCThreshold);
