@@ -104,5 +104,24 @@ if(TARGET art_RootOutput)
     LIBRARIES ${_resp_common})
   set(_drift_loop "${CMAKE_CURRENT_BINARY_DIR}/loop_response/drift")
   file(MAKE_DIRECTORY "${_drift_loop}")
-  onyx_job_test(calib_response_drift_loop CONFIG test/loop_response/drift.fcl WORKING_DIRECTORY "${_drift_loop}")
+  onyx_job_test(calib_response_drift_loop CONFIG test/loop_response/drift.fcl WORKING_DIRECTORY "${_drift_loop}"
+    FIXTURES_SETUP calib_drift_records)
+  # The constants writer on the test server: runs 1 and 2 cleared first, then written once; a
+  # second writer job finds them stored and adds nothing.
+  include(${CMAKE_SOURCE_DIR}/Database/test/ConditionsServer.cmake)
+  onyx_command_test(calib_response_drift_table_reset
+    COMMAND psql -X -q -v ON_ERROR_STOP=1
+      -c "CREATE TABLE IF NOT EXISTS \"FarDet\".driftconstants (detector text, release text, minrun int, maxrun int, plane int, cell int, driftconst real)"
+      -c "DELETE FROM \"FarDet\".driftconstants WHERE detector = 'fd' AND minrun IN (1, 2)"
+    FIXTURES_REQUIRED conditions_pg FIXTURES_SETUP calib_drift_table_clean ENVIRONMENT ${ONYX_CONDITIONS_PG_ENV}
+    RESOURCE_LOCK fardet_driftconstants)
+  onyx_job_test(calib_response_drift_write CONFIG test/loop_response/drift_write.fcl WORKING_DIRECTORY "${_drift_loop}"
+    FIXTURES_REQUIRED "conditions_pg;calib_drift_records;calib_drift_table_clean" FIXTURES_SETUP calib_drift_written
+    ENVIRONMENT ${ONYX_CONDITIONS_PG_ENV} RESOURCE_LOCK fardet_driftconstants
+    PASS_REGULAR_EXPRESSION "run 2: [0-9]+ drift constants of [0-9]+ boards written")
+  onyx_job_test(calib_response_drift_write_again CONFIG test/loop_response/drift_write.fcl
+    WORKING_DIRECTORY "${_drift_loop}"
+    FIXTURES_REQUIRED "conditions_pg;calib_drift_records;calib_drift_written"
+    ENVIRONMENT ${ONYX_CONDITIONS_PG_ENV} RESOURCE_LOCK fardet_driftconstants
+    PASS_REGULAR_EXPRESSION "run 1 already has [0-9]+ drift constants.*run 2 already has [0-9]+ drift constants")
 endif()
