@@ -41,6 +41,7 @@ private:
   TH1 *fEPre = nullptr, *fMuPre = nullptr, *fProtPre = nullptr, *fPiPre = nullptr;
   TH1* fCell = nullptr;
   std::unique_ptr<TFile> fCurveFile;  ///< held open for the job
+  std::vector<std::unique_ptr<TGraph>> fCurves;  ///< the four curves read (owned: a graph read is the reader's)
   TGraph *fGE = nullptr, *fGMu = nullptr, *fGProt = nullptr, *fGPi = nullptr;
 };
 
@@ -73,9 +74,11 @@ void TestParticleCorrections::beginJob()
                                         << "\" in the working directory (curves \"e\", \"mu\", \"p\", \"pi\")\n";
   const auto curve = [&](const char* name) {
     auto* g = dynamic_cast<TGraph*>(fCurveFile->Get(name));
-    if (!g)
+    if (!g) {
       throw cet::exception("FileNotOpen") << "TestParticleCorrections: \"" << file << "\" has no curve \"" << name
                                           << "\" (a TGraph)\n";
+    }
+    fCurves.emplace_back(g);
     return g;
   };
   fGE = curve("e");

@@ -2,6 +2,7 @@
 // hit's address, raw and corrected PE, times and path estimates with the track's geometry and
 // quality flags), and on the process's first event the map of masked channels.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -79,6 +80,7 @@ private:
   std::string pTracks, pCellHits, pRawDigits;
   TTree* fSummaryTree = nullptr;
   TH2* fBadChannels = nullptr;
+  std::unique_ptr<CellSummary> fSummaryOwner;  ///< the tree's buffer, kept for the job
   CellSummary* fsummary = nullptr;
   /// (plane << 16 | cell) to the DAQ channel of the last digit of the event on that cell.
   std::unordered_map<uint32_t, uint32_t> fDigitOfCell;
@@ -87,7 +89,8 @@ private:
 void CellToCell::beginJob()
 {
   art::ServiceHandle<art::TFileService> tfs;
-  fsummary = new CellSummary;
+  fSummaryOwner = std::make_unique<CellSummary>();
+  fsummary = fSummaryOwner.get();
   fSummaryTree = tfs->make<TTree>("Cosmics", "Cosmic Information Tree");
   fSummaryTree->Branch("fCellSummary", "c2c::CellSummary", &fsummary, 1600, 99);
   fBadChannels = tfs->make<TH2F>("Masked Channels in Detector", ";Plane;Cell", 210, 0, 209, 100, 0, 99);

@@ -154,7 +154,8 @@ TEST_F(TestParticleCorrectionsTest, CurvesFromADepositStudy)
     std::unique_ptr<TFile> f(TFile::Open("pcorr_curves.root"));
     ASSERT_TRUE(f);
     for (const char* name : {"e", "mu", "p", "pi"}) {
-      auto* g = dynamic_cast<TGraph*>(f->Get(name));
+      std::unique_ptr<TGraph> owned(dynamic_cast<TGraph*>(f->Get(name)));  // a graph read is the reader's
+      TGraph* g = owned.get();
       ASSERT_TRUE(g) << name;
       ASSERT_EQ(g->GetN(), 41);
       for (int i = 1; i < g->GetN(); ++i) {
@@ -163,7 +164,8 @@ TEST_F(TestParticleCorrectionsTest, CurvesFromADepositStudy)
       }
       EXPECT_DOUBLE_EQ(g->GetY()[0], 100) << name;
     }
-    auto* mu = dynamic_cast<TGraph*>(f->Get("mu"));
+    std::unique_ptr<TGraph> mu(dynamic_cast<TGraph*>(f->Get("mu")));
+    ASSERT_TRUE(mu);
     EXPECT_LT(mu->GetY()[40], 100);  // fixture muon cells hold a few MeV: some lie below 20 MeV
   }
   RunChain(13, "module_type: TestParticleCorrections");
