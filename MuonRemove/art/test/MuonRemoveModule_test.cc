@@ -15,6 +15,7 @@
 #include "Calibrator/Calibrator.h"
 #include "NumuEnergy/test/NumuTestJob.h"
 #include "RawData/RawDigit.h"
+#include "MuonRemove/art/MRCCParent.h"
 #include "ReMId/ReMId.h"
 #include "RecoBase/Cluster.h"
 #include "RecoBase/Track.h"
@@ -22,6 +23,7 @@
 #include "art/Framework/Core/EDProducer.h"
 #include "art/Framework/Core/ModuleMacros.h"
 #include "canvas/Persistency/Common/Assns.h"
+#include "canvas/Persistency/Common/FindManyP.h"
 #include "nusimdata/SimulationBase/MCParticle.h"
 
 namespace mrtest {
@@ -34,7 +36,10 @@ struct TrackSpec {
   std::optional<double> pid;
 };
 struct Scenario {
-  std::vector<rawdata::RawDigit> digits;
+  std::vector<rawdata::RawDigit> digits, electrons;
+  std::vector<rawdata::RawDigit> mrDigits;  ///< the muon-removed event's digits (FindParent jobs)
+  std::vector<std::vector<std::size_t>> mrSlices;
+  std::vector<bool> mrNoise;
   std::vector<std::vector<std::size_t>> slices;
   std::vector<TrackSpec> tracks;
 };
@@ -51,7 +56,10 @@ class PlantDigits : public art::EDProducer {
 public:
   explicit PlantDigits(const fhicl::ParameterSet& p) : fWhat(p.get<std::string>("What"))
   {
-    if (fWhat == "daq") produces<std::vector<rawdata::RawDigit>>();
+    if (fWhat == "daq" || fWhat == "electrons") produces<std::vector<rawdata::RawDigit>>();
+    if (fWhat == "mrcc") produces<std::vector<simb::MCParticle>>();
+    if (fWhat == "mrcalhit") produces<std::vector<rb::CellHit>>();
+    if (fWhat == "mrslicer") produces<std::vector<rb::Cluster>>();
     if (fWhat == "calhit") produces<std::vector<rb::CellHit>>();
     if (fWhat == "slicer") produces<std::vector<rb::Cluster>>();
     if (fWhat == "tracks") {
@@ -65,8 +73,31 @@ public:
   }
   void produce(art::Event& evt) override
   {
-    if (fWhat == "daq") {
-      evt.put(std::make_unique<std::vector<rawdata::RawDigit>>(gScenario.digits));
+    if (fWhat == "daq" || fWhat == "electrons") {
+      evt.put(std::make_unique<std::vector<rawdata::RawDigit>>(fWhat == "daq" ? gScenario.digits : gScenario.electrons));
+      return;
+    }
+    if (fWhat == "mrcc") {
+      evt.put(std::make_unique<std::vector<simb::MCParticle>>());
+      return;
+    }
+    if (fWhat == "mrcalhit") {
+      const art::ServiceHandle<calib::Calibrator> cal;
+      auto hits = std::make_unique<std::vector<rb::CellHit>>();
+      for (const auto& d : gScenario.mrDigits) hits->push_back(cal->MakeCellHit(&d));
+      evt.put(std::move(hits));
+      return;
+    }
+    if (fWhat == "mrslicer") {
+      auto hits = evt.getValidHandle<std::vector<rb::CellHit>>("mrcalhit");
+      auto out = std::make_unique<std::vector<rb::Cluster>>();
+      for (std::size_t s = 0; s < gScenario.mrSlices.size(); ++s) {
+        art::PtrVector<rb::CellHit> v;
+        for (const std::size_t i : gScenario.mrSlices[s]) v.push_back(art::Ptr<rb::CellHit>(hits, i));
+        out->emplace_back(v);
+        out->back().SetNoise(gScenario.mrNoise.at(s));
+      }
+      evt.put(std::move(out));
       return;
     }
     if (fWhat == "calhit") {
@@ -265,6 +296,87 @@ TEST(MuonRemoveModule, ChosenTrackIsRemovedAndDescribed)
   RunJob(Config("removeByLength", 0.7, "daq, calhit, slicer, viewmerger, mr", 299), [](const art::Event& e) {
     EXPECT_EQ(e.getValidHandle<std::vector<rawdata::RawDigit>>("mr")->size(), 4u);
     EXPECT_EQ(e.getValidHandle<std::vector<simb::MCParticle>>("mr")->size(), 1u);
+  });
+}
+
+std::string SecondPassConfig(const std::string& path)
+{
+  return Services(kFar) + R"(
+services.CMap: {}
+physics: {
+  producers: {
+    daq: { module_type: PlantDigits What: "daq" }
+    electrondaq: { module_type: PlantDigits What: "electrons" }
+    calhit: { module_type: PlantDigits What: "calhit" }
+    slicer: { module_type: PlantDigits What: "slicer" }
+    mrcc: { module_type: PlantDigits What: "mrcc" }
+    mrcalhit: { module_type: PlantDigits What: "mrcalhit" }
+    mrslicer: { module_type: PlantDigits What: "mrslicer" }
+    parent: { module_type: FindParent ClusterLabel: "slicer" HitLabel: "calhit" MrccLabel: "mrcc"
+              MRClusterLabel: "mrslicer" MRHitLabel: "mrcalhit" }
+    merged: { module_type: MergeDigits RawDigitModule: "daq" ElectronRawDigitModule: "electrondaq" }
+  }
+  p: [ )" + path + R"( ]
+  trigger_paths: [p]
+}
+)";
+}
+
+TEST(FindParentModule, OneRecordPerNonNoiseSliceAssociatedWithIt)
+{
+  // Full event: slice 0 = muon digits (cell 100) and other digits (cell 40), slice 1 elsewhere.
+  // Muon-removed event: the other digits survive with a changed ADC; its slice 1 holds them
+  // exactly, slice 0 is noise, slice 2 lies between the full slices' spans.
+  gScenario = {};
+  auto add = [](unsigned p, unsigned c, int32_t tdc, int16_t adc) {
+    gScenario.digits.push_back(mrtest::Digit(p, c, tdc, adc));
+    return gScenario.digits.size() - 1;
+  };
+  std::vector<std::size_t> s0, s1;
+  for (unsigned p = 10; p < 20; ++p) s0.push_back(add(p, 100, 500, 300));
+  for (unsigned p = 10; p < 20; p += 3) s0.push_back(add(p, 40, 600, 200));
+  for (unsigned p = 200; p < 210; ++p) s1.push_back(add(p, 7, 900, 150));
+  gScenario.slices = {s0, s1};
+  for (unsigned p = 10; p < 20; p += 3) gScenario.mrDigits.push_back(mrtest::Digit(p, 40, 600, 120));
+  gScenario.mrDigits.push_back(mrtest::Digit(100, 3, 5, 100));
+  gScenario.mrDigits.push_back(mrtest::Digit(150, 3, 5, 100));
+  gScenario.mrSlices = {{0}, {0, 1, 2, 3}, {4, 5}};
+  gScenario.mrNoise = {true, false, false};
+  RunJob(SecondPassConfig("daq, calhit, slicer, mrcc, mrcalhit, mrslicer, parent"), [](const art::Event& e) {
+    auto recs = e.getValidHandle<std::vector<murem::MRCCParent>>("parent");
+    ASSERT_EQ(recs->size(), 2u);
+    EXPECT_EQ((*recs)[0].ParentIndex(), 0);
+    EXPECT_FLOAT_EQ((*recs)[0].ParentPur(), 1);
+    EXPECT_FLOAT_EQ((*recs)[0].ParentEff(), 1);
+    EXPECT_EQ((*recs)[1].ParentIndex(), -5);
+    EXPECT_FLOAT_EQ((*recs)[1].ParentPur(), -1);
+    EXPECT_FLOAT_EQ((*recs)[1].ParentEff(), -5);
+    auto slices = e.getValidHandle<std::vector<rb::Cluster>>("mrslicer");
+    std::vector<art::Ptr<rb::Cluster>> sp;
+    for (std::size_t i = 0; i < slices->size(); ++i) sp.emplace_back(slices, i);
+    const art::FindManyP<murem::MRCCParent> fm(sp, e, "parent");
+    EXPECT_TRUE(fm.at(0).empty());
+    ASSERT_EQ(fm.at(1).size(), 1u);
+    EXPECT_EQ(fm.at(1)[0]->ParentIndex(), 0);
+    ASSERT_EQ(fm.at(2).size(), 1u);
+    EXPECT_EQ(fm.at(2)[0]->ParentIndex(), -5);
+  });
+}
+
+TEST(MergeDigitsModule, TwoDigitCollections)
+{
+  gScenario = {};
+  gScenario.digits = {rawdata::RawDigit(1, 0, {200, 150, 100}, 0), rawdata::RawDigit(2, 0, {50, 40, 30}, 0)};
+  gScenario.electrons = {rawdata::RawDigit(1, 0, {100}, 7), rawdata::RawDigit(9, 0, {60}, 7)};
+  RunJob(SecondPassConfig("daq, electrondaq, merged"), [](const art::Event& e) {
+    const auto& out = *e.getValidHandle<std::vector<rawdata::RawDigit>>("merged");
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0].ADC(0), 300);
+    EXPECT_EQ(out[0].ADC(1), 225);
+    EXPECT_EQ(out[0].ADC(2), 150);
+    EXPECT_EQ(out[1].ADC(0), 50);
+    EXPECT_EQ(out[2].Channel(), 9u);
+    EXPECT_EQ(out[2].TDC(), 7);
   });
 }
 
