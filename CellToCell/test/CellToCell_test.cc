@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,9 +112,9 @@ struct Result {
 };
 
 Result RunC2C(const std::string& tracks, const std::string& digits, const std::string& geometry = "tiny",
-           const std::string& badChannels = "[]")
+              const std::string& badChannels = "[]", const std::string& file = "")
 {
-  const std::string path = testing::TempDir() + "c2c.root";
+  const std::string path = file.empty() ? testing::TempDir() + "c2c.root" : file;
   std::remove(path.c_str());
   c2c::EVENT = 0;
   {
@@ -283,6 +284,41 @@ TEST(CellToCell, FarDetectorLastPlanes)
     EXPECT_TRUE(s.CutPlaneNumberTotal);
     if (s.plane == 895) EXPECT_EQ(s.DiBlock, 14);
   }
+}
+
+// Writes "c2c_jsroot.root" and its expectation for the JSROOT reader (ctest neighbour_gain_jsroot)
+// in the working directory: the split members of every entry as the test reads them.
+TEST(CellToCell, FileForAnIndependentReader)
+{
+  const std::string tracks = "[" + Track({0, 1, 2, 3}) + ", " + Track({4, 5, 6}, "[-0.1, -0.2, -0.97]") + "]";
+  const Result r = RunC2C(tracks, "[[2, 22], [9, 40]]", "tiny", "[]", "c2c_jsroot.root");
+  ASSERT_EQ(r.entries.size(), 7u);
+  const auto list = [&](auto member) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < r.entries.size(); ++i) out += (i ? ", " : "") + member(r.entries[i]);
+    return out + "]";
+  };
+  const auto num = [](double v) {
+    char b[64];
+    std::snprintf(b, sizeof b, "%.17g", v);
+    return std::string(b);
+  };
+  std::ofstream json("c2c_jsroot.expect.json");
+  json << "{\n  \"objects\": [{\"path\": \"c2c/Cosmics\", \"class\": \"TTree\", \"fields\": {\"fTitle\": \"Cosmic "
+          "Information Tree\"}}],\n  \"trees\": [{\"path\": \"c2c/Cosmics\", \"entries\": "
+       << r.entries.size() << ", \"branches\": {\n"
+       << "    \"fCellSummary.plane\": " << list([](const c2c::CellSummary& s) { return std::to_string(s.plane); }) << ",\n"
+       << "    \"fCellSummary.cell\": " << list([](const c2c::CellSummary& s) { return std::to_string(s.cell); }) << ",\n"
+       << "    \"fCellSummary.DAQChannel\": "
+       << list([](const c2c::CellSummary& s) { return std::to_string(s.DAQChannel); }) << ",\n"
+       << "    \"fCellSummary.TrackSliceNumber\": "
+       << list([](const c2c::CellSummary& s) { return std::to_string(s.TrackSliceNumber); }) << ",\n"
+       << "    \"fCellSummary.AverageCellPathLength\": "
+       << list([&](const c2c::CellSummary& s) { return num(s.AverageCellPathLength); }) << ",\n"
+       << "    \"fCellSummary.PECorr\": " << list([&](const c2c::CellSummary& s) { return num(s.PECorr); }) << ",\n"
+       << "    \"fCellSummary.CutTrackiness\": "
+       << list([](const c2c::CellSummary& s) { return std::string(s.CutTrackiness ? "true" : "false"); }) << "\n"
+       << "  }}]\n}\n";
 }
 
 }  // namespace
