@@ -10,6 +10,9 @@
 //             its particle's interaction (list 0 for a track without particle); PDG code from the
 //             particle (0 without one); points across the cell's centre (local z -10 to 10 cm)
 //   EmptyListEvents: [n, ...]   events that get an empty collection of deposit lists
+//   Neutrinos: [[pdg, ccnc, E, mode, interactionType], ...]   optional, per neutrino interaction in
+//             order: its neutrino record (incoming neutrino along z from the origin, outgoing
+//             lepton of the same flavour, charged for ccnc 0)
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -36,7 +39,8 @@ public:
     : fTruths(pset.get<std::vector<bool>>("Truths")),
       fParticles(pset.get<std::vector<fhicl::ParameterSet>>("Particles")),
       fDeposits(pset.get<std::vector<std::vector<double>>>("Deposits")),
-      fEmptyListEvents(pset.get<std::vector<unsigned int>>("EmptyListEvents", {}))
+      fEmptyListEvents(pset.get<std::vector<unsigned int>>("EmptyListEvents", {})),
+      fNeutrinos(pset.get<std::vector<std::vector<double>>>("Neutrinos", {}))
   {
     for (const auto& d : fDeposits)
       if (d.size() != 5)
@@ -50,10 +54,19 @@ public:
   void produce(art::Event& evt) override
   {
     auto truths = std::make_unique<std::vector<simb::MCTruth>>();
+    std::size_t nuIndex = 0;
     for (bool nu : fTruths) {
       simb::MCTruth t;
       t.SetOrigin(nu ? simb::kBeamNeutrino : simb::kCosmicRay);
       t.fNeutrinoSet = nu;
+      if (nu && nuIndex < fNeutrinos.size()) {
+        const std::vector<double>& n = fNeutrinos[nuIndex++];
+        const int pdg = int(n.at(0)), ccnc = int(n.at(1));
+        simb::MCParticle in(-1, pdg, "primary", -1, 0, 0), lep(-1, ccnc == 0 ? (pdg > 0 ? pdg - 1 : pdg + 1) : pdg, "primary");
+        in.AddTrajectoryPoint(TLorentzVector(0, 0, 0, 0), TLorentzVector(0, 0, n.at(2), n.at(2)));
+        lep.AddTrajectoryPoint(TLorentzVector(0, 0, 0, 0), TLorentzVector(0, 0, n.at(2) / 2, n.at(2) / 2));
+        t.fMCNeutrino = simb::MCNeutrino(in, lep, ccnc, int(n.at(3)), int(n.at(4)), 0, 2112, 0, 1, 0.5, 0.5, 1);
+      }
       truths->push_back(t);
     }
 
@@ -108,6 +121,7 @@ private:
   std::vector<fhicl::ParameterSet> fParticles;
   std::vector<std::vector<double>> fDeposits;
   std::vector<unsigned int> fEmptyListEvents;
+  std::vector<std::vector<double>> fNeutrinos;
 };
 
 }  // namespace cheattest

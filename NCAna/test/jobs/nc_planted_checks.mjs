@@ -17,7 +17,13 @@ const fail = msg => { console.error(`MISMATCH: ${msg}`); failures++; };
 const close = (a, b) => Math.abs(Number(a) - b) <= 1e-6 * Math.max(1, Math.abs(b));
 const same = (a, b) => (Array.isArray(b) ? a && a.length === b.length && b.every((x, i) => close(a[i], x)) : close(a, b));
 
+// "hists": {path: content of bin 1} for one-bin histograms.
+for (const [path, content] of Object.entries(expect.hists ?? {})) {
+   const h = await file.readObject(path).catch(() => null);
+   if (!h || !close(h.fArray[1], content)) fail(`${path}: bin 1 holds ${h?.fArray[1]}, expected ${content}`);
+}
 for (const [path, entries] of Object.entries(expect)) {
+   if (path === 'hists') continue;
    const tree = await file.readObject(path);
    if (Number(tree.fEntries) !== entries.length) fail(`${path}: ${tree.fEntries} entries, expected ${entries.length}`);
    const names = [...new Set(entries.flatMap(e => Object.keys(e)))];

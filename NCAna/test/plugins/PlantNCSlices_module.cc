@@ -1,7 +1,8 @@
 // Test producer: hits, slices and their reconstruction planted from the configuration, for exact
 // tests of the study trees with the flat calibrator. "Events" is a list of tables (one per event,
 // the last repeated), each with "slices", a list of slice tables holding
-//   hits: [[plane, cell, pe], ...]   (a pe of 0 does not calibrate; views from the geometry)
+//   hits: [[plane, cell, pe], ...]   (a pe of 0 does not calibrate; views from the geometry), or
+//   hitIndices: [i, ...]             (positions in the "HitLabel" hits made by another module)
 //   noise: bool   vertices: count (at the first hit's cell centre)
 //   tracks: [[x0, y0, z0, x1, y1, z1], ...]   (3-D, through the slice's first two hits)
 //   tracks2D: [[z0, z1], ...]                  (x view, its x-view hits)
@@ -66,7 +67,7 @@ public:
     if (fHitLabel.empty()) {
       auto hits = std::make_unique<std::vector<rb::CellHit>>();
       for (const fhicl::ParameterSet& s : slices)
-        for (const std::vector<double>& h : s.get<std::vector<std::vector<double>>>("hits")) {
+        for (const std::vector<double>& h : s.get<std::vector<std::vector<double>>>("hits", {})) {
           rb::CellHit c;
           c.SetPlane(static_cast<unsigned short>(h.at(0)));
           c.SetCell(static_cast<unsigned short>(h.at(1)));
@@ -100,8 +101,12 @@ public:
     std::size_t next = 0;
     for (const fhicl::ParameterSet& s : slices) {
       sliceHits.emplace_back();
-      for (std::size_t k = s.get<std::vector<std::vector<double>>>("hits").size(); k > 0; --k)
-        sliceHits.back().push_back(art::Ptr<rb::CellHit>(hits, next++));
+      if (s.has_key("hitIndices"))
+        for (std::size_t k : s.get<std::vector<std::size_t>>("hitIndices"))
+          sliceHits.back().push_back(art::Ptr<rb::CellHit>(hits, k));
+      else
+        for (std::size_t k = s.get<std::vector<std::vector<double>>>("hits", {}).size(); k > 0; --k)
+          sliceHits.back().push_back(art::Ptr<rb::CellHit>(hits, next++));
     }
     for (std::size_t is = 0; is < slices.size(); ++is) {
       const fhicl::ParameterSet& s = slices[is];
