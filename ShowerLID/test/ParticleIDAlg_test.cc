@@ -328,15 +328,15 @@ TEST_F(ParticleIDAlgTest, RadiusAxisPointsAndAsymmetry)
   EXPECT_LE(fAlg->ShowerAsym(), 1);
 }
 
-TEST(ParticleIDAlgLoad, DetectorsAndLibraryFiles)
+TEST_F(ParticleIDAlgTest, DetectorsAndLibraryFiles)
 {
   fhicl::ParameterSet p;
   p.put("LibraryPath", std::string("/nonexistent/lib/"));
   p.put("HistFDDedxElectron", std::string("e_fd.root"));
   p.put("HistNDDedxElectron", std::string("e_nd.root"));
-  geo::GeometryBase* geom = nullptr;  // never read while loading
+  const geo::GeometryBase& geom = *sGeom;
   try {
-    slid::ParticleIDAlg alg(p, static_cast<onyxdaq::cnv::DetId>(5), nullptr, true, *geom);
+    slid::ParticleIDAlg alg(p, static_cast<onyxdaq::cnv::DetId>(5), nullptr, true, geom);
     FAIL() << "detector 5 accepted";
   }
   catch (const cet::exception& e) {
@@ -348,7 +348,7 @@ TEST(ParticleIDAlgLoad, DetectorsAndLibraryFiles)
         << e.what();
   }
   try {
-    slid::ParticleIDAlg alg(p, onyxdaq::cnv::kNEARDET, nullptr, true, *geom);
+    slid::ParticleIDAlg alg(p, onyxdaq::cnv::kNEARDET, nullptr, true, geom);
     FAIL() << "missing file accepted";
   }
   catch (const cet::exception& e) {
