@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "CosRej/CosRejObj.h"
+#include "CosRej/NueCosRej.h"
 #include "MCCheater/BackTracker.h"
 #include "NumuEnergy/NumuE.h"
 #include "NumuSandbox/NumuSandObj.h"
@@ -220,6 +221,7 @@ public:
     fSandbox.Add(static_cast<double>(Count<nuesand::NueSandObj>(evt)));
     fMichel.Add(static_cast<double>(Count<me::MichelECluster>(evt) + Count<me::SliceMEFCluster>(evt)));
     fRvp.Add(static_cast<double>(Count<rvp::RVP>(evt)));
+    fNueCosRej.Add(static_cast<double>(Count<cosrej::NueCosRej>(evt)));
   }
 
   void endJob() override
@@ -249,7 +251,8 @@ public:
     std::cout << "  electron ids " << fElectronIds.Format() << "   reclustered showers " << fReclustered.Format()
               << "   shower ids " << fShowerLIDs.Format() << "   slice shower ids " << fEventLIDs.Format() << "\n";
     std::cout << "  nue preselected " << fPreselPassed.Format() << "   veto kept " << fVetoKept.Format() << "   sandboxes "
-              << fSandbox.Format() << "   michel clusters " << fMichel.Format() << "   rvp " << fRvp.Format() << "\n";
+              << fSandbox.Format() << "   michel clusters " << fMichel.Format() << "   rvp " << fRvp.Format()
+              << "   nue cosmic rejection " << fNueCosRej.Format() << "\n";
     std::snprintf(line, sizeof line, "  checksum %08x\n", fSum.Value());
     std::cout << line << std::flush;
   }
@@ -292,7 +295,7 @@ private:
   Tally fHoughResults, fVertices, fProngs3D, fProngs2D, fShowers, fTracks3D, fTracks2D, fCosmicTracks;
   Tally fMuonIds, fCosRej, fNumuE, fTrackEnergies, fQePId, fNumuSandbox;
   Tally fElectronIds, fReclustered, fShowerLIDs, fEventLIDs;
-  Tally fPreselPassed, fVetoKept, fSandbox, fMichel, fRvp;
+  Tally fPreselPassed, fVetoKept, fSandbox, fMichel, fRvp, fNueCosRej;
   Checksum fSum;
   slicer::SlicingQuality fQuality;
 };
