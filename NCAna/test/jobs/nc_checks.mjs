@@ -113,21 +113,32 @@ for (const spec of trees) {
    }
 }
 
-// Drift check: each slice-tree entry's BDT12 and rvp equal the 12-input output and the value of
-// its slice's identifier record (found by cell count and energy), both from the same library.
+// Drift check: each slice-tree entry's values equal the fifteen inputs of its slice's identifier
+// record (found by cell count and energy; both from the same library, the tree's prongs through
+// the vertex, the record's through the slice), its rvp the record's value and its BDT12 the
+// record's 12-input output.
+const inputOf = {
+   _ltrack: 'KtrackLength', _ltrack_ncells_ratio: 'KtrackNcells_ratio', _fmip: 'Fmip', _nmip: 'Nmip',
+   _efrac_20planes: 'Efrac_20planes', _efrac_slide2: 'Efrac_2slides', _efrac_slide6: 'Efrac_6slides',
+   _efrac_2sigma: 'Efrac_2sigma', _nprongs: 'Nprongs', _ebalance: 'Ebalance', _nprongs2D: 'Nprongs2D',
+   _ebalance2D: 'Ebalance2D', _eiso_3: 'Eiso_3',
+};
 const records = trees.includes('ncana=NCAna') ? await file.readObject('records/records').catch(() => null) : null;
 if (trees.includes('ncana=NCAna') && !records) fail('no identifier records tree records/records');
 if (records) {
-   const recs = Number(records.fEntries) ? await readRows(records, ['ncells', 'recoE', 'rvp12', 'value']) : [];
+   const recs = Number(records.fEntries)
+      ? await readRows(records, ['ncells', 'recoE', 'rvp12', 'value', ...Object.keys(inputOf)]) : [];
    const nc = await file.readObject('ncana/NCAna');
-   const rows = Number(nc.fEntries) ? await readRows(nc, ['Ncells', 'recoE', 'BDT12', 'rvp']) : [];
+   const rows = Number(nc.fEntries) ? await readRows(nc, ['Ncells', 'recoE', 'BDT12', 'rvp', ...Object.values(inputOf)]) : [];
    for (const [i, r] of rows.entries()) {
       const rec = recs.find(x => x.ncells === r.Ncells && x.recoE === r.recoE);
       if (!rec) { fail(`NCAna entry ${i}: no identifier record of ${r.Ncells} cells, ${r.recoE} GeV`); continue; }
       if (rec.rvp12 !== r.BDT12 || rec.value !== r.rvp)
          fail(`NCAna entry ${i}: BDT12 ${r.BDT12} rvp ${r.rvp}, record ${rec.rvp12} ${rec.value}`);
+      for (const [input, branch] of Object.entries(inputOf))
+         if (rec[input] !== r[branch]) fail(`NCAna entry ${i}: ${branch} ${r[branch]}, record's ${input} ${rec[input]}`);
    }
-   summary.push(`${rows.length} entries matched to their identifier records`);
+   summary.push(`${rows.length} entries equal to their identifier records`);
 }
 
 if (failures) { console.error(`${failures} mismatch(es) in ${fileName}`); process.exit(1); }

@@ -1,11 +1,14 @@
 // Test support: every identifier record of the event as one entry of the tree "records" (its
-// slice's cell count and energy, both classifier outputs), for the drift check of the study
+// fifteen inputs under their input names and both classifier outputs), for the drift check of the study
 // trees against the record's producer; and every generated interaction under "TruthLabel" (when
 // set) as an entry of "interactions" (current, neutrino code, energy), for the physics figures.
 #include <string>
 #include <vector>
 
+#include <algorithm>
+
 #include "RecVarPID/RVP.h"
+#include "RecVarPID/func/RvpVariables.h"
 #include "nusimdata/SimulationBase/MCTruth.h"
 #include "TTree.h"
 #include "art/Framework/Core/EDAnalyzer.h"
@@ -30,6 +33,8 @@ public:
     fTree = tfs->make<TTree>("records", "identifier records");
     fTree->Branch("ncells", &fNCells, "ncells/I");
     fTree->Branch("recoE", &fRecoE, "recoE/F");
+    for (int k = 2; k < 15; ++k)
+      fTree->Branch(rvp::kRvpInputNames[k], &fInputs[k], (std::string(rvp::kRvpInputNames[k]) + "/F").c_str());
     fTree->Branch("rvp12", &fRvp12, "rvp12/F");
     fTree->Branch("value", &fValue, "value/F");
     fNus = tfs->make<TTree>("interactions", "generated interactions");
@@ -42,6 +47,10 @@ public:
     for (const rvp::RVP& r : *evt.getValidHandle<std::vector<rvp::RVP>>(fLabel)) {
       fNCells = int(r.NCells());
       fRecoE = r.RecoE();
+      const float in[15] = {0, 0, r.LongTr(), r.LongTrFrac(), r.MipFrac(), r.MipHits(), r.EPl20Frac(), r.EFrac2PlWin(),
+                            r.EFrac6PlWin(), r.EFrac2SigRd(), float(r.Prongs3D()), r.ProngEBal3D(), float(r.Prongs2D()),
+                            r.ProngEBal2D(), r.EIso3Sig()};
+      std::copy(in, in + 15, fInputs);
       fRvp12 = r.RVP12();
       fValue = float(r.Value());
       fTree->Fill();
@@ -64,6 +73,7 @@ private:
   float fE = 0;
   int fNCells = 0;
   float fRecoE = 0, fRvp12 = 0, fValue = 0;
+  float fInputs[15] = {};
 };
 
 }  // namespace ncs
