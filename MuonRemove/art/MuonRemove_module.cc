@@ -20,6 +20,7 @@
 #include "MCCheater/BackTracker.h"
 #include "MuonRemove/art/DigitRemoval.h"
 #include "MuonRemove/art/TrackCleanUpAlg.h"
+#include "MuonRemove/art/TruthRebuild.h"
 #include "NumuEnergy/NumuEAlg.h"
 #include "OnyxDAQConventions/DAQConventions.h"
 #include "RawData/RawDigit.h"
@@ -176,16 +177,7 @@ rb::Track MuonRemove::LongestTrack(const std::vector<art::Ptr<rb::Track>>& track
 
 std::vector<int> MuonRemove::MuonTrackIds() const
 {
-  const sim::ParticleNavigator& nav = art::ServiceHandle<cheat::BackTracker>()->ParticleNavigator();
-  std::vector<int> ids;
-  for (int i = 0; i < nav.NumberOfPrimaries(); ++i) {
-    const sim::Particle* prim = nav.Primary(i);
-    if (!prim || std::abs(prim->PdgCode()) != 13) continue;
-    ids.push_back(prim->TrackId());
-    for (const auto& [id, p] : nav)
-      if (p && p->Mother() == prim->TrackId()) ids.push_back(id);
-  }
-  return ids;
+  return MuonFamilyIds(art::ServiceHandle<cheat::BackTracker>()->ParticleNavigator());
 }
 
 rb::Track MuonRemove::RemoveByEfficiency(const std::vector<art::Ptr<rb::Track>>& tracks, const rb::Cluster& slice) const
@@ -288,14 +280,8 @@ void MuonRemove::FillTruthInfo(const art::Event& evt, std::unique_ptr<std::vecto
   }
   const std::vector<int> idList = MuonTrackIds();
   const std::set<int> ids(idList.begin(), idList.end());
-  for (const sim::FLSHitList& list : *evt.getValidHandle<std::vector<sim::FLSHitList>>("geantgen")) {
-    sim::FLSHitList kept;
-    for (const sim::FLSHit& h : list.fHits)
-      if (!ids.count(h.GetTrackID())) kept.fHits.push_back(h);
-    flsHits->push_back(std::move(kept));
-  }
-  for (const sim::PhotonSignal& s : *evt.getValidHandle<std::vector<sim::PhotonSignal>>("photrans"))
-    if (!ids.count(s.TrackId())) signals->push_back(s);
+  *flsHits = WithoutTracks(ids, *evt.getValidHandle<std::vector<sim::FLSHitList>>("geantgen"));
+  *signals = WithoutTracks(ids, *evt.getValidHandle<std::vector<sim::PhotonSignal>>("photrans"));
   for (std::size_t t = 0; t < truths->size(); ++t)
     for (const sim::Particle* p : bt->MCTruthToParticles(art::Ptr<simb::MCTruth>(truths, t)))
       if (!ids.count(p->TrackId())) particles->push_back(*p);
