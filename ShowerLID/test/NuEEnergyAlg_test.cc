@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "CalibrationUtil/GetXYZD.h"
+#include "GeometryObjects/CellGeo.h"
 #include "GeometryObjects/PlaneGeo.h"
 #include "GeometryObjects/test/GeometryFixture.h"
 
@@ -153,6 +154,25 @@ TEST_F(NuEEnergyAlgTest, VertexEnergySwitches)
     auto alg = Alg(Config(false, c.stdCell, c.uncalib));
     EXPECT_NEAR(alg.VertexEnergy(&s, {&s}, &vtx, &slice, fEvent), c.e, 1e-6);
   }
+}
+
+TEST_F(NuEEnergyAlgTest, VertexEnergyPlaneFromTheVertexOrTheSlice)
+{
+  // Shower on planes 2-4; one slice hit before it (plane 1, 0.8 GeV), one after it (plane 6, 0.5 GeV).
+  const rb::Shower s = Shower({Hit(2, 3, 100), Hit(3, 3, 50), Hit(4, 3, 50)});
+  rb::Cluster slice;
+  for (unsigned int i = 0; i < s.NCell(); ++i) slice.Add(s.Cell(i));
+  slice.Add(Hit(1, 3, 80));
+  slice.Add(Hit(6, 3, 50));
+  auto alg = Alg(Config(false, true));
+  // A vertex in a cell of plane 6: the shower is read from plane 4 backwards, plane 6 lies before it.
+  TVector3 c;
+  sGeom->Plane(6)->Cell(3)->GetCenter(c);
+  const rb::Vertex inCell(c.X(), c.Y(), c.Z(), 0);
+  EXPECT_NEAR(alg.VertexEnergy(&s, {&s}, &inCell, &slice, fEvent), 0.5, 1e-6);
+  // A vertex in no cell: the slice's first plane (1) stands for it, the shower runs forwards.
+  const rb::Vertex outside(1e5, 1e5, 1e5, 0);
+  EXPECT_NEAR(alg.VertexEnergy(&s, {&s}, &outside, &slice, fEvent), 0.8, 1e-6);
 }
 
 TEST(NuEEnergyAlgResponse, AttenuationAndDataFactor)
