@@ -71,6 +71,28 @@ void Require(bool ok, const char* condition)
 
 }  // namespace
 
+bool CountsAsMissing(int pdg, double e, const TVector3& start, const TVector3& end, double front, double back)
+{
+  const int apdg = std::abs(pdg);
+  const bool kind = apdg == 11 || apdg == 13 || pdg == 2212 || apdg == 211 || pdg == 22;
+  if (!kind || !(e >= 0.001)) return false;
+  const bool startOutside =
+    std::fabs(start.X()) > 762 || std::fabs(start.Y()) > 762 || start.Z() < front || start.Z() > back;
+  const bool endInside = std::fabs(end.X()) < 762 && std::fabs(end.Y()) < 762 && front < end.Z() && end.Z() < back;
+  return startOutside || !endInside;
+}
+
+int OutsideRegion(double x, double y, double z, double zlo, double zhi)
+{
+  if (y > 660) return 0;
+  if (y < -700) return 1;
+  if (x > 700) return 2;
+  if (x < -700) return 3;
+  if (z < zlo) return 4;
+  if (z > zhi) return 5;
+  return -1;
+}
+
 NumuSandFxs::NumuSandFxs() : fKGeo(std::make_unique<trk::KalmanGeoHelper>(true)) {}
 
 NumuSandFxs::~NumuSandFxs() = default;
@@ -136,15 +158,10 @@ bool NumuSandFxs::getMissingE(const art::Ptr<rb::Cluster>& slice, float& missE1,
   const double front = live->InstrumentedDetFront();
   if (parts.empty()) return false;
   float sum = 0;
-  for (const sim::Particle* p : parts) {
-    const int pdg = p->PdgCode();
-    const int apdg = std::abs(pdg);
-    const bool kind = apdg == 11 || apdg == 13 || pdg == 2212 || apdg == 211 || pdg == 22;
-    if (!kind || !(p->E() >= 0.001)) continue;
-    const bool startOutside = std::fabs(p->Vx()) > 762 || std::fabs(p->Vy()) > 762 || p->Vz() < front || p->Vz() > endZ;
-    const bool endInside = std::fabs(p->EndX()) < 762 && std::fabs(p->EndY()) < 762 && front < p->EndZ() && p->EndZ() < endZ;
-    if (startOutside || !endInside) sum = static_cast<float>(sum + p->E());
-  }
+  for (const sim::Particle* p : parts)
+    if (CountsAsMissing(p->PdgCode(), p->E(), TVector3(p->Vx(), p->Vy(), p->Vz()), TVector3(p->EndX(), p->EndY(), p->EndZ()),
+                        front, endZ))
+      sum = static_cast<float>(sum + p->E());
   missE1 = sum;
   return true;
 }
@@ -181,12 +198,8 @@ bool NumuSandFxs::getNewContain(const art::Ptr<rb::Cluster>& slice, int& bbc, fl
       KeepSmallest(otBright, o);
       KeepSmallest(ytBright, t);
     }
-    if (y > 660) ++counts[0];
-    else if (y < -700) ++counts[1];
-    else if (x > 700) ++counts[2];
-    else if (x < -700) ++counts[3];
-    else if (z < zlo) ++counts[4];
-    else if (z > zhi) ++counts[5];
+    const int region = OutsideRegion(x, y, z, zlo, zhi);
+    if (region >= 0) ++counts[region];
   }
   bbc = *std::max_element(counts, counts + 6);
   dfe2 = ot[1];

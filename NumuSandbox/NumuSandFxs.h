@@ -20,6 +20,15 @@ class KalmanGeoHelper;
 
 namespace numusand {
 
+/// Whether a particle's initial energy counts as missing: e, mu, pi of either sign, protons (not
+/// antiprotons) and photons of at least 1 MeV that start outside |x|, |y| <= 762 cm and the
+/// instrumented z range, or do not end strictly inside it.
+bool CountsAsMissing(int pdg, double e, const TVector3& start, const TVector3& end, double front, double back);
+
+/// The outside region a hit position counts in, the first that holds: 0 top (y > 660), 1 bottom
+/// (y < -700), 2 x > 700, 3 x < -700, 4 before `zlo`, 5 beyond `zhi`; -1 inside.
+int OutsideRegion(double x, double y, double z, double zlo, double zhi);
+
 class NumuSandFxs {
 public:
   NumuSandFxs();
