@@ -82,7 +82,8 @@ private:
   TH2* fBadChannels = nullptr;
   std::unique_ptr<CellSummary> fSummaryOwner;  ///< the tree's buffer, kept for the job
   CellSummary* fsummary = nullptr;
-  /// (plane << 16 | cell) to the DAQ channel of the last digit of the event on that cell.
+  /// (plane << 16 | cell) of the tracks' hits to the DAQ channel of the event's last digit on
+  /// that cell (0: none).
   std::unordered_map<uint32_t, uint32_t> fDigitOfCell;
 };
 
@@ -112,15 +113,22 @@ void CellToCell::analyze(const art::Event& evt)
   }
   ++EVENT;
 
-  // One pass over the digits: the last digit of each cell wins, as a scan in collection order gives.
+  // One pass over the digits for the cells of the tracks' hits: the last digit of each such cell
+  // wins, as a scan in collection order gives (instead of a scan of every digit per hit).
   fDigitOfCell.clear();
-  fDigitOfCell.reserve(digits.size());
-  for (const rawdata::RawDigit& d : digits) {
-    if (!map.IsValidDChan(d.DaqChannel())) continue;  // matches no cell of this detector
-    const uint32_t l = map.ToLChan(d.DaqChannel());
-    fDigitOfCell[daqchannelmap::DAQChannelMap::getPlane(l) << 16 | daqchannelmap::DAQChannelMap::getCell(l)] =
-        d.DaqChannel();
-  }
+  for (const rb::Track& track : tracks)
+    for (unsigned i = 0; i < track.NCell(); ++i) {
+      const auto hit = track.Cell(i);
+      fDigitOfCell.emplace(uint32_t(hit->Plane()) << 16 | hit->Cell(), 0u);
+    }
+  if (!fDigitOfCell.empty())
+    for (const rawdata::RawDigit& d : digits) {
+      if (!map.IsValidDChan(d.DaqChannel())) continue;  // matches no cell of this detector
+      const uint32_t l = map.ToLChan(d.DaqChannel());
+      const auto found = fDigitOfCell.find(daqchannelmap::DAQChannelMap::getPlane(l) << 16 |
+                                           daqchannelmap::DAQChannelMap::getCell(l));
+      if (found != fDigitOfCell.end()) found->second = d.DaqChannel();
+    }
 
   const uint64_t time = evt.time().value();
   CellSummary& s = *fsummary;
@@ -169,7 +177,7 @@ void CellToCell::analyze(const art::Event& evt)
       s.TrackQuality = i < quality.size() ? int(quality[i]) + 1 : 0;
       s.DiBlock = s.DCM = s.FEB = s.DAQChannel = 0;
       const auto found = fDigitOfCell.find(uint32_t(hit->Plane()) << 16 | hit->Cell());
-      if (found != fDigitOfCell.end()) {
+      if (found != fDigitOfCell.end() && found->second != 0) {
         const uint32_t d = found->second;
         s.DAQChannel = int(d);
         s.DiBlock = int(daqchannelmap::DAQChannelMap::getDiBlock(d));
