@@ -42,6 +42,11 @@ public:
   {
     OnePerSlice<qeef::QePId>(evt, "slicer", "qefinder");
     OnePerSlice<numusand::NumuSandObj>(evt, "slicer", "numusandbox");
+    // Simulated events: the truth fields are filled for every record.
+    for (const numusand::NumuSandObj& r : *evt.getValidHandle<std::vector<numusand::NumuSandObj>>("numusandbox"))
+      if (r.PiMuDecay() < 0 || r.MissingE() < 0)
+        throw cet::exception("MRCCReadCheck") << "sandbox record without truth fields: PiMuDecay " << r.PiMuDecay()
+                                              << ", MissingE " << r.MissingE() << "\n";
     OnePerSlice<MRCCParent>(evt, "mrccslicer", "mrccparent");
     OnePerSlice<MRCCParent>(evt, "mrcctruthslicer", "mrcctruthparent");
     for (const char* label : {"mrccremid", "mrcctruth"}) {
