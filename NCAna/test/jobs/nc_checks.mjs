@@ -59,6 +59,11 @@ for (const spec of trees) {
    const tree = await file.readObject(`${dir}/${name}`);
    if (!tree) { fail(`no tree ${dir}/${name}`); continue; }
    const layout = layouts[dir === 'single' ? 'Single' : name];
+   const titles = { NCAna: dir === 'single' ? 'single particle' : 'NCAna particle', RVPVal: 'RVP Val',
+                    Xbeam: 'Xbeam particle', DumpMC: 'dump MC decay chain' };
+   if (tree.fTitle !== titles[name]) fail(`${dir}/${name}: title "${tree.fTitle}"`);
+   const baskets = tree.fBranches.arr.filter(b => b.fBasketSize !== 32000).map(b => b.fName);
+   if (baskets.length) fail(`${dir}/${name}: basket size not 32000 for ${baskets.join(', ')}`);
    const got = tree.fBranches.arr.map(b => b.fTitle);
    if (JSON.stringify(got) !== JSON.stringify(layout))
       fail(`${dir}/${name}: ${got.length} branches ${JSON.stringify(got).slice(0, 400)}, expected ${layout.length}`);
