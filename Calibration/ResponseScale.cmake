@@ -94,7 +94,19 @@ if(TARGET art_RootOutput)
     WORKING_DIRECTORY "${_loop_a}" FIXTURES_SETUP calib_response_loop_a)
   onyx_command_test(calib_response_loop_a_fit
     COMMAND bash -c "$<TARGET_FILE:atten_fit> mc --gdml ${CMAKE_BINARY_DIR}/Geometry/gdml/fardet-2013.gdml --consts atten_consts_mc.csv --points atten_points_mc.csv --pool --min-hits 1000 pass_a_hist.root > fit.txt && cat fit.txt && python3 ${CMAKE_CURRENT_SOURCE_DIR}/test/loop_response/check_lambda.py fit.txt 350 450"
-    WORKING_DIRECTORY "${_loop_a}" FIXTURES_REQUIRED calib_response_loop_a)
+    WORKING_DIRECTORY "${_loop_a}" FIXTURES_REQUIRED calib_response_loop_a FIXTURES_SETUP calib_response_loop_a_fit)
+  # Pass B: the calibrator on pass A's curves; the writer's MEU against AbsCalib's, the true MEU
+  # against the fixture's 2 MeV/cm.
+  set(_loop_b "${CMAKE_CURRENT_BINARY_DIR}/loop_response/pass_b")
+  file(MAKE_DIRECTORY "${_loop_b}")
+  file(WRITE "${_loop_b}/pass_b_job.fcl"
+    "#include \"Calibration/test/loop_response/pass_b.fcl\"\n"
+    "services.Calibrator.MCTables.AttenConstsCSV: \"${_loop_a}/atten_consts_mc.csv\"\n"
+    "services.Calibrator.MCTables.AttenPointsCSV: \"${_loop_a}/atten_points_mc.csv\"\n")
+  onyx_command_test(calib_response_loop_b
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/test/loop_response/run_pass_b.sh $<TARGET_FILE:art>
+            $<TARGET_FILE:abs_scale_writer> ${_loop_a_events} ${CMAKE_CURRENT_SOURCE_DIR}/test/loop_response/check_meu.py
+    WORKING_DIRECTORY "${_loop_b}" FIXTURES_REQUIRED calib_response_loop_a_fit)
 endif()
 
 # Drift loop on fixtures: 0.9 of the gain on diblock 2's boards in run 2, recovered per board by

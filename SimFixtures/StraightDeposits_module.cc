@@ -4,6 +4,7 @@
 // end), one deposit list per interaction with one deposit per particle and crossed cell
 // (edep = dE/dx x chord, entry and exit point in the cell's frame with their times), and the
 // associations of both to their interaction.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "Simulation/FLSHitList.h"
 #include "Simulation/Particle.h"
 #include "TLorentzVector.h"
+#include "TRandom3.h"
 #include "art/Framework/Core/EDProducer.h"
 #include "art/Framework/Core/ModuleMacros.h"
 #include "art/Framework/Core/PtrMaker.h"
@@ -32,7 +34,9 @@ class StraightDeposits : public art::EDProducer {
 public:
   explicit StraightDeposits(const fhicl::ParameterSet& p)
     : fGeneratorLabel(p.get<std::string>("GeneratorLabel", "generator")),
-      fBlockShift(p.get<std::vector<double>>("BlockShift", {}))
+      fBlockShift(p.get<std::vector<double>>("BlockShift", {})),
+      fEdepFluctuation(p.get<double>("EdepFluctuation", 0)),
+      fRand(p.get<unsigned>("EdepSeed", 7))
   {
     if (!fBlockShift.empty() && (fBlockShift.size() != 3 || fBlockShift[0] < 0))
       throw cet::exception("Configuration") << "StraightDeposits: \"BlockShift\" is [block, dx, dy] (block >= 0, cm)\n";
@@ -92,7 +96,9 @@ public:
           f.SetTrackId(id);
           f.AddPos(l0[0], l0[1], l0[2], timeAt(c.entry), ke);
           f.AddPos(l1[0], l1[1], l1[2], timeAt(c.exit), ke);
-          const float edep = static_cast<float>(DEdx(gen.PdgCode()) * c.Length());
+          // "EdepFluctuation": a relative Gaussian spread per deposit, truncated at 0.
+          const double spread = fEdepFluctuation > 0 ? std::max(0.0, fRand.Gaus(1, fEdepFluctuation)) : 1;
+          const float edep = static_cast<float>(DEdx(gen.PdgCode()) * c.Length() * spread);
           f.AddEdep(edep);
           f.AddEdepBirks(edep);
           (*lists)[it].fHits.push_back(f);
@@ -127,6 +133,8 @@ private:
 
   std::string fGeneratorLabel;
   std::vector<double> fBlockShift;  ///< [block, dx, dy]; empty: no block displaced
+  double fEdepFluctuation;          ///< relative Gaussian sigma per deposit; 0: none
+  TRandom3 fRand;
 };
 
 }  // namespace simfix

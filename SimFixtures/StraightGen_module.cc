@@ -59,6 +59,7 @@ public:
       fCosmics(p.get<unsigned int>("CosmicsPerEvent", 1)),
       fCosmicKE(p.get<double>("CosmicKE", 4)),
       fCosmicZRange(p.get<std::vector<double>>("CosmicZRange", {})),
+      fStopInside(p.get<std::vector<double>>("StopInside", {})),
       fSinglePDG(p.get<int>("PDG", 13)),
       fSingleStart(p.get<std::vector<double>>("Start", {0, 0, 100})),
       fSingleDir(p.get<std::vector<double>>("Direction", {0, 0, 1})),
@@ -99,6 +100,8 @@ public:
     if (!fRecords.empty()) fFlux = true;
     if (!fCosmicZRange.empty() && (fCosmicZRange.size() != 2 || fCosmicZRange[0] > fCosmicZRange[1]))
       throw bad("CosmicZRange", "must be [zlo, zhi] with zlo <= zhi");
+    if (!fStopInside.empty() && (fStopInside.size() != 2 || !(fStopInside[0] > 0) || fStopInside[0] > fStopInside[1]))
+      throw bad("StopInside", "must be [dmin, dmax] cm below the top face with 0 < dmin <= dmax");
     if (fMode != "neutrino" && fMode != "cosmic" && fMode != "single")
       throw bad("Mode", "must be \"neutrino\", \"cosmic\" or \"single\", not \"" + fMode + "\"");
     if (!fVertexBox.empty() && fVertexBox.size() != 6) throw bad("VertexBox", "is [xlo, xhi, ylo, yhi, zlo, zhi]");
@@ -280,7 +283,11 @@ private:
     const TVector3 dir(s * std::cos(phi), -cy, s * std::sin(phi));
     simb::MCTruth t;
     t.SetOrigin(simb::kCosmicRay);
-    t.Add(Particle(1, 13, start, dir, (2 * det.hh + 20) / cy, fCosmicKE, t0));
+    // "StopInside" [dmin, dmax]: the muon ends at a depth below the top face drawn uniformly in
+    // that range (it still leaves through a side when its path does); otherwise it crosses.
+    const double length = fStopInside.empty() ? (2 * det.hh + 20) / cy
+                                              : (10 + fRand.Uniform(fStopInside[0], fStopInside[1])) / cy;
+    t.Add(Particle(1, 13, start, dir, length, fCosmicKE, t0));
     return t;
   }
 
@@ -296,6 +303,7 @@ private:
   unsigned int fCosmics;
   double fCosmicKE;
   std::vector<double> fCosmicZRange;
+  std::vector<double> fStopInside;  ///< cm below the top face; empty: muons cross
   int fSinglePDG;
   std::vector<double> fSingleStart, fSingleDir;
   double fLiveTime;
