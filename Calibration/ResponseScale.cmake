@@ -106,7 +106,19 @@ if(TARGET art_RootOutput)
   onyx_command_test(calib_response_loop_b
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/test/loop_response/run_pass_b.sh $<TARGET_FILE:art>
             $<TARGET_FILE:abs_scale_writer> ${_loop_a_events} ${CMAKE_CURRENT_SOURCE_DIR}/test/loop_response/check_meu.py
-    WORKING_DIRECTORY "${_loop_b}" FIXTURES_REQUIRED calib_response_loop_a_fit)
+    WORKING_DIRECTORY "${_loop_b}" FIXTURES_REQUIRED calib_response_loop_a_fit FIXTURES_SETUP calib_response_loop_b)
+  # Pass C: pass A's curves and pass B's scale on new events.
+  onyx_plugin(calib_test_ScaleFlatnessCheck KIND module TYPE ScaleFlatnessCheck SOURCES test/ScaleFlatnessCheck_module.cc
+    LIBRARIES energy_loss_tables signal_calibration_service ${_resp_common})
+  set(_loop_c "${CMAKE_CURRENT_BINARY_DIR}/loop_response/pass_c")
+  file(MAKE_DIRECTORY "${_loop_c}")
+  file(WRITE "${_loop_c}/pass_c_job.fcl"
+    "#include \"Calibration/test/loop_response/pass_c.fcl\"\n"
+    "services.Calibrator.MCTables.AttenConstsCSV: \"${_loop_a}/atten_consts_mc.csv\"\n"
+    "services.Calibrator.MCTables.AttenPointsCSV: \"${_loop_a}/atten_points_mc.csv\"\n"
+    "services.Calibrator.MCTables.AbsConstsCSV: \"${_loop_b}/abs_consts.csv\"\n")
+  onyx_job_test(calib_response_loop_c CONFIG "${_loop_c}/pass_c_job.fcl" ARGS -n ${_loop_a_events}
+    WORKING_DIRECTORY "${_loop_c}" FIXTURES_REQUIRED calib_response_loop_b)
 endif()
 
 # Drift loop on fixtures: 0.9 of the gain on diblock 2's boards in run 2, recovered per board by

@@ -1,0 +1,125 @@
+// The constants loop's last check: with the fitted curves and scale, the XY-quality calibration
+// hits of the tracks give PECorr/cm flat along the cell (10 bins of the curve coordinate per
+// view, each bin's mean within "FlatTolerance" of the view's mean over bins with at least
+// "MinBinHits" hits), and the GeV/cm peak of stopping tracks' hits 100-220 cm from the stop
+// equals "DEdxGeVPerCm" within "ScaleTolerance" (the peak fit of the scale analyzer). Prints the
+// figures; fails the job otherwise.
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "Calibration/func/MEUFit.h"
+#include "CalibrationDataProducts/Products.h"
+#include "Calibrator/Calibrator.h"
+#include "Geometry/Geometry.h"
+#include "GeometryObjects/CellGeo.h"
+#include "GeometryObjects/PlaneGeo.h"
+#include "RecoBase/Track.h"
+#include "TH1D.h"
+#include "art/Framework/Core/EDAnalyzer.h"
+#include "art/Framework/Core/ModuleMacros.h"
+#include "art/Framework/Principal/Event.h"
+#include "art/Framework/Services/Registry/ServiceHandle.h"
+#include "canvas/Persistency/Common/FindManyP.h"
+#include "cetlib_except/exception.h"
+#include "fhiclcpp/ParameterSet.h"
+
+namespace calibtest {
+
+class ScaleFlatnessCheck : public art::EDAnalyzer {
+public:
+  explicit ScaleFlatnessCheck(const fhicl::ParameterSet& p)
+      : art::EDAnalyzer(p),
+        fMinBinHits(p.get<int>("MinBinHits", 500)),
+        fFlatTolerance(p.get<double>("FlatTolerance", 0.015)),
+        fDEdx(p.get<double>("DEdxGeVPerCm", 0.002)),
+        fScaleTolerance(p.get<double>("ScaleTolerance", 0.015)),
+        fWindow("scale_window", "", 200, 0, 5)
+  {
+    fWindow.SetDirectory(nullptr);
+  }
+  void analyze(const art::Event& evt) override
+  {
+    const art::ServiceHandle<geo::Geometry> geom;
+    const art::ServiceHandle<calib::Calibrator> cal;
+    const auto tracks = evt.getValidHandle<std::vector<rb::Track>>("cosmictrack");
+    const art::FindManyP<caldp::PCHit> hits(tracks, evt, art::InputTag("pchits", "XY"));
+    const double W = geom->DetHalfWidth() - 50, H = geom->DetHalfHeight() - 50, L = geom->DetLength() - 50;
+    for (std::size_t t = 0; t < tracks->size(); ++t) {
+      const TVector3 a = (*tracks)[t].Start(), b = (*tracks)[t].Stop();
+      const TVector3 stop = b.Y() <= a.Y() ? b : a;
+      const bool stops = std::abs(stop.X()) < W && std::abs(stop.Y()) < H && stop.Z() > 50 && stop.Z() < L;
+      for (const art::Ptr<caldp::PCHit>& h : hits.at(t)) {
+        if (!(h->Path() > 0)) continue;
+        const geo::PlaneGeo* pg = geom->Plane(unsigned(h->Plane()));
+        const geo::CellGeo* cg = pg->Cell(h->Cell());
+        rb::CellHit hit;
+        hit.SetPlane(static_cast<unsigned short>(h->Plane()));
+        hit.SetCell(static_cast<unsigned short>(h->Cell()));
+        hit.SetView(pg->View());
+        hit.SetPE(h->PE());
+        hit.SetMC();
+        const rb::RecoHit reco = cal->MakeRecoHit(hit, h->W());
+        if (!reco.IsCalibrated()) continue;
+        const int v = pg->View() == geo::kX ? 0 : 1;
+        const double cw = calib::CurveW(*cg, h->W());
+        const int bin = int(std::floor((cw / (2 * cg->HalfL()) + 0.5) * 10));
+        if (bin >= 0 && bin < 10) {
+          fSum[v][bin] += reco.PECorr() / h->Path();
+          ++fN[v][bin];
+        }
+        if (!stops) continue;
+        double pos[3];
+        geom->CellInfo(unsigned(h->Plane()), unsigned(h->Cell()), nullptr, pos);
+        (v == 0 ? pos[1] : pos[0]) = h->W();
+        const double dist = (TVector3(pos[0], pos[1], pos[2]) - stop).Mag();
+        if (dist >= 100 && dist < 220) fWindow.Fill(1000 * reco.GeV() / h->Path());
+      }
+    }
+  }
+  void endJob() override
+  {
+    int bad = 0;
+    for (int v = 0; v < 2; ++v) {
+      double sum = 0;
+      int nb = 0;
+      for (int b = 0; b < 10; ++b)
+        if (fN[v][b] >= fMinBinHits) {
+          sum += fSum[v][b] / fN[v][b];
+          ++nb;
+        }
+      if (nb < 5) {
+        std::printf("ScaleFlatnessCheck: view %d has %d bins of %d hits or more  FAIL\n", v, nb, fMinBinHits);
+        ++bad;
+        continue;
+      }
+      const double mean = sum / nb;
+      double worst = 0;
+      for (int b = 0; b < 10; ++b)
+        if (fN[v][b] >= fMinBinHits) worst = std::max(worst, std::abs(fSum[v][b] / fN[v][b] / mean - 1));
+      const bool ok = worst <= fFlatTolerance;
+      bad += !ok;
+      std::printf("ScaleFlatnessCheck: view %d: PECorr/cm %.4g over %d bins, largest deviation %.2f %%%s\n", v, mean, nb,
+                  100 * worst, ok ? "" : "  FAIL");
+    }
+    double err = 0;
+    const double peak = calib::fitMEU(&fWindow, err, false) / 1000;
+    const double off = (peak - fDEdx) / fDEdx;
+    const bool ok = std::abs(off) <= fScaleTolerance;
+    bad += !ok;
+    std::printf("ScaleFlatnessCheck: GeV/cm peak %.5g +/- %.2g (fixture %.3g, off by %.2f %%), %g hits%s\n", peak, err / 1000,
+                fDEdx, 100 * off, fWindow.GetEntries(), ok ? "" : "  FAIL");
+    if (bad) throw cet::exception("ScaleFlatnessCheck") << bad << " figures out of bounds\n";
+  }
+
+private:
+  int fMinBinHits;
+  double fFlatTolerance, fDEdx, fScaleTolerance;
+  double fSum[2][10] = {};
+  long fN[2][10] = {};
+  TH1D fWindow;  ///< MeV/cm of window hits, binned as the true window
+};
+
+}  // namespace calibtest
+
+DEFINE_ART_MODULE(calibtest::ScaleFlatnessCheck)
