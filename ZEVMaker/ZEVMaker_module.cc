@@ -720,12 +720,16 @@ View_t ViewOf(const rb::Cluster& c) {
   return kXorY;
 }
 
+/// Planes from the first to the last with a hit in `view`; 0 without such hits (the cluster's
+/// own extent asserts on them, and a one-view shower or an empty object has none).
+unsigned PlaneExtent(const rb::Cluster& c, geo::View_t view) { return c.NCell(view) > 0 ? c.ExtentPlane(view) : 0; }
+
 template <class Out>
 void FillProngVars(const rb::Prong& p, Out& out) {
   out.nhit = static_cast<unsigned short>(p.NCell());
   out.nhitx = static_cast<unsigned short>(p.NXCell());
   out.nhity = static_cast<unsigned short>(p.NYCell());
-  out.nplane = static_cast<unsigned short>(p.ExtentPlane(geo::kXorY));
+  out.nplane = static_cast<unsigned short>(PlaneExtent(p, geo::kXorY));
   out.maxplanecont = static_cast<unsigned short>(p.MostContiguousPlanes(geo::kXorY));
   out.maxplanegap = static_cast<unsigned short>(p.MostMissingPlanes(geo::kXorY));
   out.start = p.Start();
@@ -924,9 +928,9 @@ void ZEVMaker::FillShowerLID(const art::Event& evt, const art::FindOneP<slid::Ev
           out.nhit = static_cast<unsigned short>(sh.NCell());
           out.nhitx = static_cast<unsigned short>(sh.NXCell());
           out.nhity = static_cast<unsigned short>(sh.NYCell());
-          out.nplane = static_cast<unsigned short>(sh.ExtentPlane(geo::kXorY));
-          out.nplanex = static_cast<unsigned short>(sh.ExtentPlane(geo::kX));
-          out.nplaney = static_cast<unsigned short>(sh.ExtentPlane(geo::kY));
+          out.nplane = static_cast<unsigned short>(PlaneExtent(sh, geo::kXorY));
+          out.nplanex = static_cast<unsigned short>(PlaneExtent(sh, geo::kX));
+          out.nplaney = static_cast<unsigned short>(PlaneExtent(sh, geo::kY));
           out.gap = id.Gap();
           out.maxplanecont = static_cast<unsigned short>(sh.MostContiguousPlanes(geo::kXorY));
           out.maxplanegap = static_cast<unsigned short>(sh.MostMissingPlanes(geo::kXorY));
