@@ -810,8 +810,9 @@ void ZEVFilter::FillShw(const art::Event& evt, const Finders& f, unsigned i, Sli
   v.Set("rec.shw.shwlid.nhitx", shw->NXCell());
   v.Set("rec.shw.shwlid.nhity", shw->NYCell());
   v.Set("rec.shw.shwlid.nplane", shw->ExtentPlane(geo::kXorY));
-  v.Set("rec.shw.shwlid.nplanex", shw->ExtentPlane(geo::kX));
-  v.Set("rec.shw.shwlid.nplaney", shw->ExtentPlane(geo::kY));
+  // A view without hits spans no planes (the cluster's extent of an empty view is an error).
+  v.Set("rec.shw.shwlid.nplanex", shw->NXCell() > 0 ? shw->ExtentPlane(geo::kX) : 0);
+  v.Set("rec.shw.shwlid.nplaney", shw->NYCell() > 0 ? shw->ExtentPlane(geo::kY) : 0);
   v.Set("rec.shw.shwlid.gap", lids[0]->Gap());
   v.Set("rec.shw.shwlid.maxplanecont", shw->MostContiguousPlanes(geo::kXorY));
   v.Set("rec.shw.shwlid.maxplanegap", shw->MostMissingPlanes(geo::kXorY));

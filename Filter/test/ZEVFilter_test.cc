@@ -19,7 +19,11 @@
 #include "NumuEnergy/test/NumuTestJob.h"
 #include "ReMId/ReMId.h"
 #include "RecVarPID/RVP.h"
+#include "RecoBase/Shower.h"
 #include "RecoBase/Vertex.h"
+#include "ShowerLID/EventLID.h"
+#include "ShowerLID/ShowerLID.h"
+#include "Simulation/FLSHitList.h"
 #include "Utilities/AssociationUtil.h"
 #include "art/Framework/Core/EDProducer.h"
 #include "art/Framework/Core/ModuleMacros.h"
@@ -37,10 +41,23 @@ struct Planted {
   std::vector<std::pair<rb::Vertex, int>> vertices;
   std::vector<std::pair<int, double>> rvp;  ///< (slice, identifier value) records
   bool withVertices = true;
+  /// Shower identification: slices with an event-level record, and per slice the number of
+  /// shower-level records (each associated with one shower of `showerHits` y-view hits when
+  /// `withShowerAssns`).
+  std::vector<int> lidSlices;
+  std::map<int, int> showerLids;
+  bool withShowerAssns = true;
+  int showerHits = 3;
 };
 std::map<unsigned, std::function<Planted()>> gEvents;  // by event number, built inside the job
 std::map<unsigned, Planted> gBuilt;
 extern std::vector<unsigned> gPassed;  // events that passed the path (RecordPassed)
+
+/// Hits of the planted showers, at fixed addresses.
+numutest::HitStore& ShowerHits() {
+  static numutest::HitStore store(9);
+  return store;
+}
 
 class PlantZev : public art::EDProducer {
  public:
@@ -57,6 +74,14 @@ class PlantZev : public art::EDProducer {
     } else if (fWhat == "rvp") {
       produces<std::vector<rvp::RVP>>();
       produces<art::Assns<rvp::RVP, rb::Cluster>>();
+    } else if (fWhat == "showers") {
+      produces<std::vector<rb::Shower>>();
+    } else if (fWhat == "lid") {
+      produces<std::vector<slid::EventLID>>();
+      produces<art::Assns<slid::EventLID, rb::Cluster>>();
+      produces<std::vector<slid::ShowerLID>>();
+      produces<art::Assns<slid::ShowerLID, rb::Cluster>>();
+      produces<art::Assns<slid::ShowerLID, rb::Shower>>();
     } else {
       produces<std::vector<rb::Track>>();
       produces<art::Assns<rb::Track, rb::Cluster>>();
@@ -94,6 +119,42 @@ class PlantZev : public art::EDProducer {
       }
       evt.put(std::move(out));
       evt.put(std::move(assns));
+      return;
+    }
+    if (fWhat == "showers") {
+      auto out = std::make_unique<std::vector<rb::Shower>>();
+      for (const auto& [slice, n] : p.showerLids)
+        for (int k = 0; k < n; ++k) {
+          art::PtrVector<rb::CellHit> hits;
+          for (int h = 0; h < p.showerHits; ++h) hits.push_back(ShowerHits().Add(static_cast<unsigned short>(11 + 2 * h), 50, 100));
+          out->emplace_back(rb::Prong(hits, TVector3(0, 0, 0), TVector3(0, 0, 1)), k, 50);
+        }
+      evt.put(std::move(out));
+      return;
+    }
+    if (fWhat == "lid") {
+      auto events = std::make_unique<std::vector<slid::EventLID>>();
+      auto eventAssns = std::make_unique<art::Assns<slid::EventLID, rb::Cluster>>();
+      for (const int sl : p.lidSlices) {
+        events->emplace_back();
+        util::CreateAssn(*this, evt, *events, art::Ptr<rb::Cluster>(slices, static_cast<std::size_t>(sl)), *eventAssns);
+      }
+      auto lids = std::make_unique<std::vector<slid::ShowerLID>>();
+      auto lidAssns = std::make_unique<art::Assns<slid::ShowerLID, rb::Cluster>>();
+      auto showerAssns = std::make_unique<art::Assns<slid::ShowerLID, rb::Shower>>();
+      auto showers = evt.getValidHandle<std::vector<rb::Shower>>("showers");
+      std::size_t next = 0;
+      for (const auto& [sl, n] : p.showerLids)
+        for (int k = 0; k < n; ++k) {
+          lids->emplace_back(11, 0.9);
+          util::CreateAssn(*this, evt, *lids, art::Ptr<rb::Cluster>(slices, static_cast<std::size_t>(sl)), *lidAssns);
+          util::CreateAssn(*this, evt, *lids, art::Ptr<rb::Shower>(showers, next++), *showerAssns);
+        }
+      evt.put(std::move(events));
+      evt.put(std::move(eventAssns));
+      evt.put(std::move(lids));
+      evt.put(std::move(lidAssns));
+      if (p.withShowerAssns) evt.put(std::move(showerAssns));
       return;
     }
     if (fWhat == "remid") {
@@ -139,7 +200,7 @@ std::string FilterConfig(const std::string& expression) {
   return R"(zev: { module_type: ZEVFilter GeneratorInput: "generator" ExposureInput: "exposure" ClusterInput: "slicer"
   HitInput: "slicer" KalmanInput: "kalmantrack" DiscreteInput: "none" Discrete2dInput: "disc2d" CosmicInput: "none"
   FuzzyInput: "none" ElasticInput: "elasticarms" QwShowerInput: "none" NumuEnergyInput: "none" RemidInput: "remid"
-  QepidInput: "none" NueSelInput: "none" LIDInput: "none" LemInput: "none" RvpInput: "rvp" CosRejInput: "none"
+  QepidInput: "none" NueSelInput: "none" LIDInput: "lid" LemInput: "none" RvpInput: "rvp" CosRejInput: "none"
   KalmanMichelEInput: "none" CosmicMichelEInput: "none" DiscreteMichelEInput: "none" NueSandboxInput: "none"
   NumuSandboxInput: "none" TarnBeamInput: "none" GeneratorInfo: false MRCCParentInput: "none"
   Expression: ")" + expression + "\" }";
@@ -154,16 +215,17 @@ struct JobResult {
 /// event gets that run/subrun/event and time.
 JobResult RunFilter(const std::string& expression, const std::vector<std::function<Planted()>>& events,
                     art::EventID first = art::EventID(1, 1, 1), art::Timestamp time = art::Timestamp(),
-                    bool trap = true) {
+                    bool trap = true, bool simulated = false) {
   const std::string cfg = numutest::Services(numutest::kFar) + R"(
 services.Calibrator.GeVPerPECorr: 0.0001
 services.BackTracker: {}
 physics: {
   producers: { slicer: { module_type: PlantZev What: "slices" } kalmantrack: { module_type: PlantZev What: "kalman" }
                disc2d: { module_type: PlantZev What: "disc2d" } elasticarms: { module_type: PlantZev What: "vertex" }
-               remid: { module_type: PlantZev What: "remid" } rvp: { module_type: PlantZev What: "rvp" } }
+               remid: { module_type: PlantZev What: "remid" } rvp: { module_type: PlantZev What: "rvp" }
+               showers: { module_type: PlantZev What: "showers" } lid: { module_type: PlantZev What: "lid" } }
   filters: { )" + FilterConfig(expression) + R"( }
-  p: [ slicer, kalmantrack, disc2d, elasticarms, remid, rvp, zev ]
+  p: [ slicer, kalmantrack, disc2d, elasticarms, remid, rvp, showers, lid, zev ]
   trigger_paths: [p]
   analyzers: { rec: { module_type: RecordPassed SelectEvents: [p] } }
   e: [rec]
@@ -174,7 +236,8 @@ physics: {
   gPassed.clear();
   for (std::size_t i = 0; i < events.size(); ++i) {
     const art::EventID id = i == 0 ? first : art::EventID(first.run(), first.subRun(), first.event() + i);
-    job.addEvent(id).setTime(time);
+    auto& entry = job.addEvent(id).setTime(time);
+    if (simulated) entry.put("geantgen", "", "G4", std::make_unique<std::vector<sim::FLSHitList>>());
     gEvents[id.event()] = events[i];
   }
   JobResult r;
@@ -224,6 +287,12 @@ rb::Track Track(double length) {
 }
 
 bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+  return n;
+}
 
 TEST(ZEVFilterJob, ReportLinesPassRuleAndSliceNumbering) {
   // Event 45 of run 12, subrun 3: noise slice 0, empty slice 1, slice 2 of 48 hits, slice 3 of 5.
@@ -393,6 +462,50 @@ TEST(ZEVFilterJob, UnusedCategoriesReadNoAssociationAndHeaderTime) {
   EXPECT_TRUE(Has(slc.out, "Expression is: rec.slc.calE < 0\n"));
   EXPECT_TRUE(Has(slc.err, "ZEVFilterMap size is: 311"));
   EXPECT_TRUE(Has(RunFilter("", {event}).err, "Null Expression"));
+}
+
+TEST(ZEVFilterJob, ShowerIdentificationBlocks) {
+  // Slice 0: event and shower records with a shower of three hits of one view; slice 1: an event record
+  // and no shower record; slice 2: neither.
+  const auto event = [](bool showerAssns) {
+    return [showerAssns] {
+      Planted p;
+      p.slices = {Slice(10, 10), Slice(10, 10, 50, 200), Slice(10, 10, 50, 300)};
+      p.lidSlices = {0, 1};
+      p.showerLids = {{0, 1}};
+      p.withShowerAssns = showerAssns;
+      return p;
+    };
+  };
+  const JobResult lid = RunFilter("rec.energy.lid.E > 1e9", {event(true)});
+  EXPECT_TRUE(lid.passed.empty());
+  EXPECT_EQ(Count(lid.out, "foLID.isValid()\n"), 3);
+  EXPECT_EQ(Count(lid.out, "fmShwLID.isValid()\n"), 2);
+  struct Case {
+    std::string expression;
+    bool showerAssns, pass;
+  };
+  const std::vector<Case> cases = {
+      {"rec.shw.shwlid.nhit == 3 && rec.shw.shwlid.nhitx + rec.shw.shwlid.nhity == 3 && rec.shw.shwlid.view != 2 && "
+       "rec.hdr.subevt == 0",
+       true, true},  // one view only: 0 or 1
+      {"rec.shw.shwlid.len == 50 && rec.shw.shwlid.nplane == 5", true, true},
+      // An empty shower-record list or a missing shower association: NaN, not the end of the job.
+      {"rec.shw.shwlid.nhit >= 0 && rec.hdr.subevt == 1", true, false},
+      {"rec.shw.shwlid.nhit >= 0", false, false},
+      {"rec.sel.lid.ann == 0 && rec.sel.lid.shwlid.ann > 0.8 && rec.hdr.subevt == 0", true, true},
+      {"rec.sel.lid.ann == 0 && rec.hdr.subevt == 1 && rec.sel.lid.shwlid.ann + 1", true, true},  // NaN passes in &&
+      {"rec.sel.lid.ann == 0 && rec.hdr.subevt == 2", true, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(!RunFilter(c.expression, {event(c.showerAssns)}).passed.empty(), c.pass) << c.expression;
+}
+
+TEST(ZEVFilterJob, SimulatedEventReadsGoodSpill) {
+  const auto event = [] { return Planted{{Slice(1, 1)}}; };
+  const JobResult r = RunFilter("rec.spill.isgoodspill == 1 && rec.spill.spillpot == 0 && rec.hdr.ismc == 1", {event},
+                                art::EventID(1, 1, 1), art::Timestamp(), true, true);
+  EXPECT_EQ(r.passed.size(), 1u) << r.err;
+  EXPECT_FALSE(Has(r.err, "Spill Data not found for real data event"));
 }
 
 TEST(ZEVFilterJob, BadExpressionsEndTheConfiguration) {
