@@ -3,6 +3,8 @@
 // removed and the sorted metadata with the restricted-box mark.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -19,7 +21,8 @@
 namespace {
 
 /// Truth options of the job that wrote the file: "" (generator records, no full truth),
-/// "fulltruth" (both) or "nogenerator" (full truth only).
+/// "fulltruth" (both), "nogenerator" (full truth only) or "cosmic" (cosmic-ray primaries, full
+/// truth and generator records).
 std::string TruthOptions() {
   const char* t = std::getenv("TRUTH_OPTIONS");
   return t ? t : "";
@@ -84,7 +87,7 @@ TEST_F(SummaryFile, OneRecordPerNonNoiseSliceWithHeaderAndSliceFields) {
   zev::StandardRecord* rec = nullptr;
   ASSERT_EQ(tree->SetBranchAddress("rec", &rec), 0);
   std::map<unsigned, unsigned> perEvent;
-  unsigned withNeutrino = 0;
+  unsigned withNeutrino = 0, withCosmic = 0;
   for (Long64_t i = 0; i < tree->GetEntries(); ++i) {
     ASSERT_GT(tree->GetEntry(i), 0);
     ASSERT_NE(rec, nullptr);
@@ -115,6 +118,18 @@ TEST_F(SummaryFile, OneRecordPerNonNoiseSliceWithHeaderAndSliceFields) {
     EXPECT_EQ(mc.nallcosmics, full ? short(mc.allcosmics.size()) : 0);
     EXPECT_EQ(mc.nallgen, full ? short(mc.allgen.size()) : 0);
     EXPECT_EQ(mc.ngen, short(mc.gen.size()));
+    for (const auto& c : mc.cosmic) {
+      ++withCosmic;
+      EXPECT_EQ(std::abs(c.pdg), 13);
+      EXPECT_GE(c.zenith, -1.f);
+      EXPECT_LE(c.zenith, 1.f);
+      EXPECT_GT(c.nhitslc, 0u);
+      // Entered the box: the entry point is on or inside it, the exit after it along the track.
+      if (c.enter.X() != -5e9) EXPECT_NE(c.enter, c.exit);
+      EXPECT_EQ(mc.allcosmics.size(), 1u);
+      EXPECT_TRUE(mc.nu.empty());
+      EXPECT_EQ(mc.faveidxenergy, -5);  // a cosmic favourite sets no neutrino index
+    }
     if (!full) EXPECT_TRUE(mc.allnus.empty() && mc.allcosmics.empty() && mc.allgen.empty());
     EXPECT_EQ(mc.allgen.size(), full && generator ? mc.allnus.size() : 0u);
     if (!mc.nu.empty()) {
@@ -123,7 +138,13 @@ TEST_F(SummaryFile, OneRecordPerNonNoiseSliceWithHeaderAndSliceFields) {
       EXPECT_GT(mc.nu[0].eff, 0.f);
       EXPECT_GT(mc.nu[0].pur, 0.f);
       EXPECT_GT(mc.nu[0].nhitslc, 0u);
-      EXPECT_FALSE(mc.nu[0].prim.empty());
+      ASSERT_FALSE(mc.nu[0].prim.empty());
+      // Charged-current muon neutrinos: the stored muon at the generator's energy comes first.
+      EXPECT_TRUE(mc.nu[0].iscc);
+      EXPECT_EQ(mc.nu[0].prim[0].pdg, 13);
+      EXPECT_EQ(mc.nu[0].pdg, 14);
+      EXPECT_EQ(mc.nu[0].W2, float(0.938 * 0.938));
+      EXPECT_EQ(mc.nu[0].pdgorig, 0);  // no flux association in this job: start value
       EXPECT_EQ(mc.gen.size(), generator ? 1u : 0u);
       EXPECT_EQ(mc.global.nnu, 2u);  // two interactions per spill
       if (full) {
@@ -142,7 +163,10 @@ TEST_F(SummaryFile, OneRecordPerNonNoiseSliceWithHeaderAndSliceFields) {
     EXPECT_EQ(rec->sel.nuepre.lengthdiscrete2d, 0.f);
     EXPECT_EQ(rec->sel.nuepre.vtx.Z(), -99999);
   }
-  EXPECT_GT(withNeutrino, 0u);
+  const bool cosmics = TruthOptions() == "cosmic";
+  EXPECT_EQ(withNeutrino > 0, !cosmics);
+  EXPECT_EQ(withCosmic > 0, cosmics);
+  std::printf("records with a neutrino: %u, with a cosmic: %u\n", withNeutrino, withCosmic);
   // The noise slice is last and gets no record: records of an event carry subevt 0..n-1 and
   // nnonnoise equals their count.
   for (Long64_t i = 0; i < tree->GetEntries(); ++i) {
