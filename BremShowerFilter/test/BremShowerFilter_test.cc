@@ -3,7 +3,9 @@
 // removed or scaled, the shower cluster put; the slices that are not examined (time window, two
 // tracks, a one-view track), the energy cut and an unmatched digit.
 #include <cmath>
+#include <cstdio>
 #include <deque>
+#include <fstream>
 #include <iostream>
 #include <functional>
 #include <map>
@@ -18,6 +20,8 @@
 #include "RawData/RawDigit.h"
 #include "RecoBase/Cluster.h"
 #include "RecoBase/Track.h"
+#include "TFile.h"
+#include "TTree.h"
 #include "Utilities/AssociationUtil.h"
 #include "art/Framework/Core/EDProducer.h"
 #include "art/Framework/Core/ModuleMacros.h"
@@ -167,11 +171,14 @@ struct Outcome {
   std::size_t showers = 0, showerHits = 0;
 };
 
-Outcome RunSkim(const std::function<Planted()>& build, double energyCut = 0.05) {
+Outcome RunSkim(const std::function<Planted()>& build, double energyCut = 0.05,
+                const std::string& histFile = "brem_skim_test.root") {
+  Outcome o;
+  {  // the histogram file is complete once the job is gone
   art::test::TestJob job(numutest::Services(numutest::kFar) + R"(
 services.Calibrator.GeVPerPECorr: 0.001
 services.BackTracker: {}
-services.TFileService: { fileName: "brem_skim_test.root" }
+services.TFileService: { fileName: ")" + histFile + R"(" }
 physics: {
   producers: { slicer: { module_type: PlantBrem Tracks: false } tracks: { module_type: PlantBrem Tracks: true } }
   filters: { brem: { module_type: BremShowerFilter ParticleListLabel: "geantgen" FLSHitListLabel: "geantgen"
@@ -185,7 +192,6 @@ physics: {
 })");
   job.addEvent({1, 1, 1});
   gBuild = build;
-  Outcome o;
   job.onEvent([&](const art::Event& e) {
     art::Handle<std::vector<rawdata::RawDigit>> d;
     if (e.getByLabel("brem", "", d) && d.isValid()) o.digits = *d;
@@ -205,13 +211,52 @@ physics: {
   }
   o.out = testing::internal::GetCapturedStdout();
   o.kept = !zevtest::gPassed.empty();
+  }
   return o;
+}
+
+/// Writes what our reader finds in the "brem" tree of `file` as the expectation of JSROOT's
+/// independent reading (standin/root/io/test/jsroot/verify.mjs): the split TVector3 "vtx", the
+/// "[2]" arrays and the histograms.
+void WriteJsrootExpectation(const std::string& file, const std::string& json) {
+  std::unique_ptr<TFile> f(TFile::Open(file.c_str()));
+  TTree* t = f ? dynamic_cast<TTree*>(f->Get("brem/brem")) : nullptr;
+  ASSERT_NE(t, nullptr);
+  int startPlane = 0, endPlane = 0, trackId = 0;
+  double cosz = 0, eshower = 0, planeDedx[2] = {};
+  TVector3* vtx = nullptr;
+  t->SetBranchAddress("startPlane", &startPlane);
+  t->SetBranchAddress("endPlane", &endPlane);
+  t->SetBranchAddress("trackId", &trackId);
+  t->SetBranchAddress("cosz", &cosz);
+  t->SetBranchAddress("eshower", &eshower);
+  t->SetBranchAddress("planeDedx", planeDedx);
+  t->SetBranchAddress("vtx", &vtx);
+  ASSERT_EQ(t->GetEntries(), 1);
+  t->GetEntry(0);
+  ASSERT_NE(vtx, nullptr);
+  char buf[2048];
+  std::snprintf(buf, sizeof buf, R"({
+  "objects": [
+    {"path": "brem/hCosZCut0", "class": "TH1D", "fields": {"fXaxis.fNbins": 200, "fEntries": 1}},
+    {"path": "brem/hEShower", "class": "TH1D", "fields": {"fXaxis.fNbins": 1000, "fEntries": 1}},
+    {"path": "brem/hHitMap", "class": "TH2D", "fields": {"fXaxis.fNbins": 200, "fYaxis.fNbins": 400, "fEntries": 0}}
+  ],
+  "trees": [
+    {"path": "brem/brem", "entries": 1, "branches": {
+      "run": [1], "trackId": [%d], "startPlane": [%d], "endPlane": [%d], "cosz": [%.17g], "eshower": [%.17g],
+      "planeDedx": [[%.17g, %.17g]], "vtx": [{"fX": %.17g, "fY": %.17g, "fZ": %.17g}]}}
+  ]
+}
+)", trackId, startPlane, endPlane, cosz, eshower, planeDedx[0], planeDedx[1], vtx->X(), vtx->Y(), vtx->Z());
+  std::ofstream(json) << buf;
 }
 
 bool Has(const std::string& s, const std::string& what) { return s.find(what) != std::string::npos; }
 
 TEST(BremShowerFilterJob, ShowerFoundDigitsReducedAndClusterPut) {
-  const Outcome o = RunSkim([] { return Muon({}); });
+  const Outcome o = RunSkim([] { return Muon({}); }, 0.05, "brem_skim_shower.root");
+  WriteJsrootExpectation("brem_skim_shower.root", "brem_skim_shower.expect.json");
   ASSERT_TRUE(o.kept) << o.out;
   EXPECT_TRUE(Has(o.out, "Shower found! Slice id = 1 Starts at ")) << o.out;
   EXPECT_TRUE(Has(o.out, "Removing non-shower digits...")) << o.out;
