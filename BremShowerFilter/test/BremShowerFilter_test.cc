@@ -131,11 +131,13 @@ Planted Muon(const MuonSpec& spec) {
   const TVector3 a(0, h, 1000), b(0, -h, 1000 + 0.39 * 2 * h);
   const TVector3 dir = (b - a).Unit();
   art::PtrVector<rb::CellHit> hits;
+  std::vector<TVector3> points;  // one trajectory point per plane crossed
   int k = 0;
   for (unsigned pl = 0; pl < Geom().NPlanes(); ++pl) {
     const double z = numutest::Center(pl, 0).Z();
     if (z < a.Z() || z > b.Z()) continue;
     const TVector3 at = a + (b - a) * ((z - a.Z()) / (b.Z() - a.Z()));
+    points.push_back(at);
     const double mip = 2 * 0.00157 * Geom().Plane(pl)->Cell(0)->HalfD() / std::fabs(dir.Z());
     const unsigned cell = numutest::CellAt(pl, at);
     const auto pe = [&](double mips) { return static_cast<float>(mips * mip / kGeVPerPE); };
@@ -153,6 +155,8 @@ Planted Muon(const MuonSpec& spec) {
   for (const auto& h : hits)
     if (h->View() == geo::kX) xHits.push_back(h);
   rb::Track t = spec.twoView ? rb::Track(hits, a, dir) : rb::Track(xHits, geo::kX, a.X(), a.Z(), dir.X(), dir.Z());
+  if (spec.twoView)
+    for (const TVector3& at : points) t.AppendTrajectoryPoint(at);
   t.AppendTrajectoryPoint(b);
   rb::Cluster slice(hits);
   p.slices = {rb::Cluster(), slice};
@@ -259,6 +263,7 @@ TEST(BremShowerFilterJob, ShowerFoundDigitsReducedAndClusterPut) {
   WriteJsrootExpectation("brem_skim_shower.root", "brem_skim_shower.expect.json");
   ASSERT_TRUE(o.kept) << o.out;
   EXPECT_TRUE(Has(o.out, "Shower found! Slice id = 1 Starts at ")) << o.out;
+  EXPECT_TRUE(Has(o.out, "Found vertex at (")) << o.out;
   EXPECT_TRUE(Has(o.out, "Removing non-shower digits...")) << o.out;
   EXPECT_TRUE(Has(o.out, "DoKeep = 1\n")) << o.out;
   EXPECT_EQ(o.showers, 1u);
