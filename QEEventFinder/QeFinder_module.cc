@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "Geometry/Geometry.h"
@@ -148,16 +149,13 @@ void QeFinder::Classify(const art::Ptr<rb::Cluster>& slice, const std::vector<ar
   const bool qualifies = (tracks.size() == 1 && n3dtrk == 1) || (tracks.size() == 2 && n3dtrk >= 1);
   if (!qualifies) return;
 
+  // Off-track hits: the slice's hits that are no track's (the same hit object, not the same cell).
+  std::unordered_set<const rb::CellHit*> onTrack;
+  for (const auto& th : trkHits) onTrack.insert(th.get());
   rb::Cluster nontrkHits;
   for (unsigned int i = 0; i < slice->NCell(); ++i) {
     const art::Ptr<rb::CellHit> hit = slice->Cell(i);
-    bool onTrack = false;
-    for (const auto& th : trkHits)
-      if (th == hit) {
-        onTrack = true;
-        break;
-      }
-    if (!onTrack) nontrkHits.Add(hit, 1);
+    if (!onTrack.count(hit.get())) nontrkHits.Add(hit, 1);
   }
 
   if (!fmEnergy.isValid() || fmEnergy.at(sliceIdx).empty()) return;
