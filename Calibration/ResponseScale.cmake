@@ -149,3 +149,6 @@ if(TARGET art_RootOutput)
     ENVIRONMENT ${ONYX_CONDITIONS_PG_ENV} RESOURCE_LOCK fardet_driftconstants
     PASS_REGULAR_EXPRESSION "run 1 already has [0-9]+ drift constants.*run 2 already has [0-9]+ drift constants")
 endif()
+
+onyx_benchmark(calib_response_bench SOURCES bench/ResponseBench.cc
+  LIBRARIES attenuation_fit energy_loss_tables response_study_algs root_math)
