@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -113,7 +114,7 @@ TEST_F(DataFile, RecordedDataFileType) {
   TDirectory* dir = fFile.GetDirectory("metadata");
   ASSERT_NE(dir, nullptr);
   auto value = [&](const char* key) {
-    auto* s = dir->Get<TObjString>(key);
+    const std::unique_ptr<TObjString> s(dir->Get<TObjString>(key));  // the reader owns what it reads
     return s ? std::string(s->GetString().Data()) : std::string("<absent>");
   };
   EXPECT_EQ(value("file_type"), "importedDetector");
