@@ -3,7 +3,9 @@
 // the shower identifier, the slice's identifier record and, for simulation, the truth of its
 // interaction with its neutral pions and an oscillation weight; "hTotalPOT" at the end
 // (docs/nc-analysis.md).
+#include <algorithm>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
