@@ -42,5 +42,17 @@ if [ -n "$datajob" ]; then
     echo "case input_name: the input file was changed"; failed=1
   fi
 fi
+# An input file whose base name has no dot: no derived output name, the job stops naming it.
+if [ -n "$datajob" ]; then
+  cp "$eventlist" dataevents
+  printf '#include "%s"\nsource.fileNames: ["dataevents"]\nphysics.producers.zev.ZEVFilename: ""\n' "$datajob" > bad_nodot.fcl
+  status=0
+  "$art" -c bad_nodot.fcl > bad_nodot.log 2>&1 || status=$?
+  if [ "$status" = 0 ]; then
+    echo "case nodot: art exited 0"; failed=1
+  elif ! grep -qF "dotpos != std::string::npos" bad_nodot.log || ! grep -qF "dataevents" bad_nodot.log; then
+    echo "case nodot: no error naming the input:"; tail -n 15 bad_nodot.log; failed=1
+  fi
+fi
 [ "$failed" = 0 ] && echo "bad-input cases passed"
 exit "$failed"
