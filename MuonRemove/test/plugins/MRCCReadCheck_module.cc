@@ -1,7 +1,10 @@
 // Reads the muon-removal job's event file in another process: one quasi-elastic record, one
 // sandbox record per non-noise slice and one parent record per non-noise muon-removed slice, each
-// through its association; the muon-removed digits in plane-then-cell order.
+// through its association; the muon-removed digits in plane-then-cell order; the truth method's
+// truth without the removed muons and their direct daughters.
+#include <cstdlib>
 #include <iostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -10,12 +13,16 @@
 #include "QEEventFinder/QePId.h"
 #include "RawData/RawDigit.h"
 #include "RecoBase/Cluster.h"
+#include "Simulation/FLSHitList.h"
+#include "Simulation/Particle.h"
+#include "Simulation/PhotonSignal.h"
 #include "art/Framework/Core/EDAnalyzer.h"
 #include "art/Framework/Core/ModuleMacros.h"
 #include "art/Framework/Principal/Event.h"
 #include "canvas/Persistency/Common/FindManyP.h"
 #include "cetlib_except/exception.h"
 #include "fhiclcpp/ParameterSet.h"
+#include "nusimdata/SimulationBase/MCParticle.h"
 
 namespace murem {
 
@@ -57,13 +64,33 @@ public:
         last = d.Channel();
       }
     }
+    // The truth method's truth: no removed primary muon, nor a direct daughter of one, is left.
+    std::set<int> removed;
+    for (const simb::MCParticle& m : *evt.getValidHandle<std::vector<simb::MCParticle>>("mrcctruth")) {
+      if (std::abs(m.PdgCode()) != 13) throw cet::exception("MRCCReadCheck") << "removed particle of code " << m.PdgCode() << "\n";
+      removed.insert(m.TrackId());
+    }
+    for (const sim::Particle& p : *evt.getValidHandle<std::vector<sim::Particle>>("mrcctruth")) {
+      if (removed.count(p.TrackId()) || removed.count(p.Mother()))
+        throw cet::exception("MRCCReadCheck") << "particle " << p.TrackId() << " of a removed muon kept\n";
+    }
+    for (const sim::PhotonSignal& s : *evt.getValidHandle<std::vector<sim::PhotonSignal>>("mrcctruth"))
+      if (removed.count(s.TrackId())) throw cet::exception("MRCCReadCheck") << "photon signal of a removed muon kept\n";
+    for (const sim::FLSHitList& l : *evt.getValidHandle<std::vector<sim::FLSHitList>>("mrcctruth"))
+      for (const sim::FLSHit& h : l.fHits)
+        if (removed.count(h.GetTrackID())) throw cet::exception("MRCCReadCheck") << "deposit of a removed muon kept\n";
+    fRemovedMuons += removed.size();
     ++fEvents;
   }
 
-  void endJob() override { std::cout << "MRCCReadCheck: " << fRecords << " records in " << fEvents << " events\n"; }
+  void endJob() override
+  {
+    std::cout << "MRCCReadCheck: " << fRecords << " records, " << fRemovedMuons << " removed true muons in " << fEvents
+              << " events\n";
+  }
 
 private:
-  unsigned long fRecords = 0, fEvents = 0;
+  unsigned long fRecords = 0, fEvents = 0, fRemovedMuons = 0;
 };
 
 }  // namespace murem
