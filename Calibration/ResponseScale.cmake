@@ -95,6 +95,12 @@ if(TARGET art_RootOutput)
   onyx_command_test(calib_response_loop_a_fit
     COMMAND bash -c "$<TARGET_FILE:atten_fit> mc --gdml ${CMAKE_BINARY_DIR}/Geometry/gdml/fardet-2013.gdml --consts atten_consts_mc.csv --points atten_points_mc.csv --pool --min-hits 1000 pass_a_hist.root > fit.txt && cat fit.txt && python3 ${CMAKE_CURRENT_SOURCE_DIR}/test/loop_response/check_lambda.py fit.txt 350 450"
     WORKING_DIRECTORY "${_loop_a}" FIXTURES_REQUIRED calib_response_loop_a FIXTURES_SETUP calib_response_loop_a_fit)
+  # JSROOT, an independent reader, decodes the response tree row by row.
+  get_filename_component(_jsroot_dir "${CMAKE_SOURCE_DIR}/.deps/node/node_modules/jsroot" ABSOLUTE)
+  onyx_command_test(calib_response_hit_tree_jsroot
+    COMMAND node "${CMAKE_CURRENT_SOURCE_DIR}/test/jsroot_hit_tree.mjs" pass_a_hist.root
+    WORKING_DIRECTORY "${_loop_a}" ENVIRONMENT "JSROOT_DIR=${_jsroot_dir}"
+    FIXTURES_REQUIRED calib_response_loop_a LABELS jsroot)
   # Pass B: the calibrator on pass A's curves; the writer's MEU against AbsCalib's, the true MEU
   # against the fixture's 2 MeV/cm.
   set(_loop_b "${CMAKE_CURRENT_BINARY_DIR}/loop_response/pass_b")
