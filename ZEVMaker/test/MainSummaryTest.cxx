@@ -2,6 +2,7 @@
 // reconstructed-object blocks whose producers run on the road filled in at least one record.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -80,7 +81,20 @@ TEST(MainSummaryFile, EachBlockFilledWhenItsProducerRuns) {
   for (Long64_t i = 0; i < tree->GetEntries(); ++i) {
     ASSERT_GT(tree->GetEntry(i), 0);
     for (size_t b = 0; b < std::size(blocks); ++b) filled[b] += blocks[b].filled(*rec) ? 1 : 0;
-    if (!rec->mc.nu.empty()) ++neutrinos;
+    if (!rec->mc.nu.empty()) {
+      ++neutrinos;
+      // GeneratorInfo: the generator record's outgoing lepton is the charged lepton of a
+      // charged-current interaction (same sign as the neutrino's code, |code| - 1).
+      const auto& nu = rec->mc.nu[0];
+      ASSERT_EQ(rec->mc.gen.size(), 1u);
+      const auto& gen = rec->mc.gen[0];
+      ASSERT_LT(size_t(gen.fFSLeptonIndx), gen.fParticleList.size());
+      const int lepton = gen.fParticleList[gen.fFSLeptonIndx].fPdgCode;
+      if (nu.iscc) EXPECT_EQ(lepton, nu.pdg > 0 ? nu.pdg - 1 : nu.pdg + 1);
+      EXPECT_GE(nu.woscdumb, 0.f);  // the flux association is there: a weight, not the start NaN
+      EXPECT_LE(nu.woscdumb, 1.f);
+      EXPECT_NE(nu.pdgorig, 0);  // the flavour at production, from the flux record
+    }
     EXPECT_EQ(rec->mc.nnu, short(rec->mc.nu.size()));
   }
   std::cout << "Summary blocks of " << tree->GetEntries() << " records (filled / producer on the road):\n";
