@@ -54,8 +54,8 @@ function oscWeight(ccnc, pdg, flux, E) {
 
 const summary = [];
 const potModules = trees.filter(t => /^(ncana|xbeam)=/.test(t)).length;
-for (const spec of trees) {
-   const [dir, name] = spec.split('=');
+for (const treeArg of trees) {
+   const [dir, name] = treeArg.split('=');
    const tree = await file.readObject(`${dir}/${name}`);
    if (!tree) { fail(`no tree ${dir}/${name}`); continue; }
    const layout = layouts[dir === 'single' ? 'Single' : name];
