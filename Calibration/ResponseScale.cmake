@@ -154,6 +154,9 @@ if(TARGET art_RootOutput)
     FIXTURES_REQUIRED "conditions_pg;calib_drift_records;calib_drift_written"
     ENVIRONMENT ${ONYX_CONDITIONS_PG_ENV} RESOURCE_LOCK fardet_driftconstants
     PASS_REGULAR_EXPRESSION "run 1 already has [0-9]+ drift constants.*run 2 already has [0-9]+ drift constants")
+  onyx_job_test(calib_response_drift_apply CONFIG test/loop_response/drift_apply.fcl WORKING_DIRECTORY "${_drift_loop}"
+    FIXTURES_REQUIRED "conditions_pg;calib_drift_records;calib_drift_written"
+    ENVIRONMENT ${ONYX_CONDITIONS_PG_ENV} RESOURCE_LOCK fardet_driftconstants)
 endif()
 
 onyx_benchmark(calib_response_bench SOURCES bench/ResponseBench.cc

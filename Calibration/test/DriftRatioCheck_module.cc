@@ -1,4 +1,5 @@
-// The drift loop's check: per front-end board, the ratio of the drift producer's run-2 mean to
+// The drift loop's check: per front-end board, the ratio of the drift producer's ("DriftLabel")
+// run-2 mean to
 // its run-1 mean, for boards with at least "MinHits" kept hits in both runs. Boards of
 // "GainDiblock" must be within 4 combined standard errors of "Gain" and average within 0.01 of
 // it; the other boards within 4 standard errors of 1. Prints the figures; fails the job
@@ -6,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "CalibrationDataProducts/Products.h"
@@ -26,13 +28,14 @@ public:
         fMinHits(p.get<int>("MinHits", 200)),
         fGainDiblock(p.get<int>("GainDiblock", 2)),
         fGain(p.get<double>("Gain", 0.9)),
-        fMinBoards(p.get<int>("MinBoards", 3))
+        fMinBoards(p.get<int>("MinBoards", 3)),
+        fDriftLabel(p.get<std::string>("DriftLabel", "drift"))
   {
   }
   void analyze(const art::Event&) override {}
   void endRun(const art::Run& run) override
   {
-    const auto rec = run.getValidHandle<std::vector<caldp::DriftResponse>>(art::InputTag("drift"));
+    const auto rec = run.getValidHandle<std::vector<caldp::DriftResponse>>(art::InputTag(fDriftLabel));
     if (fRuns.size() < 2) fRuns.push_back(rec->front());
   }
   void endJob() override
@@ -69,6 +72,7 @@ private:
   int fMinHits, fGainDiblock;
   double fGain;
   int fMinBoards;
+  std::string fDriftLabel;
   std::vector<caldp::DriftResponse> fRuns;
 };
 
