@@ -3,7 +3,8 @@
 //   node nc_checks.mjs file.root tree_layouts.json job.log [dir=Tree ...]
 // Checks: "NCAna" entries hold OscWt = the weight formula of trueE, PDG, origPDG, ccnc; recoE =
 // the sum of ecell over goodcells; Efrac_20planes = the first 20 PlaneEnergy over recoE; the
-// preselection bounds. "Xbeam" has one entry per event. hTotalPOT of the slice and beam trees
+// preselection bounds. "Xbeam" has one entry per event, its parent's neutrino code that of the
+// matched interaction's flux record. hTotalPOT of the slice and beam trees
 // equals the summed "POT in subrun" lines of the job's log, the validation tree's holds 0.
 import { readFileSync } from 'node:fs';
 
@@ -92,6 +93,11 @@ for (const treeArg of trees) {
       }
       if (name === 'RVPVal' && r.recoE < 0.1 - 1e-6) fail(`${at}: recoE ${r.recoE} below 0.1`);
    }
+   // The beam parent comes from the matched interaction's own flux record.
+   if (name === 'Xbeam')
+      for (const [i, r] of rows.entries())
+         if (r.SlNeuMatched === 1 && r.hasFlux === 1 && r.hasTrueInfo === 1 && r.nu_origPDG !== r.sl_origPDG)
+            fail(`Xbeam entry ${i}: parent's neutrino ${r.nu_origPDG}, matched flux record's ${r.sl_origPDG}`);
    if (name === 'Xbeam' && rows.length !== events) fail(`Xbeam: ${rows.length} entries for ${events} events`);
    if (name === 'DumpMC' && option('counts')) {
       const counts = JSON.parse(readFileSync(option('counts'), 'utf8'));
