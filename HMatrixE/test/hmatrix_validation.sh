@@ -2,9 +2,11 @@
 # The H-matrix validation: the study on single electrons and on single neutral pions (seeds other
 # than the files' sample), then the pass fractions of cut levels 8-10; fails unless electrons
 # pass all three more often.
-#   hmatrix_validation.sh <art> <hmatrix_pass_fractions> <events> <work_dir>
+# With a fourth argument "print" (the sanitizer build, whose files come from a sample too small for
+# a physics figure) the fractions are only printed.
+#   hmatrix_validation.sh <art> <hmatrix_pass_fractions> <events> <work_dir> [compare|print]
 set -euo pipefail
-art=$1 reader=$2 events=$3 work=$4
+art=$1 reader=$2 events=$3 work=$4 mode=${5:-compare}
 mkdir -p "$work"
 cd "$work"
 run() {  # name pdg seed0
@@ -14,4 +16,8 @@ run() {  # name pdg seed0
 }
 run electrons 11 392001
 run pi0 111 393001
-"$reader" --expect-first-higher "electrons=electrons.root" "pi0=pi0.root"
+if [ "$mode" = print ]; then
+  "$reader" "electrons=electrons.root" "pi0=pi0.root"
+else
+  "$reader" --expect-first-higher "electrons=electrons.root" "pi0=pi0.root"
+fi
