@@ -4,10 +4,9 @@
 // twin when it is hit itself; efficiency = hits / cells, formed after the job.
 #include <iostream>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
-#include "Calibration/func/ResponseAlgs.h"
+#include "Calibration/func/EfficiencyCells.h"
 #include "Geometry/Geometry.h"
 #include "GeometryObjects/CellGeo.h"
 #include "Geometry/LiveGeometry.h"
@@ -113,67 +112,33 @@ void HitEfficiency::analyze(const art::Event& evt)
   ++fnevents;
   const art::ServiceHandle<geo::Geometry> geom;
   const auto tracks = evt.getValidHandle<std::vector<rb::Track>>(fTrackLabel);
-  const double hw = geom->DetHalfWidth() - fDEdge, hh = geom->DetHalfHeight() - fDEdge;
-  const auto inBox = [&](const TVector3& p) {
-    return p.Z() > zmininstr + fDEdge && p.Z() < zmaxinstr - fDEdge && std::abs(p.X()) < hw && std::abs(p.Y()) < hh;
-  };
-  std::vector<geo::OfflineChan> xcells, ycells;
-  std::unordered_set<unsigned> hitSet;  // plane * 1024 + cell of the track's hits
+  const EfficiencyCuts cuts{fNTrkHits, fNPlanes, fplanemax, zmininstr, zmaxinstr, fDEdge};
+  std::vector<EfficiencyCell> cells;
   for (const rb::Track& track : *tracks) {
-    if (track.View() != geo::kXorY || track.NXCell() < fNTrkHits || track.NYCell() < fNTrkHits) continue;
-    const TVector3 dir = track.Dir();
-    if (std::abs(dir.X()) > 1 || std::abs(dir.Y()) > 1 || std::abs(dir.Z()) > 1) continue;
-    const unsigned minplane = track.MinPlane(), maxplane = track.MaxPlane();
-    if (maxplane - minplane < fNPlanes || maxplane > fplanemax || minplane > fplanemax) continue;
-    const TVector3 start = track.Start(), stop = track.Stop();
-    if (inBox(start) || inBox(stop)) continue;
-    hitSet.clear();
-    for (const art::Ptr<rb::CellHit>& h : track.AllCells()) hitSet.insert(unsigned(h->Plane()) * 1024u + h->Cell());
-    const auto hasHit = [&](int plane, int cell) { return cell >= 0 && hitSet.count(unsigned(plane) * 1024u + unsigned(cell)); };
-    xcells.clear();
-    ycells.clear();
-    geom->CountCellsOnLine(start, stop, xcells, ycells);
-    for (const std::vector<geo::OfflineChan>* list : {&xcells, &ycells})
-      for (const geo::OfflineChan& c : *list) {
-        const int plane = int(c.Plane()), cell = int(c.Cell());
-        const geo::PlaneGeo* pg = geom->Plane(unsigned(plane));
-        const geo::CellGeo* cg = pg->Cell(cell);
-        if (!cg) continue;
-        double center[3];
-        cg->GetCenter(center);
-        const double zc = center[2];
-        if (zc < zmininstr || zc > zmaxinstr) continue;
-        if (!hasHit(plane, cell + 1) || !hasHit(plane, cell - 1)) continue;
-        if (unsigned(plane) > fplanemax - 1) continue;
-        const geo::View_t view = pg->View();
-        double W = 0, path = 0;
-        if (!CrossingWPath(view, cg->HalfW(), dir, start, zc, W, path)) {
-          ++fDegenerate;
-          continue;
-        }
-        const double apd = geom->DistToElectronics(W, *cg);
-        const bool hit = hasHit(plane, cell);
-        const double index = plane * 384 + cell;
-        const int v = view == geo::kX ? 0 : 1;
-        fCellsVwVlen[v]->Fill(W, path);
-        fCellsVapdVlen[v]->Fill(apd, path);
-        fCellsVwcell->Fill(index, W);
-        fCellsVapddistcell->Fill(index, apd);
-        if (hit) {
-          fHitsVwcell->Fill(index, W);
-          fHitsVapddistcell->Fill(index, apd);
-          fHitsVwVlen[v]->Fill(W, path);
-          fHitsVapdVlen[v]->Fill(apd, path);
-        }
-        if (path > minpath && path < maxpath) {
-          fCellsVwcellLen->Fill(index, W);
-          fCellsVapdcellLen->Fill(index, apd);
-          if (hit) {
-            fHitsVwcellLen->Fill(index, W);
-            fHitsVapdcellLen->Fill(index, apd);
-          }
+    if (!EfficiencyCellsOfTrack(*geom, track, cuts, cells, fDegenerate)) continue;
+    for (const EfficiencyCell& c : cells) {
+      const double W = c.w, path = c.path, apd = c.apdDist;
+      const double index = c.plane * 384 + c.cell;
+      const int v = c.view == geo::kX ? 0 : 1;
+      fCellsVwVlen[v]->Fill(W, path);
+      fCellsVapdVlen[v]->Fill(apd, path);
+      fCellsVwcell->Fill(index, W);
+      fCellsVapddistcell->Fill(index, apd);
+      if (c.hit) {
+        fHitsVwcell->Fill(index, W);
+        fHitsVapddistcell->Fill(index, apd);
+        fHitsVwVlen[v]->Fill(W, path);
+        fHitsVapdVlen[v]->Fill(apd, path);
+      }
+      if (path > minpath && path < maxpath) {
+        fCellsVwcellLen->Fill(index, W);
+        fCellsVapdcellLen->Fill(index, apd);
+        if (c.hit) {
+          fHitsVwcellLen->Fill(index, W);
+          fHitsVapdcellLen->Fill(index, apd);
         }
       }
+    }
   }
 }
 

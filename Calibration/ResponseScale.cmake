@@ -34,8 +34,10 @@ onyx_plugin(gain_wander_producer KIND module TYPE DriftResponseCalc SOURCES Drif
 onyx_plugin(light_yield_study KIND module TYPE PEResponse SOURCES PEResponse_module.cc
   LIBRARIES dead_pixel_service operations_ledger exposure_records root_hist root_tree ${_resp_common})
 # The live-geometry service is defined at the end of the configure step (Geometry/LiveGeometry.cmake).
+onyx_library(hit_efficiency_cells SOURCES func/EfficiencyCells.cxx
+  LIBRARIES response_study_algs event_objects detector_layout)
 onyx_plugin(signal_yield_study KIND module TYPE HitEfficiency SOURCES HitEfficiency_module.cc
-  LIBRARIES active_volume_service root_hist ${_resp_common})
+  LIBRARIES hit_efficiency_cells active_volume_service root_hist ${_resp_common})
 onyx_plugin(muon_dedx_producer KIND module TYPE MuonDEdx SOURCES MuonDEdx_module.cc
   LIBRARIES signal_calibration_service decay_electron_objects root_products root_hist ${_resp_common})
 onyx_plugin(drift_table_writer KIND module TYPE DriftTableWriter SOURCES DriftTableWriter_module.cc

@@ -641,8 +641,12 @@ physics: {
   for (int i = 0; i < 8; ++i) {
     tree->GetEntry(i);
     order.push_back(pe);
-    if (pe == 16) EXPECT_TRUE(iszadj);
-    if (pe == 17) EXPECT_TRUE(isbadtrk);
+    if (pe == 16) {
+      EXPECT_TRUE(iszadj);
+    }
+    if (pe == 17) {
+      EXPECT_TRUE(isbadtrk);
+    }
   }
   EXPECT_EQ(order, (std::vector<float>{11, 12, 13, 14, 15, 16, 17, 18})) << "tracks in order, XY Z Avg Bad in order";
   auto* all = f.Get<TH1F>("pe/hall");
