@@ -115,6 +115,18 @@ if(TARGET art_RootOutput)
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/test/loop_response/run_pass_b.sh $<TARGET_FILE:art>
             $<TARGET_FILE:abs_scale_writer> ${_loop_a_events} ${CMAKE_CURRENT_SOURCE_DIR}/test/loop_response/check_meu.py
     WORKING_DIRECTORY "${_loop_b}" FIXTURES_REQUIRED calib_response_loop_a_fit FIXTURES_SETUP calib_response_loop_b)
+  # The hit-efficiency figure against the Poisson prediction.
+  onyx_plugin(calib_test_EfficiencyFigureCheck KIND module TYPE EfficiencyFigureCheck
+    SOURCES test/EfficiencyFigureCheck_module.cc LIBRARIES hit_efficiency_cells active_volume_service ${_resp_common})
+  set(_eff "${CMAKE_CURRENT_BINARY_DIR}/loop_response/efficiency")
+  file(MAKE_DIRECTORY "${_eff}")
+  if(ONYX_SANITIZE)
+    set(_eff_events 800)
+  else()
+    set(_eff_events 1600)
+  endif()
+  onyx_job_test(calib_response_efficiency_figure CONFIG test/loop_response/efficiency.fcl ARGS -n ${_eff_events}
+    WORKING_DIRECTORY "${_eff}")
   # Pass C: pass A's curves and pass B's scale on new events.
   onyx_plugin(calib_test_ScaleFlatnessCheck KIND module TYPE ScaleFlatnessCheck SOURCES test/ScaleFlatnessCheck_module.cc
     LIBRARIES energy_loss_tables signal_calibration_service ${_resp_common})
