@@ -382,6 +382,17 @@ TEST(ZEVFilterJob, SliceSummaryAndPreselectionValues) {
   EXPECT_FALSE(RunFilter("rec.sel.rvp.pid == 0.75", {noVertex}).passed.empty());
 }
 
+TEST(ZEVFilterJob, MipHitWindowIsOpen) {
+  // Corrected photo-electrons of exactly 100 or 245 are not MIP hits; 100.5 and 244.5 are.
+  const auto event = [] {
+    art::PtrVector<rb::CellHit> hits;
+    unsigned plane = 10;
+    for (const float pe : {100.f, 245.f, 100.5f, 244.5f, 99.f, 300.f}) hits.push_back(Store().Add(plane++, 100, pe));
+    return Planted{{rb::Cluster(hits)}};
+  };
+  EXPECT_EQ(RunFilter("rec.slc.nmiphit == 2 && rec.slc.ncalhit == 6", {event}).passed.size(), 1u);
+}
+
 TEST(ZEVFilterJob, UncalibratedSliceAndVertexCategories) {
   // PE 0 does not calibrate: every hit counts in nhit only.
   const auto event = [] {
