@@ -97,6 +97,12 @@ if(TARGET art_RootOutput)
   onyx_command_test(calib_response_loop_a_fit
     COMMAND bash -c "$<TARGET_FILE:atten_fit> mc --gdml ${CMAKE_BINARY_DIR}/Geometry/gdml/fardet-2013.gdml --consts atten_consts_mc.csv --points atten_points_mc.csv --pool --min-hits 1000 pass_a_hist.root > fit.txt && cat fit.txt && python3 ${CMAKE_CURRENT_SOURCE_DIR}/test/loop_response/check_lambda.py fit.txt 350 450"
     WORKING_DIRECTORY "${_loop_a}" FIXTURES_REQUIRED calib_response_loop_a FIXTURES_SETUP calib_response_loop_a_fit)
+  # atten_fit's bad input and data mode, as a table of cases.
+  onyx_command_test(calib_response_atten_fit_cases
+    COMMAND bash ${CMAKE_SOURCE_DIR}/Database/test/check_cases.sh ${CMAKE_CURRENT_SOURCE_DIR}/test/programs/atten_fit.cases
+    ENVIRONMENT "ATTEN_FIT=$<TARGET_FILE:atten_fit>" "HITS=${_loop_a}/pass_a_hist.root"
+                "GDML_DIR=${CMAKE_BINARY_DIR}/Geometry/gdml"
+    FIXTURES_REQUIRED calib_response_loop_a)
   # JSROOT, an independent reader, decodes the response tree row by row.
   get_filename_component(_jsroot_dir "${CMAKE_SOURCE_DIR}/.deps/node/node_modules/jsroot" ABSOLUTE)
   onyx_command_test(calib_response_hit_tree_jsroot
