@@ -183,18 +183,18 @@ const hits1 = JSON.stringify(padNamed(sc1, 'fXView').primitives.filter(q => q.ty
 
 // Navigation by the page's buttons.
 await page.click('#next');
-await until('event 2', async () => (await where()).endsWith('event 2'));
-texts = await headerTexts();
-check(texts.some(t => t.startsWith('Event: 2 / ')), 'header after Next');
+// The page updates its status line before it fetches the window again: wait for the header.
+const headerShows = n => until(`the header of event ${n}`, async () =>
+  (await where()).endsWith(`event ${n}`) && (await headerTexts()).some(t => t.startsWith(`Event: ${n} / `)));
+await headerShows(2);
 const hits2 = JSON.stringify(padNamed(await scene(0), 'fXView').primitives.filter(q => q.type === 'TBox').map(q => q.user));
 check(hits2 !== hits1, 'event 2 shows other hits');
 await page.click('#prev');
-await until('event 1 again', async () => (await where()).endsWith('event 1'));
+await headerShows(1);
 await page.fill('#run', '1');
 await page.fill('#event', '3');
 await page.click('#goto');
-await until('event 3', async () => (await where()).endsWith('event 3'));
-check((await headerTexts()).some(t => t.startsWith('Event: 3 / ')), 'header after Go to');
+await headerShows(3);
 
 // The slice bar.
 const entry = () => page.locator('#window input[data-kind="entry"]').first();
