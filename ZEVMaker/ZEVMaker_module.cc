@@ -415,6 +415,9 @@ void ZEVMaker::produce(art::Event& evt) {
 
   const std::vector<cheat::NeutrinoWithIndex> allNus = bt->allMCTruth();
   const std::vector<std::vector<cheat::NeutrinoEffPur>> sliceTruthTable = bt->SlicesToMCTruthsTable(sliceList);
+  if (sliceTruthTable.size() != slices->size())
+    throw cet::exception("ZEVMaker") << "Slice/truth table must be properly shaped: " << sliceTruthTable.size()
+                                     << " rows for " << slices->size() << " slices\n";
   Favourites fave;
   fave.eff = FavouriteIds(allNus.size(), sliceTruthTable, FaveScore::kEfficiency);
   fave.energy = FavouriteIds(allNus.size(), sliceTruthTable, FaveScore::kEnergy);
@@ -602,8 +605,7 @@ void ZEVMaker::produce(art::Event& evt) {
       CopyNumuSand(*sands->front(), rec->sand.numu, rec->sel.contain);
     else
       rec->sand.numu.setDefault();
-    FillTruth(evt, slice, s < sliceTruthTable.size() ? sliceTruthTable[s] : std::vector<cheat::NeutrinoEffPur>{}, s,
-              fave, allTracks);
+    FillTruth(evt, slice, sliceTruthTable[s], s, fave, allTracks);
     if (enableBlindness) BlindThisRecord(rec);
     recTree->Fill();
     ++fRecords;
@@ -975,7 +977,7 @@ void ZEVMaker::FillTruth(const art::Event& evt, const rb::Cluster& slice,
     if (fave.effthenpur[s] == col) mc.faveidxeffthenpur = nuIdx;
   };
   for (const cheat::NeutrinoEffPur& e : row) {
-    if (e.nSliceHits <= 0 || static_cast<int>(e.truthColIndex) != energyFave) continue;
+    if (e.neutrinoInt.isNull() || e.nSliceHits <= 0 || static_cast<int>(e.truthColIndex) != energyFave) continue;
     const int col = static_cast<int>(e.truthColIndex);
     if (!e.neutrinoInt->NeutrinoSet()) {
       if (fullTruthInfo) AddCosmicTruthToVec(e, allTracks, sliceTracks, mc.allcosmics, evt);
@@ -997,6 +999,7 @@ void ZEVMaker::FillTruth(const art::Event& evt, const rb::Cluster& slice,
     ++nuIdx;
   }
   for (const cheat::NeutrinoEffPur& e : row) {
+    if (e.neutrinoInt.isNull()) continue;  // no record to read
     const bool isNu = e.neutrinoInt->NeutrinoSet();
     if (isNu) ++nuCount;
     if (e.nSliceHits <= 0 || static_cast<int>(e.truthColIndex) == energyFave) continue;
