@@ -51,6 +51,7 @@ private:
 
   std::string slicerName, hitName;
   double DistanceCut, LowerTimeCut, UpperTimeCut, EnergyCut;
+  bool fPlainSearch;  // every slice hit visited (the reference the bucketed search must match)
   art::ServiceHandle<geo::Geometry> fGeom;
   std::vector<SliceCentres> fCentres;  // of this event's slices, by index
 };
@@ -58,7 +59,8 @@ private:
 SliceMEF::SliceMEF(const fhicl::ParameterSet& p)
   : slicerName(p.get<std::string>("SlicerInput")), hitName(p.get<std::string>("HitInput")),
     DistanceCut(p.get<double>("MinDistCut")), LowerTimeCut(p.get<double>("MinTimeDelayCut")),
-    UpperTimeCut(p.get<double>("MaxTimeDelayCut")), EnergyCut(p.get<double>("MinPECut"))
+    UpperTimeCut(p.get<double>("MaxTimeDelayCut")), EnergyCut(p.get<double>("MinPECut")),
+    fPlainSearch(p.get<bool>("PlainSearch", false))
 {
   produces<std::vector<SliceMEFCluster>>();
   produces<art::Assns<SliceMEFCluster, rb::Cluster>>();
@@ -106,7 +108,7 @@ float SliceMEF::NearestSameView(const art::Ptr<rb::CellHit>& hit, const SliceCen
   for (const PlaneBucket& b : slice.view[hit->View() == geo::kX ? 0 : 1]) {
     // No hit of the bucket is nearer than its z range: skipping it cannot change the minimum.
     const double lower = std::max({0.0, b.zmin - c.Z(), c.Z() - b.zmax});
-    if (lower >= best) continue;
+    if (lower >= best && !fPlainSearch) continue;
     for (const TVector3& o : b.centres) best = std::min(best, static_cast<float>((c - o).Mag()));
   }
   return best;
