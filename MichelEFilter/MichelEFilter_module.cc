@@ -39,6 +39,14 @@ public:
   double CellDis(art::Ptr<rb::CellHit> hit, TVector3 p) const;
 
 private:
+  static double CellDisFrom(const TVector3& centre, geo::View_t view, const TVector3& p);
+  // Cell centre of a hit, cached per event for hits of this event's hit product (the windows of
+  // nearby track ends share most of their hits, and the geometry lookup dominates otherwise).
+  const TVector3& Centre(const art::Ptr<rb::CellHit>& hit);
+  art::ProductID fCentreID;
+  std::vector<TVector3> fCentres;
+  std::vector<char> fHaveCentre;
+  TVector3 fScratch;
   double fTimeUpper1 = 0, fTimeLower1 = 0, fTimeUpper2 = 0, fTimeLower2 = 0, fDistMuon = 0, fDistMichel = 0;
   bool fPrint = false, fApplyEventFilter = false;
   std::string fTrackLabel, fTrackInstLabel, fSliceLabel, fCellHitLabel;
@@ -74,10 +82,27 @@ double MichelEFilter::CellDis(art::Ptr<rb::CellHit> hit, TVector3 p) const
 {
   TVector3 c;
   fGeom->Plane(hit->Plane())->Cell(hit->Cell())->GetCenter(c);
+  return CellDisFrom(c, hit->View(), p);
+}
+
+double MichelEFilter::CellDisFrom(const TVector3& c, geo::View_t view, const TVector3& p)
+{
   double x = c.X(), y = c.Y();
-  if (hit->View() == geo::kY || p.X() == 0) x = p.X();
-  if (hit->View() == geo::kX || p.Y() == 0) y = p.Y();
+  if (view == geo::kY || p.X() == 0) x = p.X();
+  if (view == geo::kX || p.Y() == 0) y = p.Y();
   return util::pythag(x - p.X(), y - p.Y(), c.Z() - p.Z());
+}
+
+const TVector3& MichelEFilter::Centre(const art::Ptr<rb::CellHit>& hit)
+{
+  TVector3* c = &fScratch;
+  if (hit.id() == fCentreID && hit.key() < fCentres.size()) {
+    c = &fCentres[hit.key()];
+    if (fHaveCentre[hit.key()]) return *c;
+    fHaveCentre[hit.key()] = 1;
+  }
+  fGeom->Plane(hit->Plane())->Cell(hit->Cell())->GetCenter(*c);
+  return *c;
 }
 
 bool MichelEFilter::filter(art::Event& evt)
@@ -95,6 +120,9 @@ bool MichelEFilter::filter(art::Event& evt)
   sorted.reserve(hits->size());
   for (std::size_t i = 0; i < hits->size(); ++i) sorted.emplace_back(hits, i);
   rb::SortByTime(sorted);
+  fCentreID = hits.id();
+  fCentres.assign(hits->size(), TVector3());
+  fHaveCentre.assign(hits->size(), 0);
 
   // First slice (product order, noise slice included) holding each hit of the hit product.
   std::vector<int> firstSlice(hits->size(), -1);
@@ -138,7 +166,7 @@ bool MichelEFilter::filter(art::Event& evt)
       const auto last = std::upper_bound(first, sorted.end(), hi,
                                          [](double v, const art::Ptr<rb::CellHit>& h) { return v < double(h->TNS()); });
       for (auto it = first; it != last; ++it) {
-        const double d = CellDis(*it, endPoint);
+        const double d = CellDisFrom(Centre(*it), (*it)->View(), endPoint);
         if (!(d < fDistMuon)) continue;
         candidates.push_back(*it);
         if (fPrint)
@@ -148,7 +176,7 @@ bool MichelEFilter::filter(art::Event& evt)
         if ((*it)->PE() > maxPE) {
           maxPE = (*it)->PE();
           maxTime = (*it)->TNS();
-          fGeom->Plane((*it)->Plane())->Cell((*it)->Cell())->GetCenter(maxPos);
+          maxPos = Centre(*it);
           maxHit = *it;
         }
       }
@@ -162,8 +190,7 @@ bool MichelEFilter::filter(art::Event& evt)
         if (fPrint)
           std::cout << "\n In cellhit loop two and pass the second set of cuts!! me cellhit list size: "
                     << candidates.size() << "\n";
-        TVector3 pos;
-        fGeom->Plane(c->Plane())->Cell(c->Cell())->GetCenter(pos);
+        const TVector3& pos = Centre(c);
         const int dz = static_cast<int>(std::fabs(pos.Z() - maxPos.Z()));
         if (c->TNS() > maxTime - fTimeLower2 && c->TNS() < maxTime + fTimeUpper2 && dz < fDistMichel) {
           cluster.Add(c, 1);
