@@ -107,7 +107,7 @@ class ZEVMaker : public art::EDProducer {
   void FillSpill(const art::Event& evt, bool haveTruth);
   void FillHeader(const art::Event& evt, const rb::Cluster& slice, unsigned sliceIndex, bool haveTruth);
   SliceInfo FillSlice(const rb::Cluster& slice, unsigned nonNoise);
-  void FillNuePresel(const rb::Cluster& slice, const SliceInfo& info);
+  void FillNuePresel(const SliceInfo& info);
   SliceInfo getSliceInfo(const rb::Cluster& slice);
   void FillTracks(const art::Event& evt, const std::vector<art::Ptr<rb::Track>>* discrete,
                   const std::vector<art::Ptr<rb::Track>>* discrete2d, const std::vector<art::Ptr<rb::Track>>* cosmic,
@@ -491,13 +491,13 @@ void ZEVMaker::produce(art::Event& evt) {
       }
     }
     rec->me.fillSizes();
-    FillNuePresel(slice, info);
+    FillNuePresel(info);
     FillShowers(of(fmShower, s));
     // One record per slice from the first object; empty or missing: the record's missing values.
     if (const auto* eids = of(fmEID, s); eids && !eids->empty()) {
       const qwshower::EID& e = *eids->front();
       CopyEID(e, rec->sand.nue);
-      rec->sand.nue.time = static_cast<float>(slice.MeanTNS(rb::kByEnergy));
+      rec->sand.nue.time = rec->hdr.subevtmeantime;  // the slice's MeanTNS(kByEnergy)
       if (NueContained(e)) rec->sel.contain.nuecontain = true;
     } else {
       rec->sand.nue.qwid.setDefault();
@@ -658,14 +658,15 @@ SliceInfo ZEVMaker::FillSlice(const rb::Cluster& slice, unsigned nonNoise) {
   slc.ncellsfromedge = info.minCellsFromEdge;
   slc.nnonnoise = nonNoise;
   slc.calE = static_cast<float>(slice.CalorimetricEnergy());
-  slc.starttime = static_cast<float>(slice.MinTNS());
-  slc.endtime = static_cast<float>(slice.MaxTNS());
-  slc.meantime = static_cast<float>(slice.MeanTNS(rb::kByEnergy));
+  // The header holds the same three times of the same slice (each a pass over its hits).
+  slc.starttime = rec->hdr.subevtstarttime;
+  slc.endtime = rec->hdr.subevtendtime;
+  slc.meantime = rec->hdr.subevtmeantime;
   slice.MinMaxMeanXYZ(slc.boxmin, slc.boxmax, slc.meanpos, rb::kByEnergy);
   return info;
 }
 
-void ZEVMaker::FillNuePresel(const rb::Cluster& slice, const SliceInfo& info) {
+void ZEVMaker::FillNuePresel(const SliceInfo& info) {
   SRNuePresel& pre = rec->sel.nuepre;
   pre.calE = rec->slc.calE;
   pre.ncell = static_cast<int>(info.nCalHit);
@@ -676,7 +677,7 @@ void ZEVMaker::FillNuePresel(const rb::Cluster& slice, const SliceInfo& info) {
   pre.cellstoedge = static_cast<int>(info.minCellsFromEdge);
   pre.planestofront = static_cast<int>(info.minPlane);
   pre.planestoback = static_cast<int>(geom->NPlanes()) - static_cast<int>(info.maxPlane) - 1;
-  pre.mean = slice.MeanXYZ(rb::kByEnergy);
+  pre.mean = rec->slc.meanpos;  // MeanXYZ(kByEnergy) is the mean of the slice's MinMaxMeanXYZ
   pre.vtx = rec->vtx.elastic.empty() ? TVector3(-99999, -99999, -99999) : rec->vtx.elastic.front().vtx;
   pre.passfid = geom->isInsideFiducialVolume(pre.mean.X(), pre.mean.Y(), pre.mean.Z());
   pre.passpre = PassesNuePreselection(pre.ncell, pre.calE, pre.lengthdiscrete2d, pre.fracmip);
