@@ -46,7 +46,7 @@ struct PlantedParticle {
 struct PlantedTrack {
   std::vector<std::size_t> digits;
   int slice;
-  bool threeD = true;
+  bool threeD = true;  ///< otherwise a one-view track, in the view of its first hit (all alike)
 };
 struct Event {
   std::vector<PlantedDigit> digits;
@@ -164,7 +164,8 @@ public:
           out->push_back(trk);
         }
         else {
-          rb::Track trk(ptrs(t.digits), geo::kX, 0, 100, 0, 1);
+          const art::PtrVector<rb::CellHit> h = ptrs(t.digits);  // one view: that of its first hit
+          rb::Track trk(h, h.front()->View(), 0, 100, 0, 1);
           trk.AppendTrajectoryPoint(0, 600);
           out->push_back(trk);
         }
