@@ -4,6 +4,7 @@
 // module already filtered, and the veto's record of a slice without a cosmic track.
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -27,6 +28,8 @@ struct PlantedSlice {
   float pe = 150;
   double trackLength = 0;  // 0: no track
   bool filteredBefore = false;
+  unsigned trackCells = 0;  // cells of the slice on its track (0: all)
+  bool vertical = false;    // the track goes up (+y) instead of along z
 };
 std::vector<PlantedSlice> gSlices;
 
@@ -66,8 +69,13 @@ public:
     auto assns = std::make_unique<art::Assns<rb::Track, rb::Cluster>>();
     for (std::size_t i = 0; i < slices->size(); ++i) {
       if (gSlices[i].trackLength <= 0) continue;
-      rb::Track t((*slices)[i].AllCells(), TVector3(0, 0, 1000), TVector3(0, 0, 1));
-      t.AppendTrajectoryPoint(TVector3(0, 0, 1000 + gSlices[i].trackLength));
+      const art::PtrVector<rb::CellHit> all = (*slices)[i].AllCells();
+      art::PtrVector<rb::CellHit> cells;
+      for (unsigned k = 0; k < all.size() && (gSlices[i].trackCells == 0 || k < gSlices[i].trackCells); ++k)
+        cells.push_back(all[k]);
+      const TVector3 dir = gSlices[i].vertical ? TVector3(0, 1, 0) : TVector3(0, 0, 1);
+      rb::Track t(cells, TVector3(0, 0, 1000), dir);
+      t.AppendTrajectoryPoint(TVector3(0, 0, 1000) + gSlices[i].trackLength * dir);
       out->push_back(t);
       util::CreateAssn(*this, evt, *out, art::Ptr<rb::Cluster>(slices, i), *assns);
     }
@@ -197,6 +205,81 @@ physics.producers.veto.TrackType: "tracks"
   });
   job.run();
   EXPECT_TRUE(seen);
+}
+
+/// The veto's records of the planted slices (each with a track along z from z = 1000 cm) under
+/// the far table with `overrides` of its keys.
+std::vector<presel::Veto> RunVeto(const std::vector<preseltest::PlantedSlice>& slices, const std::string& overrides)
+{
+  preseltest::gSlices = slices;
+  art::test::TestJob job("#include \"Preselection/preselection.fcl\"\n" + numutest::Services(numutest::kFar) + R"(
+services.RunHistoryService: {}
+services.CMap: {}
+services.BadChanList: {}
+services.LiveGeometry: { RawDigitLabel: "daq" EventCheck: false CheckBadChannels: false Verbose: false CalHitLabel: "calhit" }
+physics: {
+  producers: { slicer: { module_type: PlantSlices What: "slices" } tracks: { module_type: PlantSlices What: "tracks" }
+               veto: @local::standard_cosmicveto }
+  p: [ slicer, tracks, veto ]
+  trigger_paths: [p]
+}
+physics.producers.veto.TrackType: "tracks"
+physics.producers.veto.fd.DoNCellHighCut: false
+)" + overrides);
+  job.addEvent({1, 1, 1});
+  std::vector<presel::Veto> out;
+  job.onEvent([&](const art::Event& e) {
+    auto sl = e.getValidHandle<std::vector<rb::Cluster>>("slicer");
+    const art::FindManyP<presel::Veto> veto(sl, e, "veto");
+    for (std::size_t i = 0; i < sl->size(); ++i) {
+      EXPECT_EQ(veto.at(i).size(), 1u) << "slice " << i;
+      if (!veto.at(i).empty()) out.push_back(*veto.at(i).front());
+    }
+  });
+  job.run();
+  return out;
+}
+
+TEST(CosmicVetoJob, TrackFractionEdges)
+{
+  using S = preseltest::PlantedSlice;
+  auto slice = [](int cells, unsigned onTrack) {
+    S s{cells, 150, 1000};
+    s.trackCells = onTrack;
+    return s;
+  };
+  // Containment: with both projected distances inside the cuts the track is not through-going;
+  // only a track holding more than 80 % of the slice's cells rejects it.
+  const std::vector<presel::Veto> contained =
+    RunVeto({slice(100, 80), slice(100, 81)}, "physics.producers.veto.fd.FwdCut: 100000\n"
+                                               "physics.producers.veto.fd.BakCut: 100000\n"
+                                               "physics.producers.veto.fd.DoTrackAngleCut: false\n");
+  ASSERT_EQ(contained.size(), 2u);
+  EXPECT_DOUBLE_EQ(contained[0].Ratio(), 0.8);
+  EXPECT_FALSE(contained[0].PassThruOld());
+  EXPECT_TRUE(contained[0].PassThru());
+  EXPECT_TRUE(contained[0].Keep());
+  EXPECT_FALSE(contained[1].PassThru());
+  EXPECT_FALSE(contained[1].Keep());
+
+  // The first-analysis angle cut is only evaluated above a fraction of 0.88: a vertical track
+  // (far below its angle limit) holding 88 % of the cells passes it unevaluated, at 89 % it fails
+  // it; a track along the beam passes it evaluated.
+  auto up = [&](int cells, unsigned onTrack) {
+    S s = slice(cells, onTrack);
+    s.trackLength = 500;
+    s.vertical = true;
+    return s;
+  };
+  const std::vector<presel::Veto> angle = RunVeto({up(200, 176), up(200, 178), slice(200, 178)},
+                                                  "physics.producers.veto.fd.UseBetterCut: false\n"
+                                                  "physics.producers.veto.fd.DoContainment: false\n");
+  ASSERT_EQ(angle.size(), 3u);
+  EXPECT_DOUBLE_EQ(angle[0].Ratio(), 0.88);
+  const std::vector<std::pair<bool, bool>> passKeep = {{angle[0].PassAngleFirstAnal(), angle[0].Keep()},
+                                                       {angle[1].PassAngleFirstAnal(), angle[1].Keep()},
+                                                       {angle[2].PassAngleFirstAnal(), angle[2].Keep()}};
+  EXPECT_EQ(passKeep, (std::vector<std::pair<bool, bool>>{{true, true}, {false, false}, {true, true}}));
 }
 
 }  // namespace
