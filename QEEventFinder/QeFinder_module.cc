@@ -42,10 +42,12 @@ namespace {
 // compares false, as it would untrapped.
 bool Less(double a, double b) { return !std::isnan(a) && !std::isnan(b) && a < b; }
 
-// a / b, with the quiet-NaN constant for 0/0 instead of an invalid operation.
-double Ratio(double a, double b)
+// a / b in the precision of its arguments, with the quiet-NaN constant for 0/0 instead of an
+// invalid operation.
+template <class T>
+T Ratio(T a, T b)
 {
-  if (std::isnan(a) || std::isnan(b) || (a == 0 && b == 0)) return std::numeric_limits<double>::quiet_NaN();
+  if (std::isnan(a) || std::isnan(b) || (a == 0 && b == 0)) return std::numeric_limits<T>::quiet_NaN();
   return a / b;
 }
 
@@ -169,14 +171,15 @@ void QeFinder::Classify(const art::Ptr<rb::Cluster>& slice, const std::vector<ar
     return;
   }
 
-  const float ed = static_cast<float>(Ratio(angleQEE - trkQEE, trkQEE));
-  const float edZ = static_cast<float>(Ratio(angleQEE - trkQEE, errAngleQEE));
+  // Single precision, as the classifiers were trained.
+  const float ed = Ratio(angleQEE - trkQEE, trkQEE);
+  const float edZ = Ratio(angleQEE - trkQEE, errAngleQEE);
   const double vertE = nontrkHits.NCell() > 0 ? nontrkHits.TotalGeV() : 0;
   const art::Ptr<rb::Track>& mutrk = tracks[static_cast<std::size_t>(best)];
   qepid.SetEdiff(ed);
   qepid.SetEdiffZ(edZ);
   if (tracks.size() == 1) {
-    const float offE = static_cast<float>(Ratio(vertE, mutrk->TotalGeV()));
+    const float offE = static_cast<float>(Ratio<double>(vertE, mutrk->TotalGeV()));
     qepid.SetNtrk(1);
     qepid.SetOffTrkE(offE);
     if (knn1trk) qepid.SetVal(knn1trk->EvaluateMVA(std::vector<float>{offE, ed, edZ}, "KNN method", 0));
@@ -186,9 +189,9 @@ void QeFinder::Classify(const art::Ptr<rb::Cluster>& slice, const std::vector<ar
   const art::Ptr<rb::Track>& nonmutrk = tracks[other];
   const art::Ptr<remid::ReMId>& murem = fmPID.at(static_cast<std::size_t>(best));
   const art::Ptr<remid::ReMId>& nonmurem = fmPID.at(other);
-  const float offE = static_cast<float>(Ratio(vertE, mutrk->TotalGeV() + nonmutrk->TotalGeV()));
+  const float offE = static_cast<float>(Ratio<double>(vertE, mutrk->TotalGeV() + nonmutrk->TotalGeV()));
   // The other track may lack a record: its dE/dx counts as 0.
-  const float dd = static_cast<float>(Ratio(nonmurem ? nonmurem->AvgDedx() : 0, murem->AvgDedx()));
+  const float dd = static_cast<float>(Ratio<double>(nonmurem ? nonmurem->AvgDedx() : 0, murem->AvgDedx()));
   qepid.SetNtrk(2);
   qepid.SetOffTrkE(offE);
   qepid.SetDedx(dd);
