@@ -47,11 +47,14 @@ private:
   SliceCentres Centres(const rb::Cluster& slice) const;
   TVector3 Centre(const rb::CellHit& hit) const;
   // Nearest same-view hit of the slice (10000 when the slice has none in that view).
-  float NearestSameView(const art::Ptr<rb::CellHit>& hit, const SliceCentres& slice) const;
+  float NearestSameView(const TVector3& centre, bool isX, const SliceCentres& slice) const;
+  // Nearest same-view hit of slice s: the bucketed search, or the plain loop over every hit pair.
+  float Nearest(const art::Ptr<rb::CellHit>& hit, const TVector3& centre, std::size_t s) const;
 
   std::string slicerName, hitName;
   double DistanceCut, LowerTimeCut, UpperTimeCut, EnergyCut;
-  bool fPlainSearch;  // every slice hit visited (the reference the bucketed search must match)
+  bool fPlainSearch;  // every hit pair measured (the reference the bucketed search must match)
+  const std::vector<rb::Cluster>* fSlices = nullptr;  // this event's
   art::ServiceHandle<geo::Geometry> fGeom;
   std::vector<SliceCentres> fCentres;  // of this event's slices, by index
 };
@@ -101,24 +104,43 @@ SliceMEF::SliceCentres SliceMEF::Centres(const rb::Cluster& slice) const
   return out;
 }
 
-float SliceMEF::NearestSameView(const art::Ptr<rb::CellHit>& hit, const SliceCentres& slice) const
+float SliceMEF::NearestSameView(const TVector3& c, bool isX, const SliceCentres& slice) const
 {
   float best = 10000;
-  const TVector3 c = Centre(*hit);
-  for (const PlaneBucket& b : slice.view[hit->View() == geo::kX ? 0 : 1]) {
-    // No hit of the bucket is nearer than its z range: skipping it cannot change the minimum.
-    const double lower = std::max({0.0, b.zmin - c.Z(), c.Z() - b.zmax});
-    if (lower >= best && !fPlainSearch) continue;
+  const std::vector<PlaneBucket>& buckets = slice.view[isX ? 0 : 1];
+  auto visit = [&](const PlaneBucket& b) {
     for (const TVector3& o : b.centres) best = std::min(best, static_cast<float>((c - o).Mag()));
+  };
+  // Buckets are in plane order, so their z ranges increase: start at the hit's z and walk out on
+  // both sides until a bucket's z range is no nearer than the best distance (no hit beyond it can
+  // be nearer either, so the minimum is that of the plain loop).
+  const auto mid = std::lower_bound(buckets.begin(), buckets.end(), c.Z(),
+                                    [](const PlaneBucket& b, double z) { return b.zmax < z; });
+  for (auto it = mid; it != buckets.end() && !(it->zmin - c.Z() >= best); ++it) visit(*it);
+  for (auto it = mid; it != buckets.begin();) {
+    --it;
+    if (c.Z() - it->zmax >= best) break;
+    visit(*it);
   }
+  return best;
+}
+
+float SliceMEF::Nearest(const art::Ptr<rb::CellHit>& hit, const TVector3& centre, std::size_t s) const
+{
+  if (!fPlainSearch) return NearestSameView(centre, hit->View() == geo::kX, fCentres[s]);
+  // Hits of the other view are 1e6 away, beyond the start value.
+  float best = 10000;
+  const rb::Cluster& slice = (*fSlices)[s];
+  for (unsigned int k = 0; k < slice.NCell(); ++k) best = std::min(best, HitToHitDistance(hit, slice.Cell(k)));
   return best;
 }
 
 int SliceMEF::nSlcMatches(const art::Ptr<rb::CellHit>& hit, const art::Handle<std::vector<rb::Cluster>>& slices) const
 {
   int n = 0;
+  const TVector3 c = Centre(*hit);
   for (std::size_t s = 0; s < slices->size(); ++s)
-    if (!(*slices)[s].IsNoise() && NearestSameView(hit, fCentres[s]) < DistanceCut) ++n;
+    if (!(*slices)[s].IsNoise() && Nearest(hit, c, s) < DistanceCut) ++n;
   return n;
 }
 
@@ -157,7 +179,11 @@ void SliceMEF::produce(art::Event& evt)
   const art::PtrVector<rb::CellHit> noiseCells = slcs[noise].AllCells();
   std::vector<art::Ptr<rb::CellHit>> candidates(noiseCells.begin(), noiseCells.end());
   rb::SortByPlane(candidates);
+  std::vector<TVector3> candidateCentres;
+  candidateCentres.reserve(candidates.size());
+  for (const art::Ptr<rb::CellHit>& h : candidates) candidateCentres.push_back(Centre(*h));
 
+  fSlices = &slcs;
   fCentres.clear();
   for (const rb::Cluster& s : slcs) fCentres.push_back(s.IsNoise() ? SliceCentres() : Centres(s));
 
@@ -167,10 +193,11 @@ void SliceMEF::produce(art::Event& evt)
     const double T = slice.MeanTNS(rb::kByEnergy);
 
     std::vector<art::Ptr<rb::CellHit>> selected;
-    for (const art::Ptr<rb::CellHit>& h : candidates) {
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+      const art::Ptr<rb::CellHit>& h = candidates[k];
       const double dt = double(h->TNS()) - T;
       if (dt < LowerTimeCut || dt > UpperTimeCut || h->PE() < EnergyCut) continue;
-      if (NearestSameView(h, fCentres[i]) <= DistanceCut) selected.push_back(h);
+      if (Nearest(h, candidateCentres[k], i) <= DistanceCut) selected.push_back(h);
     }
 
     for (const std::vector<art::Ptr<rb::CellHit>>& group : Clusterer(selected)) {
@@ -181,7 +208,7 @@ void SliceMEF::produce(art::Event& evt)
         c.Add(h, 1);
         matches = std::max(matches, nSlcMatches(h, slices));
         // Hits of the other view are 1e6 away, beyond the start value: the same-view nearest is it.
-        dist = std::min(dist, NearestSameView(h, fCentres[i]));
+        dist = std::min(dist, Nearest(h, Centre(*h), i));
       }
       c.SetNSlcMatches(matches);
       c.SetDistToSlc(dist);

@@ -293,6 +293,7 @@ void BM_SliceMEF(benchmark::State& state)
   const int saved = nuebench::gNoiseHits;
   nuebench::gNoiseHits = 5000;
   double bucketed = 0, plain = 0;
+  std::size_t found = 0;
   for (auto _ : state) {
     art::test::TestJob job(R"(#include "road.fcl"
 process_name: B
@@ -307,10 +308,12 @@ physics.producers.plain.PlainSearch: true
 )");
     for (int n = 1; n <= nuebench::kEvents; ++n) job.addEvent({1, 1, unsigned(n)}).setRealData(true);
     std::size_t differ = 0;
+    found = 0;
     job.onEvent([&](const art::Event& e) {
       auto a = e.getValidHandle<std::vector<me::SliceMEFCluster>>("fast");
       auto b = e.getValidHandle<std::vector<me::SliceMEFCluster>>("plain");
       differ += a->size() != b->size();
+      found += a->size();
       for (std::size_t i = 0; i < std::min(a->size(), b->size()); ++i)
         differ += (*a)[i].NSlcMatches() != (*b)[i].NSlcMatches() || (*a)[i].DistToSlc() != (*b)[i].DistToSlc() ||
                   (*a)[i].NCell() != (*b)[i].NCell();
@@ -325,6 +328,7 @@ physics.producers.plain.PlainSearch: true
   }
   state.counters["plain_ms"] = plain * 1e3;
   state.counters["x_faster"] = plain / bucketed;
+  state.counters["clusters"] = double(found) / nuebench::kEvents;
   nuebench::gNoiseHits = saved;
 }
 BENCHMARK(BM_SliceMEF)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
