@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libclhep-dev libboost-dev libboost-program-options-dev libxerces-c-dev libeigen3-dev libgsl-dev
   libfann-dev libpq-dev postgresql liblog4cpp5-dev zlib1g-dev libzstd-dev liblz4-dev
-  liblzma-dev libxxhash-dev
+  liblzma-dev libxxhash-dev libdeflate-dev
   libxml2-utils librsvg2-bin chromium
   python3 python3-clang libclang-dev
 )

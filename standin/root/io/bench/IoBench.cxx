@@ -3,6 +3,7 @@
 // entry ("shape_lookup"), and thousands of histograms looked up by name.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -88,6 +89,31 @@ void BM_RawZlibInflate(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kRows * kRowBytes);
 }
 BENCHMARK(BM_RawZlibInflate)->Unit(benchmark::kMillisecond);
+
+// The whole-buffer inflater the reader uses for zlib blocks, on the same baskets.
+void BM_RawLibdeflateInflate(benchmark::State& state) {
+  auto baskets = BasketBytes(kRows);
+  std::vector<std::vector<Bytef>> zipped;
+  for (const auto& b : baskets) {
+    std::vector<Bytef> z(compressBound(b.size()));
+    uLongf len = z.size();
+    compress2(z.data(), &len, reinterpret_cast<const Bytef*>(b.data()), b.size(), 1);
+    z.resize(len);
+    zipped.push_back(std::move(z));
+  }
+  libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+  std::vector<Bytef> out(64000);
+  for (auto _ : state) {
+    for (size_t i = 0; i < zipped.size(); ++i) {
+      size_t got = 0;
+      libdeflate_zlib_decompress(d, zipped[i].data(), zipped[i].size(), out.data(), baskets[i].size(), &got);
+      benchmark::DoNotOptimize(got);
+    }
+  }
+  libdeflate_free_decompressor(d);
+  state.SetBytesProcessed(state.iterations() * kRows * kRowBytes);
+}
+BENCHMARK(BM_RawLibdeflateInflate)->Unit(benchmark::kMillisecond);
 
 void WriteSimpleTree(const std::string& path) {
   TFile f(path.c_str(), "RECREATE", "", 1);

@@ -1,5 +1,6 @@
 #include "RootIO/Compression.h"
 
+#include <libdeflate.h>
 #include <lz4.h>
 #include <lzma.h>
 #include <xxhash.h>
@@ -29,7 +30,7 @@ size_t Get3(const char* p) {
 
 // Each block decoder fills exactly `ulen` bytes or throws: a block that yields fewer or more
 // bytes than its header says is as corrupt as one that does not decode.
-void InflateZlib(const char* in, size_t clen, char* out, size_t ulen, const std::string& context) {
+void InflateZlibStream(const char* in, size_t clen, char* out, size_t ulen, const std::string& context) {
   // One inflate state per thread, reset per block (uncompress() would allocate it each time).
   thread_local struct Inflater {
     z_stream fZ{};
@@ -47,6 +48,18 @@ void InflateZlib(const char* in, size_t clen, char* out, size_t ulen, const std:
   if (rc != Z_STREAM_END || zs.avail_out != 0) {
     throw FormatError(context + ": corrupt compressed data (zlib error " + std::to_string(rc) + ")");
   }
+}
+
+// Blocks are inflated whole into a buffer of the size their header gives: libdeflate does that
+// about twice as fast as zlib's streaming inflate (checksum included). A block it refuses goes
+// through zlib, which decides and words the error, so damaged input reads exactly as before.
+void InflateZlib(const char* in, size_t clen, char* out, size_t ulen, const std::string& context) {
+  thread_local struct Decompressor {
+    libdeflate_decompressor* fD = libdeflate_alloc_decompressor();
+    ~Decompressor() { libdeflate_free_decompressor(fD); }
+  } decompressor;
+  if (decompressor.fD && libdeflate_zlib_decompress(decompressor.fD, in, clen, out, ulen, nullptr) == LIBDEFLATE_SUCCESS) return;
+  InflateZlibStream(in, clen, out, ulen, context);
 }
 
 void InflateZstd(const char* in, size_t clen, char* out, size_t ulen, const std::string& context) {

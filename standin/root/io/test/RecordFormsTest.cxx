@@ -1,5 +1,5 @@
 // Record forms ROOT writes that our writer does not: compressed blocks of zstd, lz4 (with its
-// checksum) and lzma, and ROOT 5's subdirectory keys recorded 4 bytes short.
+// checksum) and lzma (zlib alongside, as the reference), and ROOT 5's subdirectory keys recorded 4 bytes short.
 #include <gtest/gtest.h>
 
 #include <lz4.h>
@@ -60,6 +60,13 @@ std::vector<char> Xz(const std::string& in) {
   return Block("XZ", 0, out, in.size());
 }
 
+// Our writer's zlib blocks (read with the whole-block inflater, zlib deciding on damage).
+std::vector<char> Zlib(const std::string& in) {
+  std::vector<char> out;
+  EXPECT_TRUE(ROOT::IO::CompressBlocks(in.data(), in.size(), 1, out));
+  return out;
+}
+
 std::string Sample() {
   std::string s;
   for (int i = 0; i < 4000; ++i) s += "entry " + std::to_string(i % 97) + ";";
@@ -77,9 +84,9 @@ struct AlgorithmCase {
   std::function<std::vector<char>(const std::string&)> fCompress;
 };
 
-const AlgorithmCase kAlgorithms[] = {{"zstd", Zstd}, {"lz4", Lz4}, {"lzma", Xz}};
+const AlgorithmCase kAlgorithms[] = {{"zlib", Zlib}, {"zstd", Zstd}, {"lz4", Lz4}, {"lzma", Xz}};
 
-TEST(CompressionTest, ZstdLz4AndLzmaBlocksDecompress) {
+TEST(CompressionTest, BlocksOfEachAlgorithmDecompress) {
   const std::string in = Sample();
   for (const AlgorithmCase& c : kAlgorithms) {
     SCOPED_TRACE(c.fName);
@@ -127,6 +134,15 @@ TEST(CompressionTest, DamagedBlocksGiveAnErrorNamingTheRecord) {
     ADD_FAILURE() << "lz4 checksum not checked";
   } catch (const ROOT::IO::FormatError& e) {
     EXPECT_NE(std::string(e.what()).find("checksum"), std::string::npos) << e.what();
+  }
+  // zlib's Adler-32 (the stream's last 4 bytes) is checked; the error is zlib's own.
+  std::vector<char> zlib = Zlib(in);
+  zlib.back() ^= 1;
+  try {
+    Decompress(zlib, in.size());
+    ADD_FAILURE() << "zlib checksum not checked";
+  } catch (const ROOT::IO::FormatError& e) {
+    EXPECT_NE(std::string(e.what()).find("key 'x': corrupt compressed data (zlib error"), std::string::npos) << e.what();
   }
   // An algorithm we do not read is named.
   std::vector<char> other = Zstd(in);

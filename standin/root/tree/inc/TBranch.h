@@ -7,6 +7,8 @@
 // address bound with TTree::SetBranchAddress.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
@@ -63,6 +65,20 @@ class TBranch : public TNamed, public TAttFill {
   /// Reads entry `entry` into the bound address; returns the bytes read, 0 out of range or
   /// without an address. Throws ROOT::IO::FormatError on a bad basket.
   virtual Int_t GetEntry(Long64_t entry, Int_t getall = 0);
+  /// The one-scalar fast path of GetEntry, inline for TTree's entry loop: copies the value of
+  /// `entry` and returns its size when the loaded basket holds it, else 0 (call GetEntry).
+  Int_t GetFastEntry(Long64_t entry) {
+    if (!fFastSize || !fAddress || entry < fFastFirst || entry >= fFastEnd) return 0;
+    const char* src = fReadBytes.data() + (entry - fFastFirst) * fFastSize;
+    char* p = fAddress + fFastOffset;
+    switch (fFastSize) {
+      case 1: *p = fFastBool ? char(*src != 0) : *src; break;
+      case 2: { uint16_t v; std::memcpy(&v, src, 2); v = __builtin_bswap16(v); std::memcpy(p, &v, 2); break; }
+      case 4: { uint32_t v; std::memcpy(&v, src, 4); v = __builtin_bswap32(v); std::memcpy(p, &v, 4); break; }
+      default: { uint64_t v; std::memcpy(&v, src, 8); v = __builtin_bswap64(v); std::memcpy(p, &v, 8); break; }
+    }
+    return fFastSize;
+  }
   /// Writes the basket being filled (if it holds entries).
   void FlushBaskets();
 
@@ -126,6 +142,7 @@ class TBranch : public TNamed, public TAttFill {
   // reading state
   Int_t fLoadedBasket = -1;
   std::vector<char> fReadBytes;
+  std::vector<char> fRawBasket;  // the basket's bytes as on file, kept between baskets
   std::vector<Int_t> fReadOffsets;
   Int_t fReadKeylen = 0;
   Int_t fReadNevBufSize = 0;

@@ -275,10 +275,12 @@ void TBranch::LoadBasket(Int_t index) {
     if (!file) throw ROOT::IO::FormatError(what + ": the tree has no file");
     if (nbytes <= 0) throw ROOT::IO::FormatError(what + ": bad basket size " + std::to_string(nbytes));
     file->CheckExtent(seek, nbytes, what);
-    std::vector<char> raw(static_cast<size_t>(nbytes));
-    file->ReadAt(seek, raw.data(), raw.size(), what);
+    // Reused between baskets: no allocation or zero-filling per basket.
+    std::vector<char>& raw = fRawBasket;
+    if (raw.size() < size_t(nbytes)) raw.resize(size_t(nbytes));
+    file->ReadAt(seek, raw.data(), size_t(nbytes), what);
     const std::string context = std::string("file ") + file->GetName() + ", " + what;
-    TBufferFile h(raw.data(), raw.size(), 0, context);
+    TBufferFile h(raw.data(), size_t(nbytes), 0, context);
     TKey key;
     key.ReadHeader(h);
     h.Read<Version_t>();
@@ -345,18 +347,7 @@ void TBranch::LoadBasket(Int_t index) {
 }
 
 Int_t TBranch::GetEntry(Long64_t entry, Int_t) {
-  // Fast path: a one-leaf fixed-size branch reading inside its loaded basket.
-  if (fFastSize && fLoadedBasket >= 0 && fAddress && entry >= fFastFirst && entry < fFastEnd) {
-    const char* src = fReadBytes.data() + (entry - fFastFirst) * fReadNevBufSize;
-    char* p = fAddress + fFastOffset;
-    switch (fFastSize) {
-      case 1: *p = fFastBool ? char(*src != 0) : *src; break;
-      case 2: { uint16_t v; std::memcpy(&v, src, 2); v = __builtin_bswap16(v); std::memcpy(p, &v, 2); break; }
-      case 4: { uint32_t v; std::memcpy(&v, src, 4); v = __builtin_bswap32(v); std::memcpy(p, &v, 4); break; }
-      default: { uint64_t v; std::memcpy(&v, src, 8); v = __builtin_bswap64(v); std::memcpy(p, &v, 8); break; }
-    }
-    return fFastSize;
-  }
+  if (const Int_t n = GetFastEntry(entry)) return n;
   if (entry < 0 || entry >= fEntries) return 0;
   if (!fAddress && fKind == kLeafList) return 0;
   try {

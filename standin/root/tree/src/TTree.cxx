@@ -295,7 +295,10 @@ Int_t TTree::GetEntry(Long64_t entry, Int_t getall) {
   if (entry < 0 || entry >= fEntries) return 0;
   Int_t nbytes = 0;
   try {
-    for (TBranch* b : fBranches) nbytes += b->GetEntry(entry, getall);
+    for (TBranch* b : fBranches) {
+      const Int_t fast = b->GetFastEntry(entry);
+      nbytes += fast ? fast : b->GetEntry(entry, getall);
+    }
   } catch (const std::exception& e) {
     Error("GetEntry", "tree %s, entry %lld: %s", GetName(), entry, e.what());
     return -1;
