@@ -28,3 +28,15 @@ target_compile_definitions(test_loss_adjust_check PRIVATE ART_NO_PLUGIN_ENTRY_PO
 add_dependencies(test_loss_adjust_check detector_gdml_files pcorr_curves_maker)
 target_compile_definitions(test_loss_adjust_check PRIVATE
   "PCORR_CURVES_MAKER=\"$<TARGET_FILE:pcorr_curves_maker>\"")
+
+# Neutral-pion mass study (Pelk::Mpi0): the classifier file is read from the working directory;
+# the test links the bootstrap file there.
+onyx_plugin(neutral_pion_mass_study KIND module TYPE Mpi0 SOURCES Mpi0_module.cc
+  LIBRARIES constants_study_toolbox variable_score_fill variable_score_inputs signal_calibration_service
+            truth_lookup_service truth_records event_objects root_tmva root_tree root_hist art_framework fhiclcpp)
+onyx_test(test_neutral_pion_mass_study SOURCES test/Mpi0_test.cc
+  LIBRARIES neutral_pion_mass_study truth_test_BackTrackerRebuild truth_lookup_service truth_records nusimdata
+            event_objects root_io root_tree root_hist)
+target_compile_definitions(test_neutral_pion_mass_study PRIVATE ART_NO_PLUGIN_ENTRY_POINTS
+  "PI0_BDT_FILE=\"${CMAKE_BINARY_DIR}/weights/pi0BDT_20130114.weights.xml\"")
+add_dependencies(test_neutral_pion_mass_study detector_gdml_files bootstrap_weights)

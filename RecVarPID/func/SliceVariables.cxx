@@ -116,6 +116,8 @@ void PlaneProfile(const RvpSlice& s, const VariableOptions& o, SliceVariables& v
     const std::size_t p = h.plane - s.minPlane;
     const double c = v.planeE[p] > 0 ? (h.isX ? sx[p] : sy[p]) / v.planeE[p] : 0;
     const double d = std::fabs((h.isX ? h.x : h.y) - c);
+    v.edxdy += h.gev * d;
+    v.e2dx2dy2 += double(h.gev) * h.gev * d * d;
     if (d < 4) v.road20 += h.gev;
     if (d < 8) v.road40 += h.gev;
     if (d < 12) v.road60 += h.gev;

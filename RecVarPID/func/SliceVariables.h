@@ -64,6 +64,8 @@ struct SliceVariables {
   double e20 = 0, e40 = 0;
   double frac2 = -1, frac4 = -1, frac6 = -1;  // largest 2-, 4-, 6-plane window fractions
   std::array<double, 10> eiso{};
+  // Energy-weighted spreads about the plane centres: sum of E*d and of E^2*d^2.
+  double edxdy = 0, e2dx2dy2 = 0;
 
   double Efrac20() const { return recoE != 0 ? e20 / recoE : 0; }
   double Efrac40() const { return recoE != 0 ? e40 / recoE : 0; }
