@@ -153,6 +153,16 @@ TEST(QeFinderModule, RecordsTopologiesMuonCandidateAndRangeTest)
   });
 }
 
+TEST(QeFinderModule, MissingIdentificationRecordsStopTheEvent)
+{
+  // A slice with one or two tracks needs the identification query: without its product the
+  // query is invalid and reading it ends the event with the framework's error.
+  seltest::gBuild = Build;
+  art::test::TestJob job(Services(kFar) + seltest::Physics(kQe, "slicer, viewmerger, numue, qefinder"));
+  job.addEvent({1, 1, 1});
+  EXPECT_THROW(job.run(), std::exception);
+}
+
 TEST(QeFinderModule, MissingTracksGiveEmptyProducts)
 {
   seltest::gBuild = Build;

@@ -299,6 +299,23 @@ TEST(MuonRemoveModule, ChosenTrackIsRemovedAndDescribed)
   });
 }
 
+TEST(MuonRemoveModule, RefusedDataFormatVersionStopsTheEvent)
+{
+  // The track's digits are reduced (small muon share); as version 1 the convention refuses them.
+  Build(0.9);
+  for (auto& d : gScenario.digits) d.SetVersion(1);
+  art::test::TestJob job(Config("removeByReMId", 0.7, kPath, 20));
+  job.addEvent({1, 1, 1});
+  try {
+    job.run();
+    ADD_FAILURE() << "the job ran through";
+  }
+  catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("NanoSlice Version 1 is not allowed"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("MuonRemove"), std::string::npos) << e.what();
+  }
+}
+
 std::string SecondPassConfig(const std::string& path)
 {
   return Services(kFar) + R"(
