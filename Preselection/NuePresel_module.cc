@@ -38,8 +38,8 @@ public:
 
 private:
   template <class T>
-  bool LongestOfKind(const art::Handle<std::vector<rb::Cluster>>& slices, art::Event& evt, std::size_t i,
-                     double& longest) const;
+  bool LongestOfKind(const art::Handle<std::vector<rb::Cluster>>& slices, art::Event& evt,
+                     std::vector<double>& longest) const;
 
   std::string fSlicerLabel, fRecoType, fAssn3D, fAssn2D;
   bool fDoLengthCut = false, fDoEnergyCut = false, fDoPercMipCut = false, fDoNCellCut = false,
@@ -92,24 +92,27 @@ void NuePresel::beginRun(art::Run&)
   fInFidCut = t->get<bool>("InFidCut");
 }
 
-// Longest TotalLength among the slice's objects of kind T (3D, then 2D when asked for); false
-// when the 3D finder of that kind is not valid, so the caller tries the next kind.
+// Longest TotalLength among each slice's objects of kind T (3D, then 2D when asked for), the
+// finders built once per event; false when the 3D finder of that kind is not valid, so the caller
+// tries the next kind.
 template <class T>
-bool NuePresel::LongestOfKind(const art::Handle<std::vector<rb::Cluster>>& slices, art::Event& evt, std::size_t i,
-                              double& longest) const
+bool NuePresel::LongestOfKind(const art::Handle<std::vector<rb::Cluster>>& slices, art::Event& evt,
+                              std::vector<double>& longest) const
 {
   const art::FindManyP<T> f3(slices, evt, art::InputTag(fRecoType, fAssn3D));
   if (!f3.isValid()) return false;
-  std::vector<art::Ptr<T>> objs = f3.at(i);
+  std::unique_ptr<art::FindManyP<T>> f2;
   if (!fAssn2D.empty()) {
-    const art::FindManyP<T> f2(slices, evt, art::InputTag(fRecoType, fAssn2D));
-    if (f2.isValid()) {
-      const std::vector<art::Ptr<T>>& more = f2.at(i);
-      objs.insert(objs.end(), more.begin(), more.end());
-    }
+    f2 = std::make_unique<art::FindManyP<T>>(slices, evt, art::InputTag(fRecoType, fAssn2D));
+    if (!f2->isValid()) f2.reset();
   }
-  for (const art::Ptr<T>& o : objs)
-    if (o->TotalLength() > longest) longest = o->TotalLength();
+  for (std::size_t i = 0; i < slices->size(); ++i) {
+    for (const art::Ptr<T>& o : f3.at(i))
+      if (o->TotalLength() > longest[i]) longest[i] = o->TotalLength();
+    if (f2)
+      for (const art::Ptr<T>& o : f2->at(i))
+        if (o->TotalLength() > longest[i]) longest[i] = o->TotalLength();
+  }
   return true;
 }
 
@@ -126,17 +129,17 @@ void NuePresel::produce(art::Event& evt)
   art::ServiceHandle<geo::Geometry> geom;
   art::ServiceHandle<calib::Calibrator> cal;
   std::vector<unsigned char> planeSeen;  // plane-indexed flags instead of a searched list
+  std::vector<double> longestOf(slcs.size(), 0);
+  if (fDoLengthCut)
+    if (!LongestOfKind<rb::Track>(slices, evt, longestOf))
+      if (!LongestOfKind<rb::Prong>(slices, evt, longestOf)) LongestOfKind<rb::Shower>(slices, evt, longestOf);
 
   for (std::size_t i = 0; i < slcs.size(); ++i) {
     const rb::Cluster& slice = slcs[i];
     // A slice without hits has no mean position: skipped like the noise slice.
     if (slice.IsNoise() || slice.NCell() == 0 || rb::IsFiltered(evt, slices, static_cast<int>(i))) continue;
 
-    double longest = 0;
-    if (fDoLengthCut) {
-      if (!LongestOfKind<rb::Track>(slices, evt, i, longest))
-        if (!LongestOfKind<rb::Prong>(slices, evt, i, longest)) LongestOfKind<rb::Shower>(slices, evt, i, longest);
-    }
+    const double longest = longestOf[i];
 
     const double ncell = slice.NCell();
     const double extent = slice.ExtentPlane(geo::kXorY);
