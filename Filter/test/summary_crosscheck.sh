@@ -1,8 +1,8 @@
 #!/bin/bash
 # Cross-check of the summary-variable filter with the main job's summary file: for each
 # expression (integer-valued variables, so float narrowing cannot split a decision), the filter
-# run on the main job's event file keeps exactly the events in which the summary file holds a
-# passing record.
+# run on the main job's event file keeps as many events as the summary file has events holding a
+# passing record (the main job's file holds one spill, so this is the same event).
 #   summary_crosscheck.sh <art> <zev_summary_select> <job.fcl> <main run dir> <work dir>
 set -euo pipefail
 art=$1 select=$2 job=$3 run=$4 work=$5
@@ -26,19 +26,30 @@ expressions=(
   "rec.sel.rvp.ncell > 200"
   "rec.slc.nhit > 100000"
 )
+# One job: expression k in filter z<k> on its own path p<k>; the job's path summary gives the
+# events each kept, the summary file the events holding a passing record.
+{
+  printf '#include "%s"\n' "$job"
+  n=0
+  for e in "${expressions[@]}"; do
+    n=$((n + 1))
+    printf 'physics.filters.z%d: @local::standard_zevfilter\nphysics.filters.z%d.Expression: "%s"\nphysics.p%d: [ z%d ]\n' \
+      "$n" "$n" "$e" "$n" "$n"
+  done
+  printf 'physics.p: @erase\nphysics.filters.zevfilter: @erase\nphysics.trigger_paths: [ %s ]\n' \
+    "$(seq -s ', ' -f 'p%g' 1 "$n")"
+} > check.fcl
+"$art" -c check.fcl > check.out 2> check.err || { echo "the filter job failed"; tail -5 check.err; exit 1; }
 failures=0
 n=0
 for e in "${expressions[@]}"; do
   n=$((n + 1))
-  printf '#include "%s"\nphysics.filters.zevfilter.Expression: "%s"\n' "$job" "$e" > "check$n.fcl"
-  "$art" -c "check$n.fcl" > "check$n.out" 2> "check$n.err" || { echo "job $n failed: $e"; tail -5 "check$n.err"; exit 1; }
-  got=$(grep -E '^Run [0-9]+, Subrun [0-9]+, Event [0-9]+(, Slice [0-9]+|: No matching slices)' "check$n.err" |
-        sed -E 's/, Slice [0-9]+:.*$/: pass/; s/: No matching slices$/: fail/')
-  want=$("$select" "$run/main_summary.root" "$e")
+  got=$(awk -v path="p$n" '$1 == "TrigReport" && $NF == path && NF == 6 { print $3 }' check.err)
+  want=$("$select" "$run/main_summary.root" "$e" | grep -c ': pass$' || true)
   if [ "$got" = "$want" ]; then
-    echo "agree: $e: $(echo "$want" | tr '\n' ' ')"
+    echo "agree: $e: $want event(s) kept"
   else
-    echo "DISAGREE: $e"; echo " filter:  $got"; echo " summary: $want"; failures=$((failures + 1))
+    echo "DISAGREE: $e: filter kept ${got:-?}, summary file passes $want"; failures=$((failures + 1))
   fi
 done
 [ "$failures" = 0 ] && echo "summary cross-check passed ($n expressions)"
