@@ -36,7 +36,12 @@ onyx_plugin(neutral_pion_mass_study KIND module TYPE Mpi0 SOURCES Mpi0_module.cc
             truth_lookup_service truth_records event_objects root_tmva root_tree root_hist art_framework fhiclcpp)
 onyx_test(test_neutral_pion_mass_study SOURCES test/Mpi0_test.cc
   LIBRARIES neutral_pion_mass_study truth_test_BackTrackerRebuild truth_lookup_service truth_records nusimdata
+            sim_fixture_StraightGen sim_fixture_StraightDeposits sim_fixture_StraightPhotons sim_fixture_StraightHits
+            sim_fixture_TruthSlicer sim_fixture_TruthTrackMaker sim_fixture_TruthProngMaker
             event_objects root_io root_tree root_hist)
 target_compile_definitions(test_neutral_pion_mass_study PRIVATE ART_NO_PLUGIN_ENTRY_POINTS
   "PI0_BDT_FILE=\"${CMAKE_BINARY_DIR}/weights/pi0BDT_20130114.weights.xml\"")
 add_dependencies(test_neutral_pion_mass_study detector_gdml_files bootstrap_weights)
+if(ONYX_SANITIZE)
+  target_compile_definitions(test_neutral_pion_mass_study PRIVATE ONYX_SANITIZE_BUILD)  # fewer fixture events
+endif()

@@ -5,6 +5,7 @@
 // (edep = dE/dx x chord, entry and exit point in the cell's frame with their times), and the
 // associations of both to their interaction.
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,20 +60,37 @@ public:
     const art::PtrMaker<sim::FLSHitList> listPtr(evt, *this);
 
     for (std::size_t it = 0; it < truths->size(); ++it) {
+      // Decayed generator parents (neutral pions) enter the list once, before their first
+      // daughter, without deposits; their daughters carry them as mother.
+      std::map<int, std::size_t> parentIndex;  // generator track id -> position in `particles`
       const art::Ptr<simb::MCTruth> truth(truths, it);
       listAssns->addSingle(truth, listPtr(it));
       const simb::MCTruth& mct = (*truths)[it];
       for (int ip = 0; ip < mct.NParticles(); ++ip) {
         const simb::MCParticle& gen = mct.GetParticle(ip);
         if (gen.StatusCode() != 1 || DEdx(gen.PdgCode()) <= 0 || gen.NumberTrajectoryPoints() < 2) continue;
-        const int id = static_cast<int>(particles->size()) + 1;
         const TVector3 start = gen.Position(0).Vect(), end = gen.EndPosition().Vect();
         const double t0 = gen.T(0), length = (end - start).Mag();
         const double speed = length > 0 ? length / (gen.EndT() - t0) : 1;
         const TLorentzVector mom = gen.Momentum(0);
         const auto timeAt = [&](const TVector3& x) { return t0 + (x - start).Mag() / speed; };
 
-        sim::Particle part(id, gen.PdgCode(), "primary", 0, gen.Mass(), 1);
+        int mother = 0;
+        if (const simb::MCParticle* parent = DecayedParent(mct, gen)) {
+          auto [pos, added] = parentIndex.try_emplace(parent->TrackId(), particles->size());
+          if (added) {
+            sim::Particle p(static_cast<int>(particles->size()) + 1, parent->PdgCode(), "primary", 0, parent->Mass(), 1);
+            p.AddTrajectoryPoint(parent->Position(0), parent->Momentum(0));
+            p.AddTrajectoryPoint(parent->Position(0), parent->Momentum(0));
+            partAssns->addSingle(truth, partPtr(particles->size()));
+            particles->push_back(p);
+          }
+          sim::Particle& m = (*particles)[pos->second];
+          mother = m.TrackId();
+        }
+        const int id = static_cast<int>(particles->size()) + 1;
+        if (mother) (*particles)[std::size_t(mother - 1)].AddDaughter(id);
+        sim::Particle part(id, gen.PdgCode(), mother ? "Decay" : "primary", mother, gen.Mass(), 1);
         part.AddTrajectoryPoint(gen.Position(0), mom);
         TVector3 a = start, b = end;
         if (ClipToBox(det, a, b)) {
@@ -114,6 +132,17 @@ public:
   }
 
 private:
+  /// The status-11 (decayed) parent of a generator particle, or null.
+  static const simb::MCParticle* DecayedParent(const simb::MCTruth& mct, const simb::MCParticle& gen)
+  {
+    if (gen.Mother() < 0) return nullptr;
+    for (int i = 0; i < mct.NParticles(); ++i) {
+      const simb::MCParticle& p = mct.GetParticle(i);
+      if (p.TrackId() == gen.Mother() && p.StatusCode() == 11) return &p;
+    }
+    return nullptr;
+  }
+
   /// The cells the segment crosses; with "BlockShift", the cells of that block (32 planes) are
   /// those of the segment moved by (-dx, -dy), as if the block were displaced by (dx, dy).
   std::vector<Chord> Chords(const geo::GeometryBase& geom, const TVector3& start, const TVector3& end) const

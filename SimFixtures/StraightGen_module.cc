@@ -16,6 +16,10 @@
 // lepton), "Protons", "Neutrons", "Pions" (counts of status-1 p, n, pi+ after it), "NDecay" (13)
 // and "DecayPoint" ([x, y, z] cm, beam coordinates; [0, 0, 0]), the last two in a simb::MCFlux
 // parallel to the truth list (put as with "Flux").
+// Opt-in (off by default): "InteractionCounts" (neutrino mode; a list, the k-th event of the job
+// gets entry k modulo its length instead of "InteractionsPerEvent"); "FluxAssociation" (with
+// flux records) also puts an art::Assns<simb::MCTruth, simb::MCFlux> pairing record k with flux
+// k, leaving out the records whose index in the event is listed in "UnfluxedRecords".
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -33,10 +37,12 @@
 #include "art/Framework/Principal/Event.h"
 #include "art/Framework/Principal/SubRun.h"
 #include "art/Framework/Services/Registry/ServiceHandle.h"
+#include "canvas/Persistency/Common/Assns.h"
 #include "cetlib_except/exception.h"
 #include "fhiclcpp/ParameterSet.h"
 #include "nusimdata/SimulationBase/MCFlux.h"
 #include "nusimdata/SimulationBase/MCTruth.h"
+#include "Utilities/AssociationUtil.h"
 
 namespace simfix {
 
@@ -70,7 +76,13 @@ public:
       fPOTPerEvent(p.get<double>("POTPerEvent", 1e20)),
       fNC(p.get<bool>("NC", false)),
       fY(p.get<double>("Inelasticity", 0.5)),
-      fNuEnergy(p.get<double>("NeutrinoEnergy", 0))
+      fNuEnergy(p.get<double>("NeutrinoEnergy", 0)),
+      fInteractionCounts(p.get<std::vector<unsigned int>>("InteractionCounts", {})),
+      fFluxAssociation(p.get<bool>("FluxAssociation", false)),
+      fUnfluxed(p.get<std::vector<unsigned int>>("UnfluxedRecords", {})),
+      fPi0s(p.get<unsigned int>("Pi0s", 0)),
+      fPi0KE(p.get<std::vector<double>>("Pi0KineticEnergy", {0.2, 1.0})),
+      fPhotonGap(p.get<double>("PhotonGap", 10))
   {
     const auto bad = [](const std::string& key, const std::string& why) {
       return cet::exception("Configuration") << "StraightGen: \"" << key << "\" " << why << "\n";
@@ -98,6 +110,12 @@ public:
     }
     if (!fRecords.empty() && fMode != "neutrino") throw bad("Records", "needs \"Mode\" \"neutrino\"");
     if (!fRecords.empty()) fFlux = true;
+    if (!fInteractionCounts.empty() && fMode != "neutrino") throw bad("InteractionCounts", "needs \"Mode\" \"neutrino\"");
+    if (fFluxAssociation && !fFlux) throw bad("FluxAssociation", "needs \"Flux\" true or \"Records\"");
+    if (fPi0KE.size() != 2 || fPi0KE[0] <= 0 || fPi0KE[0] > fPi0KE[1])
+      throw bad("Pi0KineticEnergy", "is [min, max] GeV with 0 < min <= max");
+    if (fPhotonGap < 0) throw bad("PhotonGap", "is a distance >= 0 cm");
+    if (!fUnfluxed.empty() && !fFluxAssociation) throw bad("UnfluxedRecords", "needs \"FluxAssociation\" true");
     if (!fCosmicZRange.empty() && (fCosmicZRange.size() != 2 || fCosmicZRange[0] > fCosmicZRange[1]))
       throw bad("CosmicZRange", "must be [zlo, zhi] with zlo <= zhi");
     if (!fStopInside.empty() && (fStopInside.size() != 2 || !(fStopInside[0] > 0) || fStopInside[0] > fStopInside[1]))
@@ -105,8 +123,9 @@ public:
     if (fMode != "neutrino" && fMode != "cosmic" && fMode != "single")
       throw bad("Mode", "must be \"neutrino\", \"cosmic\" or \"single\", not \"" + fMode + "\"");
     if (!fVertexBox.empty() && fVertexBox.size() != 6) throw bad("VertexBox", "is [xlo, xhi, ylo, yhi, zlo, zhi]");
-    if (fNParticles.size() != 2 || fNParticles[0] < 1 || fNParticles[0] > fNParticles[1])
-      throw bad("NParticles", "is [min, max] with 1 <= min <= max");
+    // (records of neutral pions alone may have no other particle)
+    if (fNParticles.size() != 2 || fNParticles[0] < (fPi0s ? 0u : 1u) || fNParticles[0] > fNParticles[1])
+      throw bad("NParticles", fPi0s ? "is [min, max] with 0 <= min <= max" : "is [min, max] with 1 <= min <= max");
     if (fLength.size() != 2 || fLength[0] <= 0 || fLength[0] > fLength[1])
       throw bad("Length", "is [min, max] cm with 0 < min <= max");
     if (fKE.size() != 2 || fKE[0] <= 0 || fKE[0] > fKE[1]) throw bad("KineticEnergy", "is [min, max] GeV, 0 < min <= max");
@@ -122,6 +141,7 @@ public:
       produces<std::vector<simb::MCFlux>>();
       produces<sumdata::POTSum, art::InSubRun>();
     }
+    if (fFluxAssociation) produces<art::Assns<simb::MCTruth, simb::MCFlux>>();
   }
 
   void beginSubRun(art::SubRun&) override { fEvents = 0; }
@@ -141,11 +161,14 @@ public:
   void produce(art::Event& evt) override
   {
     ++fEvents;
+    const unsigned int interactions =
+        fInteractionCounts.empty() ? fInteractions : fInteractionCounts[fJobEvents % fInteractionCounts.size()];
+    ++fJobEvents;
     const geo::GeometryBase& geom = *art::ServiceHandle<geo::Geometry>();
     const Box det = DetectorBox(geom);
     auto truths = std::make_unique<std::vector<simb::MCTruth>>();
     if (fMode == "neutrino")
-      for (unsigned int k = 0; k < fInteractions; ++k)
+      for (unsigned int k = 0; k < interactions; ++k)
         truths->push_back(fRecords.empty() ? Neutrino(det, fTime + k * fTimeSpacing)
                                            : Planned(fRecords[k % fRecords.size()], det, fTime + k * fTimeSpacing));
     else if (fMode == "cosmic")
@@ -171,6 +194,13 @@ public:
         f.fvy = rec.decay[1];
         f.fvz = rec.decay[2];
       }
+      if (fFluxAssociation) {
+        auto assns = std::make_unique<art::Assns<simb::MCTruth, simb::MCFlux>>();
+        for (std::size_t k = 0; k < fluxes->size(); ++k)
+          if (std::find(fUnfluxed.begin(), fUnfluxed.end(), k) == fUnfluxed.end())
+            util::CreateAssn(*this, evt, *truths, *fluxes, *assns, k, k + 1, k);
+        evt.put(std::move(assns));
+      }
       evt.put(std::move(fluxes));
     }
     evt.put(std::move(truths));
@@ -186,6 +216,39 @@ private:
     part.AddTrajectoryPoint(TLorentzVector(start, t0), TLorentzVector(mom, e));
     part.AddTrajectoryPoint(TLorentzVector(end, t0 + length / Speed(m, ke)), TLorentzVector(mom, e));
     return part;
+  }
+
+  // "Pi0s" neutral pions from the vertex, each a decayed (status 11) pion and its two photons
+  // (status 1, mother = the pion's id) from an isotropic decay in its rest frame. A photon
+  // starts "PhotonGap" cm from the vertex and flies until dE/dx x length is its energy (at most
+  // 300 cm), so its deposits measure it.
+  void AddPi0s(simb::MCTruth& t, const TVector3& vtx, double t0, int firstId, double& etot)
+  {
+    const double m = Mass(111);
+    for (unsigned int k = 0; k < fPi0s; ++k) {
+      const int id = firstId + 3 * static_cast<int>(k);
+      const double ke = fRand.Uniform(fPi0KE[0], fPi0KE[1]), e = ke + m;
+      const TVector3 dir = RandomDirection(), mom = MomentumFromKE(m, ke) * dir;
+      simb::MCParticle pion(id, 111, "primary", -1, m, 11);
+      pion.AddTrajectoryPoint(TLorentzVector(vtx, t0), TLorentzVector(mom, e));
+      pion.AddTrajectoryPoint(TLorentzVector(vtx, t0), TLorentzVector(mom, e));
+      t.Add(pion);
+      etot += e;
+      const double c = fRand.Uniform(-1, 1), sn = std::sqrt(1 - c * c), phi = fRand.Uniform(0, 2 * M_PI);
+      const TVector3 rest = 0.5 * m * TVector3(sn * std::cos(phi), sn * std::sin(phi), c);
+      const TVector3 beta = mom * (1 / e);
+      for (int sign : {1, -1}) {
+        TLorentzVector g(sign * rest, 0.5 * m);
+        g.Boost(beta);
+        const TVector3 gdir = g.Vect().Unit();
+        const double length = std::min(300.0, g.E() / DEdx(22));
+        const TVector3 start = vtx + fPhotonGap * gdir, end = start + length * gdir;
+        simb::MCParticle photon(id + (sign > 0 ? 1 : 2), 22, "Decay", id, 0, 1);
+        photon.AddTrajectoryPoint(TLorentzVector(start, t0 + fPhotonGap / Speed(0, 1)), g);
+        photon.AddTrajectoryPoint(TLorentzVector(end, t0 + (fPhotonGap + length) / Speed(0, 1)), g);
+        t.Add(photon);
+      }
+    }
   }
 
   TVector3 RandomDirection()
@@ -229,6 +292,7 @@ private:
     nu.AddTrajectoryPoint(TLorentzVector(vtx, t0), TLorentzVector(0, 0, etot, etot));
     t.Add(nu);
     for (const auto& p : parts) t.Add(p);
+    AddPi0s(t, vtx, t0, static_cast<int>(n) + 1, etot);
     // Made-up kinematics: charged current, quasi-elastic, W = the nucleon mass, x = y = 0.5, Q2 = 0.5.
     t.SetNeutrino(fNC ? simb::kNC : simb::kCC, simb::kQE, fNC ? simb::kNCQE : simb::kCCQE, 1000060120, 2112, 0, 0.938,
                   0.5, fY, 0.5);
@@ -314,6 +378,13 @@ private:
   bool fNC;
   double fY;
   double fNuEnergy;
+  std::vector<unsigned int> fInteractionCounts;
+  bool fFluxAssociation;
+  std::vector<unsigned int> fUnfluxed;
+  unsigned int fPi0s;
+  std::vector<double> fPi0KE;
+  double fPhotonGap;
+  unsigned long fJobEvents = 0;
   std::vector<Record> fRecords;
   unsigned int fEvents = 0;
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -249,15 +250,23 @@ struct Result {
   std::vector<std::map<std::string, float>> training;
 };
 
+// A fresh job directory, with the classifier file linked into it when `weights`.
+std::filesystem::path WorkingDirectory(const std::string& name, bool weights)
+{
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(testing::TempDir()) / name;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  if (weights) fs::create_symlink(PI0_BDT_FILE, dir / "pi0BDT_20130114.weights.xml");
+  return dir;
+}
+
 // Runs the study over the plans (event numbers 1...) in a working directory holding the
 // classifier file (unless `weights` is false); entries are read back from the histogram file.
 Result RunStudy(const std::vector<Plan>& plans, bool truth = false, bool weights = true)
 {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::path(testing::TempDir()) / (weights ? "mpi0_job" : "mpi0_noweights");
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  if (weights) fs::create_symlink(PI0_BDT_FILE, dir / "pi0BDT_20130114.weights.xml");
+  const fs::path dir = WorkingDirectory(weights ? "mpi0_job" : "mpi0_noweights", weights);
   const fs::path here = fs::current_path();
   fs::current_path(dir);
   gPlans.clear();
@@ -542,6 +551,94 @@ TEST(Mpi0, MissingWeightsFileNamed)
 {
   const Result r = RunStudy({Standard()}, false, false);
   EXPECT_NE(r.error.find("pi0BDT_20130114.weights.xml"), std::string::npos) << r.error;
+}
+
+// Fixture events: neutral pions with a short muon (the photons' prongs from the truth prong stage) and
+// charged pions with protons. The bootstrap classifier books; the pion events are selected with
+// HasPi0 and a pair mass near the pion's, the others never claim a pion.
+struct FixtureEntry {
+  int hasPi0;
+  float mreco, mnn, bdt;
+};
+
+std::vector<FixtureEntry> RunFixture(bool pions, int events)
+{
+  namespace fs = std::filesystem;
+  const fs::path dir = WorkingDirectory(pions ? "mpi0_fixture_pi0" : "mpi0_fixture_bg", true);
+  const fs::path here = fs::current_path();
+  fs::current_path(dir);
+  const std::string generator = pions
+    ? "generator: { @table::simfix_generator NParticles: [1, 1] Length: [10, 15] KineticEnergy: [0.05, 0.1] Pi0s: 1 "
+      "Pi0KineticEnergy: [0.2, 0.8] }"
+    : "generator: { @table::simfix_generator NParticles: [2, 3] PDGs: [211, 2212] Length: [20, 120] "
+      "KineticEnergy: [0.1, 0.4] }";
+  std::string error;
+  testing::internal::CaptureStdout();
+  try {
+    art::test::TestJob job(R"(#include "Geometry/geometry.fcl"
+#include "SimFixtures/simfixtures.fcl"
+process_name: T
+services: { Geometry: @local::standard_geometry_fd BackTracker: {} TFileService: { fileName: "mpi0.root" }
+            Calibrator: { UseTables: false } }
+physics: { producers: { )" + generator + R"(
+    geantgen: @local::simfix_deposits photrans: @local::simfix_photons calhit: @local::simfix_hits
+    slicer: @local::simfix_slicer tracker: { module_type: TruthTrackMaker }
+    vertexer: { module_type: TruthProngMaker ProngPDGs: [] } }
+  analyzers: { mpi0: { module_type: Mpi0 SliceLabel: "slicer" TrackLabel: "tracker" ProngLabel: "vertexer"
+                       InstLabel3D: "" VertexLabel: "vertexer" } }
+  p: [generator, geantgen, photrans, calhit, slicer, tracker, vertexer] e: [mpi0]
+  trigger_paths: [p] end_paths: [e] })");
+    for (int k = 0; k < events; ++k) job.addEvent({1, 1, unsigned(k + 1)});
+    job.run();
+  }
+  catch (const std::exception& e) {
+    error = e.what();
+  }
+  testing::internal::GetCapturedStdout();
+  fs::current_path(here);
+  EXPECT_EQ(error, "");
+  std::vector<FixtureEntry> out;
+  std::unique_ptr<TFile> f(TFile::Open((dir / "mpi0.root").c_str()));
+  auto* tree = f ? dynamic_cast<TTree*>(f->Get("mpi0/Mpi0")) : nullptr;
+  if (!tree) {
+    ADD_FAILURE() << "no Mpi0 tree";
+    return out;
+  }
+  FixtureEntry e{};
+  tree->SetBranchAddress("HasPi0", &e.hasPi0);
+  tree->SetBranchAddress("Mreco", &e.mreco);
+  tree->SetBranchAddress("Mnncorr", &e.mnn);
+  tree->SetBranchAddress("pi0BDT", &e.bdt);
+  for (Long64_t k = 0; k < tree->GetEntries(); ++k) {
+    tree->GetEntry(k);
+    out.push_back(e);
+  }
+  return out;
+}
+
+#ifdef ONYX_SANITIZE_BUILD
+constexpr int kFixtureEvents = 10;
+#else
+constexpr int kFixtureEvents = 40;
+#endif
+
+TEST(Mpi0, FixturePionsAndBackground)
+{
+  const std::vector<FixtureEntry> pi0 = RunFixture(true, kFixtureEvents);
+  ASSERT_GE(pi0.size(), std::size_t(kFixtureEvents / 3)) << "too few selected pion events";
+  std::vector<float> masses;
+  for (const FixtureEntry& e : pi0) {
+    EXPECT_EQ(e.hasPi0, 1);
+    masses.push_back(e.mreco);
+  }
+  std::sort(masses.begin(), masses.end());
+  // The fixture's visible energy is about three quarters of a photon's (threshold, attenuation,
+  // leakage), so the peak sits below the pion's mass: 0.100 GeV on the 40 events.
+  const double median = masses[masses.size() / 2];
+  std::printf("fixture pairs: %zu selected of %d, median mass %.4f GeV\n", pi0.size(), kFixtureEvents, median);
+  EXPECT_GT(median, 0.07);
+  EXPECT_LT(median, 0.16);
+  for (const FixtureEntry& e : RunFixture(false, kFixtureEvents)) EXPECT_EQ(e.hasPi0, 0);
 }
 
 }  // namespace
