@@ -259,15 +259,24 @@ void BM_NuePresel(benchmark::State& state)
 BENCHMARK(BM_NuePresel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The sandbox with no cosmic track and with 50 per slice (2,500 in the event): the difference
-// over the tracks is the per-track cost (its two live-geometry projections).
+// over the tracks is the per-track cost (its live-geometry projections); the second argument 0
+// leaves the two-view tracks out too, so only the slice's own regression track projects.
 void BM_FillNueSandbox(benchmark::State& state)
 {
   nuebench::gCosmicsPerSlice = int(state.range(0));
+  const std::string kalman = state.range(1) ? "reco:two" : "reco:none";
   RunJob(state, "sand: @local::standard_nuesandbox", "sand", false,
-         "physics.producers.sand.CosmicLabel: \"reco:cosmic\"\nphysics.producers.sand.KalmanLabel: \"reco:two\"\n");
+         "physics.producers.sand.CosmicLabel: \"reco:cosmic\"\nphysics.producers.sand.KalmanLabel: \"" + kalman +
+           "\"\n");
   nuebench::gCosmicsPerSlice = 0;
 }
-BENCHMARK(BM_FillNueSandbox)->Arg(0)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_FillNueSandbox)
+  ->Args({0, 0})
+  ->Args({0, 1})
+  ->Args({50, 1})
+  ->UseManualTime()
+  ->Unit(benchmark::kMillisecond)
+  ->Iterations(2);
 
 void BM_MakeRVP(benchmark::State& state)
 {
