@@ -47,6 +47,10 @@ private:
   std::vector<TVector3> fCentres;
   std::vector<char> fHaveCentre;
   TVector3 fScratch;
+  // Lowest |z - zEnd| any cell centre of the plane can have: a hit of a plane whose cells all lie
+  // farther along z than the cut cannot pass it, so its centre is never looked up.
+  double PlaneZGap(unsigned int plane, double z);
+  std::vector<double> fPlaneZMin, fPlaneZMax;  // cell-centre z range per plane, filled on first use
   double fTimeUpper1 = 0, fTimeLower1 = 0, fTimeUpper2 = 0, fTimeLower2 = 0, fDistMuon = 0, fDistMichel = 0;
   bool fPrint = false, fApplyEventFilter = false;
   std::string fTrackLabel, fTrackInstLabel, fSliceLabel, fCellHitLabel;
@@ -91,6 +95,27 @@ double MichelEFilter::CellDisFrom(const TVector3& c, geo::View_t view, const TVe
   if (view == geo::kY || p.X() == 0) x = p.X();
   if (view == geo::kX || p.Y() == 0) y = p.Y();
   return util::pythag(x - p.X(), y - p.Y(), c.Z() - p.Z());
+}
+
+double MichelEFilter::PlaneZGap(unsigned int plane, double z)
+{
+  if (plane >= fPlaneZMin.size()) {
+    fPlaneZMin.resize(plane + 1, 1);
+    fPlaneZMax.resize(plane + 1, 0);  // min > max: not filled yet
+  }
+  if (fPlaneZMin[plane] > fPlaneZMax[plane]) {
+    const geo::PlaneGeo* p = fGeom->Plane(plane);
+    double lo = 1e30, hi = -1e30;
+    for (unsigned int c = 0; c < p->Ncells(); ++c) {
+      TVector3 xyz;
+      p->Cell(int(c))->GetCenter(xyz);
+      lo = std::min(lo, xyz.Z());
+      hi = std::max(hi, xyz.Z());
+    }
+    fPlaneZMin[plane] = lo;
+    fPlaneZMax[plane] = hi;
+  }
+  return std::max({0.0, fPlaneZMin[plane] - z, z - fPlaneZMax[plane]});
 }
 
 const TVector3& MichelEFilter::Centre(const art::Ptr<rb::CellHit>& hit)
@@ -166,6 +191,7 @@ bool MichelEFilter::filter(art::Event& evt)
       const auto last = std::upper_bound(first, sorted.end(), hi,
                                          [](double v, const art::Ptr<rb::CellHit>& h) { return v < double(h->TNS()); });
       for (auto it = first; it != last; ++it) {
+        if (PlaneZGap((*it)->Plane(), endPoint.Z()) > fDistMuon + 1e-6) continue;  // margin: rounding of d
         const double d = CellDisFrom(Centre(*it), (*it)->View(), endPoint);
         if (!(d < fDistMuon)) continue;
         candidates.push_back(*it);
