@@ -181,3 +181,18 @@ endif()
 
 onyx_benchmark(calib_response_bench SOURCES bench/ResponseBench.cc
   LIBRARIES attenuation_fit energy_loss_tables response_study_algs root_math)
+
+# Pass A on the simulated chain: the calibration loop's cosmic-ray digits (simulated once by
+# calib_loop_sim_*) -> the response tree -> atten_fit; the fitted lengths are reported against
+# the photon transport's two-exponential "AttenPars". Too heavy for the sanitizer builds.
+if(TARGET art_RootOutput AND TARGET art_RootInput AND NOT ONYX_SANITIZE)
+  set(_real_a "${CMAKE_CURRENT_BINARY_DIR}/loop_response/real_a")
+  file(MAKE_DIRECTORY "${_real_a}")
+  onyx_job_test(calib_response_real_loop_a_job CONFIG test/loop_response/real_pass_a.fcl WORKING_DIRECTORY "${_real_a}"
+    FIXTURES_REQUIRED calib_loop_digits FIXTURES_SETUP calib_response_real_loop_a LABELS validation)
+  onyx_command_test(calib_response_real_loop_a_fit
+    COMMAND $<TARGET_FILE:atten_fit> mc --gdml ${CMAKE_BINARY_DIR}/Geometry/gdml/fardet-2013.gdml
+            --consts atten_consts_mc.csv --points atten_points_mc.csv --pool --min-hits 1000 real_pass_a_hist.root
+    WORKING_DIRECTORY "${_real_a}" FIXTURES_REQUIRED calib_response_real_loop_a LABELS validation
+    PASS_REGULAR_EXPRESSION "view 0: lambda = [0-9.]+ .*view 1: lambda = [0-9.]+ .*768 curves written")
+endif()
