@@ -45,3 +45,19 @@ add_dependencies(test_neutral_pion_mass_study detector_gdml_files bootstrap_weig
 if(ONYX_SANITIZE)
   target_compile_definitions(test_neutral_pion_mass_study PRIVATE ONYX_SANITIZE_BUILD)  # fewer fixture events
 endif()
+
+# The classifier's training on small fixture samples into the test's own directory (the shared
+# weights/ keeps the bootstrap file): its test ROC area must reach 0.7 and the trained file book.
+if(TARGET art AND TARGET mva_train)
+  if(ONYX_SANITIZE)
+    set(_pi0_train -n 150 -m 20 -r 0.7)
+    set(_pi0_env ASAN_OPTIONS=detect_leaks=0:intercept_tls_get_addr=0)
+  else()
+    set(_pi0_train -n 300 -m 50 -r 0.7)
+    set(_pi0_env)
+  endif()
+  string(REPLACE ";" " " _pi0_train "${_pi0_train}")
+  set(_pi0_dir "${CMAKE_CURRENT_BINARY_DIR}/pi0_training")
+  onyx_command_test(neutral_pion_bdt_training
+    COMMAND sh -c "rm -rf '${_pi0_dir}' && mkdir -p '${_pi0_dir}' && cp '${CMAKE_BINARY_DIR}/weights/pi0BDT_20130114.weights.xml' '${_pi0_dir}/' && ${CMAKE_COMMAND} -E env ONYX_BUILD_DIR=${CMAKE_BINARY_DIR} ${_pi0_env} bash '${CMAKE_CURRENT_SOURCE_DIR}/scripts/train-pi0-bdt.sh' ${_pi0_train} -o '${_pi0_dir}'")
+endif()
