@@ -61,3 +61,15 @@ if(TARGET art AND TARGET mva_train)
   onyx_command_test(neutral_pion_bdt_training
     COMMAND sh -c "rm -rf '${_pi0_dir}' && mkdir -p '${_pi0_dir}' && cp '${CMAKE_BINARY_DIR}/weights/pi0BDT_20130114.weights.xml' '${_pi0_dir}/' && ${CMAKE_COMMAND} -E env ONYX_BUILD_DIR=${CMAKE_BINARY_DIR} ${_pi0_env} bash '${CMAKE_CURRENT_SOURCE_DIR}/scripts/train-pi0-bdt.sh' ${_pi0_train} -o '${_pi0_dir}'")
 endif()
+
+# JSROOT reads the study's counted arrays from the file the unit test leaves behind.
+set(_mpi0_jsroot "${CMAKE_CURRENT_BINARY_DIR}/mpi0_jsroot")
+target_compile_definitions(test_neutral_pion_mass_study PRIVATE "MPI0_JSROOT_DIR=\"${_mpi0_jsroot}\"")
+set_tests_properties(test_neutral_pion_mass_study PROPERTIES FIXTURES_SETUP mpi0_file)
+get_filename_component(_jsroot_dir "${CMAKE_SOURCE_DIR}/.deps/node/node_modules/jsroot" ABSOLUTE)
+file(MAKE_DIRECTORY "${_mpi0_jsroot}")
+onyx_command_test(neutral_pion_mass_jsroot
+  COMMAND node "${CMAKE_SOURCE_DIR}/standin/root/io/test/jsroot/verify.mjs" mpi0.root
+          "${CMAKE_CURRENT_SOURCE_DIR}/test/jsroot_mpi0.expect.json"
+  WORKING_DIRECTORY "${_mpi0_jsroot}" ENVIRONMENT "JSROOT_DIR=${_jsroot_dir}"
+  FIXTURES_REQUIRED mpi0_file LABELS jsroot)

@@ -641,4 +641,29 @@ TEST(Mpi0, FixturePionsAndBackground)
   for (const FixtureEntry& e : RunFixture(false, kFixtureEvents)) EXPECT_EQ(e.hasPi0, 0);
 }
 
+// The counted arrays for the independent reader (Calibration/test/jsroot_mpi0.expect.json):
+// entries of 2, 3 and 20 prongs with energies that are exact in single precision.
+TEST(Mpi0, CountedArraysFile)
+{
+  std::vector<Plan> plans;
+  for (int n : {2, 3, 20}) {
+    Plan p = Standard(20, 20, 32);  // 0.03125 GeV a hit
+    p.slices[0].prongs.clear();
+    for (int k = 0; k < n; ++k) {
+      PlanProng prong{{}, TVector3(std::sin(0.1 * k), 0, std::cos(0.1 * k))};
+      for (int h = k; h < 20; h += n) prong.hits.push_back(h);
+      p.slices[0].prongs.push_back(prong);
+    }
+    plans.push_back(p);
+  }
+  const Result r = RunStudy(plans);
+  ASSERT_EQ(r.error, "");
+  ASSERT_EQ(r.entries.size(), 3u);
+  EXPECT_EQ(r.entries.at(2).prongEnergy, (std::vector<float>{0.21875f, 0.21875f, 0.1875f}));
+  namespace fs = std::filesystem;
+  fs::create_directories(MPI0_JSROOT_DIR);
+  fs::copy_file(fs::path(testing::TempDir()) / "mpi0_job" / "mpi0.root", fs::path(MPI0_JSROOT_DIR) / "mpi0.root",
+                fs::copy_options::overwrite_existing);
+}
+
 }  // namespace
