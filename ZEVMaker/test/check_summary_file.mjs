@@ -1,13 +1,18 @@
 // Independent check of a summary producer's file with JSROOT:
 // `node check_summary_file.mjs file.root expect.json` (JSROOT_DIR names the jsroot package).
-// expect.json gives "events" (spill entries and TotalEvents), "ismc" and the whole "metadata"
-// directory; the record leaves are compared by check_record_file.mjs against the C++ reader.
+// expect.json gives "events" (spill entries and TotalEvents), "ismc" (one value for every record,
+// or a table by event number) and the whole "metadata" directory; optionally "totals" (histogram
+// name -> value), "spills" (event number -> spillTree branch -> value) and "records" (event
+// number -> the records' rec.hdr.subevt in file order; an event absent from it has no record).
+// The record leaves are compared by check_record_file.mjs against the C++ reader.
 import { readFileSync } from 'node:fs';
 import { openFile, TSelector, treeProcess, check, finish } from '../../standin/root/io/test/jsroot/common.mjs';
 
 const [fileName, expectName] = process.argv.slice(2);
 const expect = JSON.parse(readFileSync(expectName, 'utf8'));
 const f = await openFile(fileName);
+// Values written through single precision compare to a few parts in 10^7.
+const close = (a, b) => Number(a) === Number(b) || Math.abs(a - b) <= 1e-6 * Math.max(Math.abs(a), Math.abs(b));
 
 // Top keys: the totals written twice (cycles 1 and 2), the two trees and the two directories.
 const topKeys = f.fKeys.filter(k => k.fName !== 'StreamerInfo');
@@ -22,6 +27,8 @@ for (const [name, [title, ytitle]] of Object.entries(titles)) {
   check(h._typename === 'TH1D' && h.fTitle === title && h.fYaxis.fTitle === ytitle && h.fXaxis.fNbins === 1,
         `${name}: ${h._typename} "${h.fTitle}" "${h.fYaxis.fTitle}"`);
   if (name === 'TotalEvents') check(h.fArray[1] === expect.events, `TotalEvents ${h.fArray[1]}, expected ${expect.events}`);
+  if (expect.totals?.[name] !== undefined)
+    check(close(h.fArray[1], expect.totals[name]), `${name} ${h.fArray[1]}, expected ${expect.totals[name]}`);
 }
 
 // One spill entry per event; every record's (run, subrun, evt) names one of them.
@@ -36,12 +43,26 @@ async function rows(tree, branches) {
   return out;
 }
 const spills = new Set((await rows(spill, ['run', 'subrun', 'evt'])).map(r => r.join('/')));
+const spillFields = [...new Set(Object.values(expect.spills ?? {}).flatMap(Object.keys))];
+for (const [evt, ...values] of await rows(spill, ['evt', ...spillFields])) {
+  const want = expect.spills?.[evt] ?? {};
+  spillFields.forEach((b, i) => {
+    if (want[b] !== undefined) check(close(values[i], want[b]), `spill of event ${evt}: ${b} ${values[i]}, expected ${want[b]}`);
+  });
+}
 const rec = await f.readObject('recTree');
 check(rec.fFriends?.arr?.[0]?.fTreeName === 'spillTree', 'recTree names spillTree as friend');
-for (const [run, subrun, evt, ismc] of await rows(rec, ['rec.hdr.run', 'rec.hdr.subrun', 'rec.hdr.evt', 'rec.hdr.ismc'])) {
+const subevts = {};
+for (const [run, subrun, evt, ismc, subevt] of
+     await rows(rec, ['rec.hdr.run', 'rec.hdr.subrun', 'rec.hdr.evt', 'rec.hdr.ismc', 'rec.hdr.subevt'])) {
   check(spills.has(`${run}/${subrun}/${evt}`), `record of ${run}/${subrun}/${evt} has a spill entry`);
-  check(Boolean(ismc) === expect.ismc, `record of event ${evt}: ismc ${ismc}`);
+  const wantMC = typeof expect.ismc === 'object' ? expect.ismc[evt] : expect.ismc;
+  check(Boolean(ismc) === wantMC, `record of event ${evt}: ismc ${ismc}, expected ${wantMC}`);
+  (subevts[evt] ??= []).push(Number(subevt));
 }
+if (expect.records !== undefined)
+  check(JSON.stringify(subevts) === JSON.stringify(expect.records),
+        `records' subevt by event ${JSON.stringify(subevts)}, expected ${JSON.stringify(expect.records)}`);
 
 // env: the nine strings; metadata: exactly the expected map, keys byte-ascending.
 async function strings(dirName) {
