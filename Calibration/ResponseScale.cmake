@@ -196,3 +196,12 @@ if(TARGET art_RootOutput AND TARGET art_RootInput AND NOT ONYX_SANITIZE)
     WORKING_DIRECTORY "${_real_a}" FIXTURES_REQUIRED calib_response_real_loop_a LABELS validation
     PASS_REGULAR_EXPRESSION "view 0: lambda = [0-9.]+ .*view 1: lambda = [0-9.]+ .*768 curves written")
 endif()
+
+# The threshold map from the run history of the test server.
+include(${CMAKE_SOURCE_DIR}/Database/test/ConditionsServer.cmake)
+onyx_test(test_pe_response_thresholds SOURCES test/PEResponseThresholds_test.cc
+  LIBRARIES light_yield_study truth_lookup_service dead_pixel_service operations_ledger_service active_volume_service
+            root_io ${_resp_common}
+  FIXTURES_REQUIRED conditions_pg ENVIRONMENT ${ONYX_CONDITIONS_PG_ENV})
+target_compile_definitions(test_pe_response_thresholds PRIVATE ART_NO_PLUGIN_ENTRY_POINTS)
+add_dependencies(test_pe_response_thresholds detector_gdml_files)
