@@ -123,9 +123,8 @@ public:
     if (fMode != "neutrino" && fMode != "cosmic" && fMode != "single")
       throw bad("Mode", "must be \"neutrino\", \"cosmic\" or \"single\", not \"" + fMode + "\"");
     if (!fVertexBox.empty() && fVertexBox.size() != 6) throw bad("VertexBox", "is [xlo, xhi, ylo, yhi, zlo, zhi]");
-    // (records of neutral pions alone may have no other particle)
-    if (fNParticles.size() != 2 || fNParticles[0] < (fPi0s ? 0u : 1u) || fNParticles[0] > fNParticles[1])
-      throw bad("NParticles", fPi0s ? "is [min, max] with 0 <= min <= max" : "is [min, max] with 1 <= min <= max");
+    if (fNParticles.size() != 2 || fNParticles[0] < 1 || fNParticles[0] > fNParticles[1])
+      throw bad("NParticles", "is [min, max] with 1 <= min <= max");
     if (fLength.size() != 2 || fLength[0] <= 0 || fLength[0] > fLength[1])
       throw bad("Length", "is [min, max] cm with 0 < min <= max");
     if (fKE.size() != 2 || fKE[0] <= 0 || fKE[0] > fKE[1]) throw bad("KineticEnergy", "is [min, max] GeV, 0 < min <= max");
