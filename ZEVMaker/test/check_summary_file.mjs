@@ -4,7 +4,9 @@
 // or a table by event number) and the whole "metadata" directory; optionally "totals" (histogram
 // name -> value), "spills" (event number -> spillTree branch -> value) and "records" (event
 // number -> the records' rec.hdr.subevt in file order; an event absent from it has no record).
-// The record leaves are compared by check_record_file.mjs against the C++ reader.
+// It also checks the titles, the two cycles of each total, the join of every record to a spill
+// entry and the record class's StreamerInfo. The record leaves are compared by
+// check_record_file.mjs against the C++ reader.
 import { readFileSync } from 'node:fs';
 import { openFile, TSelector, treeProcess, check, finish } from '../../standin/root/io/test/jsroot/common.mjs';
 
@@ -52,6 +54,14 @@ for (const [evt, ...values] of await rows(spill, ['evt', ...spillFields])) {
 }
 const rec = await f.readObject('recTree');
 check(rec.fFriends?.arr?.[0]?.fTreeName === 'spillTree', 'recTree names spillTree as friend');
+// The record class is described in the file: its members, in declaration order, are the record
+// branch's sub-branches.
+const recBranch = rec.fBranches.arr[0];
+const described = f.fStreamerInfos?.arr?.find(si => si.fName === 'zev::StandardRecord');
+const members = described?.fElements?.arr?.map(e => `rec.${e.fName}`) ?? [];
+check(recBranch.fClassName === 'zev::StandardRecord' && members.length > 0 &&
+      JSON.stringify(members) === JSON.stringify(recBranch.fBranches.arr.map(b => b.fName)),
+      `StreamerInfo of zev::StandardRecord: ${members}`);
 const subevts = {};
 for (const [run, subrun, evt, ismc, subevt] of
      await rows(rec, ['rec.hdr.run', 'rec.hdr.subrun', 'rec.hdr.evt', 'rec.hdr.ismc', 'rec.hdr.subevt'])) {
