@@ -150,7 +150,9 @@ void NuePresel::produce(art::Event& evt)
 
     planeSeen.assign(planeSeen.size(), 0);
     unsigned int nCal = 0, nMip = 0;
-    for (unsigned int h = 0; h < slice.NCell(); ++h) {
+    // Only the MIP fraction and the plane run need the per-hit calibration.
+    const unsigned int calibrate = fDoPercMipCut || fDoCPlanesCut ? slice.NCell() : 0;
+    for (unsigned int h = 0; h < calibrate; ++h) {
       const art::Ptr<rb::CellHit> hit = slice.Cell(h);
       const rb::RecoHit rh = cal->MakeRecoHit(*hit, hit->View() == geo::kX ? wx : wy);
       if (!rh.IsCalibrated()) continue;
@@ -169,7 +171,8 @@ void NuePresel::produce(art::Event& evt)
     if (fDoLengthCut && (longest <= fLengthLow || longest > fLengthHigh)) selected = false;
     if (fDoPercMipCut && (mipFrac <= fPercMipLow || mipFrac > fPercMipHigh)) selected = false;
     if (fDoPlanesCut && extent > fPlanesMax) selected = false;
-    if (fDoEnergyCut) {
+    // The energy calibrates every hit again: only asked for while the slice still passes.
+    if (fDoEnergyCut && selected) {
       const double e = slice.CalorimetricEnergy();
       if (e <= fRecoELow || e > fRecoEHigh) selected = false;
     }

@@ -251,10 +251,14 @@ physics: {
   state.counters["x_baseline"] = moduleSec / baseSec;
 }
 
+// The far table with its cell and length windows opened, so every slice reaches every cut (the
+// energy, calibrating the slice again, is only asked for while a slice passes).
 void BM_NuePresel(benchmark::State& state)
 {
   RunJob(state, "presel: @local::standard_nuepresel", "presel", false,
-         "physics.producers.presel.RecoType: \"reco\"\nphysics.producers.presel.Assn3D: \"two\"\n");
+         "physics.producers.presel.RecoType: \"reco\"\nphysics.producers.presel.Assn3D: \"two\"\n"
+         "physics.producers.presel.fd.NCellHigh: 1000\nphysics.producers.presel.fd.LengthHigh: 100000\n"
+         "physics.producers.presel.fd.InFidCut: false\n");
 }
 BENCHMARK(BM_NuePresel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
