@@ -2,6 +2,7 @@
 // TH1 8, TH1F/D/I 3, TH2 5, TH2F/D 4, TH3 6, TH3F/D 4, TProfile 7, TGraph 4, TGraphErrors 3,
 // TMatrixTBase<double> 5, TMatrixT<double> 4, and THashList (axis labels). Function lists
 // are written empty (fitted functions are not persisted) and skipped when read.
+#include <cstdint>
 #include <cstring>
 
 #include "RootIO/Streamers.h"
@@ -157,7 +158,14 @@ struct ROOT::IO::Access<TH1> {
     Access<TAxis>::Read(b, h.fXaxis, &h);
     Access<TAxis>::Read(b, h.fYaxis, &h);
     Access<TAxis>::Read(b, h.fZaxis, &h);
-    const Long64_t cells = Long64_t(h.fXaxis.GetNbins() + 2) * (h.fYaxis.GetNbins() + 2) * (h.fZaxis.GetNbins() + 2);
+    // Bin counts come from the file: their product is taken saturating (three counts near 2^31
+    // overflow 64 bits), which still refuses any cell count it does not cover.
+    Long64_t cells = 1;
+    for (const TAxis* axis : {&h.fXaxis, &h.fYaxis, &h.fZaxis}) {
+      const Long64_t factor = Long64_t(axis->GetNbins()) + 2;
+      if (factor <= 0) cells = 0;
+      else if (__builtin_mul_overflow(cells, factor, &cells)) cells = INT64_MAX;
+    }
     if (h.fNcells <= 0 || h.fNcells > cells) b.Fail("histogram " + std::string(h.GetName()) + " has a bad cell count");
     ReadMembers(b, h, kBarAndSums);
     ReadArrayBody(b, h.fContour);

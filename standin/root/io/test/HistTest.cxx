@@ -4,6 +4,9 @@
 
 #include <filesystem>
 
+#include "RootIO/Codec.h"
+#include "RootIO/Error.h"
+#include "TBufferFile.h"
 #include "TFile.h"
 #include "TGraphErrors.h"
 #include "TH1.h"
@@ -102,6 +105,56 @@ TEST(HistIOTest, HistogramsGraphsAndMatricesRoundTrip) {
   EXPECT_EQ(free->GetBinContent(2, 3), 0.5);
   delete h1;
   delete free;
+}
+
+// Axis bin counts from a damaged record: counts whose product overflows 64 bits are never
+// multiplied out of range (the sanitizer build reports it); the histogram keeps the cell count
+// it recorded, which bounds every bin access. Negative counts are refused.
+TEST(HistIOTest, DamagedAxisBinCountsAreRefused) {
+  const ROOT::IO::ClassCodec* codec = ROOT::IO::FindCodec("TH3D");
+  ASSERT_NE(codec, nullptr);
+  TH3D h("h3", "", 3, -1234.5, 6789.25, 5, -2345.5, 7891.25, 7, -3456.5, 8912.25);
+  h.SetDirectory(nullptr);
+  TBufferFile out(0);
+  codec->fWrite(out, &h);
+  const std::string bytes(out.Buffer(), out.Buffer() + out.Length());
+  // Each axis's fNbins is followed by its range: find it by the distinct ranges.
+  auto nbinsAt = [&](double lo, double hi) {
+    TBufferFile pattern(0);
+    pattern.Write<Double_t>(lo);
+    pattern.Write<Double_t>(hi);
+    const size_t at = bytes.find(std::string(pattern.Buffer(), pattern.Buffer() + pattern.Length()));
+    EXPECT_NE(at, std::string::npos);
+    return at - 4;
+  };
+  const size_t axes[3] = {nbinsAt(-1234.5, 6789.25), nbinsAt(-2345.5, 7891.25), nbinsAt(-3456.5, 8912.25)};
+  struct Case {
+    const char* fName;
+    Int_t fNbins[3];
+    const char* fError;  // nullptr: read
+  };
+  const Case cases[] = {
+      {"product beyond 64 bits", {2147483000, 2147483000, 2147483000}, nullptr},
+      {"negative counts", {-5, -5, 3}, "bad binning"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fName);
+    std::string damaged = bytes;
+    for (int k = 0; k < 3; ++k) {
+      for (int i = 0; i < 4; ++i) damaged[axes[k] + size_t(i)] = char((uint32_t(c.fNbins[k]) >> (24 - 8 * i)) & 0xff);
+    }
+    void* obj = codec->fNew();
+    TBufferFile in(damaged.data(), damaged.size(), 0, "h3");
+    try {
+      codec->fRead(in, obj);
+      EXPECT_EQ(c.fError, nullptr) << "damaged axes accepted";
+      EXPECT_EQ(static_cast<TH3D*>(obj)->GetNcells(), 5 * 7 * 9);
+    } catch (const ROOT::IO::FormatError& e) {
+      ASSERT_NE(c.fError, nullptr) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.fError), std::string::npos) << e.what();
+    }
+    codec->fDelete(obj);
+  }
 }
 
 // Values as JSROOT reads them from histograms.root (written by ROOT).
