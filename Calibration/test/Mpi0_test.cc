@@ -250,11 +250,27 @@ struct Result {
   std::vector<std::map<std::string, float>> training;
 };
 
+// Job directories are per process: builds side by side run this test at the same time.
+std::filesystem::path JobPath(const std::string& name)
+{
+  return std::filesystem::path(testing::TempDir()) / (name + "_" + std::to_string(getpid()));
+}
+
+// Removes a job directory when the run's results have been read.
+struct RemoveAtEnd {
+  std::filesystem::path dir;
+  ~RemoveAtEnd()
+  {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
 // A fresh job directory, with the classifier file linked into it when `weights`.
 std::filesystem::path WorkingDirectory(const std::string& name, bool weights)
 {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::path(testing::TempDir()) / name;
+  const fs::path dir = JobPath(name);
   fs::remove_all(dir);
   fs::create_directories(dir);
   if (weights) fs::create_symlink(PI0_BDT_FILE, dir / "pi0BDT_20130114.weights.xml");
@@ -263,10 +279,12 @@ std::filesystem::path WorkingDirectory(const std::string& name, bool weights)
 
 // Runs the study over the plans (event numbers 1...) in a working directory holding the
 // classifier file (unless `weights` is false); entries are read back from the histogram file.
-Result RunStudy(const std::vector<Plan>& plans, bool truth = false, bool weights = true)
+// With `keepAs`, the histogram file is copied there.
+Result RunStudy(const std::vector<Plan>& plans, bool truth = false, bool weights = true, const std::string& keepAs = "")
 {
   namespace fs = std::filesystem;
   const fs::path dir = WorkingDirectory(weights ? "mpi0_job" : "mpi0_noweights", weights);
+  const RemoveAtEnd cleanup{dir};
   const fs::path here = fs::current_path();
   fs::current_path(dir);
   gPlans.clear();
@@ -295,6 +313,7 @@ physics: { producers: { hits: { module_type: Mpi0Plant What: "hits" } slicer: { 
   r.out = testing::internal::GetCapturedStdout();
   fs::current_path(here);
   if (!r.error.empty()) return r;
+  if (!keepAs.empty()) fs::copy_file(dir / "mpi0.root", keepAs, fs::copy_options::overwrite_existing);
 
   std::unique_ptr<TFile> f(TFile::Open((dir / "mpi0.root").c_str()));
   if (!f) {
@@ -565,6 +584,7 @@ std::vector<FixtureEntry> RunFixture(bool pions, int events)
 {
   namespace fs = std::filesystem;
   const fs::path dir = WorkingDirectory(pions ? "mpi0_fixture_pi0" : "mpi0_fixture_bg", true);
+  const RemoveAtEnd cleanup{dir};
   const fs::path here = fs::current_path();
   fs::current_path(dir);
   const std::string generator = pions
@@ -656,14 +676,11 @@ TEST(Mpi0, CountedArraysFile)
     }
     plans.push_back(p);
   }
-  const Result r = RunStudy(plans);
+  std::filesystem::create_directories(MPI0_JSROOT_DIR);
+  const Result r = RunStudy(plans, false, true, std::string(MPI0_JSROOT_DIR) + "/mpi0.root");
   ASSERT_EQ(r.error, "");
   ASSERT_EQ(r.entries.size(), 3u);
   EXPECT_EQ(r.entries.at(2).prongEnergy, (std::vector<float>{0.21875f, 0.21875f, 0.1875f}));
-  namespace fs = std::filesystem;
-  fs::create_directories(MPI0_JSROOT_DIR);
-  fs::copy_file(fs::path(testing::TempDir()) / "mpi0_job" / "mpi0.root", fs::path(MPI0_JSROOT_DIR) / "mpi0.root",
-                fs::copy_options::overwrite_existing);
 }
 
 }  // namespace
