@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Geometry/LiveGeometry.h"
 #include "NumuEnergy/test/NumuTestJob.h"
 #include "Preselection/Veto.h"
 #include "RecoBase/FilterList.h"
@@ -30,6 +31,7 @@ struct PlantedSlice {
   bool filteredBefore = false;
   unsigned trackCells = 0;  // cells of the slice on its track (0: all)
   bool vertical = false;    // the track goes up (+y) instead of along z
+  float fwdTo = 0;          // > 0: the track's end moved until its forward live distance is this
 };
 std::vector<PlantedSlice> gSlices;
 
@@ -75,7 +77,15 @@ public:
         cells.push_back(all[k]);
       const TVector3 dir = gSlices[i].vertical ? TVector3(0, 1, 0) : TVector3(0, 0, 1);
       rb::Track t(cells, TVector3(0, 0, 1000), dir);
-      t.AppendTrajectoryPoint(TVector3(0, 0, 1000) + gSlices[i].trackLength * dir);
+      TVector3 end = TVector3(0, 0, 1000) + gSlices[i].trackLength * dir;
+      // A few steps along the track bring the projected distance (single precision in the
+      // veto) to exactly the requested value.
+      for (int step = 0; gSlices[i].fwdTo > 0 && step < 8; ++step) {
+        const double d = art::ServiceHandle<geo::LiveGeometry>()->ProjectedLiveDistanceToEdge(end, dir);
+        if (static_cast<float>(d) == gSlices[i].fwdTo) break;
+        end += (d - gSlices[i].fwdTo) * dir;
+      }
+      t.AppendTrajectoryPoint(end);
       out->push_back(t);
       util::CreateAssn(*this, evt, *out, art::Ptr<rb::Cluster>(slices, i), *assns);
     }
@@ -280,6 +290,22 @@ TEST(CosmicVetoJob, TrackFractionEdges)
                                                        {angle[1].PassAngleFirstAnal(), angle[1].Keep()},
                                                        {angle[2].PassAngleFirstAnal(), angle[2].Keep()}};
   EXPECT_EQ(passKeep, (std::vector<std::pair<bool, bool>>{{true, true}, {false, false}, {true, true}}));
+}
+
+TEST(CosmicVetoJob, ForwardDistanceAtTheCutIsThroughGoing)
+{
+  preseltest::PlantedSlice s{100, 150, 1000};
+  s.fwdTo = 100;
+  for (unsigned cut : {100u, 101u}) {
+    const std::vector<presel::Veto> v =
+      RunVeto({s}, "physics.producers.veto.fd.FwdCut: " + std::to_string(cut) +
+                     "\nphysics.producers.veto.fd.BakCut: 100000\nphysics.producers.veto.fd.DoTrackAngleCut: false\n");
+    ASSERT_EQ(v.size(), 1u);
+    ASSERT_EQ(v[0].FwdDist(), 100.0f);
+    // Contained needs both distances strictly inside their cuts.
+    EXPECT_EQ(v[0].PassThruOld(), cut == 100u) << "FwdCut " << cut;
+    EXPECT_EQ(v[0].Keep(), cut == 100u) << "FwdCut " << cut;
+  }
 }
 
 }  // namespace
