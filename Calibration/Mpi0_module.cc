@@ -4,6 +4,7 @@
 // shape, the classifier score and the network's mass estimate; on simulation the true pion and
 // its photons. The slice and prong sums are the variable library's (RecVarPID/func), so the
 // shower shape here and in the electron identifier cannot drift apart.
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <memory>
@@ -261,7 +262,7 @@ void Mpi0::analyze(const art::Event& evt)
   Nmip = v.nMip;
   Fmip = v.Fmip();
 
-  Nprongs = nprongs;  // at most kMaxProngs: the variable library keeps the first 20
+  Nprongs = std::min(nprongs, kMaxProngs);  // the variable library keeps the first 20 already
   for (int i = 0; i < Nprongs; ++i) {
     const rvp::RvpProng& p = in.prongs[v.prongs3D[i]];
     prongEnergy[i] = p.energy;
