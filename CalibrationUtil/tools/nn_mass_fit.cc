@@ -1,15 +1,26 @@
 // Fits the neutral-pion mass network of NNfunction (4-8-1, tanh hidden layer, linear output) and
-// prints its constants as the C++ initialisers NNfunction.cxx holds. The sample: photon pairs
-// drawn uniformly over E2 <= E1 in [0.02, 1.0] GeV, the slice energy in [E1 + E2, 1.5] GeV and
-// the opening angle in [0.05, pi]; the target is the two-photon mass sqrt(2 E1 E2 (1 - cos)).
-// Plain full-batch gradient descent with Adam, fixed seed: the same build prints the same
-// numbers. Usage: nn_mass_fit [epochs] (default 20000, about 40 s).
+// prints its constants as the C++ initialisers NNfunction.cxx holds.
+//
+//   nn_mass_fit [--sample FILE.root] [epochs]   (default 20000 epochs)
+//
+// With --sample: the entries with HasPi0 = 1 of the tree "mpi0/Mpi0" of a neutral-pion mass
+// study's histogram file; inputs (gam1_Ereco, gam2_Ereco, recoE, Dtheta), target the mass from
+// the true photon energies and the reconstructed opening angle, sqrt(2 gam1E gam2E (1 - cos)).
+// Without: photon pairs drawn uniformly over E2 <= E1 in [0.02, 1.0] GeV, the slice energy in
+// [E1 + E2, 1.5] GeV and the opening angle in [0.05, pi], target the two-photon mass of those
+// energies. Plain full-batch gradient descent with Adam, fixed seed: the same input prints the
+// same numbers.
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <memory>
+#include <string>
 #include <vector>
+
+#include "TFile.h"
+#include "TTree.h"
 
 namespace {
 
@@ -37,17 +48,58 @@ double* Param(Net& n, int i)
 
 int main(int argc, char** argv)
 {
-  const int epochs = argc > 1 ? std::atoi(argv[1]) : 20000;
+  std::string samplePath;
+  int epochs = 20000;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--sample" && i + 1 < argc)
+      samplePath = argv[++i];
+    else
+      epochs = std::atoi(argv[i]);
+  }
   if (epochs <= 0) {
-    std::fprintf(stderr, "usage: nn_mass_fit [epochs > 0]\n");
+    std::fprintf(stderr, "usage: nn_mass_fit [--sample FILE.root] [epochs > 0]\n");
     return 2;
   }
   std::mt19937_64 rng(20130114);
   std::uniform_real_distribution<double> flat(0, 1);
-  constexpr int kSamples = 8000;
-  std::vector<std::array<double, kIn>> u(kSamples);
-  std::vector<double> target(kSamples);
-  for (int s = 0; s < kSamples; ++s) {
+  std::vector<std::array<double, kIn>> u;
+  std::vector<double> target;
+  if (!samplePath.empty()) {
+    std::unique_ptr<TFile> f(TFile::Open(samplePath.c_str()));
+    auto* tree = f ? dynamic_cast<TTree*>(f->Get("mpi0/Mpi0")) : nullptr;
+    if (!tree) {
+      std::fprintf(stderr, "nn_mass_fit: no tree \"mpi0/Mpi0\" in \"%s\"\n", samplePath.c_str());
+      return 1;
+    }
+    int hasPi0 = 0;
+    float e1 = 0, e2 = 0, recoE = 0, th = 0, t1 = 0, t2 = 0;
+    tree->SetBranchAddress("HasPi0", &hasPi0);
+    tree->SetBranchAddress("gam1_Ereco", &e1);
+    tree->SetBranchAddress("gam2_Ereco", &e2);
+    tree->SetBranchAddress("recoE", &recoE);
+    tree->SetBranchAddress("Dtheta", &th);
+    tree->SetBranchAddress("gam1E", &t1);
+    tree->SetBranchAddress("gam2E", &t2);
+    for (Long64_t k = 0; k < tree->GetEntries(); ++k) {
+      tree->GetEntry(k);
+      if (hasPi0 != 1) continue;
+      const double x[kIn] = {e1, e2, recoE, th};
+      std::array<double, kIn> v;
+      for (int j = 0; j < kIn; ++j) v[j] = (x[j] - kOffset[j]) / kScale[j];
+      u.push_back(v);
+      target.push_back(std::sqrt(2 * double(t1) * t2 * (1 - std::cos(double(th)))));
+    }
+    if (u.size() < 100) {
+      std::fprintf(stderr, "nn_mass_fit: %zu entries with HasPi0 = 1 in \"%s\", fewer than 100\n", u.size(),
+                   samplePath.c_str());
+      return 1;
+    }
+  }
+  const int kSamples = samplePath.empty() ? 8000 : int(u.size());
+  u.resize(std::size_t(kSamples));
+  target.resize(std::size_t(kSamples));
+  for (int s = 0; s < kSamples && samplePath.empty(); ++s) {
     const double a = 0.02 + 0.98 * flat(rng), b = 0.02 + 0.98 * flat(rng);
     const double e1 = std::max(a, b), e2 = std::min(a, b);
     const double recoE = (e1 + e2) + (1.5 - (e1 + e2)) * flat(rng) * (e1 + e2 < 1.5);
@@ -92,8 +144,8 @@ int main(int argc, char** argv)
       *Param(net, i) -= rate * mh / (std::sqrt(vh) + 1e-8);
     }
   }
-  std::printf("// nn_mass_fit %d epochs, %d samples: rms residual %.6f GeV\n", epochs, kSamples,
-              std::sqrt(loss / kSamples));
+  std::printf("// nn_mass_fit %s%d epochs, %d samples: rms residual %.6f GeV\n",
+              samplePath.empty() ? "" : "--sample, ", epochs, kSamples, std::sqrt(loss / kSamples));
   std::printf("constexpr double kOffset[4] = {%.17g, %.17g, %.17g, %.17g};\n", kOffset[0], kOffset[1], kOffset[2],
               kOffset[3]);
   std::printf("constexpr double kScale[4] = {%.17g, %.17g, %.17g, %.17g};\n", kScale[0], kScale[1], kScale[2],
