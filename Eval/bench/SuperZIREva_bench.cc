@@ -6,20 +6,17 @@
 #include <random>
 #include <vector>
 
+#include "Eval/test/TruthFill.h"
 #include "MCCheater/BackTracker.h"
 #include "Simulation/FLSHitList.h"
 #include "Simulation/Particle.h"
 #include "TLorentzVector.h"
 #include "TriggerHits/DAQHit.h"
 #include "art/Framework/Core/EDAnalyzer.h"
-#include "art/Framework/Core/EDProducer.h"
 #include "art/Framework/Core/ModuleMacros.h"
-#include "art/Framework/Core/PtrMaker.h"
 #include "art/Framework/Principal/Event.h"
 #include "art/Framework/Services/Registry/ServiceHandle.h"
 #include "art/Testing/TestJob.h"
-#include "canvas/Persistency/Common/Assns.h"
-#include "nusimdata/SimulationBase/MCTruth.h"
 
 namespace {
 using onyxddt::DAQHit;
@@ -40,15 +37,9 @@ HitList MakeHits()
 }  // namespace
 
 namespace zirbench {
-class DepositsFill : public art::EDProducer {
+class DepositsFill : public evatest::TruthFillBase {
 public:
-  explicit DepositsFill(const fhicl::ParameterSet&)
-  {
-    produces<std::vector<simb::MCTruth>>();
-    produces<std::vector<sim::Particle>>();
-    produces<art::Assns<sim::Particle, simb::MCTruth>>();
-    produces<std::vector<sim::FLSHitList>>();
-  }
+  explicit DepositsFill(const fhicl::ParameterSet&) {}
   void produce(art::Event& e) override
   {
     std::mt19937 rng(11);
@@ -70,14 +61,7 @@ public:
       h.AddPos(0, 0, 1, k * 1250.0 + 5, 0.99f);
       lists->front().fHits.push_back(h);
     }
-    const art::PtrMaker<simb::MCTruth> truthPtr(e, *this);
-    const art::PtrMaker<sim::Particle> partPtr(e, *this);
-    auto assns = std::make_unique<art::Assns<sim::Particle, simb::MCTruth>>();
-    for (std::size_t p = 0; p < particles->size(); ++p) assns->addSingle(partPtr(p), truthPtr(0));
-    e.put(std::make_unique<std::vector<simb::MCTruth>>(1));
-    e.put(std::move(particles));
-    e.put(std::move(assns));
-    e.put(std::move(lists));
+    PutTruth(e, std::move(particles), std::move(lists));
     art::ServiceHandle<cheat::BackTracker>()->Rebuild(e);
   }
 };

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "RawData/RawTrigger.h"
+#include "Eval/test/TruthFill.h"
 #include "Simulation/FLSHit.h"
 #include "Simulation/FLSHitList.h"
 #include "Simulation/Particle.h"
@@ -15,23 +15,16 @@
 #include "TLorentzVector.h"
 #include "TTree.h"
 #include "TriggerHits/DAQHit.h"
-#include "MCCheater/BackTracker.h"
-#include "art/Framework/Core/EDProducer.h"
 #include "art/Framework/Core/ModuleMacros.h"
-#include "art/Framework/Core/PtrMaker.h"
 #include "art/Framework/Principal/Event.h"
-#include "art/Framework/Services/Registry/ServiceHandle.h"
 #include "art/Testing/TestJob.h"
-#include "canvas/Persistency/Common/Assns.h"
-#include "nusimdata/SimulationBase/MCTruth.h"
 
 namespace {
 
 using onyxddt::DAQHit;
 using onyxddt::HitList;
-
-constexpr uint64_t kTrigger = (3ull << 32) + 12345;  // low bits non-zero, as the simulation gives
-constexpr double kTick = 15.625;
+using evatest::kTick;
+using evatest::kTrigger;
 
 DAQHit Hit(unsigned plane, unsigned cell, uint64_t relativeTick, uint8_t view = 1, uint16_t adc = 100)
 {
@@ -68,19 +61,12 @@ namespace evatest {
 /// Puts the event's simulated particles (a monopole of mass 1e16 GeV and momentum 1e13 GeV/c with
 /// deposits in planes 10, 11, ... cell 20 at 1, 2, ... us, and a muon) under "geantgen", then
 /// rebuilds the back-tracker from them.
-class MonopoleTruthFill : public art::EDProducer {
+class MonopoleTruthFill : public TruthFillBase {
 public:
-  explicit MonopoleTruthFill(const fhicl::ParameterSet&)
-  {
-    produces<std::vector<simb::MCTruth>>();
-    produces<std::vector<sim::Particle>>();
-    produces<art::Assns<sim::Particle, simb::MCTruth>>();
-    produces<std::vector<sim::FLSHitList>>();
-  }
+  explicit MonopoleTruthFill(const fhicl::ParameterSet&) {}
   void produce(art::Event& e) override
   {
     const PlannedEvent& planned = gEvents.at(e.event() - 1);
-    auto truths = std::make_unique<std::vector<simb::MCTruth>>(1);
     auto particles = std::make_unique<std::vector<sim::Particle>>();
     auto lists = std::make_unique<std::vector<sim::FLSHitList>>(1);
     if (planned.monopole) {
@@ -93,21 +79,8 @@ public:
     mu.AddTrajectoryPoint(TLorentzVector(0, 0, 0, 0), TLorentzVector(0, 0, 1, 2));
     particles->push_back(mu);
     lists->front().fHits.push_back(Deposit(2, 13, 5, 5, 10));
-    const art::PtrMaker<simb::MCTruth> truthPtr(e, *this);
-    const art::PtrMaker<sim::Particle> partPtr(e, *this);
-    auto assns = std::make_unique<art::Assns<sim::Particle, simb::MCTruth>>();
-    for (std::size_t p = 0; p < particles->size(); ++p) assns->addSingle(partPtr(p), truthPtr(0));
-    e.put(std::move(truths));
-    e.put(std::move(particles));
-    e.put(std::move(assns));
-    e.put(std::move(lists));
+    PutTruth(e, std::move(particles), std::move(lists));
   }
-};
-
-class TruthRebuild : public art::EDProducer {
-public:
-  explicit TruthRebuild(const fhicl::ParameterSet&) {}
-  void produce(art::Event& e) override { art::ServiceHandle<cheat::BackTracker>()->Rebuild(e); }
 };
 
 }  // namespace evatest
@@ -143,9 +116,7 @@ physics: { producers: { geantgen: { module_type: MonopoleTruthFill } rebuild: { 
     for (const PlannedEvent& planned : events) {
       auto& ev = job.addEvent({1, 0, ++n});
       ev.put("trig", "space", "Trig", std::make_unique<std::vector<HitList>>(planned.slices));
-      std::vector<rawdata::RawTrigger> t(1);
-      t[0].fTriggerTimingMarker_TimeStart = kTrigger;
-      ev.put("daq", "", "Sim", std::make_unique<std::vector<rawdata::RawTrigger>>(t));
+      evatest::PutRawTrigger(ev);
     }
     job.run();
   }

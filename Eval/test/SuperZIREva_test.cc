@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "MCCheater/BackTracker.h"
-#include "RawData/RawTrigger.h"
+#include "Eval/test/TruthFill.h"
 #include "Simulation/FLSHit.h"
 #include "Simulation/FLSHitList.h"
 #include "Simulation/Particle.h"
@@ -18,22 +17,17 @@
 #include "TLorentzVector.h"
 #include "TTree.h"
 #include "TriggerHits/DAQHit.h"
-#include "art/Framework/Core/EDProducer.h"
 #include "art/Framework/Core/ModuleMacros.h"
-#include "art/Framework/Core/PtrMaker.h"
 #include "art/Framework/Principal/Event.h"
-#include "art/Framework/Services/Registry/ServiceHandle.h"
 #include "art/Testing/TestJob.h"
-#include "canvas/Persistency/Common/Assns.h"
-#include "nusimdata/SimulationBase/MCTruth.h"
 
 namespace {
 
 using onyxddt::DAQHit;
 using onyxddt::HitList;
 using Grouped = onyxddt::GroupedHitList<onyxddt::TDC>;
-
-constexpr uint64_t kTrigger = (3ull << 32) + 12345;  // low bits non-zero, as the simulation gives
+using evatest::kTick;
+using evatest::kTrigger;
 
 DAQHit Hit(unsigned plane, unsigned cell, uint64_t relativeTick, uint16_t adc = 100)
 {
@@ -70,19 +64,12 @@ namespace zirtest {
 
 /// Puts particles 1 (muon), 2 (monopole) and 3 (photon) with the planned deposits under
 /// "geantgen"; an event without deposits has no particles.
-class DepositsFill : public art::EDProducer {
+class DepositsFill : public evatest::TruthFillBase {
 public:
-  explicit DepositsFill(const fhicl::ParameterSet&)
-  {
-    produces<std::vector<simb::MCTruth>>();
-    produces<std::vector<sim::Particle>>();
-    produces<art::Assns<sim::Particle, simb::MCTruth>>();
-    produces<std::vector<sim::FLSHitList>>();
-  }
+  explicit DepositsFill(const fhicl::ParameterSet&) {}
   void produce(art::Event& e) override
   {
     const PlannedEvent& planned = gEvents.at(e.event() - 1);
-    auto truths = std::make_unique<std::vector<simb::MCTruth>>(1);
     auto particles = std::make_unique<std::vector<sim::Particle>>();
     auto lists = std::make_unique<std::vector<sim::FLSHitList>>(1);
     if (!planned.deposits.empty()) {
@@ -107,27 +94,14 @@ public:
       h.AddEdep(0.01f);
       lists->front().fHits.push_back(h);
     }
-    const art::PtrMaker<simb::MCTruth> truthPtr(e, *this);
-    const art::PtrMaker<sim::Particle> partPtr(e, *this);
-    auto assns = std::make_unique<art::Assns<sim::Particle, simb::MCTruth>>();
-    for (std::size_t p = 0; p < particles->size(); ++p) assns->addSingle(partPtr(p), truthPtr(0));
-    e.put(std::move(truths));
-    e.put(std::move(particles));
-    e.put(std::move(assns));
-    e.put(std::move(lists));
+    PutTruth(e, std::move(particles), std::move(lists));
   }
-};
-
-class TruthRebuild : public art::EDProducer {
-public:
-  explicit TruthRebuild(const fhicl::ParameterSet&) {}
-  void produce(art::Event& e) override { art::ServiceHandle<cheat::BackTracker>()->Rebuild(e); }
 };
 
 }  // namespace zirtest
 
 DEFINE_ART_MODULE(zirtest::DepositsFill)
-DEFINE_ART_MODULE(zirtest::TruthRebuild)
+DEFINE_ART_MODULE(evatest::TruthRebuild)
 
 namespace {
 
@@ -176,11 +150,7 @@ physics: { producers: { geantgen: { module_type: DepositsFill } rebuild: { modul
         ev.put("trig", "rn", "Trig", std::make_unique<Grouped>(Groups(planned.removeNoise)));
         ev.put("trig", "space", "Trig", std::make_unique<std::vector<HitList>>(planned.space));
       }
-      if (withTrigger) {
-        std::vector<rawdata::RawTrigger> t(1);
-        t[0].fTriggerTimingMarker_TimeStart = kTrigger;
-        ev.put("daq", "", "Sim", std::make_unique<std::vector<rawdata::RawTrigger>>(t));
-      }
+      if (withTrigger) evatest::PutRawTrigger(ev);
     }
     job.run();
   }
@@ -232,8 +202,6 @@ physics: { producers: { geantgen: { module_type: DepositsFill } rebuild: { modul
   }
   return out;
 }
-
-constexpr double kTick = 15.625;
 
 TEST(SuperZIREva, MatchWindowAndMonopoleFlags)
 {
