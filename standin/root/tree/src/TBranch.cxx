@@ -304,9 +304,10 @@ void TBranch::LoadBasket(Int_t index) {
       h.Fail("basket header does not match the branch's basket table");
     }
     const Int_t stored = nbytes - fReadKeylen;
+    // Checked before the buffer is sized: the length comes from the file.
+    if (Long64_t(key.GetObjlen()) > Long64_t(stored) * 1100 + 64) h.Fail("implausible basket length");
     fReadBytes.resize(static_cast<size_t>(key.GetObjlen()));
     if (key.GetObjlen() > stored) {
-      if (Long64_t(key.GetObjlen()) > Long64_t(stored) * 1100 + 64) h.Fail("implausible basket length");
       ROOT::IO::DecompressBlocks(raw.data() + fReadKeylen, size_t(stored), fReadBytes.data(), fReadBytes.size(), context);
     } else if (!fReadBytes.empty()) {
       std::memcpy(fReadBytes.data(), raw.data() + fReadKeylen, fReadBytes.size());

@@ -3,6 +3,7 @@
 // file, the tree, the branch and the entry (never a write outside the caller's buffer, never
 // a crash, never a silent zero).
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -100,6 +101,20 @@ size_t LeafLenAt(const std::vector<char>& bytes, const std::string& leaf) {
   return at == std::string::npos ? at : at + named.size();
 }
 
+// The key header of branch "vals"'s basket (64-bit seeks: its class name 34 bytes in).
+size_t ValsBasketKey(const std::vector<char>& b) {
+  const size_t name = Find(b, std::string("\x07TBasket\x04vals", 12));
+  return name == std::string::npos ? name : name - 34;
+}
+
+// The basket's recorded object length made 2 GB: beyond any compression of its bytes.
+bool PatchImplausibleBasketLength(std::vector<char>& b) {
+  const size_t key = ValsBasketKey(b);
+  if (key == std::string::npos) return false;
+  PutInt(b, key + 6, 0x7f000000);  // fObjlen
+  return true;
+}
+
 struct DamageCase {
   const char* fName;
   std::function<bool(std::vector<char>&)> fPatch;  // false: the field to patch was not found
@@ -176,6 +191,32 @@ TEST(DamagedFileTest, EachDamagedFieldGivesAnErrorNamingFileBranchAndEntry) {
     EXPECT_NE(err.find(c.fMessage), std::string::npos) << err;
     std::filesystem::remove(path);
   }
+}
+
+// The implausible basket length is refused before a buffer of that size is made (the fuzzer
+// found a 100 kB file that took 2 GB so). Not in the table above: the peak memory of this
+// process is the measure, and the table's other reads would not show it.
+TEST(DamagedFileTest, ImplausibleBasketLengthIsRefusedBeforeAllocating) {
+  std::vector<char> bytes = Slurp(CleanFile());
+  ASSERT_TRUE(PatchImplausibleBasketLength(bytes));
+  const std::string path = TempPath("implausible.root");
+  Spit(path, bytes);
+  TFile f(path.c_str());
+  auto* t = f.Get<TTree>("t");
+  ASSERT_NE(t, nullptr);
+  Int_t nv = 0;
+  Float_t vals[64] = {};
+  ASSERT_EQ(t->SetBranchAddress("nv", &nv), 0);
+  ASSERT_EQ(t->SetBranchAddress("vals", vals), 0);
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(t->GetEntry(7), -1);
+  const std::string err = testing::internal::GetCapturedStderr();
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_NE(err.find("implausible basket length"), std::string::npos) << err;
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 512L * 1024) << "peak memory grew by " << (after.ru_maxrss - before.ru_maxrss) << " kB";
+  std::filesystem::remove(path);
 }
 
 // A basket table whose first entries do not ascend within the branch's entries is refused
