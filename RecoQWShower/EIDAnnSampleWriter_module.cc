@@ -60,7 +60,8 @@ public:
     for (std::size_t s = 0; s < slices->size(); ++s) {
       const auto& eids = eidsOf.at(s);
       if ((*slices)[s].IsNoise() || eids.empty() || eids.front()->ANN() == -5) continue;
-      const int type = SliceType(*bt, (*slices)[s]);
+      const simb::MCTruth* truth = nullptr;
+      const int type = SliceTrainingClass(*bt, (*slices)[s], truth);
       if (type < 0) continue;
       const EID& e = *eids.front();
       const double in[12] = {e.EGLLL(), e.EGLLT(), e.EPi0LLL(), e.EPi0LLT(), e.EPLLL(),   e.EPLLT(),
@@ -82,18 +83,6 @@ public:
   }
 
 private:
-  static int SliceType(const cheat::BackTracker& bt, const rb::Cluster& slice)
-  {
-    const ShowerMatch m = MatchShower(bt, slice);
-    if (!m.primary) return -1;
-    const simb::MCTruth* truth = TruthOf(bt, *m.primary);
-    if (!truth || !truth->NeutrinoSet()) return -1;
-    const simb::MCNeutrino& nu = truth->GetNeutrino();
-    if (nu.CCNC() == simb::kNC) return 0;
-    const int flavour = std::abs(nu.Nu().PdgCode());
-    return flavour == 14 ? 0 : flavour == 12 ? 1 : -1;
-  }
-
   std::string fEIDLabel, fSliceLabel, fOutputFile;
   std::unique_ptr<TFile> fFile;
   TTree* fTree = nullptr;  // owned by fFile

@@ -89,19 +89,9 @@ private:
   /// 1, 0 or -1 (not written) as the header says.
   int SliceType(const cheat::BackTracker& bt, const rb::Cluster& slice, const QWShower& lead) const
   {
-    const ShowerMatch sliceMatch = MatchShower(bt, slice);
-    if (!sliceMatch.primary) return -1;
-    const simb::MCTruth* truth = TruthOf(bt, *sliceMatch.primary);
-    if (!truth || !truth->NeutrinoSet()) return -1;
-    const simb::MCNeutrino& nu = truth->GetNeutrino();
-    if (nu.CCNC() == simb::kNC) return 0;
-    const int flavour = std::abs(nu.Nu().PdgCode());
-    if (flavour == 14) return 0;
-    if (flavour != 12) return -1;
-    const ShowerMatch m = MatchShower(bt, lead);
-    const bool electron = m.primary && std::abs(m.primary->PdgCode()) == 11 && m.purity >= fMinPurity &&
-                          TruthOf(bt, *m.primary) == truth;
-    return electron ? 1 : -1;
+    const simb::MCTruth* truth = nullptr;
+    const int type = SliceTrainingClass(bt, slice, truth);
+    return type == 1 && !IsPrimaryElectron(bt, lead, truth, fMinPurity) ? -1 : type;
   }
 
   std::string fShowerLabel, fSliceLabel;
