@@ -21,8 +21,6 @@
 #include "RecoBase/Track.h"
 #include "RecoBase/Vertex.h"
 #include "RecoQWShower/QWShower.h"
-#include "SummaryData/POTSum.h"
-#include "TH1F.h"
 #include "TTree.h"
 #include "art/Framework/Core/EDAnalyzer.h"
 #include "art/Framework/Core/ModuleMacros.h"
@@ -266,18 +264,10 @@ void NCAna::analyze(const art::Event& evt)
 
 void NCAna::endSubRun(const art::SubRun& sr)
 {
-  if (!isMC) return;
-  const auto pot = sr.getValidHandle<sumdata::POTSum>(fMCFluxLabel);
-  fTotalPOT += pot->totgoodpot;
-  std::cout << "POT in subrun " << sr.subRun() << " = " << pot->totgoodpot << std::endl;
+  if (isMC) AddSubRunPOT(sr, fMCFluxLabel, fTotalPOT);
 }
 
-void NCAna::endJob()
-{
-  art::ServiceHandle<art::TFileService> tfs;
-  TH1F* h = tfs->make<TH1F>("hTotalPOT", ";; POT", 1, 0, 1);
-  h->Fill(0.5, fTotalPOT);
-}
+void NCAna::endJob() { WriteTotalPOT(fTotalPOT); }
 
 }  // namespace ncs
 

@@ -16,7 +16,6 @@
 #include "RecoBase/Cluster.h"
 #include "RecoBase/Track.h"
 #include "RecoBase/Vertex.h"
-#include "TH1F.h"
 #include "TTree.h"
 #include "art/Framework/Core/EDAnalyzer.h"
 #include "art/Framework/Core/ModuleMacros.h"
@@ -174,12 +173,7 @@ void RVPVal::analyze(const art::Event& evt)
   }
 }
 
-void RVPVal::endJob()
-{
-  art::ServiceHandle<art::TFileService> tfs;
-  TH1F* h = tfs->make<TH1F>("hTotalPOT", ";; POT", 1, 0, 1);
-  h->Fill(0.5, fTotalPOT);
-}
+void RVPVal::endJob() { WriteTotalPOT(fTotalPOT); }
 
 }  // namespace ncs
 

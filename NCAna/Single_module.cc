@@ -121,13 +121,7 @@ void Single::analyze(const art::Event& evt)
   }
 
   const auto slices = evt.getValidHandle<std::vector<rb::Cluster>>(fSliceLabel);
-  int chosen = -1;
-  unsigned int most = 0;
-  for (std::size_t i = 0; i < slices->size(); ++i)
-    if (!(*slices)[i].IsNoise() && (*slices)[i].NCell() > most) {
-      most = (*slices)[i].NCell();
-      chosen = int(i);
-    }
+  const int chosen = LargestSlice(*slices);
   if (chosen < 0) return;
   const art::FindManyP<rb::Track> fmTrack(slices, evt, fTrackLabel);
   const art::FindManyP<rb::Vertex> fmVertex(slices, evt, fVertexLabel);

@@ -1,10 +1,15 @@
 #include "NCAna/StudyInputs.h"
 
+#include <iostream>
 #include <stdexcept>
 
 #include "RecVarPID/func/RvpVariables.h"
+#include "SummaryData/POTSum.h"
+#include "TH1F.h"
 #include "TMVA/Reader.h"
 #include "art/Framework/Principal/Handle.h"
+#include "art/Framework/Services/Optional/TFileService.h"
+#include "art/Framework/Services/Registry/ServiceHandle.h"
 #include "canvas/Persistency/Common/FindManyP.h"
 #include "canvas/Utilities/InputTag.h"
 #include "cetlib_except/exception.h"
@@ -29,6 +34,32 @@ std::vector<art::Ptr<rb::Prong>> VertexProngs(const art::Event& evt, const art::
     add(art::InputTag(label, inst2D));
   }
   return out;
+}
+
+int LargestSlice(const std::vector<rb::Cluster>& slices)
+{
+  int chosen = -1;
+  unsigned int most = 0;
+  for (std::size_t i = 0; i < slices.size(); ++i)
+    if (!slices[i].IsNoise() && slices[i].NCell() > most) {
+      most = slices[i].NCell();
+      chosen = int(i);
+    }
+  return chosen;
+}
+
+void AddSubRunPOT(const art::SubRun& sr, const std::string& label, double& total)
+{
+  const auto pot = sr.getValidHandle<sumdata::POTSum>(label);
+  total += pot->totgoodpot;
+  std::cout << "POT in subrun " << sr.subRun() << " = " << pot->totgoodpot << std::endl;
+}
+
+void WriteTotalPOT(double total)
+{
+  art::ServiceHandle<art::TFileService> tfs;
+  TH1F* h = tfs->make<TH1F>("hTotalPOT", ";; POT", 1, 0, 1);
+  h->Fill(0.5, total);
 }
 
 art::PtrVector<rb::CellHit> AllHits(const art::Event& evt, const std::string& label)

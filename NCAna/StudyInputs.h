@@ -1,6 +1,7 @@
-// What the neutral-current study modules read from the event beside the slices: the prongs of a
-// vertex, every hit of the event, the flux record of an interaction, and a classifier that each
-// module instance owns (its own reader and input slots, booked in its own beginJob).
+// What the neutral-current study modules read from the event beside the slices: the largest slice,
+// the prongs of a vertex, every hit of the event, the flux record of an interaction, the exposure
+// of the subruns, and a classifier that each module instance owns (its own reader and input
+// slots, booked in its own beginJob).
 #pragma once
 
 #include <array>
@@ -8,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "RecoBase/Cluster.h"
 #include "RecoBase/Prong.h"
 #include "RecoBase/Vertex.h"
 #include "RecoBaseHit/CellHit.h"
 #include "art/Framework/Principal/Event.h"
+#include "art/Framework/Principal/SubRun.h"
 #include "canvas/Persistency/Common/Ptr.h"
 #include "canvas/Persistency/Common/PtrVector.h"
 #include "nusimdata/SimulationBase/MCFlux.h"
@@ -29,6 +32,16 @@ namespace ncs {
 std::vector<art::Ptr<rb::Prong>> VertexProngs(const art::Event& evt, const art::Ptr<rb::Vertex>& vertex,
                                               const std::string& label, const std::string& inst3D,
                                               const std::string& inst2D);
+
+/// The non-noise slice with the most cells (the first of equals); -1 when none has a cell.
+int LargestSlice(const std::vector<rb::Cluster>& slices);
+
+/// Adds a simulated subrun's good protons on target (its "POTSum" under label) to total and
+/// prints the subrun's figure.
+void AddSubRunPOT(const art::SubRun& sr, const std::string& label, double& total);
+
+/// Writes the one-bin "hTotalPOT" histogram holding total into the module's output directory.
+void WriteTotalPOT(double total);
 
 /// Every hit of the event's hit list, in collection order.
 art::PtrVector<rb::CellHit> AllHits(const art::Event& evt, const std::string& label);

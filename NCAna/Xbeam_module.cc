@@ -19,8 +19,6 @@
 #include "RecoBase/Track.h"
 #include "RecoBase/Vertex.h"
 #include "Simulation/Particle.h"
-#include "SummaryData/POTSum.h"
-#include "TH1F.h"
 #include "TTree.h"
 #include "art/Framework/Core/EDAnalyzer.h"
 #include "art/Framework/Core/ModuleMacros.h"
@@ -351,13 +349,7 @@ void Xbeam::analyze(const art::Event& evt)
   const auto slices = evt.getValidHandle<std::vector<rb::Cluster>>(fSliceLabel);
   const art::FindManyP<rb::Track> fmTrack(slices, evt, fKTrackLabel);
   const art::FindManyP<rb::Vertex> fmVertex(slices, evt, fVertexLabel);
-  int chosen = -1;
-  unsigned int most = 0;
-  for (std::size_t i = 0; i < slices->size(); ++i)
-    if (!(*slices)[i].IsNoise() && (*slices)[i].NCell() > most) {
-      most = (*slices)[i].NCell();
-      chosen = int(i);
-    }
+  const int chosen = LargestSlice(*slices);
   hasSlice = chosen >= 0 ? 1 : 0;
   if (chosen >= 0) {
     if (isMC) Truth(evt, art::Ptr<rb::Cluster>(slices, chosen));
@@ -379,18 +371,10 @@ void Xbeam::analyze(const art::Event& evt)
 
 void Xbeam::endSubRun(const art::SubRun& sr)
 {
-  if (!isMC) return;
-  const auto pot = sr.getValidHandle<sumdata::POTSum>(fMCFluxLabel);
-  fTotalPOT += pot->totgoodpot;
-  std::cout << "POT in subrun " << sr.subRun() << " = " << pot->totgoodpot << std::endl;
+  if (isMC) AddSubRunPOT(sr, fMCFluxLabel, fTotalPOT);
 }
 
-void Xbeam::endJob()
-{
-  art::ServiceHandle<art::TFileService> tfs;
-  TH1F* h = tfs->make<TH1F>("hTotalPOT", ";; POT", 1, 0, 1);
-  h->Fill(0.5, fTotalPOT);
-}
+void Xbeam::endJob() { WriteTotalPOT(fTotalPOT); }
 
 }  // namespace ncs
 
