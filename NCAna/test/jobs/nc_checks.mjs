@@ -11,7 +11,7 @@ import { readFileSync } from 'node:fs';
 const jsrootDir = process.env.JSROOT_DIR;
 if (!jsrootDir) { console.error('JSROOT_DIR is not set'); process.exit(2); }
 const { openFile } = await import(`${jsrootDir}/modules/io.mjs`);
-const { TSelector, treeProcess } = await import(`${jsrootDir}/modules/tree.mjs`);
+const { readRows } = await import('./tree_rows.mjs');
 
 const [fileName, layoutName, logName, ...rest] = process.argv.slice(2);
 // Options: --counts=file.json (the checkout counter: DumpMC has one entry per two-photon pion
@@ -28,19 +28,6 @@ const near = (a, b, tol) => Math.abs(a - b) <= tol * Math.max(1, Math.abs(b));
 // Exposure per module: each study module prints "POT in subrun N = X" once per subrun.
 const potLines = [...log.matchAll(/POT in subrun (\d+) = ([0-9.eE+-]+)/g)].map(m => Number(m[2]));
 const events = [...log.matchAll(/Begin processing the \S+ record/g)].length;
-
-async function readRows(tree, names) {
-   const rows = [];
-   const sel = new TSelector();
-   for (const n of names) sel.addBranch(n, n);
-   sel.Process = function() {
-      const r = {};
-      for (const n of names) { const v = this.tgtobj[n]; r[n] = ArrayBuffer.isView(v) ? Array.from(v) : v; }
-      rows.push(r);
-   };
-   await treeProcess(tree, sel);
-   return rows;
-}
 
 function oscWeight(ccnc, pdg, flux, E) {
    const s = Math.sin(2.4117345 / E) ** 2, p = Math.abs(pdg), t = Math.abs(flux);

@@ -7,7 +7,7 @@ import { readFileSync } from 'node:fs';
 const jsrootDir = process.env.JSROOT_DIR;
 if (!jsrootDir) { console.error('JSROOT_DIR is not set'); process.exit(2); }
 const { openFile } = await import(`${jsrootDir}/modules/io.mjs`);
-const { TSelector, treeProcess } = await import(`${jsrootDir}/modules/tree.mjs`);
+const { readRows } = await import('./tree_rows.mjs');
 
 const [fileName, expectName] = process.argv.slice(2);
 const expect = JSON.parse(readFileSync(expectName, 'utf8'));
@@ -27,17 +27,7 @@ for (const [path, entries] of Object.entries(expect)) {
    const tree = await file.readObject(path);
    if (Number(tree.fEntries) !== entries.length) fail(`${path}: ${tree.fEntries} entries, expected ${entries.length}`);
    const names = [...new Set(entries.flatMap(e => Object.keys(e)))];
-   const rows = [];
-   if (Number(tree.fEntries)) {
-      const sel = new TSelector();
-      for (const n of names) sel.addBranch(n, n);
-      sel.Process = function() {
-         const r = {};
-         for (const n of names) { const v = this.tgtobj[n]; r[n] = ArrayBuffer.isView(v) ? Array.from(v) : v; }
-         rows.push(r);
-      };
-      await treeProcess(tree, sel);
-   }
+   const rows = Number(tree.fEntries) ? await readRows(tree, names) : [];
    entries.forEach((e, i) => {
       for (const [n, v] of Object.entries(e))
          if (!rows[i] || !same(rows[i][n], v)) fail(`${path} entry ${i}: ${n} = ${JSON.stringify(rows[i]?.[n])}, expected ${JSON.stringify(v)}`);
