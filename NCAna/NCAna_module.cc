@@ -209,8 +209,7 @@ void NCAna::analyze(const art::Event& evt)
     const rb::Cluster& slice = (*slices)[i];
     if (slice.IsNoise() || fmVertex.at(i).size() != 1) continue;
 
-    std::vector<rvp::RvpTrack> tracks;
-    for (const art::Ptr<rb::Track>& t : fmTrack.at(i)) tracks.push_back(rvp::MakeRvpTrack(*t));
+    const std::vector<rvp::RvpTrack> tracks = RvpTracks(fmTrack.at(i));
     const int longest = rvp::LongestTrack(tracks);
     rvp::RvpSlice s = rvp::MakeRvpSlice(slice, calibrate, &geom);
     const rvp::SliceVariables pass = rvp::ComputeSliceVariables(s);  // the hit pass's values

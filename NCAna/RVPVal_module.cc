@@ -128,8 +128,7 @@ void RVPVal::analyze(const art::Event& evt)
     if (slice.IsNoise()) continue;
     if (fmVertex.at(i).size() != 1) return;  // ends the event's processing
 
-    std::vector<rvp::RvpTrack> tracks;
-    for (const art::Ptr<rb::Track>& t : fmTrack.at(i)) tracks.push_back(rvp::MakeRvpTrack(*t));
+    const std::vector<rvp::RvpTrack> tracks = RvpTracks(fmTrack.at(i));
     const int longest = rvp::LongestTrack(tracks);
     rvp::RvpSlice s = rvp::MakeRvpSlice(slice, calibrate, &geom);
     const rvp::SliceVariables pass = rvp::ComputeSliceVariables(s, opts);

@@ -128,8 +128,7 @@ void Single::analyze(const art::Event& evt)
   if (!fmVertex.isValid() || fmVertex.at(chosen).size() != 1) return;
   const rb::Cluster& slice = (*slices)[chosen];
 
-  std::vector<rvp::RvpTrack> tracks;
-  for (const art::Ptr<rb::Track>& t : fmTrack.at(chosen)) tracks.push_back(rvp::MakeRvpTrack(*t));
+  const std::vector<rvp::RvpTrack> tracks = RvpTracks(fmTrack.at(chosen));
   const int longest = rvp::LongestTrack(tracks);
   const geo::GeometryBase& geom = *art::ServiceHandle<geo::Geometry>();
   const rvp::CalibrateHit calibrate = [this](const art::Ptr<rb::CellHit>& h, double w) { return MakeRecoHit(h, w); };

@@ -62,6 +62,14 @@ void WriteTotalPOT(double total)
   h->Fill(0.5, total);
 }
 
+std::vector<rvp::RvpTrack> RvpTracks(const std::vector<art::Ptr<rb::Track>>& tracks)
+{
+  std::vector<rvp::RvpTrack> out;
+  out.reserve(tracks.size());
+  for (const art::Ptr<rb::Track>& t : tracks) out.push_back(rvp::MakeRvpTrack(*t));
+  return out;
+}
+
 art::PtrVector<rb::CellHit> AllHits(const art::Event& evt, const std::string& label)
 {
   const auto hits = evt.getValidHandle<std::vector<rb::CellHit>>(label);

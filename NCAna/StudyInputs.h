@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "RecoBase/Cluster.h"
+#include "RecVarPID/RvpFill.h"
 #include "RecoBase/Prong.h"
+#include "RecoBase/Track.h"
 #include "RecoBase/Vertex.h"
 #include "RecoBaseHit/CellHit.h"
 #include "art/Framework/Principal/Event.h"
@@ -42,6 +44,9 @@ void AddSubRunPOT(const art::SubRun& sr, const std::string& label, double& total
 
 /// Writes the one-bin "hTotalPOT" histogram holding total into the module's output directory.
 void WriteTotalPOT(double total);
+
+/// The identifier's view of a slice's tracks, in association order.
+std::vector<rvp::RvpTrack> RvpTracks(const std::vector<art::Ptr<rb::Track>>& tracks);
 
 /// Every hit of the event's hit list, in collection order.
 art::PtrVector<rb::CellHit> AllHits(const art::Event& evt, const std::string& label);

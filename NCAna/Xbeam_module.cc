@@ -301,8 +301,7 @@ void Xbeam::Reco(const art::Event& evt, const rb::Cluster& slice, const std::vec
 {
   const geo::GeometryBase& geom = *art::ServiceHandle<geo::Geometry>();
   const rvp::CalibrateHit calibrate = [this](const art::Ptr<rb::CellHit>& h, double w) { return MakeRecoHit(h, w); };
-  std::vector<rvp::RvpTrack> tracks;
-  for (const art::Ptr<rb::Track>& t : trackPtrs) tracks.push_back(rvp::MakeRvpTrack(*t));
+  const std::vector<rvp::RvpTrack> tracks = RvpTracks(trackPtrs);
   const int longest = rvp::LongestTrack(tracks, true);
   const double longestLength = longest >= 0 ? tracks[longest].length : 0;
   rvp::RvpSlice s = rvp::MakeRvpSlice(slice, calibrate, &geom);
