@@ -114,7 +114,7 @@ DigitHits& Hits() {
 
 constexpr double kGeVPerPE = 0.001;
 
-struct MuonSpec {
+struct PlannedMuon {
   double tns = 100000;               ///< hit time (ns): the slice's mean time
   double showerMips = 3;             ///< energy of the closest hit of the five shower planes, in MIPs
   bool twoView = true;
@@ -125,7 +125,7 @@ struct MuonSpec {
 /// A muon entering at the top, going down and downstream (direction z about 0.36), with one hit
 /// per plane at 1 MIP, the planes 20 to 24 of its range at `showerMips` (the first of them at 0.5
 /// MIP in the closest cell plus a far cell), and, 5 planes later, back at 1 MIP.
-Planted Muon(const MuonSpec& spec) {
+Planted Muon(const PlannedMuon& plan) {
   Planted p;
   const double h = Geom().DetHalfHeight() - 10;
   const TVector3 a(0, h, 1000), b(0, -h, 1000 + 0.39 * 2 * h);
@@ -141,28 +141,28 @@ Planted Muon(const MuonSpec& spec) {
     const double mip = 2 * 0.00157 * Geom().Plane(pl)->Cell(0)->HalfD() / std::fabs(dir.Z());
     const unsigned cell = numutest::CellAt(pl, at);
     const auto pe = [&](double mips) { return static_cast<float>(mips * mip / kGeVPerPE); };
-    double mips = k >= 20 && k < 25 ? spec.showerMips : 1;
-    if (spec.farHitInFirstShowerPlane && (k == 20 || k == 21)) {
+    double mips = k >= 20 && k < 25 ? plan.showerMips : 1;
+    if (plan.farHitInFirstShowerPlane && (k == 20 || k == 21)) {
       // Plane 20: closest cell at half a MIP (its digit goes), plane 21: at two MIPs (half kept);
       // a far cell carries the rest of the shower in both.
       mips = k == 20 ? 0.5 : 2;
-      hits.push_back(Hits().Add(pl, cell + 40, pe(k == 20 ? 3 : 1.5), spec.tns, p));
+      hits.push_back(Hits().Add(pl, cell + 40, pe(k == 20 ? 3 : 1.5), plan.tns, p));
     }
-    hits.push_back(Hits().Add(pl, cell, pe(mips), spec.tns, p));
+    hits.push_back(Hits().Add(pl, cell, pe(mips), plan.tns, p));
     ++k;
   }
   art::PtrVector<rb::CellHit> xHits;
   for (const auto& h : hits)
     if (h->View() == geo::kX) xHits.push_back(h);
-  rb::Track t = spec.twoView ? rb::Track(hits, a, dir) : rb::Track(xHits, geo::kX, a.X(), a.Z(), dir.X(), dir.Z());
-  if (spec.twoView)
+  rb::Track t = plan.twoView ? rb::Track(hits, a, dir) : rb::Track(xHits, geo::kX, a.X(), a.Z(), dir.X(), dir.Z());
+  if (plan.twoView)
     for (const TVector3& at : points) t.AppendTrajectoryPoint(at);
   t.AppendTrajectoryPoint(b);
   rb::Cluster slice(hits);
   p.slices = {rb::Cluster(), slice};
   p.slices[0].SetNoise(true);
   p.tracks = {{t, 1}};
-  if (spec.secondTrack) p.tracks.push_back({t, 1});
+  if (plan.secondTrack) p.tracks.push_back({t, 1});
   // A digit that no hit of any slice has: left unchanged.
   p.digits.emplace_back(daqchannelmap::DAQChannelMap::encodeLChan(2, 5, 5), 0, std::vector<int16_t>{77, 0, 0, 0}, 1);
   return p;
@@ -286,11 +286,11 @@ TEST(BremShowerFilterJob, ShowerFoundDigitsReducedAndClusterPut) {
 TEST(BremShowerFilterJob, SlicesNotExaminedAndNoShowerRejected) {
   struct Case {
     const char* what;
-    MuonSpec spec;
+    PlannedMuon plan;
     double energyCut;
     bool kept;
   };
-  MuonSpec early, edge, late, two, oneView, flat;
+  PlannedMuon early, edge, late, two, oneView, flat;
   early.tns = 24999.9;
   edge.tns = 475000;
   late.tns = 475000.1f;
@@ -305,10 +305,10 @@ TEST(BremShowerFilterJob, SlicesNotExaminedAndNoShowerRejected) {
       {"two tracks", two, 0.05, false},
       {"a one-view track", oneView, 0.05, false},
       {"no energy above twice the MIP", flat, 0.05, false},
-      {"a shower below the energy cut", MuonSpec{}, 50, false},
+      {"a shower below the energy cut", PlannedMuon{}, 50, false},
   };
   for (const auto& c : cases) {
-    const Outcome o = RunSkim([spec = c.spec] { return Muon(spec); }, c.energyCut);
+    const Outcome o = RunSkim([plan = c.plan] { return Muon(plan); }, c.energyCut);
     EXPECT_EQ(o.kept, c.kept) << c.what << "\n" << o.out;
     if (!c.kept) {
       EXPECT_TRUE(o.digits.empty()) << c.what;
