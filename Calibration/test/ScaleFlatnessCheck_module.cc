@@ -6,8 +6,12 @@
 // "AgainstTruth" the reference is instead the peak of the same hits' true MeV per cm (the scale
 // analyzer's true-peak fit), for samples whose muon energy loss is not known beforehand.
 // "WindowBins" (200 over 0-5 MeV/cm) sets the calibrated window's binning: about one bin per
-// PECorr/cm, as the scale analyzer bins it, keeps the peak fit's range a few bins wide. Prints the
-// figures; fails the job otherwise.
+// PECorr/cm, as the scale analyzer bins it, keeps the peak fit's range a few bins wide.
+// Tracks that stop inside and tracks that cross can be two samples of different mean PECorr/cm
+// (faster muons lose more on average), and their mix changes along the cell (muons from above stop in the
+// upper part of the vertical cells): each hit therefore counts relative to its own sample's mean
+// over the view, so that only a slope of the calibration moves a bin. The plain mean of the bins
+// is printed too. Prints the figures; fails the job otherwise.
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -72,8 +76,8 @@ public:
         const double cw = calib::CurveW(*cg, h->W());
         const int bin = int(std::floor((cw / (2 * cg->HalfL()) + 0.5) * 10));
         if (bin >= 0 && bin < 10) {
-          fSum[v][bin] += reco.PECorr() / h->Path();
-          ++fN[v][bin];
+          fSum[stops][v][bin] += reco.PECorr() / h->Path();
+          ++fN[stops][v][bin];
         }
         if (!stops) continue;
         double pos[3];
@@ -91,33 +95,7 @@ public:
   void endJob() override
   {
     int bad = 0;
-    for (int v = 0; v < 2; ++v) {
-      double sum = 0;
-      int nb = 0;
-      for (int b = 0; b < 10; ++b)
-        if (fN[v][b] >= fMinBinHits) {
-          sum += fSum[v][b] / fN[v][b];
-          ++nb;
-        }
-      if (nb < 5) {
-        std::printf("ScaleFlatnessCheck: view %d has %d bins of %d hits or more  FAIL\n", v, nb, fMinBinHits);
-        ++bad;
-        continue;
-      }
-      const double mean = sum / nb;
-      double worst = 0;
-      for (int b = 0; b < 10; ++b)
-        if (fN[v][b] >= fMinBinHits) worst = std::max(worst, std::abs(fSum[v][b] / fN[v][b] / mean - 1));
-      const bool ok = worst <= fFlatTolerance;
-      bad += !ok;
-      std::printf("ScaleFlatnessCheck: view %d: PECorr/cm %.4g over %d bins, largest deviation %.2f %%%s\n", v, mean, nb,
-                  100 * worst, ok ? "" : "  FAIL");
-      std::printf("ScaleFlatnessCheck: view %d bins (far end first), mean / view mean and hits:", v);
-      for (int b = 0; b < 10; ++b)
-        if (fN[v][b] >= fMinBinHits) std::printf(" %.4f (%ld)", fSum[v][b] / fN[v][b] / mean, fN[v][b]);
-        else std::printf(" - (%ld)", fN[v][b]);
-      std::printf("\n");
-    }
+    for (int v = 0; v < 2; ++v) bad += !CheckFlatness(v);
     double err = 0, trueErr = 0;
     const double peak = calib::fitMEU(&fWindow, err, false) / 1000;
     const double reference = fAgainstTruth ? calib::fitMEU(&fTrueWindow, trueErr, true) / 1000 : fDEdx;
@@ -134,11 +112,66 @@ public:
   }
 
 private:
+  /// Prints view v's bins, relative to their sample's mean and plain; false when a bin is off.
+  bool CheckFlatness(int v) const
+  {
+    double sampleMean[2] = {};
+    for (int k = 0; k < 2; ++k) {
+      double sum = 0;
+      long n = 0;
+      for (int b = 0; b < 10; ++b) {
+        sum += fSum[k][v][b];
+        n += fN[k][v][b];
+      }
+      sampleMean[k] = n ? sum / n : 0;
+    }
+    std::vector<int> bins;
+    double relative[10] = {}, plain[10] = {};
+    long hits[10] = {};
+    for (int b = 0; b < 10; ++b) {
+      double rel = 0, sum = 0;
+      for (int k = 0; k < 2; ++k) {
+        hits[b] += fN[k][v][b];
+        sum += fSum[k][v][b];
+        if (fN[k][v][b]) rel += fSum[k][v][b] / sampleMean[k];
+      }
+      if (hits[b] < fMinBinHits) continue;
+      bins.push_back(b);
+      relative[b] = rel / hits[b];
+      plain[b] = sum / hits[b];
+    }
+    if (bins.size() < 5) {
+      std::printf("ScaleFlatnessCheck: view %d has %zu bins of %d hits or more  FAIL\n", v, bins.size(), fMinBinHits);
+      return false;
+    }
+    const auto meanOf = [&bins](const double* x) {
+      double sum = 0;
+      for (const int b : bins) sum += x[b];
+      return sum / double(bins.size());
+    };
+    const double relMean = meanOf(relative), plainMean = meanOf(plain);
+    double worst = 0, plainWorst = 0;
+    for (const int b : bins) {
+      worst = std::max(worst, std::abs(relative[b] / relMean - 1));
+      plainWorst = std::max(plainWorst, std::abs(plain[b] / plainMean - 1));
+    }
+    const bool ok = worst <= fFlatTolerance;
+    std::printf("ScaleFlatnessCheck: view %d: PECorr/cm %.4g over %zu bins (stopping tracks %.4g, crossing %.4g), "
+                "largest deviation %.2f %% (%.2f %% without the samples' means)%s\n",
+                v, plainMean, bins.size(), sampleMean[1], sampleMean[0], 100 * worst, 100 * plainWorst, ok ? "" : "  FAIL");
+    std::printf("ScaleFlatnessCheck: view %d bins (far end first), mean / view mean, plain mean / view mean and hits:", v);
+    for (int b = 0; b < 10; ++b)
+      if (hits[b] >= fMinBinHits) std::printf(" %.4f %.4f (%ld)", relative[b] / relMean, plain[b] / plainMean, hits[b]);
+      else std::printf(" - (%ld)", hits[b]);
+    std::printf("\n");
+    return ok;
+  }
+
   int fMinBinHits;
   double fFlatTolerance, fDEdx, fScaleTolerance;
   bool fAgainstTruth;  ///< reference: the true MeV/cm peak of the same hits, not fDEdx
-  double fSum[2][10] = {};
-  long fN[2][10] = {};
+  double fSum[2][2][10] = {};  ///< PECorr/cm summed by [stops inside][view][bin]
+  long fN[2][2][10] = {};
   TH1D fWindow;      ///< MeV/cm of window hits
   TH1D fTrueWindow;  ///< their true MeV/cm
 };
