@@ -41,7 +41,11 @@ namespace g4lite {
 
 namespace {
 constexpr long kMaxStepsPerTrack = 1000000;
-constexpr int kMaxZeroSteps = 1000;
+constexpr int kMaxStalledSteps = 1000;
+// A step shorter than this makes no progress: near a boundary met at a grazing angle the
+// navigator's push past it can be lost in the rounding of a large coordinate, and the track
+// crawls on the spot with steps of a few picometres until the step limit.
+const double kNoProgressStep = 10 * nanometer;
 const double kLowestEnergy = 1 * keV;  // e+-, gamma: below, the energy is deposited
 
 struct BuiltInProcessObject : G4VProcess {
@@ -215,7 +219,8 @@ void Engine::ProcessEvent(G4Event* event, const UserActions& actions) {
     if (fStuckInEvent > 0) {
       G4ExceptionDescription d;
       d << fStuckInEvent << " stuck track(s) killed in event " << event->GetEventID()
-        << " (more than " << kMaxStepsPerTrack << " steps or " << kMaxZeroSteps << " zero-length steps in a row)";
+        << " (more than " << kMaxStepsPerTrack << " steps or " << kMaxStalledSteps
+        << " steps in a row shorter than 10 nm)";
       G4Exception("G4SteppingManager::Stepping", "StuckTrack", JustWarning, d);
     }
     if (actions.event) actions.event->EndOfEventAction(event);
@@ -235,7 +240,7 @@ void Engine::StartTracking(G4Track* track) {
   fProperTimeLeft = (!def->GetPDGStable() && tau > 0) ? -std::log(1.0 - G4UniformRand()) * tau : DBL_MAX;
   fMscPath = 0;
   fMscPBeta = 0;
-  fZeroSteps = 0;
+  fStalledSteps = 0;
   fNavigator->InitTrack(track->GetPosition().x() / cm, track->GetPosition().y() / cm, track->GetPosition().z() / cm,
                         track->GetMomentumDirection().x(), track->GetMomentumDirection().y(),
                         track->GetMomentumDirection().z());
@@ -274,8 +279,8 @@ void Engine::TrackOne(G4Track* track) {
     // The post-step point becomes the current point.
     track->SetTouchableHandle(track->GetNextTouchableHandle());
     track->SetMaterial(track->GetNextMaterial(), CoupleOf(track->GetTouchableHandle()));
-    fZeroSteps = fStep.GetStepLength() > 0 ? 0 : fZeroSteps + 1;
-    if ((steps >= kMaxStepsPerTrack || fZeroSteps >= kMaxZeroSteps) &&
+    fStalledSteps = fStep.GetStepLength() >= kNoProgressStep ? 0 : fStalledSteps + 1;
+    if ((steps >= kMaxStepsPerTrack || fStalledSteps >= kMaxStalledSteps) &&
         (track->GetTrackStatus() == fAlive || track->GetTrackStatus() == fStopButAlive)) {
       track->SetTrackStatus(fStopAndKill);
       ++fStuckInEvent;

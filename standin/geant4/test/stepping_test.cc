@@ -168,3 +168,31 @@ TEST(Particles, TableFromTheDatabaseLifetimesAndIons) {
 }
 
 }  // namespace
+
+TEST(Stepping, ATrackCrawlingAlongABoundaryIsKilledAfterAThousandStalledSteps) {
+  g4test::Setup setup(g4test::DetectorFile("far-tiny16.gdml"));
+  StepLog log;
+  setup.runManager->SetUserAction(&log);
+  // The planes' faces, where a neutrino along z crosses them.
+  setup.gun.Set(14, G4ThreeVector(123 * mm, 234 * mm, -300 * mm), G4ThreeVector(0, 0, 1), 1 * GeV);
+  setup.runManager->BeamOn(1);
+  std::vector<double> faces;
+  for (const StepRecord& s : log.steps)
+    if (s.status == fGeomBoundary) faces.push_back(s.post.z());
+  ASSERT_GE(faces.size(), 10u);
+  // From a face, almost along it: the push past the face changes z by less than its rounding, so
+  // the track takes zero-length steps (first case) or steps of picometres (second) on the spot.
+  const struct {
+    std::size_t face;
+    double dz;
+  } cases[] = {{6, -1e-8}, {9, -1e-6}};
+  for (const auto& c : cases) {
+    log.steps.clear();
+    setup.gun.Set(12, G4ThreeVector(123 * mm, 234 * mm, faces[c.face]), G4ThreeVector(1, 0.1, c.dz).unit(), 20 * MeV);
+    setup.runManager->BeamOn(1);
+    std::size_t stalled = 0;
+    for (const StepRecord& s : log.steps) stalled += s.length < 1e-5 * mm;
+    EXPECT_EQ(stalled, 1000u) << "face " << c.face << ", dz " << c.dz;
+    EXPECT_LE(log.steps.size(), 1010u) << "face " << c.face << ", dz " << c.dz;
+  }
+}

@@ -37,6 +37,8 @@ double MCTrajectory::TotalLength() const
 }
 
 namespace {
+constexpr std::size_t kMaxSkipped = 256;
+
 /// Distance of p from the segment a-b (from a when the segment has no length).
 double DistanceToSegment(const TVector3& p, const TVector3& a, const TVector3& b)
 {
@@ -58,10 +60,13 @@ void MCTrajectory::Sparsify(double margin, bool keep_second_to_last)
   list_type kept{ftrajectory[0]};
   size_type anchor = 0;
   // Extend the segment from the anchor as long as every point skipped lies within the margin.
+  // Each extension re-checks every skipped point, so a segment skips at most kMaxSkipped points
+  // (a muon's multiple scattering leaves the margin long before): a track stuck on one spot for
+  // a million steps would otherwise cost 10^12 distance computations.
   size_type next = anchor + 1;
   while (next < lastFixed) {
     const size_type candidate = next + 1;
-    bool fits = true;
+    bool fits = candidate - anchor - 1 <= kMaxSkipped;
     for (size_type k = anchor + 1; k < candidate && fits; ++k)
       fits = DistanceToSegment(ftrajectory[k].first.Vect(), ftrajectory[anchor].first.Vect(),
                                ftrajectory[candidate].first.Vect()) <= margin;

@@ -75,6 +75,22 @@ TEST(MCTrajectory, SparsifyKeepsEndsAndBends)
   EXPECT_DOUBLE_EQ(a.TotalLength(), t.TotalLength());
 }
 
+TEST(MCTrajectory, SparsifyOfATrackStuckOnOneSpotStaysCheap)
+{
+  // A track crawling on the spot for 10^5 steps: every point lies within the margin of any
+  // segment, so only the bound on the points one segment may skip limits the work and the
+  // points kept (one in 257 and the ends).
+  simb::MCTrajectory t;
+  const TLorentzVector m(0, 0, 1, 1);
+  const int n = 100000;
+  for (int i = 0; i < n; ++i) t.Add(TLorentzVector(1e-9 * i, 0, 5000, 0), m);
+  t.Add(TLorentzVector(3, 0, 5000, 1), m);
+  t.Sparsify(0.1);
+  EXPECT_EQ(t.size(), std::size_t((n - 1) / 257 + 2));
+  EXPECT_DOUBLE_EQ(t.X(t.size() - 1), 3);
+  EXPECT_DOUBLE_EQ(t.X(0), 0);
+}
+
 TEST(MCTruth, SetNeutrinoFindsNeutrinoAndLepton)
 {
   simb::MCTruth truth;

@@ -141,7 +141,7 @@ class Engine {
   double fProperTimeLeft = 0;
   double fMscPath = 0;   // path so far in radiation lengths at the momentum fMscPBeta (scattering)
   double fMscPBeta = 0;  // p beta (MeV/c) when fMscPath was last updated
-  int fZeroSteps = 0;
+  int fStalledSteps = 0;
   const MaterialTables* fTables = nullptr;
   double fMaxStep = 0;
   bool fPostStepDone = false;
