@@ -1,7 +1,8 @@
 // Ptrs resolving through a principal that remembers the products it found: Ptrs into many
 // products, interleaved (more products than the principal remembers at once, so that entries
 // replace each other), reach the right elements; the errors of unresolvable Ptrs are unchanged,
-// and a product found absent is found once it is put.
+// a product found absent is found once it is put, and an event that moves to another subrun
+// forgets the subrun products it found.
 
 #include "art/Framework/Principal/Principal.h"
 #include "canvas/Persistency/Common/Ptr.h"
@@ -97,5 +98,23 @@ namespace {
                      std::make_unique<art::Wrapper<Ints>>(std::make_unique<Ints>(Ints{7, 8, 9})));
     art::Ptr<int> const after(e.id(Event::kProducts), 2, nullptr);
     EXPECT_EQ(*after, 9);
+  }
+
+  TEST(PtrResolution, EventMovedToAnotherSubRunReachesThatSubRunsProduct)
+  {
+    Event e;
+    auto const& bd = e.registry.addBranch(
+      art::BranchDescription(art::InSubRun, "ints", "std::vector<int>", "sr", "", "P", &typeid(Ints)));
+    art::SubRunPrincipal first(art::SubRunAuxiliary(art::SubRunID(1, 1), {}), e.registry);
+    art::SubRunPrincipal second(art::SubRunAuxiliary(art::SubRunID(1, 2), {}), e.registry);
+    first.put(bd, std::make_unique<art::Wrapper<Ints>>(std::make_unique<Ints>(Ints{1, 2})));
+    second.put(bd, std::make_unique<art::Wrapper<Ints>>(std::make_unique<Ints>(Ints{3, 4})));
+    e.principal->setSubRunPrincipal(&first);
+    EXPECT_EQ(*art::Ptr<int>(bd.productID(), 1, nullptr), 2);
+    // Same ProductID, now in the other subrun: neither the principal's table nor its last
+    // answer may hand back the first subrun's elements.
+    e.principal->setSubRunPrincipal(&second);
+    EXPECT_EQ(*art::Ptr<int>(bd.productID(), 1, nullptr), 4);
+    EXPECT_EQ(*art::Ptr<int>(bd.productID(), 0, e.principal.get()), 3);
   }
 } // namespace

@@ -73,8 +73,10 @@ namespace art {
   Principal::found(ProductID id) const
   {
     FoundProduct& entry = fFound[id.value() % fFound.size()];
-    if (entry.elements.product && entry.id == id)
+    if (entry.elements.product && entry.id == id) {
+      rememberLast(id, entry.elements);
       return &entry;
+    }
     BranchDescription const* bd = fRegistry->find(id);
     if (!bd)
       return nullptr;
@@ -84,6 +86,7 @@ namespace art {
         if (!product)
           return nullptr;
         entry = {id, ProductElements::of(product)};
+        rememberLast(id, entry.elements);
         return &entry;
       }
     return nullptr;

@@ -87,6 +87,7 @@ namespace art {
     {
       fParent = p;
       fFound = {};
+      forgetLast();
     }
 
   private:
@@ -111,7 +112,8 @@ namespace art {
     /// Products getIt found, by ProductID: resolving the Ptrs of a collection looks each
     /// product up once, not once per Ptr. A product stays where it is, unchanged, for the
     /// principal's life (groups are only ever filled), so an entry never goes stale; absent
-    /// products are not kept.
+    /// products are not kept. The last one found is also the getter's inline answer
+    /// (EDProductGetter::elementsFor).
     struct FoundProduct {
       ProductID id;
       ProductElements elements;

@@ -20,19 +20,11 @@ namespace art {
     return e;
   }
 
-  namespace {
-    EDProductGetter const* gCurrentGetter = nullptr;
-  }
-
-  EDProductGetter const*
-  detail::currentProductGetter()
-  {
-    return gCurrentGetter;
-  }
+  EDProductGetter const* detail::gCurrentProductGetter = nullptr;
 
   void
   detail::setCurrentProductGetter(EDProductGetter const* g)
   {
-    gCurrentGetter = g;
+    gCurrentProductGetter = g;
   }
 } // namespace art

@@ -134,7 +134,7 @@ namespace art {
       if (isNull())
         return nullptr;
       EDProductGetter const* getter = fGetter ? fGetter : detail::currentProductGetter();
-      ProductElements const e = getter ? getter->elementsOf(fID) : ProductElements{};
+      ProductElements const e = getter ? getter->elementsFor(fID) : ProductElements{};
       // An element of a vector of exactly T: its address from where the elements lie.
       if (e.type && *e.type == typeid(T) && fKey < e.count && (fKey == 0 || e.stride == sizeof(T)))
         return fItem = reinterpret_cast<T const*>(e.first + fKey * sizeof(T));
