@@ -68,17 +68,27 @@ namespace artbench {
     explicit BigReader(fhicl::ParameterSet const& ps) : fTake(ps.get<std::string>("take", "ptrs")) {}
     void analyze(art::Event const& e) override
     {
-      double sum = 0;
-      if (fTake != "one")
+      // Each loop sums into a local of its own, kept in a register: a sum whose address is
+      // taken (DoNotOptimize) is stored and reloaded on every element, and the timing would be
+      // that store-to-load chain's, not the reading's.
+      if (fTake != "one") {
+        double sum = 0;
         for (auto const& p : *e.getValidHandle<std::vector<art::Ptr<float>>>("big"))
           sum += *p;
-      if (fTake != "ptrs")
+        benchmark::DoNotOptimize(sum);
+      }
+      if (fTake != "ptrs") {
+        double sum = 0;
         for (int i : *e.getValidHandle<std::vector<int>>("big"))
           sum += i;
-      if (fTake == "all")
+        benchmark::DoNotOptimize(sum);
+      }
+      if (fTake == "all") {
+        double sum = 0;
         for (float f : *e.getValidHandle<std::vector<float>>("big"))
           sum += f;
-      benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(sum);
+      }
     }
 
   private:
