@@ -224,10 +224,10 @@ if(TARGET art_RootOutput AND TARGET art_RootInput AND NOT ONYX_SANITIZE)
     WORKING_DIRECTORY "${_real_a}" FIXTURES_REQUIRED calib_response_real_loop_a
     FIXTURES_SETUP calib_response_real_loop_a_fit LABELS validation
     PASS_REGULAR_EXPRESSION "view 0: lambda = [0-9.]+ .*view 1: lambda = [0-9.]+ .*768 curves written")
-  # Passes B and C on the simulated chain: stopping cosmic muons simulated once (sixteen one-event
-  # jobs side by side, with their transport and photon truth); pass B reads parts 1-8 (tracks
+  # Passes B and C on the simulated chain: stopping cosmic muons simulated once (48 one-event
+  # jobs side by side, with their transport and photon truth); pass B reads parts 1-32 (tracks
   # that stop inside, pass A's curves -> MuonDEdx -> AbsCalib -> the scale writer), pass C parts
-  # 9-16 and pass A's through-going digits (pass A's curves and pass B's scale: flatness along
+  # 33-48 and pass A's through-going digits (pass A's curves and pass B's scale: flatness along
   # the cells, the GeV/cm peak of the stopping tracks against the true one; stopping muons alone
   # reach the lower half of the vertical cells too rarely for the flatness).
   set(_real_stop "${CMAKE_CURRENT_BINARY_DIR}/loop_response/real_stop")
@@ -236,7 +236,7 @@ if(TARGET art_RootOutput AND TARGET art_RootInput AND NOT ONYX_SANITIZE)
   file(MAKE_DIRECTORY "${_real_stop}" "${_real_b}" "${_real_c}")
   set(_real_b_files "")
   set(_real_c_files "")
-  foreach(_n RANGE 1 16)
+  foreach(_n RANGE 1 48)
     math(EXPR _seed "410100 + ${_n}")
     file(WRITE "${_real_stop}/stop_sim_${_n}.fcl"
       "#include \"Calibration/test/loop_response/real_stop_sim.fcl\"\n"
@@ -248,7 +248,7 @@ if(TARGET art_RootOutput AND TARGET art_RootInput AND NOT ONYX_SANITIZE)
       "physics.producers.daq.Seed: 3${_seed}\n")
     onyx_job_test(calib_response_real_stop_sim_${_n} CONFIG "${_real_stop}/stop_sim_${_n}.fcl"
       WORKING_DIRECTORY "${_real_stop}" FIXTURES_SETUP calib_response_real_stop_digits LABELS validation)
-    if(_n LESS_EQUAL 8)
+    if(_n LESS_EQUAL 32)
       list(APPEND _real_b_files "\"${_real_stop}/stop_digits_${_n}.root\"")
     else()
       list(APPEND _real_c_files "\"${_real_stop}/stop_digits_${_n}.root\"")

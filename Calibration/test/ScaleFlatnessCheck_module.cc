@@ -10,8 +10,9 @@
 // Tracks that stop inside and tracks that cross can be two samples of different mean PECorr/cm
 // (faster muons lose more on average), and their mix changes along the cell (muons from above stop in the
 // upper part of the vertical cells): each hit therefore counts relative to its own sample's mean
-// over the view, so that only a slope of the calibration moves a bin. The plain mean of the bins
-// is printed too. Prints the figures; fails the job otherwise.
+// over the view, so that only a slope of the calibration moves a bin; hits less than 100 cm from
+// a track's stop, where the energy loss rises towards the stop, are left out of the bins. The
+// plain mean of the bins is printed too. Prints the figures; fails the job otherwise.
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -35,6 +36,8 @@
 namespace calibtest {
 
 class ScaleFlatnessCheck : public art::EDAnalyzer {
+  static constexpr double kWindowStart = 100, kWindowEnd = 220;  ///< cm from the stop
+
 public:
   explicit ScaleFlatnessCheck(const fhicl::ParameterSet& p)
       : art::EDAnalyzer(p),
@@ -75,17 +78,17 @@ public:
         const int v = pg->View() == geo::kX ? 0 : 1;
         const double cw = calib::CurveW(*cg, h->W());
         const int bin = int(std::floor((cw / (2 * cg->HalfL()) + 0.5) * 10));
-        if (bin >= 0 && bin < 10) {
+        double pos[3];
+        geom->CellInfo(unsigned(h->Plane()), unsigned(h->Cell()), nullptr, pos);
+        (v == 0 ? pos[1] : pos[0]) = h->W();
+        const double dist = stops ? (TVector3(pos[0], pos[1], pos[2]) - stop).Mag() : kWindowStart;
+        if (bin >= 0 && bin < 10 && dist >= kWindowStart) {
           fSum[stops][v][bin] += reco.PECorr() / h->Path();
           ++fN[stops][v][bin];
         }
         if (!stops) continue;
-        double pos[3];
-        geom->CellInfo(unsigned(h->Plane()), unsigned(h->Cell()), nullptr, pos);
-        (v == 0 ? pos[1] : pos[0]) = h->W();
-        const double dist = (TVector3(pos[0], pos[1], pos[2]) - stop).Mag();
         // Against truth, hits without a true deposit (events without truth) are left out.
-        if (dist >= 100 && dist < 220 && !(fAgainstTruth && !(h->TrueMeV() > 0))) {
+        if (dist >= kWindowStart && dist < kWindowEnd && !(fAgainstTruth && !(h->TrueMeV() > 0))) {
           fWindow.Fill(1000 * reco.GeV() / h->Path());
           fTrueWindow.Fill(h->TrueMeV() / h->Path());
         }
