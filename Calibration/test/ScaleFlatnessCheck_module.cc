@@ -8,11 +8,12 @@
 // "WindowBins" (200 over 0-5 MeV/cm) sets the calibrated window's binning: about one bin per
 // PECorr/cm, as the scale analyzer bins it, keeps the peak fit's range a few bins wide.
 // Tracks that stop inside and tracks that cross can be two samples of different mean PECorr/cm
-// (faster muons lose more on average), and their mix changes along the cell (muons from above stop in the
-// upper part of the vertical cells): each hit therefore counts relative to its own sample's mean
-// over the view, so that only a slope of the calibration moves a bin; hits less than 100 cm from
-// a track's stop, where the energy loss rises towards the stop, are left out of the bins. The
-// plain mean of the bins is printed too. Prints the figures; fails the job otherwise.
+// (faster muons lose more on average), and their mix changes along the cell (muons from above
+// stop in the upper part of the vertical cells): each hit therefore counts relative to its own
+// sample's mean over the view, so that only a slope of the calibration moves a bin; hits less
+// than 100 cm from a track's stop, where the energy loss rises towards the stop, are left out of
+// the bins. The plain mean of the bins is printed too. Prints the figures; fails the job
+// otherwise.
 #include <cmath>
 #include <cstdio>
 #include <vector>
