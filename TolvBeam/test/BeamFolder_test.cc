@@ -55,7 +55,7 @@ protected:
 TEST_F(SpillFile, ReadsTheNearestSpillWithinTheWindow)
 {
   TolvBeam beam;
-  auto folder = beam.getBeamFolder("NuMI", "file:" + standard(), 1.0);
+  auto folder = beam.getBeamFolder("Beam", "file:" + standard(), 1.0);
   EXPECT_EQ(folder->NSpills(), 4u);
   EXPECT_TRUE(folder->GetTimeList().empty());
 
@@ -82,7 +82,7 @@ TEST_F(SpillFile, ReadsTheNearestSpillWithinTheWindow)
 TEST_F(SpillFile, FailedReads)
 {
   TolvBeam beam;
-  auto folder = beam.getBeamFolder("NuMI", standard(), 1.0);
+  auto folder = beam.getBeamFolder("Beam", standard(), 1.0);
   struct Case {
     const char* what;
     double t;
@@ -90,7 +90,7 @@ TEST_F(SpillFile, FailedReads)
     std::string expected;  // part of the message
   };
   const std::vector<Case> cases = {
-      {"no spill in the window", 200.0, "E:TRTGTD", "no spill of bundle 'NuMI' within 1 s of 200"},
+      {"no spill in the window", 200.0, "E:TRTGTD", "no spill of bundle 'Beam' within 1 s of 200"},
       {"device missing from the spill", 100.0, "E:NSLINA", "device 'E:NSLINA' has no reading"},
       {"injected device failure", 101.0, "E:NSLINA", "read timed out"},
       {"injected spill failure", 300.0, "E:TRTGTD", "service unavailable"},
@@ -147,7 +147,7 @@ TEST_F(SpillFile, MalformedFiles)
     SCOPED_TRACE(c.what);
     const std::string path = write("bad.txt", c.text);
     try {
-      beam.getBeamFolder("NuMI", path, 1.0);
+      beam.getBeamFolder("Beam", path, 1.0);
       ADD_FAILURE() << "no exception";
     } catch (const WebAPIException& e) {
       const std::string what = e.what();
@@ -161,13 +161,13 @@ TEST_F(SpillFile, URLsAndWindows)
 {
   TolvBeam beam;
   const std::string path = standard();
-  EXPECT_NO_THROW(beam.getBeamFolder("NuMI", "file://" + path, 0.5));
-  EXPECT_THROW(beam.getBeamFolder("NuMI", "https://beamdb.example/data", 1.0), WebAPIException);
-  EXPECT_THROW(beam.getBeamFolder("NuMI", "", 1.0), WebAPIException);
-  EXPECT_THROW(beam.getBeamFolder("NuMI", path, 0.0), WebAPIException);
-  EXPECT_THROW(beam.getBeamFolder("NuMI", path, -1.0), WebAPIException);
+  EXPECT_NO_THROW(beam.getBeamFolder("Beam", "file://" + path, 0.5));
+  EXPECT_THROW(beam.getBeamFolder("Beam", "https://beamdb.example/data", 1.0), WebAPIException);
+  EXPECT_THROW(beam.getBeamFolder("Beam", "", 1.0), WebAPIException);
+  EXPECT_THROW(beam.getBeamFolder("Beam", path, 0.0), WebAPIException);
+  EXPECT_THROW(beam.getBeamFolder("Beam", path, -1.0), WebAPIException);
   try {
-    beam.getBeamFolder("NuMI", (fDir / "missing.txt").string(), 1.0);
+    beam.getBeamFolder("Beam", (fDir / "missing.txt").string(), 1.0);
     ADD_FAILURE() << "no exception";
   } catch (const WebAPIException& e) {
     EXPECT_NE(std::string(e.what()).find("cannot open spill file"), std::string::npos);

@@ -86,7 +86,7 @@ std::string Job(const std::string& file)
     physics: { producers: { spill: { module_type: TolvDBSpillInfo
         MinPOTCut: 1 MinHornICut: -1 MaxHornICut: 1 MinPosXCut: 1 MaxPosXCut: 2 MinPosYCut: 3 MaxPosYCut: 5
         MinWidthXCut: 1 MaxWidthXCut: 2 MinWidthYCut: -10000 MaxWidthYCut: 0 MaxDeltaTCut: 2.6e8
-        RawDataLabel: daq TimeWindow: 10 URL: "file:)" + file + R"(" Bundle: NuMI
+        RawDataLabel: daq TimeWindow: 10 URL: "file:)" + file + R"(" Bundle: Beam
         PotLabel: generator UseBPMS: true UseBeamP: true } }
       analyzers: { pot: { module_type: POTReader } }
       p: [spill] e: [pot] trigger_paths: [p] end_paths: [e] })";

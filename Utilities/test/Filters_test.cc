@@ -184,7 +184,7 @@ TEST(BeamSpillVeto, Decisions)
   for (const VetoCase& c : cases) {
     std::ostringstream f;
     f << "{ module_type: " << c.module << " RawDataLabel: daq VetoWindow: " << c.window
-      << " DBTimeWindow: 10 URL: \"file:" << FILTERS_TEST_DIR << "/spills.txt\" Bundle: NuMI }";
+      << " DBTimeWindow: 10 URL: \"file:" << FILTERS_TEST_DIR << "/spills.txt\" Bundle: Beam }";
     testing::internal::CaptureStdout();
     {
       art::test::TestJob job(Job(f.str(), std::string("TolvBeam: {} Geometry: @local::standard_geometry_fd ") +
