@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "DAQChannelMap/DAQChannelMap.h"
@@ -157,19 +160,31 @@ public:
   uint32_t n_groups() const {
     return bound_list_.empty() ? 0u : static_cast<uint32_t>(bound_list_.size() - 1);
   }
-  /// Copies of the hits of group g; std::out_of_range for g >= n_groups().
+  /// Copies of the hits of group g; std::out_of_range for g >= n_groups() and for boundaries that
+  /// decrease or pass the end of the list (a damaged product).
   HitList get(uint32_t g) const {
-    const std::size_t lo = low(g), hi = high(g);
+    const auto [lo, hi] = bounds(g);
     return HitList(get_it(lo), get_it(hi));
   }
   /// All hits, group after group.
   const HitList& get() const { return hits_; }
-  std::size_t group_size(uint32_t g) const { return high(g) - low(g); }
+  std::size_t group_size(uint32_t g) const {
+    const auto [lo, hi] = bounds(g);
+    return hi - lo;
+  }
   bool check_empty() const { return hits_.empty(); }
 
 private:
   std::size_t low(uint32_t g) const { return bound_list_.at(g); }
   std::size_t high(uint32_t g) const { return bound_list_.at(std::size_t(g) + 1); }
+  std::pair<std::size_t, std::size_t> bounds(uint32_t g) const {
+    const std::size_t lo = low(g), hi = high(g);
+    if (lo > hi || hi > hits_.size())
+      throw std::out_of_range("GroupedHitList: group " + std::to_string(g) + " has boundaries [" + std::to_string(lo) +
+                              ", " + std::to_string(hi) + "), not an increasing range inside the " +
+                              std::to_string(hits_.size()) + " hits");
+    return {lo, hi};
+  }
   HitList::const_iterator get_it(std::size_t i) const {
     return hits_.begin() + static_cast<std::ptrdiff_t>(i);
   }

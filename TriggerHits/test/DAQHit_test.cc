@@ -83,6 +83,21 @@ TEST(GroupedHitList, GroupsAndRangeChecks)
     }
     EXPECT_THROW(g.get(c.groups), std::out_of_range);
   }
+  // Damaged boundaries (a product read from a file): refused, never read past the list.
+  const struct {
+    const char* what;
+    std::vector<std::size_t> bounds;
+    uint32_t group;
+  } damaged[] = {
+      {"past the end", {0, 5}, 0},
+      {"decreasing", {0, 2, 1}, 1},
+      {"both past the end", {4, 6}, 0},
+  };
+  for (const auto& c : damaged) {
+    const GroupedHitList<onyxddt::TDC> g(hits, c.bounds);
+    EXPECT_THROW(g.get(c.group), std::out_of_range) << c.what;
+    EXPECT_THROW(g.group_size(c.group), std::out_of_range) << c.what;
+  }
 }
 
 TEST(DAQHit, ChannelDecodingViewsAndDCM)
