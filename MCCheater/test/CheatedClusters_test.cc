@@ -1,7 +1,9 @@
-// The cheated-cluster id rule: the track id is the id's thousands, rounded down.
+// The cheated-cluster id rule (the track id is the id's thousands, rounded down), the hit
+// membership keys and the slice-interaction pairing by efficiency.
 #include <gtest/gtest.h>
 
 #include "MCCheater/CheatedClusters.h"
+#include "MCCheater/FaveIdsByEfficiency.h"
 #include "MCCheater/HitMembership.h"
 
 TEST(CheatedClusters, TrackIDIsTheThousandsRoundedDown)
@@ -36,4 +38,32 @@ TEST(HitMembership, KeysPerProduct)
                         Case{b, 7, false}, Case{a, 100001, false}, Case{b, 4, false}, Case{c, 0, false}})
     EXPECT_EQ(m.Contains(ptr(k.id, k.key)), k.in) << k.id.value() << "/" << k.key;
   EXPECT_FALSE(cheat::HitMembership(art::PtrVector<rb::CellHit>()).Contains(ptr(a, 0)));
+}
+
+TEST(FaveIdsByEfficiency, MutualBestByEfficiency)
+{
+  const auto cell = [](double eff, bool null = false) {
+    cheat::NeutrinoEffPur e;
+    if (!null) e.neutrinoInt = art::Ptr<simb::MCTruth>(art::ProductID(4), 0, nullptr);
+    e.efficiency = eff;
+    e.purity = 1 - eff;  // a purity rule would choose differently
+    return e;
+  };
+  const std::vector<cheat::NeutrinoWithIndex> two(2);
+  struct Case {
+    const char* name;
+    std::vector<std::vector<cheat::NeutrinoEffPur>> table;
+    std::vector<int> fave;
+  };
+  const Case cases[] = {
+    {"each slice its own", {{cell(0.9), cell(0.1)}, {cell(0.2), cell(0.8)}}, {0, 1}},
+    // Both slices prefer interaction 0, which ranks slice 1 best; slice 0 gets nothing.
+    {"no second choice", {{cell(0.3), cell(0.2)}, {cell(0.7), cell(0)}}, {-1, 0}},
+    {"null reference skipped", {{cell(0.9, true), cell(0.1)}}, {1}},
+    {"tie goes to the lower index", {{cell(0.5), cell(0.5)}}, {0}},
+    {"zero efficiency never wins", {{cell(0), cell(0)}}, {-1}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cheat::getFaveIdsByEfficiency(two, c.table), c.fave) << c.name;
+  EXPECT_EQ(cheat::getFaveIdsByEfficiency({}, std::vector<std::vector<cheat::NeutrinoEffPur>>(2)),
+            std::vector<int>({-1, -1}));
 }
