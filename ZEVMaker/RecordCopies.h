@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "CosRej/CosRejObj.h"
@@ -107,15 +108,18 @@ inline void CopyEID(const qwshower::EID& e, SRNueSandbox& out) {
 }
 
 /// The leading shower inside the far-detector box, and a transverse momentum fraction below 0.6.
-/// A NaN fails.
+/// A NaN, or no momentum at all, fails; the comparisons are quiet ones, so that a NaN raises no
+/// invalid operation in jobs that trap it.
 inline bool NueContained(const qwshower::EID& e) {
   const TVector3 a = e.Sh1Start(), b = e.Sh1Stop();
-  const double ratio = e.EvtSumPt() / e.EvtSumP();
   const auto within = [](double u, double v, double lo, double hi) {
-    return std::min(u, v) > lo && std::max(u, v) < hi;  // false for a NaN
+    return std::isgreater(u, lo) && std::isgreater(v, lo) && std::isless(u, hi) && std::isless(v, hi);
   };
-  return within(a.X(), b.X(), -750, 750) && within(a.Y(), b.Y(), -750, 750) && within(a.Z(), b.Z(), 50, 5900) &&
-         ratio < 0.6;
+  if (!(within(a.X(), b.X(), -750, 750) && within(a.Y(), b.Y(), -750, 750) && within(a.Z(), b.Z(), 50, 5900)))
+    return false;
+  const double pt = e.EvtSumPt(), p = e.EvtSumP();
+  if (std::isnan(pt) || std::isnan(p) || p == 0 || (std::isinf(pt) && std::isinf(p))) return false;  // 0/0, inf/inf
+  return std::isless(pt / p, 0.6);
 }
 
 /// One shower identification as a summary element; `mulll`/`mullt` come from hypothesis 2, the

@@ -2,6 +2,8 @@
 // arrive in its own record field (a swapped or mistyped accessor shows as a wrong value).
 #include "ZEVMaker/RecordCopies.h"
 
+#include <fenv.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -633,7 +635,11 @@ TEST(RecordCopies, ElectronNeutrinoContainment) {
       {"transverse fraction 0.6", {0, 0, 100}, {0, 0, 500}, 0.6, 1, false},
       {"no momentum (0/0)", {0, 0, 100}, {0, 0, 500}, 0, 0, false},
       {"NaN start", {nan, 0, 100}, {0, 0, 500}, 0.3, 1, false},
+      {"NaN stop", {0, 0, 100}, {0, 0, nan}, 0.3, 1, false},
+      {"NaN momentum", {0, 0, 100}, {0, 0, 500}, nan, 1, false},
   };
+  // The summary jobs run with the invalid-operation trap on: a NaN must fail quietly.
+  feenableexcept(FE_INVALID);
   for (const auto& c : cases) {
     qwshower::EID e;
     e.SetSh1Start(c.start);
@@ -642,6 +648,7 @@ TEST(RecordCopies, ElectronNeutrinoContainment) {
     e.SetEvtSumP(c.sumP);
     EXPECT_EQ(zev::NueContained(e), c.contained) << c.name;
   }
+  fedisableexcept(FE_INVALID);
 }
 
 }  // namespace
