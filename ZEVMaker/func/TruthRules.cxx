@@ -59,4 +59,11 @@ BoxCrossing CrossDetectorBox(const std::vector<TVector3>& points, double halfWid
   return out;
 }
 
+void CalculateVisEFraction(std::vector<SRGenerator>& gens) {
+  double sum = 0;
+  for (const SRGenerator& g : gens) sum += g.visEinslc;
+  if (sum == 0) return;
+  for (SRGenerator& g : gens) g.fVisEfraction = g.visEinslc / sum;
+}
+
 }  // namespace zev

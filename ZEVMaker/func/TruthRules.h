@@ -1,12 +1,13 @@
 // Framework-free rules of the summary producer's truth records: the order of a neutrino
 // interaction's stored primaries (the primary lepton first), the Michel-electron test and a
-// cosmic primary's crossing of the detector box.
+// cosmic primary's crossing of the detector box, and the generator entries' visible-energy fractions.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
+#include "StandardRecord/SRGenerator.h"
 #include "TVector3.h"
 
 namespace zev {
@@ -43,5 +44,10 @@ struct BoxCrossing {
 /// point; later: the box edge on the segment from the previous point. Never entering: enter and
 /// exit are (-5e9, -5e9, -5e9); never leaving: exit is the last point. Re-entries change nothing.
 BoxCrossing CrossDetectorBox(const std::vector<TVector3>& points, double halfWidth, double halfHeight, double length);
+
+/// Sets each entry's fVisEfraction to its visEinslc over the sum of visEinslc of all entries
+/// (summed in double). Entries whose sum is 0 keep their fractions: without visible energy there
+/// is nothing to share. Event processing does not call it (each entry there carries 1.0).
+void CalculateVisEFraction(std::vector<SRGenerator>& gens);
 
 }  // namespace zev

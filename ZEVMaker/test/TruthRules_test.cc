@@ -78,4 +78,26 @@ TEST(TruthRules, CosmicCrossingOfTheDetectorBox) {
   }
 }
 
+TEST(TruthRules, VisibleEnergyFractionsOfTheGeneratorEntries) {
+  const struct {
+    const char* name;
+    std::vector<double> visE, fraction;
+  } cases[] = {
+      {"shares of the sum", {1.0, 3.0}, {0.25, 0.75}},
+      {"one entry", {0.7}, {1.0}},
+      {"an entry without energy", {0.0, 2.0}, {0.0, 1.0}},
+      {"no energy at all: unchanged", {0.0, 0.0}, {0.5, 0.5}},
+      {"no entries", {}, {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<zev::SRGenerator> gens(c.visE.size());
+    for (std::size_t i = 0; i < gens.size(); ++i) {
+      gens[i].visEinslc = c.visE[i];
+      gens[i].fVisEfraction = 0.5;
+    }
+    zev::CalculateVisEFraction(gens);
+    for (std::size_t i = 0; i < gens.size(); ++i) EXPECT_DOUBLE_EQ(gens[i].fVisEfraction, c.fraction[i]) << c.name << " " << i;
+  }
+}
+
 }  // namespace
