@@ -15,6 +15,7 @@
 #include "art/Framework/Core/EDProducer.h"
 #include "art/Framework/Core/ModuleMacros.h"
 #include "art/Framework/Principal/Event.h"
+#include "art/Framework/Principal/Handle.h"
 #include "canvas/Persistency/Common/Assns.h"
 #include "fhiclcpp/ParameterSet.h"
 #include "messagefacility/MessageLogger/MessageLogger.h"
@@ -66,7 +67,9 @@ public:
   {
     auto records = std::make_unique<std::vector<MRCCParent>>();
     auto assns = std::make_unique<art::Assns<MRCCParent, rb::Cluster>>();
-    auto slices = evt.getValidHandle<std::vector<rb::Cluster>>(fClusterLabel);
+    fFullOf = nullptr;
+    art::Handle<std::vector<rb::Cluster>> slices;
+    evt.getByLabel(fClusterLabel, slices);
     if (slices->empty()) {
       mf::LogWarning("FindParent") << "Error retrieving slice list";
       return;
@@ -78,24 +81,17 @@ public:
     }
     evt.getValidHandle<std::vector<simb::MCParticle>>(fMrccLabel);  // the removal must have run
     auto mrHits = evt.getValidHandle<std::vector<rb::CellHit>>(fMRHitLabel);
-    std::vector<uint64_t> eventKeys;
-    std::vector<uint16_t> eventPlanes;
-    eventKeys.reserve(mrHits->size());
-    for (const rb::CellHit& h : *mrHits) {
-      eventKeys.push_back(HitKey(h.Plane(), h.Cell(), h.TDC()));
-      eventPlanes.push_back(h.Plane());
-    }
-    std::vector<SliceHits> full;
-    full.reserve(slices->size());
-    for (const rb::Cluster& s : *slices) full.push_back(KeysOf(s));
+    std::vector<art::Ptr<rb::CellHit>> hits;
+    hits.reserve(mrHits->size());
+    for (std::size_t i = 0; i < mrHits->size(); ++i) hits.emplace_back(mrHits, i);
 
     for (std::size_t i = 0; i < mrSlices->size(); ++i) {
       if ((*mrSlices)[i].IsNoise()) continue;
-      const ParentResult r = MatchToParent(KeysOf((*mrSlices)[i]), full, eventKeys, eventPlanes);
+      float purity = -5, efficiency = -5;
       MRCCParent rec;
-      rec.SetParentIndex(r.index);
-      rec.SetParentEff(r.efficiency);
-      rec.SetParentPur(r.purity);
+      rec.SetParentIndex(MatchToOrigSlice(art::Ptr<rb::Cluster>(mrSlices, i), slices, hits, purity, efficiency));
+      rec.SetParentEff(efficiency);
+      rec.SetParentPur(purity);
       records->push_back(rec);
       util::CreateAssn(*this, evt, *records, art::Ptr<rb::Cluster>(mrSlices, i), *assns);
     }
@@ -103,8 +99,43 @@ public:
     evt.put(std::move(assns));
   }
 
+  /// The parent of the muon-removed slice `mr` among the full event's `slices`, given every hit
+  /// of the muon-removed event: its index, -5 when no full-event slice qualifies. Writes the
+  /// purity to `bestPur` (-1 without a parent) and, when there is a parent, the efficiency to
+  /// `eff` (left as the caller set it otherwise).
+  int MatchToOrigSlice(const art::Ptr<rb::Cluster>& mr, const art::Handle<std::vector<rb::Cluster>>& slices,
+                       std::vector<art::Ptr<rb::CellHit>> hits, float& bestPur, float& eff) const
+  {
+    std::vector<uint64_t> keys;
+    std::vector<uint16_t> planes;
+    keys.reserve(hits.size());
+    planes.reserve(hits.size());
+    for (const art::Ptr<rb::CellHit>& h : hits) {
+      keys.push_back(HitKey(h->Plane(), h->Cell(), h->TDC()));
+      planes.push_back(h->Plane());
+    }
+    const ParentResult r = MatchToParent(KeysOf(*mr), FullSlices(*slices), keys, planes);
+    bestPur = r.purity;
+    if (r.index >= 0) eff = r.efficiency;
+    return r.index;
+  }
+
 private:
+  /// The full event's slices as the match sees them, made once per event.
+  const std::vector<SliceHits>& FullSlices(const std::vector<rb::Cluster>& slices) const
+  {
+    if (fFullOf != &slices) {
+      fFull.clear();
+      fFull.reserve(slices.size());
+      for (const rb::Cluster& s : slices) fFull.push_back(KeysOf(s));
+      fFullOf = &slices;
+    }
+    return fFull;
+  }
+
   std::string fClusterLabel, fHitLabel, fMrccLabel, fMRClusterLabel, fMRHitLabel;
+  mutable const std::vector<rb::Cluster>* fFullOf = nullptr;  ///< reset at every event
+  mutable std::vector<SliceHits> fFull;
 };
 
 }  // namespace murem
