@@ -119,6 +119,9 @@ double NuEEnergyAlg::InCellW(const rb::Shower& shower, const rb::CellHit& hit) c
   double c[3];
   fGeom->Plane(hit.Plane())->Cell(hit.Cell())->GetCenter(c);
   const TVector3 start = shower.Start(), dir = shower.Dir();
+  // A shower across the planes (|dir.z| ~ 0) has no line position at another z: its start's, as in
+  // VertexEnergy.
+  if (std::fabs(dir.Z()) < 1e-6) return hit.View() == geo::kX ? start.Y() : start.X();
   const double t = (c[2] - start.Z()) / dir.Z();
   return hit.View() == geo::kX ? start.Y() + dir.Y() * t : start.X() + dir.X() * t;
 }

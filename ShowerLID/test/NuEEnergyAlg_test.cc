@@ -3,6 +3,7 @@
 // vertex energy's switches and the per-event cache.
 #include "ShowerLID/NuEEnergyAlg.h"
 
+#include <cfenv>
 #include <cmath>
 #include <deque>
 
@@ -35,11 +36,12 @@ protected:
     h.SetADC(0, adc);
     return art::Ptr<rb::CellHit>(art::ProductID(3), &h, fHits.size() - 1);
   }
-  static rb::Shower Shower(const std::vector<art::Ptr<rb::CellHit>>& hits, std::vector<double> weights = {})
+  static rb::Shower Shower(const std::vector<art::Ptr<rb::CellHit>>& hits, std::vector<double> weights = {},
+                           const TVector3& dir = TVector3(0, 0, 1))
   {
     art::PtrVector<rb::CellHit> cells;
     for (const auto& h : hits) cells.push_back(h);
-    rb::Prong p(cells, TVector3(10, 10, 0), TVector3(0, 0, 1), 0);
+    rb::Prong p(cells, TVector3(10, 10, 0), dir, 0);
     for (std::size_t i = 0; i < weights.size(); ++i) p.SetWeight(At(p, hits[i]), weights[i]);
     return rb::Shower(p, 0, 20);
   }
@@ -96,6 +98,23 @@ TEST_F(NuEEnergyAlgTest, ShowerEnergies)
   double xyzd[4];
   calib::GetXYZD(*sGeom, h->PlaneCellPair(), 10, xyzd);  // the shower runs at x = y = 10
   EXPECT_NEAR(adc.CellEnergy(&s, {&s}, 0, fEvent), 400 / slid::NuEEnergyAlg::CellADCToGeV(xyzd[3], h->View()), 1e-6);
+}
+
+TEST_F(NuEEnergyAlgTest, ShowerAcrossThePlanes)
+{
+  // Direction z 0: no line position at a hit's z; the start's (x = y = 10) is used, as for the
+  // shower along z, and no invalid operation is raised (jobs trap them).
+  const std::vector<art::Ptr<rb::CellHit>> hits = {Hit(0, 3, 100), Hit(1, 3, 50), Hit(2, 4, 30)};
+  const rb::Shower along = Shower(hits), across = Shower(hits, {}, TVector3(1, 0, 0));
+  auto adc = Alg(Config(true));
+  std::feclearexcept(FE_ALL_EXCEPT);
+  for (int i = 0; i < 3; ++i) {
+    const double e = adc.CellEnergy(&across, {&across}, i, fEvent);
+    EXPECT_TRUE(std::isfinite(e)) << i;
+    EXPECT_NEAR(e, Alg(Config(true)).CellEnergy(&along, {&along}, i, fEvent), 1e-9) << i;
+  }
+  EXPECT_TRUE(std::isfinite(adc.ShowerEnergy(&across, {&across}, fEvent)));
+  EXPECT_FALSE(std::fetestexcept(FE_INVALID));
 }
 
 TEST_F(NuEEnergyAlgTest, SharedHitsAndTheCache)
