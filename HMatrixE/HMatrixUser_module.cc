@@ -31,6 +31,7 @@
 #include "art/Framework/Services/Optional/TFileService.h"
 #include "art/Framework/Services/Registry/ServiceHandle.h"
 #include "cetlib/search_path.h"
+#include "cetlib_except/exception.h"
 #include "fhiclcpp/ParameterSet.h"
 #include "nusimdata/SimulationBase/MCFlux.h"
 #include "nusimdata/SimulationBase/MCTruth.h"
@@ -300,6 +301,9 @@ void HMatrixUser::analyze(const art::Event& evt) {
   const bool beam = mc.Origin() == simb::kBeamNeutrino;
   if (beam) {
     const auto flux = evt.getValidHandle<std::vector<simb::MCFlux>>("generator");
+    if (flux->empty())
+      throw cet::exception("HMatrixUser") << "event " << evt.id() << ": the beam-neutrino interaction has no "
+                                          << "simb::MCFlux record in the \"generator\" collection (it is empty)\n";
     const simb::MCFlux& fl = flux->front();
     fluxtype = fl.fntype;
     nuE = mc.GetNeutrino().Nu().E(0);

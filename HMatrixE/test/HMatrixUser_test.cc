@@ -44,44 +44,65 @@ simb::MCTruth NumuCC() {
   return t;
 }
 
-TEST(HMatrixUserJob, EventsWithoutASecondSliceCountAtLevelZeroOnly) {
+struct PlannedEvent {
+  std::vector<simb::MCTruth> truth;
+  std::vector<simb::MCFlux> flux;
+  std::vector<rb::Cluster> slices;
+};
+
+/// Runs the study on the planted events; returns its standard output, or the job's error in `error`.
+std::string RunUser(const std::vector<PlannedEvent>& events, std::string* error = nullptr) {
   const auto dir = std::filesystem::temp_directory_path() / "hmatrix_user_test";
   WriteIdentityFiles(dir);
   const std::string old = std::getenv("FW_SEARCH_PATH") ? std::getenv("FW_SEARCH_PATH") : "";
   setenv("FW_SEARCH_PATH", (dir.string() + ":" + old).c_str(), 1);
-  std::string out;
   testing::internal::CaptureStdout();
-  {
+  try {
     art::test::TestJob job(R"(process_name: T
 services.TFileService: { fileName: ")" + (dir / "hist.root").string() + R"(" }
 physics: { analyzers: { hm: { module_type: HMatrixUser SliceLabel: "slicer" TrackLabel: "kalmantrackmerge"
   LongHM: "HMatrixE/id_long.txt" TransHM: "HMatrixE/id_trans.txt" CombHM: "HMatrixE/id_comb.txt"
   LongMeans: "HMatrixE/id_long_means.txt" TransMeans: "HMatrixE/id_trans_means.txt"
   CombMeans: "HMatrixE/id_comb_means.txt" } } e: [hm] })");
-    simb::MCFlux flux;
-    flux.fntype = 14;
-    std::vector<rb::Cluster> one(1), noise(2);
-    noise[0].SetNoise(true);
-    noise[1].SetNoise(true);
-    const std::vector<std::pair<std::vector<simb::MCTruth>, std::vector<rb::Cluster>>> events = {
-        {{NumuCC()}, one}, {{NumuCC()}, noise}, {{NumuCC(), NumuCC()}, noise}};
     unsigned n = 0;
-    for (const auto& [truth, slices] : events) {
+    for (const PlannedEvent& p : events) {
       auto& e = job.addEvent({1, 1, ++n});
-      e.put("generator", "", "Gen", std::make_unique<std::vector<simb::MCTruth>>(truth));
-      e.put("generator", "", "Gen", std::make_unique<std::vector<simb::MCFlux>>(truth.size(), flux));
-      e.put("slicer", "", "Reco", std::make_unique<std::vector<rb::Cluster>>(slices));
+      e.put("generator", "", "Gen", std::make_unique<std::vector<simb::MCTruth>>(p.truth));
+      e.put("generator", "", "Gen", std::make_unique<std::vector<simb::MCFlux>>(p.flux));
+      e.put("slicer", "", "Reco", std::make_unique<std::vector<rb::Cluster>>(p.slices));
     }
     job.run();
+  } catch (const std::exception& e) {
+    if (!error) throw;
+    *error = e.what();
   }
-  out = testing::internal::GetCapturedStdout();
+  const std::string out = testing::internal::GetCapturedStdout();
   setenv("FW_SEARCH_PATH", old.c_str(), 1);
   std::filesystem::remove_all(dir);
+  return out;
+}
+
+TEST(HMatrixUserJob, EventsWithoutASecondSliceCountAtLevelZeroOnly) {
+  simb::MCFlux flux;
+  flux.fntype = 14;
+  std::vector<rb::Cluster> one(1), noise(2);
+  noise[0].SetNoise(true);
+  noise[1].SetNoise(true);
+  const std::string out = RunUser({{{NumuCC()}, {flux}, one}, {{NumuCC()}, {flux}, noise},
+                                   {{NumuCC(), NumuCC()}, {flux, flux}, noise}});
   const std::size_t table = out.find("at the very end of the job: events\n");
   ASSERT_NE(table, std::string::npos) << out;
   EXPECT_NE(out.find("cut_level  nueApp  numuCC  NC  beamNueCC \n0 0 2 0 0\n1 0 0 0 0\n", table), std::string::npos)
       << out.substr(table);
   EXPECT_NE(out.find("Analyzer : slicer is called : slicer"), std::string::npos);
+}
+
+TEST(HMatrixUserJob, BeamNeutrinoWithoutFluxNamesTheProduct) {
+  std::string error;
+  RunUser({{{NumuCC()}, {}, std::vector<rb::Cluster>(2)}}, &error);
+  EXPECT_NE(error.find("HMatrixUser"), std::string::npos) << error;
+  EXPECT_NE(error.find("simb::MCFlux"), std::string::npos) << error;
+  EXPECT_NE(error.find("\"generator\""), std::string::npos) << error;
 }
 
 }  // namespace
