@@ -5,9 +5,25 @@
 #include "EventDisplay/RawDataDrawer.h"
 #include "EventDisplay/RecoBaseDrawer.h"
 #include "EventDisplay/SimulationDrawer.h"
+#include "Geometry/Geometry.h"
 #include "TPad.h"
+#include "art/Framework/Services/Registry/ServiceHandle.h"
 
 namespace evd {
+
+GeometryStamp GeometryStamp::Loaded() {
+  art::ServiceHandle<geo::Geometry> geom;
+  GeometryStamp s;
+  s.det = static_cast<int>(geom->DetId());
+  s.file = geom->GDMLFile();
+  s.planes = geom->NPlanes();
+  if (s.planes > 0) {
+    s.length = geom->DetLength();
+    s.halfWidth = geom->DetHalfWidth();
+    s.halfHeight = geom->DetHalfHeight();
+  }
+  return s;
+}
 
 DrawingPad::DrawingPad(const char* name, const char* title, double x1, double y1, double x2, double y2)
     : fHeaderDraw(nullptr),

@@ -2,6 +2,8 @@
 // its drawers (created on first use, never shared with another pad).
 #pragma once
 
+#include <string>
+
 class TPad;
 
 namespace evd {
@@ -11,6 +13,19 @@ class GeometryDrawer;
 class SimulationDrawer;
 class RawDataDrawer;
 class RecoBaseDrawer;
+
+/// What a pad's frame is laid out for: the loaded geometry's detector, file and extents. The
+/// frames are rebuilt whenever it changes: the detector id alone does not tell two geometries
+/// of one detector apart (the job's configured geometry and the one its event file brings).
+struct GeometryStamp {
+  int det = 0;
+  std::string file;
+  unsigned planes = 0;
+  double length = 0, halfWidth = 0, halfHeight = 0;
+  /// The geometry service's geometry now.
+  static GeometryStamp Loaded();
+  bool operator==(const GeometryStamp&) const = default;
+};
 
 class DrawingPad {
  public:

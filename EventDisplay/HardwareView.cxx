@@ -29,8 +29,10 @@ HardwarePad::~HardwarePad() {
 }
 
 void HardwarePad::Config(int det) {
-  if (det == fDetId) return;
+  GeometryStamp now = GeometryStamp::Loaded();
+  if (det == fDetId && now == fGeometry) return;
   fDetId = det;
+  fGeometry = std::move(now);
   fPad->Clear();
   delete fHisto;
   fHisto = nullptr;

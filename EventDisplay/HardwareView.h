@@ -20,7 +20,8 @@ class HardwarePad : public DrawingPad {
  public:
   HardwarePad(const char* name, const char* title, double x1, double y1, double x2, double y2, const char* opt);
   ~HardwarePad();
-  /// (Re)builds the frame for detector `det` (nothing for the same detector).
+  /// (Re)builds the frame for detector `det` (nothing while the detector and the loaded
+  /// geometry stay the same).
   void Config(int det);
   void Draw(const char* opt = nullptr);
   TH2F* Histo() const { return fHisto; }
@@ -28,6 +29,7 @@ class HardwarePad : public DrawingPad {
 
  private:
   int fDetId;
+  GeometryStamp fGeometry;  ///< the loaded geometry fHisto was built with
   TH2F* fHisto;
   evdb::View2D* fView;
 };

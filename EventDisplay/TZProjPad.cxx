@@ -105,7 +105,6 @@ TZProjPad::TZProjPad(const char* name, const char* title, double x1, double y1, 
       fLastSlice(999999),
       fLastZoom(999999),
       fHisto(nullptr) {
-  fDetId = static_cast<int>(art::ServiceHandle<geo::Geometry>()->DetId());
   fPad->SetBit(64);
   fPad->SetBit(4096);
   fPad->cd();
@@ -126,10 +125,11 @@ TZProjPad::~TZProjPad() {
 
 void TZProjPad::LayoutHisto() {
   art::ServiceHandle<geo::Geometry> geom;
-  const int det = static_cast<int>(geom->DetId());
-  if (fHisto && det == fDetId) return;
-  fDetId = det;
-  if (fDetId == 0) return;
+  GeometryStamp now = GeometryStamp::Loaded();
+  if (fHisto && now == fGeometry) return;
+  fGeometry = std::move(now);
+  if (fGeometry.det == 0) return;
+  fLastRun = fLastEvt = fLastSlice = 999999;
   art::ServiceHandle<evd::GeometryDrawingOptions> opt;
   const double L = geom->DetLength();
   double zlo = (1 - 1.015) * L, zhi = 1.015 * L;

@@ -52,6 +52,8 @@ class TZProjPad : public DrawingPad {
   void AutoZoomHelper(double xmin, double xmax, double ymin, double ymax, double zmin, double zmax, double safety);
   void ShowFull();
   void ShowPartial();
+  /// (Re)builds the frame histogram when the loaded geometry has changed since it was built
+  /// (and forgets the last zoom, so the next draw zooms anew).
   void LayoutHisto();
 
   TH2F* GetHisto() const { return fHisto; }
@@ -65,7 +67,7 @@ class TZProjPad : public DrawingPad {
   unsigned int fLastEvt;
   unsigned int fLastSlice;
   int fLastZoom;
-  int fDetId;
+  GeometryStamp fGeometry;  ///< what fHisto is laid out for
   int fXorY;
   TH2F* fHisto;
   evdb::View2D* fView;
