@@ -104,8 +104,13 @@ void RockAna::analyze(const art::Event& evt)
         const art::Ptr<rb::CellHit> hit = slice.Cell(h);
         cview = hit->View() == geo::kX ? 0 : 1;
         if (bt->IsNoise(hit)) continue;
+        const geo::CellGeo* cell = geom->Plane(hit->Plane())->Cell(hit->Cell());
+        if (!cell) {  // a cell the geometry lacks (a slice made with another geometry)
+          ++fFailedHits;
+          continue;
+        }
         double centre[3];
-        geom->Plane(hit->Plane())->Cell(hit->Cell())->GetCenter(centre);
+        cell->GetCenter(centre);
         cx = centre[0];
         cy = centre[1];
         cz = centre[2];

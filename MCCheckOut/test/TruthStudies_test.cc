@@ -349,6 +349,23 @@ TEST(RockAna, NeutrinosAndAttributedHits)
   EXPECT_FLOAT_EQ(t, 995);
 }
 
+TEST(RockAna, HitInACellTheGeometryLacksIsLeftOut)
+{
+  // A lit hit in a cell beyond its plane's last (a slice made with another geometry): no centre,
+  // so it is counted as failed and left out; the other hit is written.
+  PlannedEvent ev;
+  ev.truths = 0;
+  ev.neutrinos = {{0, 14, {1, 2, 3, 0}, {0, 0, 2, 2}}};
+  ev.particles = {{1, 13, {0, 0, 0, 0}, {0, 0, 1, 1}}};
+  ev.hits = {PlannedHit{2, 5, geo::kX, 1000}, PlannedHit{3, 5000, geo::kY, 1000}};
+  ev.signals = {{2, 5, 1, 1000, 10}, {3, 5000, 1, 1000, 10}};
+  ev.clusters = {{0, 1}};
+  const File f(chktest::RunTruthJob({ev}, "module_type: RockAna ClusterInput: slices", "rockana_badcell.root"));
+  TTree* cheat = f.Tree("Rock_Cheater");
+  ASSERT_TRUE(cheat);
+  EXPECT_EQ(cheat->GetEntries(), 1);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Raw digits and the printer
 
