@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
@@ -13,6 +14,7 @@
 #include "TH1F.h"
 #include "TDirectory.h"
 #include "TH2F.h"
+#include "cetlib_except/exception.h"
 
 namespace om {
 
@@ -83,6 +85,7 @@ IPC::IPC(int mode, const char* handle) : fMode(mode)
   }
   std::memcpy(fHandle, handle, kHdlSz);
   const std::string name = ObjectName(handle);
+  fName = name;
   const bool server = mode == kIPC_SERVER;
   const int fd = shm_open(name.c_str(), server ? O_RDWR | O_CREAT : O_RDWR, 0600);
   if (fd < 0) {
@@ -141,6 +144,7 @@ bool IPC::Publish(const TH1& h)
                  float(dim == 2 ? h.GetYaxis()->GetXmin() : 0), float(dim == 2 ? h.GetYaxis()->GetXmax() : 0)};
   const std::size_t cells = std::size_t(axes.nx + 2) * std::size_t(dim == 2 ? axes.ny + 2 : 1);
   Locked lock(block);
+  CheckCounts();
   HistoList& list = block->histoList;
   Histogram& area = block->histogram;
   if (area.usedFloats + kAxesFloats + cells > std::size_t(HISTO_NBINS_SZ)) return false;
@@ -161,23 +165,56 @@ bool IPC::Publish(const TH1& h)
   return true;
 }
 
+void IPC::CheckCounts() const
+{
+  // The counts come from whichever process wrote the block: checked before any is used as an index.
+  const HistoList& list = block->histoList;
+  if (list.count > NMAX_HISTOS)
+    Damaged(offsetof(Block, histoList) + offsetof(HistoList, count),
+            "a name count of " + std::to_string(list.count) + ", more than its " + std::to_string(NMAX_HISTOS) +
+                " slots");
+  const Histogram& area = block->histogram;
+  if (area.usedFloats > uint32_t(HISTO_NBINS_SZ))
+    Damaged(offsetof(Block, histogram) + offsetof(Histogram, usedFloats),
+            "a used-float count of " + std::to_string(area.usedFloats) + ", more than its bins area of " +
+                std::to_string(HISTO_NBINS_SZ));
+}
+
+void IPC::Damaged(std::size_t offset, const std::string& what) const
+{
+  char at[32];
+  std::snprintf(at, sizeof at, "0x%zX", offset);
+  throw cet::exception("IPC") << "the monitor block " << fName << " is damaged at offset " << at << ": " << what;
+}
+
 template <class H>
 H* IPC::Request(const char* name, uint32_t kind)
 {
   if (!block || !name) return nullptr;
   Locked lock(block);
+  CheckCounts();
   const HistoList& list = block->histoList;
-  const uint32_t count = list.count < NMAX_HISTOS ? list.count : NMAX_HISTOS;
-  for (uint32_t i = 0; i < count; ++i) {
+  const Histogram& area = block->histogram;
+  const uint64_t used = area.usedFloats;  // at most HISTO_NBINS_SZ now
+  for (uint32_t i = 0; i < list.count; ++i) {
     const HistoName& n = list.names[i];
     if (n.kind != kind || strncmp(n.name, name, sizeof(n.name)) != 0) continue;
-    const Histogram& area = block->histogram;
-    if (n.offset + std::size_t(kAxesFloats) > area.usedFloats) return nullptr;
+    const std::size_t slot = offsetof(Block, histoList) + offsetof(HistoList, names) + i * sizeof(HistoName);
+    if (uint64_t(n.offset) + kAxesFloats > used)
+      Damaged(slot + offsetof(HistoName, offset), "the entry of \"" + std::string(name) + "\" starts at float " +
+                                                      std::to_string(n.offset) + ", past the " +
+                                                      std::to_string(used) + " used");
+    const std::size_t axesAt = offsetof(Block, histogram) + offsetof(Histogram, bins) + n.offset * sizeof(float);
     HistoAxes axes;
     std::memcpy(&axes, &area.bins[n.offset], sizeof(axes));
-    if (axes.nx < 0 || axes.ny < 0 || (kind == 1 && axes.ny != 0)) return nullptr;
-    const std::size_t cells = std::size_t(axes.nx + 2) * std::size_t(kind == 2 ? axes.ny + 2 : 1);
-    if (n.offset + kAxesFloats + cells > area.usedFloats) return nullptr;  // a damaged entry
+    if (axes.nx < 0 || axes.ny < 0 || (kind == 1 && axes.ny != 0))
+      Damaged(axesAt, "the axes of \"" + std::string(name) + "\" give " + std::to_string(axes.nx) + " x " +
+                          std::to_string(axes.ny) + " bins");
+    // In 64 bits: two int32 counts plus their under- and overflow cannot overflow the product.
+    const uint64_t cells = (uint64_t(axes.nx) + 2) * (kind == 2 ? uint64_t(axes.ny) + 2 : 1);
+    if (n.offset + uint64_t(kAxesFloats) + cells > used)
+      Damaged(axesAt, "the " + std::to_string(cells) + " bins of \"" + std::string(name) + "\" end past the " +
+                          std::to_string(used) + " used floats");
     const std::string title(n.name, strnlen(n.name, sizeof(n.name)));
     H* h;
     {

@@ -31,12 +31,15 @@ public:
   /// Re-initialises the block's lock (a holder that died or hung leaves it taken).
   void ResetAllLocks();
   /// A copy of the published histogram of that name, detached from every directory and owned by
-  /// the caller, or null when there is none of that dimension (or no block).
+  /// the caller, or null when there is none of that dimension (or no block). A block whose name
+  /// count, used-float count or entry points outside its areas throws cet::exception "IPC"
+  /// naming the block and the offset of the damaged word.
   TH1F* RequestTH1F(const char* name);
   TH2F* RequestTH2F(const char* name);
 
   /// Server side: publishes a histogram (1-D or 2-D) under its name, replacing one of that name;
-  /// false when the block is full or the name does not fit.
+  /// false when the block is full or the name does not fit; a damaged block's counts throw as in
+  /// the requests.
   bool Publish(const TH1& h);
 
   /// The shared-memory object name of a handle: "/onyx_om_" + $ONYX_OM_PREFIX + handle.
@@ -50,9 +53,12 @@ public:
 private:
   template <class H>
   H* Request(const char* name, uint32_t kind);
+  void CheckCounts() const;
+  [[noreturn]] void Damaged(std::size_t offset, const std::string& what) const;
 
   int fMode;
   char fHandle[kHdlSz] = {};
+  std::string fName;  ///< the shared-memory object's name
 };
 
 }  // namespace om

@@ -1,5 +1,6 @@
 // shared_segment_probe: the test client of the online monitor's block "IPCT": asks for two 1-D
 // and two 2-D histograms by name and prints every bin.
+#include <exception>
 #include <iostream>
 
 #include "MonitorToolbox/IPC.h"
@@ -34,7 +35,7 @@ void dumph2(TH2F* h)
 }  // namespace
 
 int main()
-{
+try {
   om::IPC ipc(om::kIPC_CLIENT, "IPCT");
   TH1F* h1 = ipc.RequestTH1F("histo1ds");
   dumph1(h1);
@@ -49,4 +50,7 @@ int main()
   dumph2(h2);
   delete h2;
   return 0;
+} catch (const std::exception& e) {  // a damaged block: named, never read past its area
+  std::cerr << e.what() << std::endl;
+  return 1;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The two online-monitor programs against blocks made by the test tool: usage, bad handles,
-# missing and short blocks, intact, damaged and swapped frames, and the probe's four requests.
+# missing and short blocks, intact, damaged and swapped frames, and the probe's four requests
+# (a damaged block refused).
 # Usage: monitor_programs_test.sh CLEARER PROBE TOOL
 set -u
 clearer=$1 probe=$2 tool=$3
@@ -48,6 +49,9 @@ three=$'GOT TH1F histo1ds : 3\n0: 1\n1: 2\n2: 3\nGOT TH1F histo1db : 5\n0: 10\n1
 check "probe, three published" 0 "$three"$'\nTH2F is NULL' "" "$probe"
 "$tool" serve IPCT histo1ds histo1db histo2ds hsito2db
 check "probe, the misspelt one too" 0 "$three"$'\nGOT TH2F hsito2db : 1\n0,0: 0 0,1: 1 ' "" "$probe"
+# The used-float count and the first entry's offset damaged: refused naming the block, not read.
+"$tool" serve IPCT histo1ds histo1db && "$tool" damage IPCT 200064 153
+check "probe, damaged block" 1 "" "*onyx_om_${ONYX_OM_PREFIX}IPCT is damaged at offset 0x200064*" "$probe"
 check "probe, no block" 0 $'TH1F is NULL\nTH1F is NULL\nTH2F is NULL\nTH2F is NULL' "" env ONYX_OM_PREFIX=none "$probe"
 
 [ "$failures" = 0 ] && echo "monitor programs: all cases pass" || { echo "$failures case(s) failed"; exit 1; }
