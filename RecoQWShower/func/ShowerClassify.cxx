@@ -90,4 +90,11 @@ unsigned int NMIPPlane(const std::vector<double>& planeDedx)
   return n;
 }
 
+unsigned int NMIPPlane(const std::vector<double>& planeDedx, unsigned int s)
+{
+  unsigned int n = 0;
+  for (std::size_t q = s; q < planeDedx.size() && planeDedx[q] <= 0.005; ++q) ++n;
+  return n;
+}
+
 }  // namespace qwshower

@@ -38,5 +38,8 @@ bool IsMuon(const QWShower& rec);
 bool IsInvPhoton(const QWShower& rec);
 /// Planes among the first 20 with dE/dx in [5e-4, 0.005] GeV/cm.
 unsigned int NMIPPlane(const std::vector<double>& planeDedx);
+/// Consecutive planes from plane index s with dE/dx of at most 0.005 GeV/cm (0 when s is past the
+/// last plane).
+unsigned int NMIPPlane(const std::vector<double>& planeDedx, unsigned int s);
 
 }  // namespace qwshower

@@ -1,5 +1,5 @@
 // Classification of records: the best electron, the networks' input orders, the muon and
-// reversed-photon flags and the MIP-plane count.
+// reversed-photon flags and the MIP-plane counts.
 #include "RecoQWShower/func/ShowerClassify.h"
 
 #include <cmath>
@@ -94,6 +94,13 @@ TEST(ShowerClassifyTest, MipPlanes)
   dedx[3] = 0.005;
   EXPECT_EQ(qwshower::NMIPPlane(dedx), 18u);  // planes 2..19
   EXPECT_EQ(qwshower::NMIPPlane({}), 0u);
+  // From a start index: the run of planes at most 0.005, stopping at the first above it; no lower
+  // bound, and no limit of 20 planes.
+  struct Case {
+    unsigned int s, n;
+  };
+  for (const Case& c : {Case{0, 1}, Case{1, 0}, Case{2, 23}, Case{24, 1}, Case{25, 0}, Case{40, 0}})
+    EXPECT_EQ(qwshower::NMIPPlane(dedx, c.s), c.n) << c.s;
 }
 
 }  // namespace
