@@ -1,6 +1,7 @@
 // Associates the tracks, prongs and vertices of an event with its slices: a track or prong goes
-// to the slice holding its first hit, a vertex to the first slice whose hit-time range holds the
-// vertex time (the noise slice included). Objects matching no slice get no association.
+// to the slice holding its first hit, a vertex to the first non-noise slice whose hit-time range
+// holds the vertex time, or to the noise slice when none does (the noise slice spans the readout
+// and would otherwise take every vertex). Objects matching no slice get no association.
 #include <memory>
 #include <string>
 #include <vector>

@@ -30,6 +30,7 @@ void SliceMembership::Build(const std::vector<rb::Cluster>& slices)
   }
 
   fRange.clear();
+  fNoise.clear();
   for (std::size_t s = 0; s < slices.size(); ++s) {
     double lo = std::numeric_limits<double>::infinity(), hi = -lo;
     Table* tb = nullptr;
@@ -42,6 +43,7 @@ void SliceMembership::Build(const std::vector<rb::Cluster>& slices)
         if (first == kNone) first = s;
       }
     fRange.emplace_back(lo, hi);
+    fNoise.push_back(slices[s].IsNoise());
   }
 }
 
@@ -54,9 +56,15 @@ std::size_t SliceMembership::SliceOfHit(const art::Ptr<rb::CellHit>& hit) const
 
 std::size_t SliceMembership::SliceOfTime(double t) const
 {
+  // The noise slice spans the whole readout, so it would hold every time: it is the answer only
+  // when no other slice's range holds t.
+  std::size_t noise = kNone;
   for (std::size_t s = 0; s < fRange.size(); ++s)
-    if (fRange[s].first <= t && t <= fRange[s].second) return s;
-  return kNone;
+    if (fRange[s].first <= t && t <= fRange[s].second) {
+      if (!fNoise[s]) return s;
+      if (noise == kNone) noise = s;
+    }
+  return noise;
 }
 
 }  // namespace trk

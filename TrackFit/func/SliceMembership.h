@@ -29,7 +29,8 @@ public:
   {
     return obj.NCell() > 0 ? SliceOfHit(obj.Cell(0)) : kNone;
   }
-  /// The first slice with MinTNS <= t <= MaxTNS (an empty slice has no range); kNone.
+  /// The first non-noise slice with MinTNS <= t <= MaxTNS, else the first such noise slice (an
+  /// empty slice has no range); kNone.
   std::size_t SliceOfTime(double t) const;
 
 private:
@@ -40,6 +41,7 @@ private:
   };
   std::vector<Table> fTables;
   std::vector<std::pair<double, double>> fRange;  ///< per slice; (+inf, -inf) when empty
+  std::vector<bool> fNoise;                       ///< per slice: IsNoise()
 };
 
 }  // namespace trk

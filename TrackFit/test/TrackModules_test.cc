@@ -148,11 +148,12 @@ TEST(TrkAssn, ObjectsGoToTheFirstQualifyingSlice)
   }
   {
     tmtest::Scenario s = base;
-    // A noise slice first whose range spans everything takes the vertex; an empty slice none.
+    // A noise slice first whose range spans everything (100-999 ns) yields a vertex to the slice
+    // that also holds it and takes only those no other slice holds; an empty slice takes none.
     s.slices.insert(s.slices.begin(), {{12, 0}, {}});
     s.noise = {true, false};
-    s.vertexT = {215, 50};
-    cases.push_back({"noise slice first, empty slice", s, {}, {}, {{0, 0}}});
+    s.vertexT = {215, 50, 500, 300};
+    cases.push_back({"noise slice first, empty slice", s, {}, {}, {{0, 2}, {3, 0}, {4, 3}}});
   }
   for (const Case& c : cases) {
     tmtest::gScenario = c.s;
