@@ -175,7 +175,9 @@ void HitsAna::AnalyzeHitLists(std::vector<HitList> lists, uint64_t eventTime)
     ++_nSlices;
     uint32_t nX = 0, nY = 0;
     uint32_t xMin = 0, xMax = 0, yMin = 0, yMax = 0, zMin = 0, zMax = 0;
-    int32_t adcSum = 0, tMin = 0, tMax = 0, tSum = 0;
+    // 64-bit sums: a full window holds enough hits to pass 2^31 (about 1.2e5 hits at mean time).
+    int64_t adcSum = 0, tSum = 0;
+    int32_t tMin = 0, tMax = 0;
     bool first = true, firstX = true, firstY = true;
     times.clear();
     xs.clear();

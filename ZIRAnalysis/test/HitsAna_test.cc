@@ -173,6 +173,40 @@ TEST(HitsAna, HistogramsOfTheThreeShapes)
   EXPECT_NE(j.out.find("\tNumber of hits seen:            8\n"), std::string::npos) << j.out;
 }
 
+TEST(HitsAna, MeanTimeOfAFullWindow)
+{
+  // 130000 hits spread evenly over a 550 us window (35200 ticks): the time sum passes 2^31.
+  const std::string path = testing::TempDir() + "hitsana_full.root";
+  std::remove(path.c_str());
+  constexpr int kHits = 130000, kTicks = 35200;
+  HitList slice;
+  slice.reserve(kHits);
+  double sum = 0;
+  for (int i = 0; i < kHits; ++i) {
+    const int t = int(int64_t(i) * kTicks / kHits);
+    slice.push_back(Hit(3 + i % 100, i % 300, t));
+    sum += t;
+  }
+  testing::internal::CaptureStdout();
+  {
+    art::test::TestJob job(JobText(path, "HitList"));
+    auto& ev = job.addEvent({1, 0, 1});
+    ev.put("trig", "flat", "Trig", std::make_unique<HitList>(slice));
+    std::vector<rawdata::RawTrigger> t(1);
+    t[0].fTriggerTimingMarker_TimeStart = kStart;
+    ev.put("daq", "", "Trig", std::make_unique<std::vector<rawdata::RawTrigger>>(t));
+    job.run();
+  }
+  testing::internal::GetCapturedStdout();
+  std::unique_ptr<TFile> f(TFile::Open(path.c_str()));
+  ASSERT_TRUE(f && !f->IsZombie());
+  auto* mean = dynamic_cast<TH1*>(f->Get("anaHitList/MeanTDC"));
+  ASSERT_NE(mean, nullptr);
+  ASSERT_EQ(mean->GetEntries(), 1);
+  EXPECT_NEAR(mean->GetMean(), sum / kHits, 1e-6);
+  EXPECT_EQ(mean->GetBinContent(mean->FindBin(sum / kHits)), 1);
+}
+
 TEST(HitsAna, UnknownFormatNamesTheAllowedValues)
 {
   const std::string path = testing::TempDir() + "hitsana_flat.root";
