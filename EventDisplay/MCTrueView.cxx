@@ -219,10 +219,11 @@ void MCTrueView::UpdateAndDraw() {
 }
 
 void MCTrueView::Draw(const char*) {
-  // A new event fills the tables before it is drawn.
-  const art::Event* evt = evdb::EventHolder::Instance()->GetEvent();
-  if (evt && evt != fLoadedEvent) {
-    fLoadedEvent = evt;
+  // A new event fills the tables before it is drawn. New by the event holder's count, not by
+  // the event's address: the framework may put the next event where the last one stood.
+  const evdb::EventHolder* holder = evdb::EventHolder::Instance();
+  if (holder->GetEvent() && holder->Serial() != fLoadedSerial) {
+    fLoadedSerial = holder->Serial();
     LoadEvent();
     Update();
   }

@@ -100,7 +100,7 @@ class MCTrueView : public evdb::ObjListCanvas {
   SimulationDrawer* fSim;
   RawDataDrawer* fRaw;
   RecoBaseDrawer* fReco;
-  const void* fLoadedEvent = nullptr;  ///< the event the tables were loaded for
+  unsigned long fLoadedSerial = 0;  ///< the event (evdb::EventHolder::Serial) the tables were loaded for
 };
 
 }  // namespace evd

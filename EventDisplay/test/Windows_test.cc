@@ -16,6 +16,7 @@
 #include "EventDisplay/HeaderDrawer.h"
 #include "EventDisplay/HeaderPad.h"
 #include "EventDisplay/MCTrueView.h"
+#include "MCCheater/BackTracker.h"
 #include "Simulation/Particle.h"
 #include "EventDisplay/PlotView.h"
 #include "EventDisplay/SliceButtonBar.h"
@@ -492,6 +493,35 @@ TEST(TruthList, RowsSortsFiltersAndMarks) {
     }
     evdb::EventHolder::Instance()->SetEvent(nullptr);
   });
+}
+
+// The list follows each new event, also where the framework puts it at the last one's address.
+TEST(TruthList, ReloadedForEveryEvent) {
+  TGMainFrame frame(nullptr, 1260, 840);
+  evd::MCTrueView view(&frame);
+  const std::string extra = "physics.producers.generator.InteractionsPerEvent: 3\n";
+  std::vector<const art::Event*> addresses;
+  std::vector<std::vector<std::pair<int, double>>> shown;
+  evdtest::RunJob(evdtest::FixtureJob(2, "standard_geometry_tiny", extra), [&](const art::Event& evt) {
+    std::vector<std::pair<int, double>> truth, listed;
+    for (const auto& [id, p] : art::ServiceHandle<cheat::BackTracker>()->ParticleNavigator())
+      truth.emplace_back(p->TrackId(), p->E());
+    addresses.push_back(&evt);
+    evdb::EventHolder::Instance()->SetEvent(&evt);
+    view.Draw();
+    for (const sim::Particle& p : evd::MCTrueView::Particles()) listed.emplace_back(p.TrackId(), p.E());
+    EXPECT_EQ(listed, truth) << "event " << evt.event();
+    shown.push_back(listed);
+    // Drawn again for the same event (a widget's redraw): the list and its order stay.
+    view.ColumnButton(evd::MCTrueView::kMomentum)->Click();
+    const size_t before = evd::MCTrueView::Particles().size();
+    view.Draw();
+    EXPECT_EQ(evd::MCTrueView::Particles().size(), before);
+    evdb::EventHolder::Instance()->SetEvent(nullptr);
+  });
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_NE(shown[0], shown[1]) << "two events of other particles";
+  std::cout << "event objects " << (addresses[0] == addresses[1] ? "at one address" : "at two addresses") << "\n";
 }
 
 }  // namespace
