@@ -16,7 +16,6 @@
 #include "TCanvas.h"
 #include "TNtuple.h"
 #include "TriggerHits/DAQHit.h"
-#include "Utilities/func/Assert.h"
 #include "ZIRAnalysis/func/TimingFits.h"
 #include "art/Framework/Core/EDAnalyzer.h"
 #include "art/Framework/Core/FindManyP.h"
@@ -28,6 +27,7 @@
 #include "art/Framework/Services/Registry/ServiceHandle.h"
 #include "cetlib_except/exception.h"
 #include "fhiclcpp/ParameterSet.h"
+#include "messagefacility/MessageLogger/MessageLogger.h"
 
 namespace onyxddt {
 
@@ -215,7 +215,7 @@ void UpMuAna::AnalyzeTrack(const art::Event& evt, const Track3D& track, const Hi
   const int32_t dTX = int32_t(uint32_t(T0X - T1X)), dTY = int32_t(uint32_t(T0Y - T1Y));
 
   TimedHits xHits, yHits, allHits;
-  std::size_t nxhit = 0, nyhit = 0;
+  std::size_t nxhit = 0, nyhit = 0, untimed = 0;
   const int zLo = std::min(StartZ, EndZ), zHi = std::max(StartZ, EndZ);
   for (std::size_t i = 0; i < hits.size(); ++i) {
     const DAQHit& h = hits[i];
@@ -235,7 +235,13 @@ void UpMuAna::AnalyzeTrack(const art::Event& evt, const Track3D& track, const Hi
     if (plane < zLo || plane > zHi || cell < cLo || cell > cHi) continue;
     const float exp_time = xView ? float(cell - StartX) * exp_trav_time / float(EndX - StartX)
                                  : float(cell - StartY) * exp_trav_time / float(EndY - StartY);
-    ONYX_ASSERT(pos[3] > 0);
+    // No positive distance to the readout (a hit of neither view, or one whose interpolated
+    // position lies past the readout end, as beyond the fractional end plane of a steep track):
+    // its fibre delay is unknown, so it is not timed.
+    if (!(pos[3] > 0)) {
+      ++untimed;
+      continue;
+    }
     const float res = GetRes(h.ADC().val);
     // A view whose ends share a cell gives no expected time: written, but kept out of the fits.
     if (std::isfinite(exp_time)) {
@@ -255,6 +261,9 @@ void UpMuAna::AnalyzeTrack(const art::Event& evt, const Track3D& track, const Hi
                            pos[0], pos[1], pos[2], pos[3], tr_length};
     ntup_["hit_ntuple"]->Fill(row);
   }
+  if (untimed > 0)
+    mf::LogWarning("UpMuAna") << "event " << evt.id() << ", track " << _nTracks << ": " << untimed
+                              << " hit(s) without a positive distance to the readout left out";
 
   if (nxhit + nyhit > 20) {
     const auto rootProb = [&](float slope) {

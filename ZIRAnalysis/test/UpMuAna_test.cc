@@ -242,6 +242,28 @@ TEST(UpMuAna, DCMOffsetsAndPigtails)
   EXPECT_GT(cellZero[1], 0);
 }
 
+TEST(UpMuAna, HitsWithoutADistanceToTheReadoutAreNotTimed)
+{
+  // A hit of view code 0 on a downward muon; and a steep track whose upper end lies half a plane
+  // beyond plane 21, so that a hit of plane 21 sits past the readout end of its cell (y > 800 cm).
+  // Neither has a positive distance to the readout: both are left out, the job goes on.
+  PlannedTrack down = Downward();
+  down.hits.push_back(DAQHit(2, 0, onyxddt::Plane(50), onyxddt::Cell(200), onyxddt::View(0), onyxddt::ADC(500),
+                             onyxddt::TDC(1000)));
+  PlannedTrack steep{Track3D(true, 0, TVector3(150, 100, 23), TVector3(151, 390, 21.5)),
+                     {Hit(21, 151, 1000), Hit(22, 250, 1000), Hit(23, 150, 1000)}};
+  const Output out = RunStudy({{{down}, {steep}}});
+  ASSERT_EQ(out.tracks.size(), 1u);
+  EXPECT_EQ(out.tracks[0][kNX] + out.tracks[0][kNY], 61);
+  std::size_t steepHits = 0;
+  for (const Row& h : out.hits) {
+    EXPECT_GT(h[kD], 0) << "plane " << h[kPlane] << " cell " << h[kCell];
+    steepHits += h[kTrackID] == 1;
+  }
+  EXPECT_EQ(out.hits.size(), 61u + steepHits);
+  EXPECT_EQ(steepHits, 2u) << "planes 22 and 23 of the steep track";
+}
+
 TEST(UpMuAna, MissingSliceAssociationEndsTheJob)
 {
   gSliceAssns = false;
