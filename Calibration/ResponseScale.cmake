@@ -156,6 +156,9 @@ if(TARGET art_RootOutput)
   # Pass C: pass A's curves and pass B's scale on new events.
   onyx_plugin(calib_test_ScaleFlatnessCheck KIND module TYPE ScaleFlatnessCheck SOURCES test/ScaleFlatnessCheck_module.cc
     LIBRARIES energy_loss_tables signal_calibration_service ${_resp_common})
+  # The closure of fitted constants on through-going muons (Calibration/scripts/make-sim-constants.sh).
+  onyx_plugin(calib_test_ConstantsClosure KIND module TYPE ConstantsClosure SOURCES test/ConstantsClosure_module.cc
+    LIBRARIES energy_loss_tables signal_calibration_service ${_resp_common})
   set(_loop_c "${CMAKE_CURRENT_BINARY_DIR}/loop_response/pass_c")
   file(MAKE_DIRECTORY "${_loop_c}")
   file(WRITE "${_loop_c}/pass_c_job.fcl"

@@ -1,0 +1,153 @@
+// Closure of fitted calibration constants on through-going muons (tracks whose lower end lies
+// within 50 cm of a face): with the calibrator as configured, the XY-quality calibration hits
+// give PECorr/cm flat along the cell (10 bins of the curve coordinate per view, each bin with at
+// least "MinBinHits" hits within "FlatTolerance" of the mean over those bins), and the sum of
+// their calibrated GeV equals the sum of their true deposits within "DepositTolerance" (hits
+// without a true deposit left out). The peaks of GeV/cm and true MeV/cm (the scale analyzer's
+// fits) are printed beside the sums. "Figures" names a text file for the closure plots: one line
+// per view and bin, "view bin w_fraction pecorr_per_cm_relative hits gev_over_true true_hits".
+// Prints the figures; fails the job when one is out of bounds.
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "Calibration/func/MEUFit.h"
+#include "CalibrationDataProducts/Products.h"
+#include "Calibrator/Calibrator.h"
+#include "Geometry/Geometry.h"
+#include "GeometryObjects/CellGeo.h"
+#include "GeometryObjects/PlaneGeo.h"
+#include "RecoBase/Track.h"
+#include "TH1D.h"
+#include "art/Framework/Core/EDAnalyzer.h"
+#include "art/Framework/Core/ModuleMacros.h"
+#include "art/Framework/Principal/Event.h"
+#include "art/Framework/Services/Registry/ServiceHandle.h"
+#include "canvas/Persistency/Common/FindManyP.h"
+#include "cetlib_except/exception.h"
+#include "fhiclcpp/ParameterSet.h"
+
+namespace calibtest {
+
+class ConstantsClosure : public art::EDAnalyzer {
+  static constexpr int kBins = 10;
+
+public:
+  explicit ConstantsClosure(const fhicl::ParameterSet& p)
+      : art::EDAnalyzer(p),
+        fMinBinHits(p.get<int>("MinBinHits", 500)),
+        fFlatTolerance(p.get<double>("FlatTolerance", 0.03)),
+        fDepositTolerance(p.get<double>("DepositTolerance", 0.02)),
+        fFigures(p.get<std::string>("Figures", "")),
+        fPeak("closure_peak", "", 100, 0, 5),
+        fTruePeak("closure_peak_true", "", 200, 0, 5)
+  {
+    fPeak.SetDirectory(nullptr);
+    fTruePeak.SetDirectory(nullptr);
+  }
+
+  void analyze(const art::Event& evt) override
+  {
+    const art::ServiceHandle<geo::Geometry> geom;
+    const art::ServiceHandle<calib::Calibrator> cal;
+    const auto tracks = evt.getValidHandle<std::vector<rb::Track>>("cosmictrack");
+    const art::FindManyP<caldp::PCHit> hits(tracks, evt, art::InputTag("pchits", "XY"));
+    const double W = geom->DetHalfWidth() - 50, H = geom->DetHalfHeight() - 50, L = geom->DetLength() - 50;
+    for (std::size_t t = 0; t < tracks->size(); ++t) {
+      const TVector3 a = (*tracks)[t].Start(), b = (*tracks)[t].Stop();
+      const TVector3 low = b.Y() <= a.Y() ? b : a;
+      if (std::abs(low.X()) < W && std::abs(low.Y()) < H && low.Z() > 50 && low.Z() < L) continue;  // stops inside
+      for (const art::Ptr<caldp::PCHit>& h : hits.at(t)) {
+        if (!(h->Path() > 0)) continue;
+        const geo::PlaneGeo* pg = geom->Plane(unsigned(h->Plane()));
+        const geo::CellGeo* cg = pg->Cell(h->Cell());
+        rb::CellHit hit;
+        hit.SetPlane(static_cast<unsigned short>(h->Plane()));
+        hit.SetCell(static_cast<unsigned short>(h->Cell()));
+        hit.SetView(pg->View());
+        hit.SetPE(h->PE());
+        hit.SetMC();
+        const rb::RecoHit reco = cal->MakeRecoHit(hit, h->W());
+        if (!reco.IsCalibrated()) continue;
+        const int v = pg->View() == geo::kX ? 0 : 1;
+        const int bin = int(std::floor((calib::CurveW(*cg, h->W()) / (2 * cg->HalfL()) + 0.5) * kBins));
+        if (bin < 0 || bin >= kBins) continue;
+        Bin& s = fBin[v][bin];
+        s.pecorr += reco.PECorr() / h->Path();
+        ++s.n;
+        if (!(h->TrueMeV() > 0)) continue;
+        s.gev += reco.GeV();
+        s.trueGeV += h->TrueMeV() / 1000;
+        ++s.nTrue;
+        fPeak.Fill(1000 * reco.GeV() / h->Path());
+        fTruePeak.Fill(h->TrueMeV() / h->Path());
+      }
+    }
+  }
+
+  void endJob() override
+  {
+    FILE* fig = fFigures.empty() ? nullptr : std::fopen(fFigures.c_str(), "w");
+    if (!fFigures.empty() && !fig) throw cet::exception("ConstantsClosure") << "cannot write \"" << fFigures << "\"\n";
+    int bad = 0;
+    double gev = 0, trueGeV = 0;
+    for (int v = 0; v < 2; ++v) {
+      double sum = 0, vGeV = 0, vTrue = 0;
+      int used = 0;
+      for (const Bin& s : fBin[v]) {
+        vGeV += s.gev;
+        vTrue += s.trueGeV;
+        if (s.n < fMinBinHits) continue;
+        sum += s.pecorr / s.n;
+        ++used;
+      }
+      gev += vGeV;
+      trueGeV += vTrue;
+      const double mean = used ? sum / used : 0;
+      double worst = 0;
+      for (int b = 0; b < kBins; ++b) {
+        const Bin& s = fBin[v][b];
+        const double rel = s.n >= fMinBinHits ? s.pecorr / s.n / mean : 0;
+        if (s.n >= fMinBinHits) worst = std::max(worst, std::abs(rel - 1));
+        if (fig)
+          std::fprintf(fig, "%d %d %.3f %.5f %ld %.5f %ld\n", v, b, (b + 0.5) / kBins, rel, s.n,
+                       s.trueGeV > 0 ? s.gev / s.trueGeV : 0, s.nTrue);
+      }
+      const bool flat = used >= 5 && worst <= fFlatTolerance;
+      const double ratio = vTrue > 0 ? vGeV / vTrue : 0;
+      bad += !flat;
+      std::printf("ConstantsClosure: view %d: through-going PECorr/cm %.4g over %d bins, largest deviation %.2f %%%s; "
+                  "calibrated / true deposit %.4f%s\n",
+                  v, mean, used, 100 * worst, flat ? "" : "  FAIL", ratio,
+                  std::abs(ratio - 1) <= fDepositTolerance ? "" : " (outside the bound)");
+    }
+    if (fig) std::fclose(fig);
+    const double ratio = trueGeV > 0 ? gev / trueGeV : 0;
+    const bool ok = std::abs(ratio - 1) <= fDepositTolerance;
+    bad += !ok;
+    double err = 0, trueErr = 0;
+    const double peak = fPeak.GetEntries() > 0 ? calib::fitMEU(&fPeak, err, false) : 0;
+    const double truePeak = fTruePeak.GetEntries() > 0 ? calib::fitMEU(&fTruePeak, trueErr, true) : 0;
+    std::printf("ConstantsClosure: calibrated / true deposit of the through-going hits %.4f (%.6g / %.6g GeV)%s; "
+                "GeV/cm peak %.5g +/- %.2g MeV/cm against the true %.5g +/- %.2g (%+.2f %%), %g hits\n",
+                ratio, gev, trueGeV, ok ? "" : "  FAIL", peak, err, truePeak, trueErr,
+                truePeak > 0 ? 100 * (peak / truePeak - 1) : 0., fPeak.GetEntries());
+    if (bad) throw cet::exception("ConstantsClosure") << bad << " figures out of bounds\n";
+  }
+
+private:
+  struct Bin {
+    double pecorr = 0, gev = 0, trueGeV = 0;
+    long n = 0, nTrue = 0;
+  };
+  int fMinBinHits;
+  double fFlatTolerance, fDepositTolerance;
+  std::string fFigures;
+  Bin fBin[2][kBins];
+  TH1D fPeak;      ///< GeV/cm (in MeV/cm) of the through-going hits with truth
+  TH1D fTruePeak;  ///< their true MeV/cm
+};
+
+}  // namespace calibtest
+
+DEFINE_ART_MODULE(calibtest::ConstantsClosure)
