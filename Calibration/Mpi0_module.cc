@@ -182,8 +182,13 @@ void Mpi0::FindTruePion()
     }
   }
   if (!pion || pion->NumberDaughters() != 2) return;
-  const sim::Particle* g1 = nav[pion->Daughter(0)];
-  const sim::Particle* g2 = nav[pion->Daughter(1)];
+  // A daughter below the list's energy cut is not held: the decay is then not known.
+  const auto held = [&](int id) -> const sim::Particle* {
+    const auto it = nav.find(id);
+    return it == nav.end() ? nullptr : it->second;
+  };
+  const sim::Particle* g1 = held(pion->Daughter(0));
+  const sim::Particle* g2 = held(pion->Daughter(1));
   if (!g1 || !g2 || g1->PdgCode() != 22 || g2->PdgCode() != 22) return;
   HasPi0 = 1;
   Epi0 = pion->E();

@@ -58,6 +58,7 @@ struct PlanSlice {
 struct PlanParticle {
   int id, pdg, mother;
   double e, px, py, pz;
+  bool stored = true;  ///< false: a daughter of its mother that the particle list does not hold (cut)
 };
 struct Plan {
   std::vector<PlanHit> hits;
@@ -198,6 +199,7 @@ public:
     const art::PtrMaker<sim::Particle> partPtr(evt, *this);
     const Plan& plan = PlanOf(evt);
     for (const PlanParticle& p : plan.particles) {
+      if (!p.stored) continue;
       particles->emplace_back(p.id, p.pdg, p.mother ? "Decay" : "primary", p.mother, 0, 1);
       particles->back().AddTrajectoryPoint(TLorentzVector(0, 0, 0, 0), TLorentzVector(p.px, p.py, p.pz, p.e));
       assns->addSingle(truthPtr(0), partPtr(particles->size() - 1));
@@ -543,6 +545,8 @@ TEST(Mpi0, TruePionRules)
     {"a daughter that is not a photon",
      {{1, 111, 0, 0.6, 0, 0, 0.58}, {2, 22, 1, 0.4, 0, 0, 0.4}, {3, 11, 1, 0.2, 0, 0, 0.2}}, 0, -1, -1, -1},
     {"no pion", {{1, 2212, 0, 1.2, 0, 0, 0.5}}, 0, -1, -1, -1},
+    {"a photon the list's energy cut removed",
+     {{1, 111, 0, 0.6, 0, 0, 0.58}, {2, 22, 1, 0.59, 0, 0, 0.59}, {3, 22, 1, 0.01, 0, 0, 0.01, false}}, 0, -1, -1, -1},
   };
   std::vector<Plan> plans;
   for (const Case& c : cases) {
