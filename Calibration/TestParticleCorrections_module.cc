@@ -96,10 +96,14 @@ void TestParticleCorrections::analyze(const art::Event& evt)
     if (slice.IsNoise()) continue;
     for (unsigned i = 0; i < slice.NCell(); ++i) {
       const art::Ptr<rb::CellHit> hit = slice.Cell(i);
-      const rb::RecoHit rh = slice.RecoHit(hit);
-      const double reco = (rh.IsCalibrated() ? rh.GeV() : 0) * hack;  // an uncalibrated hit counts 0
+      // A noise hit (slices may hold some) has no true deposit to compare with, nor has a hit
+      // whose deposits carry no energy: no ratio (reco / 0 is inf or NaN).
+      if (bt->IsNoise(hit)) continue;
       double truth = 0;
       for (const sim::FLSHit& fls : bt->HitToFLSHit(hit)) truth += fls.GetEdep();
+      if (!(truth > 0)) continue;
+      const rb::RecoHit rh = slice.RecoHit(hit);
+      const double reco = (rh.IsCalibrated() ? rh.GeV() : 0) * hack;  // an uncalibrated hit counts 0
       fCell->Fill(reco / truth);
     }
     const double est = slice.TotalGeV();

@@ -58,7 +58,7 @@ services: { Geometry: @local::standard_geometry_tiny BackTracker: {}
 )";
 
 /// One job of fixture events of single particles of `pdg` through the chain and `analyzer`.
-void RunChain(int pdg, const std::string& analyzer, int events = 1, int noiseHits = 0)
+void RunChain(int pdg, const std::string& analyzer, int events = 1, int noiseHits = 0, const std::string& extra = "")
 {
   art::test::TestJob job(std::string(kServices) + R"(
 source: { module_type: EmptyEvent maxEvents: )" + std::to_string(events) + R"( }
@@ -70,7 +70,7 @@ physics: {
 physics.producers.generator: { module_type: StraightGen Mode: "single" PDG: )" +
                          std::to_string(pdg) + R"( Start: [0, 0, 5] Direction: [0.1, 0.2, 1] Length: [60, 60]
                                 KineticEnergy: [1, 1] }
-physics.producers.calhit.NoiseHits: )" + std::to_string(noiseHits) + "\n");
+physics.producers.calhit.NoiseHits: )" + std::to_string(noiseHits) + "\n" + extra);
   job.run();
 }
 
@@ -120,6 +120,29 @@ TEST_F(TestParticleCorrectionsTest, SlicesByLeadingParticle)
       if (filled) EXPECT_NEAR(h->GetMean(), pre->GetMean() * 1.3061014859960283, 0.011) << type;
     }
   }
+}
+
+TEST_F(TestParticleCorrectionsTest, NoiseHitsInsideAPhysicsSlice)
+{
+  // One slice of all hits: the 3 noise hits have no true deposit; they stay out of "cell" (no
+  // reco / 0), which gets the muon's hits as when the noise has a slice of its own.
+  WriteCurves("pcorr_curves.root", {"e", "mu", "p", "pi"}, {-1, -0.5}, {50, 60});
+  RunChain(13, "module_type: TestParticleCorrections", 1, 3);
+  double muonHits = 0;
+  {
+    std::unique_ptr<TFile> f(TFile::Open("hist.root"));
+    ASSERT_TRUE(f);
+    muonHits = Hist(*f, "cell")->GetEntries();
+  }
+  RunChain(13, "module_type: TestParticleCorrections", 1, 3, "physics.producers.slicer.OneSlice: true\n");
+  std::unique_ptr<TFile> f(TFile::Open("hist.root"));
+  ASSERT_TRUE(f);
+  TH1* cell = Hist(*f, "cell");
+  ASSERT_TRUE(cell);
+  EXPECT_GT(muonHits, 5);
+  EXPECT_EQ(cell->GetEntries(), muonHits);
+  EXPECT_EQ(cell->GetBinContent(0) + cell->GetBinContent(cell->GetNbinsX() + 1), 0) << "an inf or NaN ratio";
+  EXPECT_EQ(Hist(*f, "mu")->GetEntries(), 1);
 }
 
 TEST_F(TestParticleCorrectionsTest, MissingFileOrCurve)
