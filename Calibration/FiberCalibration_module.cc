@@ -193,6 +193,10 @@ void FiberCalibration::produce(art::Event& evt)
     fMaxPlY = rec.MaxPlane(geo::kY);
     fMinPl = rec.MinPlane(geo::kXorY);
     fMaxPl = rec.MaxPlane(geo::kXorY);
+    // A view without hits has the extreme planes INT_MAX and -INT_MAX, whose differences below
+    // overflow: such a record (one view only, or no hit left after the distance cut) cannot pass
+    // the view cuts and is skipped first.
+    if (fNCalX == 0 || fNCalY == 0) continue;
     if (!(fMaxPl - fMinPl >= fTrackPlanes && std::abs(fMinPlX - fMinPlY) <= fStartPlaneDiff &&
           std::abs(fMaxPlX - fMaxPlY) <= fEndPlaneDiff))
       continue;

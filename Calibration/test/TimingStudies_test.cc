@@ -287,6 +287,9 @@ TEST_F(TimingStudiesTest, FibreStudyCuts)
     {"spans 4 planes", Track(FibreHits(3, 2)), false},
     {"6 X and 4 Y hits: asymmetry -0.2", Track(FibreHits(6, 4)), true},
     {"7 X and 4 Y hits: asymmetry -0.27", Track(FibreHits(7, 4)), false},
+    {"X-view hits only", Track(FibreHits(12, 0)), false},
+    {"every hit before the readout (distance -1)",
+     Track(HitAt(0, 100, 1, 1, 40, -1) + ", " + HitAt(1, 101, 1, 1, 40, -1) + ", " + HitAt(0, 102, 1, 1, 40, -1)), false},
   };
   for (const Case& c : cases) {
     const Result r = Run(Config(c.track));
