@@ -99,6 +99,7 @@ void FindMatchesTranspose::endRun(art::Run& run) {
   std::cout << "Loaded " << static_cast<const void*>(heads.get()) << std::endl;
   std::unique_ptr<Library> lib(fOnDemand ? Library::FromMMapOnDemand(fLibPath) : Library::FromMMap(fLibPath, false));
   std::cout << "Loaded " << lib->Summary() << std::endl;
+  heads->CheckAgainst(*lib);  // a table made for another library is refused before any match
 
   std::cout << "Matching heads..." << std::endl;
   std::vector<int> bestHead;

@@ -118,12 +118,28 @@ FindMatchesAlg::FindMatchesAlg(const std::string& libDir, bool preload, bool use
   fLib = Library::FromMMap(libDir, preload);
   ONYX_ASSERT(fLib);
   if (useHeads) {
-    fHeads = Heads::FromMMap(libDir, preload);
-    ONYX_ASSERT(fHeads);
+    try {
+      fHeads = Heads::FromMMap(libDir, preload);
+      ONYX_ASSERT(fHeads);
+      fHeads->CheckAgainst(*fLib);
+    } catch (...) {
+      delete fHeads;
+      delete fLib;
+      throw;
+    }
   }
 }
 
-FindMatchesAlg::FindMatchesAlg(Library* lib, Heads* heads) : fLib(lib), fHeads(heads) { ONYX_ASSERT(fLib); }
+FindMatchesAlg::FindMatchesAlg(Library* lib, Heads* heads) : fLib(lib), fHeads(heads) {
+  ONYX_ASSERT(fLib);
+  try {
+    if (fHeads) fHeads->CheckAgainst(*fLib);
+  } catch (...) {
+    delete fHeads;
+    delete fLib;
+    throw;
+  }
+}
 
 FindMatchesAlg::~FindMatchesAlg() {
   delete fLib;

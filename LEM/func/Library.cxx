@@ -43,7 +43,9 @@ Library* Library::FromMMapOnDemandAt(const std::string& file, char* base) {
 }
 
 Library* Library::OverMapping(char* base, long length, const std::string& file, bool onDemand) {
-  // O(1) checks of the header against the length; records are checked when a search uses them.
+  // O(1) checks of the header against the length and of the first and last records' arrays
+  // (a truncated file fails here); every other record is checked when a search uses it, so the
+  // pages stay untouched until then.
   if (length < kHeaderBytes)
     throw cet::exception("LEM") << file << ": " << length << " bytes, shorter than the 40-byte header";
   LibrarySummary s;
@@ -66,6 +68,8 @@ Library* Library::OverMapping(char* base, long length, const std::string& file, 
       throw cet::exception("LEM") << file << ": the record at offset 40 points its hits at "
                                   << static_cast<const void*>(h) << ", outside the mapping at "
                                   << static_cast<void*>(base) << " (a file written for another base?)";
+    CheckRecordArrays(lib->fLib[0]);
+    CheckRecordArrays(lib->fLibDownsample[s.N - 1]);
   }
   return lib.release();
 }
@@ -134,6 +138,11 @@ Library::~Library() {
   }
 }
 
+std::string Library::Name() const {
+  std::string f;
+  return fBase && FixedRangeOf(fBase, nullptr, &f) ? f : "the library in memory";
+}
+
 double Library::SimpleSurvivalProb(const EventSummary& evt) {
   const double sn = std::sin(2.4117345 / evt.trueEVis);
   const double s = sn * sn;
@@ -181,7 +190,7 @@ Heads* Heads::OverMapping(char* base, long length, const std::string& file) {
   if (L < 0)  // rows would start at or before the start of the mapping
     throw cet::exception("LEM") << file << ": list length " << L
                                 << " at offset 4 fails (char*)heads->fHeadSeqs[i] > kHeadsAddr";
-  if (H < 0 || 8 + 4 * H + 4 * H * L > length)
+  if (H < 0 || H > length / 4 || (H > 0 && L > length / 4 / H) || 8 + 4 * H + 4 * H * L > length)
     throw cet::exception("LEM") << file << ": header at offset 0 claims " << H << " heads of " << L
                                 << " children, more than " << length << " bytes hold";
   auto h = std::unique_ptr<Heads>(new Heads());
@@ -207,6 +216,22 @@ std::string Heads::WhereIs(int head, int child) const {
 
 std::string Heads::WhereIsHead(int head) const {
   return fFile + ", offset " + std::to_string(8 + 4 * long(head)) + " (head " + std::to_string(head) + ")";
+}
+
+void Heads::CheckAgainst(const Library& lib) const {
+  const long N = long(lib.NEvents());
+  for (int h = 0; h < fNHeads; ++h) {
+    const int idx = fHeadIdxs[h];
+    if (idx < 0 || idx >= N)
+      throw cet::exception("LEM") << WhereIsHead(h) << ": head index " << idx << " not below the library's " << N
+                                  << " events";
+    for (int c = 0; c < fHeadSeqsLen; ++c) {
+      const int i = fHeadSeqs[size_t(h)][c] >> 2;
+      if (i < 0 || i >= N)
+        throw cet::exception("LEM") << WhereIs(h, c) << ": child index " << i << " not below the library's " << N
+                                    << " events";
+    }
+  }
 }
 
 std::ostream& operator<<(std::ostream& os, const Heads& h) {
@@ -244,13 +269,53 @@ HeadsTranspose* HeadsTranspose::OverMapping(char* base, long length, const std::
   if (H < 0 || N < 0 || 8 + 4 * H + 4 * N > length)
     throw cet::exception("LEM") << file << ": header at offset 0 claims " << H << " heads and " << N
                                 << " events, more than " << length << " bytes hold";
+  // The per-event lists are walked once (4 bytes per event and per entry, small beside the
+  // library): every later read of the table stays inside the file.
+  const long words = length / 4;
+  long at = 2 + H;  // in words
+  for (long i = 0; i < N; ++i) {
+    if (at >= words)
+      throw cet::exception("LEM") << file << ": offset " << 4 * at << ": the file ends before the list of event " << i
+                                  << " of " << N;
+    const long n = w[at];
+    if (n < 0 || n > H)
+      throw cet::exception("LEM") << file << ": offset " << 4 * at << ": event " << i << " lists " << n
+                                  << " heads, the table has " << H;
+    if (at + 1 + n > words)
+      throw cet::exception("LEM") << file << ": offset " << 4 * at << ": the list of event " << i
+                                  << " runs past the end of the file";
+    for (long k = 0; k < n; ++k) {
+      const long head = w[at + 1 + k];
+      if (head < 0 || head >= H || (k > 0 && head <= w[at + k]))
+        throw cet::exception("LEM") << file << ": offset " << 4 * (at + 1 + k) << ": head number " << head
+                                    << (head < 0 || head >= H ? " not below the table's " + std::to_string(H) + " heads"
+                                                              : " not above the one before it")
+                                    << " (event " << i << ")";
+    }
+    at += 1 + n;
+  }
+  if (4 * at != length)
+    throw cet::exception("LEM") << file << ": offset " << 4 * at << ": trailing bytes after the lists of the " << N
+                                << " events";
   auto t = std::unique_ptr<HeadsTranspose>(new HeadsTranspose());
   t->fNHeads = int(H);
   t->fLibSize = int(N);
   t->fHeadIdxs = w + 2;
   t->fPSeqs = w + 2 + H;
   t->fBase = base;
+  t->fFile = file;
   return t.release();
+}
+
+void HeadsTranspose::CheckAgainst(const Library& lib) const {
+  const long N = long(lib.NEvents());
+  if (fLibSize != N)
+    throw cet::exception("LEM") << fFile << ": offset 4: a table of " << fLibSize << " library events, used with the "
+                                << N << " events of " << lib.Name();
+  for (int h = 0; h < fNHeads; ++h)
+    if (fHeadIdxs[h] < 0 || fHeadIdxs[h] >= N)
+      throw cet::exception("LEM") << fFile << ": offset " << 8 + 4 * long(h) << ": head index " << fHeadIdxs[h]
+                                  << " not below the library's " << N << " events";
 }
 
 HeadsTranspose::~HeadsTranspose() {

@@ -42,6 +42,8 @@ class Library {
   const MatchableEvent* DownsampledEvents() const { return fLibDownsample; }
   /// Length of the mapped file; 0 for a library in memory.
   long MappingSize() const { return fMappingSize; }
+  /// The mapped file's name, or "the library in memory", for error messages.
+  std::string Name() const;
 
   /// Oscillation weight of a simulated event.
   static double SimpleSurvivalProb(const EventSummary& evt);
@@ -80,6 +82,9 @@ class Heads {
   /// File and byte offset of entry (head, child), for error messages.
   std::string WhereIs(int head, int child) const;
   std::string WhereIsHead(int head) const;
+  /// Every head and child index must be below lib's event count: throws cet::exception "LEM"
+  /// naming the file and the offset of the first that is not (reads the whole table).
+  void CheckAgainst(const Library& lib) const;
 
  protected:
   Heads() = default;
@@ -109,7 +114,12 @@ class HeadsTranspose {
   int NHeads() const { return fNHeads; }
   int LibSize() const { return fLibSize; }
   int HeadIdx(int i) const { return fHeadIdxs[i]; }
+  /// Per library event in order: a count n, then n head numbers. Checked at opening: every count
+  /// in [0, H], head numbers ascending and below H, the lists ending exactly at the end of the file.
   const int* pHeadSeqs() const { return fPSeqs; }
+  /// The table must be made for lib: its event count equal to lib's, every head index below it.
+  /// Throws cet::exception "LEM" naming the file and the offset at fault (O(H)).
+  void CheckAgainst(const Library& lib) const;
 
  protected:
   HeadsTranspose() = default;
@@ -123,6 +133,7 @@ class HeadsTranspose {
   const int* fPSeqs = nullptr;
   long fMappingSize = 0;
   char* fBase = nullptr;
+  std::string fFile;
 };
 std::ostream& operator<<(std::ostream& os, const HeadsTranspose& h);
 

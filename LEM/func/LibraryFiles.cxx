@@ -222,7 +222,8 @@ std::string VerifyLibraryDir(const std::string& dir, const char* base) {
   const std::vector<char> h = ReadAll(headsPath, ok);
   if (!ok || h.size() < 8) return headsPath + ": offset 0: shorter than the header";
   const long H = At<int>(h, 0), L = At<int>(h, 4);
-  if (H < 0 || L < 0 || 8 + 4 * H + 4 * H * L > long(h.size()))
+  const long hw = long(h.size()) / 4;  // bounds H and L first: their product fits then
+  if (H < 0 || L < 0 || H > hw || (H > 0 && L > hw / H) || 8 + 4 * H + 4 * H * L > long(h.size()))
     return headsPath + ": offset 0: " + std::to_string(H) + " heads of " + std::to_string(L) + " do not fit";
   std::vector<std::vector<int>> holders(static_cast<size_t>(N));
   for (long k = 0; k < H; ++k) {

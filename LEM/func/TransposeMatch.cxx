@@ -4,6 +4,8 @@
 #include <memory>
 #include <ostream>
 
+#include "LEM/func/MMap.h"
+
 namespace lem {
 
 namespace {
@@ -40,6 +42,7 @@ TransposeTrial::TransposeTrial(const MatchableEvent& trial, int downsampleFactor
 
 void FindBestHeads(const std::vector<TransposeTrial>& trials, const Library& lib, const HeadsTranspose& heads,
                    std::vector<int>& bestHead, std::vector<float>& bestE, std::ostream* log, bool useReduced) {
+  heads.CheckAgainst(lib);
   const int N = int(trials.size()), nHeads = heads.NHeads();
   bestHead.assign(size_t(N), -1);
   bestE.assign(size_t(N), FLT_MAX);
@@ -48,6 +51,8 @@ void FindBestHeads(const std::vector<TransposeTrial>& trials, const Library& lib
     const int h = heads.HeadIdx(i);
     const MatchableEvent& full = lib.Event(h);
     const MatchableEvent& reduced = lib.DownsampledEvent(h);
+    CheckRecordArrays(full);
+    if (useReduced) CheckRecordArrays(reduced);
     for (int t = 0; t < N; ++t) {
       const TransposeTrial& tr = trials[size_t(t)];
       for (int f = 0; f < 4; ++f) {
@@ -65,6 +70,7 @@ void FindBestHeads(const std::vector<TransposeTrial>& trials, const Library& lib
 std::vector<std::multiset<Match>> MatchTransposed(const std::vector<TransposeTrial>& trials, const Library& lib,
                                                   const HeadsTranspose& heads, const std::vector<int>& bestHead,
                                                   unsigned numMatches, std::ostream* log, bool useReduced) {
+  heads.CheckAgainst(lib);  // with the checks at opening, every list below lies inside the table
   const int nHeads = heads.NHeads();
   std::vector<std::vector<int>> trialsOfHead(static_cast<size_t>(nHeads));
   for (size_t t = 0; t < trials.size(); ++t)
@@ -90,6 +96,8 @@ std::vector<std::multiset<Match>> MatchTransposed(const std::vector<TransposeTri
     if (here.empty()) continue;
     const MatchableEvent& ev = lib.Event(k);
     const MatchableEvent& reduced = lib.DownsampledEvent(k);
+    CheckRecordArrays(ev);
+    if (useReduced) CheckRecordArrays(reduced);
     for (int t : here) {
       const TransposeTrial& tr = trials[size_t(t)];
       std::multiset<Match>& best = kept[size_t(t)];

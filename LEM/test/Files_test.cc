@@ -182,6 +182,9 @@ TEST(LibraryFiles, CorruptedFilesAreRefusedNamingFileAndOffset) {
     const char* load;    // in the loader's (or search's) message
   } cases[] = {
       {"truncated library", "map.bin", [](std::vector<char>& b) { b.resize(1000); }, "map.bin: offset 0", "N = 12"},
+      // The last record's arrays are checked at opening: a file cut inside them is refused then.
+      {"truncated arrays", "map.bin", [](std::vector<char>& b) { b.resize(b.size() - 16); }, "map.bin: offset 3544",
+       "the record at offset 3536 points its hits outside"},
       {"hit pointer outside the mapping", "map.bin",
        [](std::vector<char>& b) {
          const uint64_t bad = 0x10;

@@ -1,15 +1,21 @@
 // Library-major matching against a brute-force walk: best heads from full energies over all
 // heads and mirrors, each trial's list the lowest full energies of its best head's group; the
-// reduced-first evaluation gives the same lists; a table without heads gives no matches.
+// reduced-first evaluation gives the same lists; a table without heads gives no matches; damaged
+// or mismatched files are refused.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cfloat>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "LEM/func/LibraryFiles.h"
 #include "LEM/func/TransposeMatch.h"
 #include "LEM/test/LemTestUtil.h"
+
+#include "cetlib_except/exception.h"
 
 using namespace lem;
 
@@ -89,4 +95,101 @@ TEST(TransposeMatch, NoHeadsNoMatches) {
   EXPECT_EQ(bestHead, std::vector<int>(f.trials.size(), -1));
   for (const auto& k : MatchTransposed(f.trials, *f.lib, *f.heads, bestHead, kMaxNumMatches, nullptr))
     EXPECT_TRUE(k.empty());
+}
+
+namespace {
+
+std::vector<char> Slurp(const std::string& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+}
+void Spit(const std::string& p, const std::vector<char>& b) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(b.data(), std::streamsize(b.size()));
+}
+void PutInt(std::vector<char>& b, size_t at, int v) { std::memcpy(b.data() + at, &v, 4); }
+
+}  // namespace
+
+// Damaged or mismatched files in front of the library-major matcher: a packed library of nLib
+// events, and the transposed table of heads chosen over its first nTable events (H = 2, L = 8).
+// Each is refused, at opening or before the walk, naming the file and the offset at fault.
+TEST(TransposeMatch, DamagedOrMismatchedFilesAreRefused) {
+  struct Case {
+    const char* what;
+    int nLib, nTable;
+    const char* file;
+    void (*damage)(std::vector<char>&);
+    const char* message;
+  } cases[] = {
+      {"table of a 20-event library, library of 3000", 3000, 20, nullptr, nullptr,
+       "heads_map_transpose.bin: offset 4: a table of 20 library events"},
+      {"table of a 3000-event library, library of 20", 20, 3000, nullptr, nullptr,
+       "heads_map_transpose.bin: offset 4: a table of 3000 library events"},
+      {"head index 2^20", 12, 12, "heads_map_transpose.bin", [](std::vector<char>& b) { PutInt(b, 8, 1 << 20); },
+       "heads_map_transpose.bin: offset 8: head index 1048576 not below the library's 12"},
+      {"negative head index", 12, 12, "heads_map_transpose.bin", [](std::vector<char>& b) { PutInt(b, 12, -1); },
+       "heads_map_transpose.bin: offset 12: head index -1"},
+      {"count above the heads", 12, 12, "heads_map_transpose.bin", [](std::vector<char>& b) { PutInt(b, 16, 7); },
+       "heads_map_transpose.bin: offset 16: event 0 lists 7 heads"},
+      {"count 2^30", 12, 12, "heads_map_transpose.bin", [](std::vector<char>& b) { PutInt(b, 16, 1 << 30); },
+       "heads_map_transpose.bin: offset 16: event 0 lists 1073741824 heads"},
+      {"negative count", 12, 12, "heads_map_transpose.bin", [](std::vector<char>& b) { PutInt(b, 16, -5); },
+       "heads_map_transpose.bin: offset 16: event 0 lists -5 heads"},
+      {"head number not below H", 12, 12, "heads_map_transpose.bin",
+       [](std::vector<char>& b) {
+         // the first head number listed anywhere
+         size_t off = 16;
+         while (*reinterpret_cast<const int*>(b.data() + off) == 0) off += 4;
+         PutInt(b, off + 4, 2);
+       },
+       "head number 2 not below the table's 2 heads"},
+      {"truncated table", 12, 12, "heads_map_transpose.bin", [](std::vector<char>& b) { b.resize(b.size() - 4); },
+       "heads_map_transpose.bin: offset"},
+      {"trailing bytes", 12, 12, "heads_map_transpose.bin", [](std::vector<char>& b) { b.resize(b.size() + 8); },
+       "trailing bytes"},
+      {"header event count past the file", 12, 12, "heads_map_transpose.bin",
+       [](std::vector<char>& b) { PutInt(b, 4, 1 << 30); }, "heads_map_transpose.bin: header at offset 0"},
+      {"library hit pointer outside the mapping", 12, 12, "map.bin",
+       [](std::vector<char>& b) {
+         for (int r = 0; r < 24; ++r) {  // every record but the first and last: found in the walk
+           if (r == 0 || r == 23) continue;
+           const uint64_t bad = 0x10;
+           std::memcpy(b.data() + 40 + 152 * r + 8, &bad, 8);
+         }
+       },
+       "map.bin: the record at offset"},
+  };
+  for (const Case& c : cases) {
+    const std::string r = lemtest::InChild([&] {
+      lemtest::TempDir dir;
+      char* base = lemtest::FreeRange(16 << 20);
+      char* headsBase = lemtest::FreeRange(1 << 20);
+      std::unique_ptr<Library> libEvents(Library::FromEvents(lemtest::RandomEvents(12, c.nLib, 6), 1));
+      std::unique_ptr<Library> tableEvents(Library::FromEvents(lemtest::RandomEvents(12, c.nTable, 6), 1));
+      WriteLibraryFile(*libEvents, dir / "map.bin", base, 1);
+      WriteHeadsTransposeFile(ChooseHeads(*tableEvents, 2, 8, 1), c.nTable, dir / "heads_map_transpose.bin");
+      if (c.file) {
+        std::vector<char> b = Slurp(dir / c.file);
+        c.damage(b);
+        Spit(dir / c.file, b);
+      }
+      std::vector<TransposeTrial> trials;
+      for (const MatchableEvent& t : lemtest::RandomEvents(2, 3, 6)) trials.emplace_back(t, 1);
+      try {
+        std::unique_ptr<HeadsTranspose> heads(HeadsTranspose::FromMMapAt(dir / "heads_map_transpose.bin", headsBase));
+        std::unique_ptr<Library> lib(Library::FromMMapAt(dir / "map.bin", base, false, ""));
+        std::vector<int> bestHead;
+        std::vector<float> bestE;
+        FindBestHeads(trials, *lib, *heads, bestHead, bestE, nullptr);
+        for (int& h : bestHead) h = 0;  // every trial walks head 0's group, which holds damaged records
+        MatchTransposed(trials, *lib, *heads, bestHead, kMaxNumMatches, nullptr);
+      } catch (const cet::exception& e) {
+        const std::string m = e.what();
+        return m.find(c.message) == std::string::npos ? "said: " + m : std::string();
+      }
+      return std::string("matched without complaint");
+    });
+    EXPECT_EQ(r, "") << c.what;
+  }
 }
