@@ -1,19 +1,21 @@
 // Drives the served display in headless Chromium, as a person would: the page over the three
 // fixture events, screenshots of every window (kept in the work directory), pixels against the
 // scene dump, the header, navigation, the slice bar, the projections' mouse and keys, the other
-// windows and Quit. Every wait is bounded (10 s; 60 s for the job to start).
-// Usage: node check_browser.mjs <art> <config> <workdir>   (PLAYWRIGHT_DIR, CHROMIUM set by ctest)
+// windows and Quit. With an event file of the default job instead: the projections show the
+// spill's hits and its interactions' hits and tracks, in the dump and on the screen. Every wait is
+// bounded (10 s; 60 s for the job to start).
+// Usage: node check_browser.mjs <art> <config> <workdir> [events.root]   (PLAYWRIGHT_DIR, CHROMIUM set by ctest)
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 
 const { chromium } = await import(`${process.env.PLAYWRIGHT_DIR}/index.mjs`);
-const [art, config, work] = process.argv.slice(2);
+const [art, config, work, events] = process.argv.slice(2);
 fs.mkdirSync(work, { recursive: true });
 const address = path.join(work, 'evd_address.txt');
 fs.rmSync(address, { force: true });
 
-const job = spawn(art, ['-c', config], { cwd: work, stdio: ['ignore', 'pipe', 'pipe'] });
+const job = spawn(art, ['-c', config, ...(events ? ['-s', events] : [])], { cwd: work, stdio: ['ignore', 'pipe', 'pipe'] });
 let jobLog = '';
 job.stdout.on('data', d => { jobLog += d; });
 job.stderr.on('data', d => { jobLog += d; });
@@ -172,6 +174,134 @@ async function checkPixels(type, name) {
 
 const headerTexts = () => page.evaluate(() =>
   [...document.querySelectorAll('#window svg text')].map(t => t.textContent));
+
+// ---- an event of the default job ------------------------------------------------------------
+// The whole detector is in the frame, with every hit of the spill and the interactions' tracks;
+// a rubber band onto the biggest interaction then shows its hits a few pixels wide each, in
+// their colours where the slice outline and the tracks drawn over them leave them visible.
+const insidePolygon = ([x, y], pts) => {
+  let inside = false;
+  for (let i = 0, j = pts.length - 1; i < pts.length; j = i++) {
+    const [xi, yi] = pts[i], [xj, yj] = pts[j];
+    if ((yi > y) !== (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) inside = !inside;
+  }
+  return inside;
+};
+const boxCentre = (q, key = 'user') => [(q[key][0][0] + q[key][1][0]) / 2, (q[key][0][1] + q[key][1][1]) / 2];
+// Hits (solid boxes), slice and track outlines (hatched hulls) and track lines (dashed) of a view.
+function projection(sc, name) {
+  const pad = padNamed(sc, name);
+  const [zlo, zhi] = pad.axes.x, [wlo, whi] = pad.axes.y;
+  const visible = ([z, w]) => z >= zlo && z <= zhi && w >= wlo && w <= whi;
+  const hits = pad.primitives.filter(q => q.type === 'TBox' && q.fill && q.fill.style === 1001);
+  const hulls = pad.primitives.filter(q => q.type === 'TPolyLine' && q.fill && q.fill.style === 3003);
+  const tracks = pad.primitives.filter(q => q.type === 'TPolyLine' && q.line && q.line.style === 2 && q.line.width === 2);
+  return { pad, visible, hits, hulls, tracks };
+}
+// Screen pixels of hits (some pixel about the centre in the hit's colour) and of dashed track
+// lines (a tenth of the points along them): [shown, of] per kind.
+async function onScreen(shotName, hits, tracks) {
+  const [ox, oy] = await svgOrigin();
+  const points = [], expect = [];
+  for (const q of hits) {
+    const [x, y] = boxCentre(q, 'pixels');
+    for (const dx of [-1, 0, 1]) for (const dy of [-1, 0, 1]) points.push([x + ox + dx, y + oy + dy]);
+    expect.push({ kind: 'hit', rgb: hexRGB(q.fill.rgb), n: 9 });
+  }
+  for (const t of tracks) {
+    let n = 0;
+    for (let k = 0; k + 1 < t.pixels.length; k++) {
+      const [[x1, y1], [x2, y2]] = [t.pixels[k], t.pixels[k + 1]];
+      const steps = Math.max(1, Math.floor(Math.hypot(x2 - x1, y2 - y1) / 2));
+      for (let i = 0; i < steps; i++, n++) points.push([x1 + (x2 - x1) * i / steps + ox, y1 + (y2 - y1) * i / steps + oy]);
+    }
+    expect.push({ kind: 'track', rgb: hexRGB(t.line.rgb), n });
+  }
+  const got = await shoot(shotName, points);
+  const out = { hit: [0, 0], track: [0, 0] };
+  let k = 0;
+  for (const e of expect) {
+    const px = got.slice(k, k + e.n);
+    k += e.n;
+    const ok = e.kind === 'hit' ? px.some(p => near(p, e.rgb)) : px.filter(p => near(p, e.rgb)).length >= 0.1 * e.n;
+    out[e.kind][0] += ok ? 1 : 0;
+    out[e.kind][1] += 1;
+  }
+  return out;
+}
+async function checkDefaultJobEvent() {
+  await until('the first event', async () => / event \d+$/.test(await where()));
+  let sc = await scene(0);
+  const views = ['fXView', 'fYView'];
+  let biggest = null;
+  for (const name of views) {
+    const v = projection(sc, name);
+    const [zlo, zhi] = v.pad.axes.x;
+    const outside = v.hits.filter(q => !v.visible(boxCentre(q))).length;
+    console.log(`${name}: frame z ${zlo.toFixed(0)} .. ${zhi.toFixed(0)} cm, ${v.hits.length} hits (${outside} outside the frame), ` +
+                `${v.hulls.length} slice and track outlines, ${v.tracks.length} tracks`);
+    check(v.hits.length >= 100, `${name}: only ${v.hits.length} hits drawn`);
+    check(outside === 0, `${name}: ${outside} of ${v.hits.length} hits outside the frame`);
+    check(zhi - zlo > 1000, `${name}: the frame spans only ${zhi - zlo} cm of z`);
+    check(v.tracks.length >= 1 && v.tracks.every(t => t.user.every(v.visible)), `${name}: tracks drawn inside the frame`);
+    for (const h of v.hulls) {
+      const inside = v.hits.filter(q => insidePolygon(boxCentre(q), h.user));
+      if (name === 'fXView' && (!biggest || inside.length > biggest.length)) biggest = inside;
+    }
+  }
+  const whole = await onScreen('projections-main-job', [], views.flatMap(n => projection(sc, n).tracks));
+  console.log(`whole detector on the screen: ${whole.track[0]} of ${whole.track[1]} tracks in their colours`);
+  check(whole.track[1] > 0 && whole.track[0] === whole.track[1], `${whole.track[0]} of ${whole.track[1]} tracks on the screen`);
+
+  // A rubber band on each view over the biggest interaction's z extent (and its transverse
+  // extent in that view), 40 % wider on every side.
+  check(biggest && biggest.length >= 10, `the biggest interaction has ${biggest ? biggest.length : 0} hits in xz`);
+  const zs = biggest.map(q => boxCentre(q)[0]);
+  const [z0, z1] = [Math.min(...zs), Math.max(...zs)];
+  const zpad = Math.max(0.4 * (z1 - z0), 50);
+  for (const name of ['fYView', 'fXView']) {
+    const v = projection(sc, name);
+    const mine = v.hits.filter(q => { const [z] = boxCentre(q); return z >= z0 && z <= z1 && v.hulls.some(h => insidePolygon(boxCentre(q), h.user)); });
+    const ws = mine.map(q => boxCentre(q)[1]);
+    const [w0, w1] = ws.length ? [Math.min(...ws), Math.max(...ws)] : [-100, 100];
+    const wpad = Math.max(0.4 * (w1 - w0), 50);
+    const [ox, oy] = await svgOrigin();
+    const [l, t, r, b] = v.pad.framepixels, [zlo, zhi] = v.pad.axes.x, [wlo, whi] = v.pad.axes.y;
+    const at = (z, w) => [ox + l + (z - zlo) / (zhi - zlo) * (r - l), oy + t + (whi - w) / (whi - wlo) * (b - t)];
+    const [ax, ay] = at(Math.max(z0 - zpad, zlo), Math.min(w1 + wpad, whi));
+    const [bx, by] = at(Math.min(z1 + zpad, zhi), Math.max(w0 - wpad, wlo));
+    const before = JSON.stringify(v.pad.axes);
+    await page.mouse.move(ax, ay);
+    await page.mouse.down();
+    await page.mouse.move((ax + bx) / 2, (ay + by) / 2, { steps: 3 });
+    await page.mouse.move(bx, by, { steps: 3 });
+    await page.mouse.up();
+    await until(`the band on ${name}`, async () => JSON.stringify(padNamed(await scene(0), name).axes) !== before);
+    sc = await scene(0);
+  }
+  const zoomedHits = [], zoomedTracks = [];
+  for (const name of views) {
+    const v = projection(sc, name);
+    const mine = v.hits.filter(q => v.visible(boxCentre(q)) && v.hulls.some(h => insidePolygon(boxCentre(q), h.user)));
+    const wide = mine.filter(q => Math.abs(q.pixels[1][0] - q.pixels[0][0]) >= 3);
+    console.log(`${name} zoomed: z ${v.pad.axes.x.map(x => x.toFixed(0)).join(' .. ')} cm, ${mine.length} interaction hits ` +
+                `(${wide.length} at least 3 px wide), ${v.tracks.filter(t => t.user.some(v.visible)).length} tracks`);
+    check(mine.length >= 10 && wide.length === mine.length, `${name}: ${wide.length} of ${mine.length} interaction hits 3 px wide or more`);
+    zoomedHits.push(...mine);
+    zoomedTracks.push(...v.tracks.filter(t => t.user.every(v.visible)));
+  }
+  const zoomed = await onScreen('projections-main-job-zoomed', zoomedHits, zoomedTracks);
+  console.log(`interaction on the screen: ${zoomed.hit[0]} of ${zoomed.hit[1]} hits and ${zoomed.track[0]} of ` +
+              `${zoomed.track[1]} tracks in their colours`);
+  // A muon's hits lie under its track's line and outline, drawn over them: half must show.
+  check(zoomed.hit[1] > 0 && zoomed.hit[0] >= 0.5 * zoomed.hit[1], `${zoomed.hit[0]} of ${zoomed.hit[1]} interaction hits on the screen`);
+  check(zoomed.track[0] === zoomed.track[1], `${zoomed.track[0]} of ${zoomed.track[1]} tracks in the zoomed view on the screen`);
+}
+
+if (events) {
+  await checkDefaultJobEvent();
+  await quit();
+}
 
 // ---- the projections window, event 1 ---------------------------------------------------------
 await until('event 1', async () => (await where()).endsWith('event 1'));
@@ -361,12 +491,18 @@ console.log(`plots: ${painted.length} of ${framed.length} framed pads painted`);
 
 check(compared >= 50, `only ${compared} primitives compared with the dumps`);
 
+await quit();
+
 // ---- Quit ----------------------------------------------------------------------------------
-await page.click('#quit');
-let quitTimer;
-const code = await Promise.race([jobExit, new Promise(r => { quitTimer = setTimeout(() => r('timeout'), 30000); })]);
-clearTimeout(quitTimer);
-await browser.close();
-if (code !== 0) await abort(`the job ended with ${code} after Quit`);
-if (failures) { console.error(jobLog.slice(-2000)); process.exit(1); }
-console.log(`browser checks passed; screenshots in ${work}`);
+// Quit ends the job with status 0; the script's status tells the checks' outcome.
+async function quit() {
+  await page.click('#quit');
+  let quitTimer;
+  const code = await Promise.race([jobExit, new Promise(r => { quitTimer = setTimeout(() => r('timeout'), 30000); })]);
+  clearTimeout(quitTimer);
+  await browser.close();
+  if (code !== 0) await abort(`the job ended with ${code} after Quit`);
+  if (failures) { console.error(jobLog.slice(-2000)); process.exit(1); }
+  console.log(`browser checks passed; screenshots in ${work}`);
+  process.exit(0);
+}
