@@ -46,6 +46,11 @@ public:
   void beginRun(art::Run& run) override;
   void produce(art::Event& evt) override;
   void endJob() override;
+  /// False when a prong of the event's collection under "TrackDir" spans more than 200 planes;
+  /// a selection for callers, not part of the event processing.
+  bool PreSel(const art::Event& evt) const;
+  /// The showers left out of the slices built; none are ever left out, so this is empty.
+  std::vector<QWShower> ExclShowers(const art::Event& evt) const;
 
 private:
   // Per-prong working state of one slice (index k: position among the slice's 3-D prongs).
@@ -131,6 +136,7 @@ private:
   bool fLoaded = false;
   bool isrealdata = false;
   bool fWarnedInvalid = false;
+  std::vector<QWShower> fExcludeShowerCol;  // never filled
   // Work counts for the job summary: slices built, their (cell, prong) pairs, calibrations.
   std::size_t fNSlicesBuilt = 0, fNCellProngPairs = 0;
   mutable std::size_t fNCalibrations = 0;
@@ -255,27 +261,7 @@ double RecoQWShower::Radius(const rb::Cluster& cells, const QWShower& rec, const
   return e > 0.001 ? r / e : r;
 }
 
-TVector3 RecoQWShower::Centroid(const rb::Cluster& cells) const
-{
-  double sx = 0, ax = 0, sy = 0, ay = 0, sz = 0, az = 0;
-  for (unsigned int i = 0; i < cells.NCell(); ++i) {
-    const auto c = cells.Cell(i);
-    double centre[3];
-    Geom().Plane(c->Plane())->Cell(c->Cell())->GetCenter(centre);
-    const double a = c->ADC();
-    if (c->View() == geo::kX) {
-      sx += a * centre[0];
-      ax += a;
-    }
-    else if (c->View() == geo::kY) {
-      sy += a * centre[1];
-      ay += a;
-    }
-    sz += a * centre[2];
-    az += a;
-  }
-  return TVector3(ax > 0 ? sx / ax : 0, ay > 0 ? sy / ay : 0, az > 0 ? sz / az : 0);
-}
+TVector3 RecoQWShower::Centroid(const rb::Cluster& cells) const { return GetCentroid(Geom(), cells); }
 
 unsigned int RecoQWShower::CoreCell(const PCluster& plane, const ShareMap& shares, unsigned int k) const
 {
@@ -398,11 +384,7 @@ void RecoQWShower::FillNodes(const WorkingProng& w, QWShower& rec, const ShareMa
       for (unsigned int j = 0; j < p2.NCell(); ++j) {
         const rb::CellHit& c1 = *p1.Cell(i);
         const rb::CellHit& c2 = *p2.Cell(j);
-        double a[3], b[3];
-        geom.Plane(plane1)->Cell(c1.Cell())->GetCenter(a);
-        geom.Plane(plane2)->Cell(c2.Cell())->GetCenter(b);
-        const TVector3 node = v1 == geo::kX ? TVector3(a[0], b[1], 0.5 * (a[2] + b[2]))
-                                            : TVector3(b[0], a[1], 0.5 * (a[2] + b[2]));
+        const TVector3 node = GetCellNodePos(geom, plane1, c1.Cell(), plane2, c2.Cell());
         TVector3 at = node - core;
         at.SetZ(depth);
         const double en = e(c1) + e(c2);
@@ -996,6 +978,13 @@ void RecoQWShower::endJob()
             << " (cell, prong) pairs, " << fNCalibrations << " cell calibrations ("
             << (fNCellProngPairs ? double(fNCalibrations) / fNCellProngPairs : 0.0) << " per pair)" << std::endl;
 }
+
+bool RecoQWShower::PreSel(const art::Event& evt) const
+{
+  return qwshower::PreSel(*evt.getValidHandle<std::vector<rb::Prong>>(art::InputTag(pTrackDir)));
+}
+
+std::vector<QWShower> RecoQWShower::ExclShowers(const art::Event&) const { return fExcludeShowerCol; }
 
 }  // namespace qwshower
 
