@@ -231,6 +231,14 @@ void BremShowerFilter::findShowerByTruth(const art::Ptr<rb::Track>& track, int& 
     if (deposits.empty()) continue;
     std::cout << "Here is a electron from DiF!" << " E = " << energy << std::endl;
     if (energy >= fEnergyCut) {
+      // The planes come from the second deposit on; an electron with a single deposit has none
+      // there and leaves the range as it is (the starting values 1000 and 0 name no range, and
+      // plane 1000 no plane of the far detector).
+      if (deposits.size() < 2) {
+        std::cout << "CosZ = " << dirZ << " single deposit: shower planes kept at " << start << ", " << end
+                  << " energy = " << energy << std::endl;
+        continue;
+      }
       int first = 1000, last = 0;
       for (std::size_t k = 1; k < deposits.size(); ++k) {
         first = std::min(first, deposits[k].GetPlaneID());

@@ -20,12 +20,15 @@
 #include "RawData/RawDigit.h"
 #include "RecoBase/Cluster.h"
 #include "RecoBase/Track.h"
+#include "Simulation/FLSHitList.h"
+#include "Simulation/Particle.h"
 #include "TFile.h"
 #include "TTree.h"
 #include "Utilities/AssociationUtil.h"
 #include "art/Framework/Core/EDProducer.h"
 #include "art/Framework/Core/ModuleMacros.h"
 #include "canvas/Persistency/Common/Assns.h"
+#include "nusimdata/SimulationBase/MCTruth.h"
 
 namespace zevtest {
 extern std::vector<unsigned> gPassed;
@@ -175,8 +178,14 @@ struct Outcome {
   std::size_t showers = 0, showerHits = 0;
 };
 
+/// The simulated truth of the event ("geantgen"): a muon and its decay electron, with the
+/// electron's deposits in the given planes, largest energy first.
+struct PlannedTruth {
+  std::vector<int> electronPlanes;
+};
+
 Outcome RunSkim(const std::function<Planted()>& build, double energyCut = 0.05,
-                const std::string& histFile = "brem_skim_test.root") {
+                const std::string& histFile = "brem_skim_test.root", const PlannedTruth* truth = nullptr) {
   Outcome o;
   {  // the histogram file is complete once the job is gone
   art::test::TestJob job(numutest::Services(numutest::kFar) + R"(
@@ -187,14 +196,38 @@ physics: {
   producers: { slicer: { module_type: PlantBrem Tracks: false } tracks: { module_type: PlantBrem Tracks: true } }
   filters: { brem: { module_type: BremShowerFilter ParticleListLabel: "geantgen" FLSHitListLabel: "geantgen"
                      ClusterLabel: "slicer" TrackLabel: "tracks" CellHitLabel: "calhit" RawDataLabel: "slicer"
-                     ShowerByTruth: false AngleCut: 0.3 PlaneCut: 30 EnergyCut: )" + std::to_string(energyCut) + R"(
+                     ShowerByTruth: )" + (truth ? "true" : "false") + R"( AngleCut: 0.3 PlaneCut: 30
+                     EnergyCut: )" + std::to_string(energyCut) + R"(
                      FiducialX: 50 FiducialY: 50 FiducialZ: 50 PlaneMin: 100 PlaneMax: 800 } }
   p: [ slicer, tracks, brem ]
   trigger_paths: [p]
   analyzers: { rec: { module_type: RecordPassed SelectEvents: [p] } }
   e: [rec]
 })");
-  job.addEvent({1, 1, 1});
+  auto& entry = job.addEvent({1, 1, 1});
+  if (truth) {
+    // The electron starts at the track's hit time (100 us) inside the fiducial volume.
+    auto particles = std::make_unique<std::vector<sim::Particle>>();
+    particles->emplace_back(1, 13, "primary", 0);
+    particles->back().AddTrajectoryPoint(TLorentzVector(0, 0, 1000, 99000), TLorentzVector(0, -1, 0.4, 1.1));
+    particles->emplace_back(2, 11, "Decay", 1);
+    particles->back().AddTrajectoryPoint(TLorentzVector(0, 0, 1200, 100000), TLorentzVector(0, 0, 0.1, 0.1));
+    auto lists = std::make_unique<std::vector<sim::FLSHitList>>(1);
+    float edep = 0.03f;
+    for (int plane : truth->electronPlanes) {
+      sim::FLSHit d;
+      d.SetPlane(plane);
+      d.SetCell(10);
+      d.SetTrackId(2);
+      d.SetPDG(11);
+      d.AddEdep(edep);
+      edep /= 2;
+      lists->front().fHits.push_back(d);
+    }
+    entry.put("geantgen", "", "G4", std::move(particles));
+    entry.put("geantgen", "", "G4", std::move(lists));
+    entry.put("geantgen", "", "G4", std::make_unique<art::Assns<simb::MCTruth, sim::Particle>>());
+  }
   gBuild = build;
   job.onEvent([&](const art::Event& e) {
     art::Handle<std::vector<rawdata::RawDigit>> d;
@@ -281,6 +314,42 @@ TEST(BremShowerFilterJob, ShowerFoundDigitsReducedAndClusterPut) {
   EXPECT_TRUE(half) << "a closest hit at twice the MIP energy keeps half its first sample";
   EXPECT_LT(o.digits.size(), 20u);
   EXPECT_GT(o.showerHits, 0u);
+}
+
+TEST(BremShowerFilterJob, DecayElectronPlanesReplaceTheShowerRange) {
+  // The truth search takes an electron's planes from its second deposit on; an electron with a
+  // single deposit has none there and leaves the range found in the energies (its start plane is
+  // not the 1000 the search starts from, which no far-detector plane has).
+  struct Case {
+    const char* what;
+    PlannedTruth truth;
+    int startPlane, endPlane;  // -1: the range of the energy search
+  };
+  const Case cases[] = {
+      {"three deposits", {{180, 200, 190}}, 190, 200},
+      {"a single deposit", {{180}}, -1, -1},
+  };
+  int recoStart = 0, recoEnd = 0;
+  const auto planes = [](const char* file, int& start, int& end) {
+    std::unique_ptr<TFile> f(TFile::Open(file));
+    TTree* t = f ? dynamic_cast<TTree*>(f->Get("brem/brem")) : nullptr;
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->GetEntries(), 1);
+    t->SetBranchAddress("startPlane", &start);
+    t->SetBranchAddress("endPlane", &end);
+    t->GetEntry(0);
+  };
+  ASSERT_TRUE(RunSkim([] { return Muon({}); }, 0.05, "brem_skim_truth.root").kept);
+  planes("brem_skim_truth.root", recoStart, recoEnd);
+  for (const Case& c : cases) {
+    const Outcome o = RunSkim([] { return Muon({}); }, 0.05, "brem_skim_truth.root", &c.truth);
+    ASSERT_TRUE(o.kept) << c.what << "\n" << o.out;
+    EXPECT_TRUE(Has(o.out, "Here is a electron from DiF!")) << c.what;
+    int start = 0, end = 0;
+    planes("brem_skim_truth.root", start, end);
+    EXPECT_EQ(start, c.startPlane < 0 ? recoStart : c.startPlane) << c.what;
+    EXPECT_EQ(end, c.endPlane < 0 ? recoEnd : c.endPlane) << c.what;
+  }
 }
 
 TEST(BremShowerFilterJob, SlicesNotExaminedAndNoShowerRejected) {
