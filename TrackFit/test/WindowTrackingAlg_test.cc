@@ -2,6 +2,9 @@
 // direction operations, the view fit's cases, short tracks and the search on clean lines.
 #include "TrackFit/WindowTrackingAlg.h"
 
+#include <iomanip>
+#include <sstream>
+
 #include <gtest/gtest.h>
 
 #include "TrackFit/test/TrackFindTestEnv.h"
@@ -166,25 +169,29 @@ TEST(WindowTrackingAlg, ViewTrackCases)
     EXPECT_EQ(alg.FitView(map, cog, rem, geo::kX, chi).NCell(), 0u);
     EXPECT_EQ(chi, -1);
   }
-  // A hit exactly 2 DHitGood from the previous window's line passes its first cut, so that the
-  // line through the accepted hits keeps it when the pruning cut is as wide.
+  // The first cut against the previous window's line is 2 DHitGood wide: a window of three
+  // planes whose hits lie a little inside it enters the fit and stays (the refitted line comes
+  // within DHitGood of each); a little beyond it, all three are removed.
   {
-    trk::WindowTrackingAlg wide = Alg("DHitGood: 8");
     const auto v = [&](unsigned int p, unsigned int c) { return tftest::CellCenter(p, c).X(); };
-    trk::WindowTrackingAlg::HitList prev = xLine(3, 100);
-    const unsigned int p = px + 6, cLine = tftest::CellAt(p, 10);
-    // Cells are 2 half-widths apart: choose the cell whose offset from the line is closest to 16.
-    unsigned int c = cLine;
-    while (std::fabs(v(p, c) - v(p, cLine)) < 16 - 1e-9) ++c;
-    const double off = v(p, c) - v(p, cLine);
-    trk::WindowTrackingAlg::HitList curr{store.Add(p, c)};
-    trk::WindowTrackingAlg::HitList rem;
-    trk::WindowTrackingAlg::CoGMap cog(trk::lt);
-    wide.FitWindow(prev, curr, rem, cog, geo::kX);
-    EXPECT_EQ(curr.size() + rem.size(), 1u);
-    if (off <= 16) {
-      // Within 2 DHitGood: survives the first cut, then leaves by the pruning cut of DHitGood.
-      EXPECT_EQ(rem.size(), off <= 8 ? 0u : 1u);
+    const unsigned int p0 = px + 6, cLine = tftest::CellAt(p0, 10), c = cLine + 5;
+    const double off = v(p0, c) - v(p0, cLine);
+    for (const auto& [margin, kept] : {std::pair{1e-3, 3u}, std::pair{-1e-3, 0u}}) {
+      std::ostringstream key;
+      key << std::setprecision(17) << "DHitGood: " << off / 2 + margin;
+      trk::WindowTrackingAlg alg2 = Alg(key.str());
+      const trk::WindowTrackingAlg::HitList prev = xLine(3, 100);
+      trk::WindowTrackingAlg::HitList curr;
+      for (unsigned int k = 0; k < 3; ++k) {
+        const unsigned int p = p0 + 2 * k;
+        ASSERT_NEAR(v(p, c) - v(p, tftest::CellAt(p, 10)), off, 1e-9) << "cells line up across planes";
+        curr.push_back(store.Add(p, c));
+      }
+      trk::WindowTrackingAlg::HitList rem;
+      trk::WindowTrackingAlg::CoGMap cog(trk::lt);
+      EXPECT_EQ(alg2.FitWindow(prev, curr, rem, cog, geo::kX), kept) << "margin " << margin;
+      EXPECT_EQ(curr.size(), kept) << "margin " << margin;
+      EXPECT_EQ(rem.size(), 3u - kept) << "margin " << margin;
     }
   }
 }
