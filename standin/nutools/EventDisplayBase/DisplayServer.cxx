@@ -1,17 +1,16 @@
 #include "nutools/EventDisplayBase/DisplayServer.h"
 
-#include <sys/socket.h>
-#include <sys/time.h>
-
 #include <utility>  // before asio: its awaitable header needs std::exchange
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <list>
 #include <map>
 #include <random>
 #include <sstream>
@@ -38,7 +37,9 @@ constexpr size_t kMaxHeader = 8 * 1024;
 constexpr size_t kMaxBody = 64 * 1024;
 constexpr size_t kMaxFields = 32;
 constexpr int kMaxUpdateCycles = 10;
-constexpr int kReadTimeoutSeconds = 10;
+constexpr int kReadTimeoutSeconds = 10;  // to read a request, and again to write its answer
+// Open connections at most (each holds at most its request and its answer).
+constexpr size_t kMaxConnections = 128;
 
 std::string RandomToken() {
   std::random_device rd;
@@ -237,7 +238,7 @@ struct DisplayServer::Impl {
     } else {
       return Reply(http::status::bad_request, "text/plain", "unknown or unavailable navigation\n");
     }
-    navigated = true;
+    navRequested = true;
     return Reply(http::status::ok, "application/json", "{\"ok\":true}");
   }
 
@@ -288,37 +289,136 @@ struct DisplayServer::Impl {
     return Reply(http::status::not_found, "text/plain", "not found\n");
   }
 
-  // One connection, one request (the answer closes it); malformed or oversized input gets its
-  // error status and never reaches the display.
-  void Session(tcp::socket& socket) {
-    timeval tv{kReadTimeoutSeconds, 0};
-    setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    setsockopt(socket.native_handle(), SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-    boost::beast::flat_buffer buffer(kMaxHeader + kMaxBody);
+  // ---- connections ----------------------------------------------------------------------
+  // Every connection is read and answered asynchronously, and every handler runs inside Serve's
+  // io.run_for on the framework's thread, one at a time: the display is only ever touched from
+  // there, and no connection waits for another. Deadlines count the time spent serving, so a
+  // request sent while the job works on the next event is not cut short by that work.
+  struct Conn : std::enable_shared_from_this<Conn> {
+    Impl& server;
+    tcp::socket socket;
+    boost::beast::flat_buffer buffer{kMaxHeader + kMaxBody};
     http::request_parser<http::string_body> parser;
-    parser.header_limit(kMaxHeader);
-    parser.body_limit(kMaxBody);
-    boost::beast::error_code ec;
-    http::read(socket, buffer, parser, ec);
     Response res;
-    if (ec == http::error::body_limit)
-      res = Reply(http::status::payload_too_large, "text/plain", "request too large\n");
-    else if (ec == http::error::header_limit || ec == http::error::buffer_overflow)
-      res = Reply(http::status::request_header_fields_too_large, "text/plain", "header too large\n");
-    else if (ec)
-      res = Reply(http::status::bad_request, "text/plain", "malformed request\n");
-    else {
-      try {
-        res = Handle(parser.get());
-      } catch (const std::exception& e) {
-        // The display never throws to the page: the error is answered and the job serves on.
-        std::cerr << "evdb::DisplayServer: " << e.what() << "\n";
-        res = Reply(http::status::internal_server_error, "text/plain", "the display failed on this request\n");
+    double since = 0;  // serving clock at the start of the current phase (reading, writing)
+    bool writing = false, closed = false, navigates = false;
+
+    Conn(Impl& s, tcp::socket sock) : server(s), socket(std::move(sock)) {
+      parser.header_limit(kMaxHeader);
+      parser.body_limit(kMaxBody);
+    }
+
+    void Close() {
+      if (closed) return;
+      closed = true;
+      boost::system::error_code ec;
+      socket.shutdown(tcp::socket::shutdown_both, ec);
+      socket.close(ec);
+    }
+
+    void Start() {
+      since = server.ServingClock();
+      http::async_read(socket, buffer, parser,
+                       [self = shared_from_this()](boost::system::error_code ec, size_t) { self->OnRead(ec); });
+    }
+
+    // Malformed or oversized input gets its error status and never reaches the display.
+    void OnRead(boost::system::error_code ec) {
+      if (closed) return;  // past its deadline, or pushed out by newer connections
+      if (ec == http::error::body_limit)
+        res = server.Reply(http::status::payload_too_large, "text/plain", "request too large\n");
+      else if (ec == http::error::header_limit || ec == http::error::buffer_overflow)
+        res = server.Reply(http::status::request_header_fields_too_large, "text/plain", "header too large\n");
+      else if (ec)
+        res = server.Reply(http::status::bad_request, "text/plain", "malformed request\n");
+      else {
+        try {
+          res = server.Handle(parser.get());
+        } catch (const std::exception& e) {
+          // The display never throws to the page: the error is answered and the job serves on.
+          std::cerr << "evdb::DisplayServer: " << e.what() << "\n";
+          res = server.Reply(http::status::internal_server_error, "text/plain", "the display failed on this request\n");
+        }
+        navigates = std::exchange(server.navRequested, false);
+        server.lastRequest = std::chrono::steady_clock::now();
+      }
+      writing = true;
+      since = server.ServingClock();
+      http::async_write(socket, res,
+                        [self = shared_from_this()](boost::system::error_code, size_t) { self->OnWritten(); });
+    }
+
+    void OnWritten() {
+      Close();
+      res = {};
+      // The job goes on once the page has its answer to the navigation.
+      if (navigates) {
+        server.navigated = true;
+        server.io.stop();
       }
     }
-    http::write(socket, res, ec);
-    socket.shutdown(tcp::socket::shutdown_both, ec);
+  };
+
+  std::list<std::weak_ptr<Conn>> conns;  // oldest first
+  bool navRequested = false;
+  std::chrono::steady_clock::time_point lastRequest;
+  double served = 0;  // seconds served before the current Serve call
+  std::chrono::steady_clock::time_point serveStart;
+  bool serving = false;
+
+  double ServingClock() const {
+    return served + (serving ? std::chrono::duration<double>(std::chrono::steady_clock::now() - serveStart).count() : 0);
   }
+
+  void Accept() {
+    acceptor.async_accept([this](boost::system::error_code ec, tcp::socket socket) {
+      if (ec) {
+        // Out of descriptors or the like: try again shortly rather than spin.
+        if (ec == asio::error::operation_aborted) return;
+        retry.expires_after(std::chrono::milliseconds(100));
+        retry.async_wait([this](boost::system::error_code e) {
+          if (!e) Accept();
+        });
+        return;
+      }
+      Sweep();
+      if (conns.size() >= kMaxConnections) {
+        // Full: the oldest connection still waiting for its request makes room (an idle one
+        // must not keep the page out); if every one is being answered, the new one is refused.
+        auto oldest = std::find_if(conns.begin(), conns.end(), [](const std::weak_ptr<Conn>& w) {
+          auto c = w.lock();
+          return c && !c->writing;
+        });
+        if (oldest == conns.end()) {
+          boost::system::error_code e;
+          socket.close(e);
+          Accept();
+          return;
+        }
+        oldest->lock()->Close();
+        conns.erase(oldest);
+      }
+      auto conn = std::make_shared<Conn>(*this, std::move(socket));
+      conns.push_back(conn);
+      conn->Start();
+      Accept();
+    });
+  }
+
+  // Connections past their deadline are closed; finished ones leave the list.
+  void Sweep() {
+    const double now = ServingClock();
+    for (auto it = conns.begin(); it != conns.end();) {
+      auto c = it->lock();
+      if (c && !c->closed && now - c->since > kReadTimeoutSeconds) c->Close();
+      if (!c || c->closed)
+        it = conns.erase(it);
+      else
+        ++it;
+    }
+  }
+
+  asio::steady_timer retry{io};
 };
 
 DisplayServer::DisplayServer(int port, const std::string& addressFile, double idleTimeoutSeconds, bool canSeek)
@@ -332,6 +432,7 @@ DisplayServer::DisplayServer(int port, const std::string& addressFile, double id
   fImpl->acceptor.bind(loopback);
   fImpl->acceptor.listen();
   fImpl->port = fImpl->acceptor.local_endpoint().port();
+  fImpl->Accept();
   fImpl->url = "http://127.0.0.1:" + std::to_string(fImpl->port) + "/?t=" + fImpl->token;
   std::cerr << "evdb::DisplayServer: serving the display at " << fImpl->url << "\n";
   if (!addressFile.empty()) {
@@ -353,33 +454,24 @@ void DisplayServer::Serve(const art::Event&) {
   Impl& s = *fImpl;
   s.navigated = false;
   s.UpdateAll();
-  auto last = std::chrono::steady_clock::now();
+  s.lastRequest = std::chrono::steady_clock::now();
+  s.serveStart = s.lastRequest;
+  s.serving = true;
+  s.io.restart();
+  // Short steps, so that deadlines and the idle time-out are looked at between them.
   while (!s.navigated) {
-    tcp::socket socket(s.io);
-    boost::system::error_code ec;
-    bool accepted = false;
-    s.acceptor.async_accept(socket, [&](const boost::system::error_code& e) {
-      ec = e;
-      accepted = true;
-    });
-    s.io.restart();
-    // Wait in short steps so the idle time-out is honoured.
-    while (!accepted) {
-      s.io.run_for(std::chrono::milliseconds(200));
-      if (!accepted && s.idleTimeout > 0 &&
-          std::chrono::duration<double>(std::chrono::steady_clock::now() - last).count() > s.idleTimeout) {
-        s.acceptor.cancel();
-        s.io.restart();
-        s.io.run_for(std::chrono::milliseconds(200));
-        std::cerr << "evdb::DisplayServer: no request for " << s.idleTimeout << " s: going on to the next event\n";
-        NavState::Set(kNEXT_EVENT);
-        return;
-      }
+    s.io.run_for(std::chrono::milliseconds(100));
+    if (s.navigated) break;
+    s.Sweep();
+    if (s.idleTimeout > 0 &&
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - s.lastRequest).count() > s.idleTimeout) {
+      std::cerr << "evdb::DisplayServer: no request for " << s.idleTimeout << " s: going on to the next event\n";
+      NavState::Set(kNEXT_EVENT);
+      break;
     }
-    if (ec) continue;
-    s.Session(socket);
-    last = std::chrono::steady_clock::now();
   }
+  s.served = s.ServingClock();
+  s.serving = false;
 }
 
 const std::string& DisplayServer::Url() const { return fImpl->url; }
