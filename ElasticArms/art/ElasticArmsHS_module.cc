@@ -79,6 +79,9 @@ public:
     fMcLabel = p.get<std::string>("McLabel");
     fObeyPreselection = p.get<bool>("ObeyPreselection");
     fGridSearchFz = p.get<std::vector<double>>("GridSearchFz");
+    // Without an arm every vertex would be the unfitted origin.
+    if (fMaxHoughResults == 0)
+      throw cet::exception("Configuration") << "ElasticArmsHS: \"MaxHoughResults\" is 0; the fit needs at least one arm\n";
     // Each of these would index past an array during the fit.
     if (fMaxHoughResults > Minimizer::fMmax)
       throw cet::exception("Configuration") << "ElasticArmsHS: \"MaxHoughResults\" is " << fMaxHoughResults
