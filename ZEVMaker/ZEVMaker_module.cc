@@ -285,10 +285,8 @@ void ZEVMaker::InitializeOutfile() {
 
   fTotalPOT = fTotalEvents = fTotalLivetime = 0;
 
-  auto value = [](const char* name) {
-    const char* v = std::getenv(name);
-    return std::string(v ? v : "");
-  };
+  // A variable set twice: the later entry counts.
+  auto value = [](const char* name) { return EnvironmentValue(environ, name); };
   std::string cmd;  // empty when the process has no readable command line
   std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
   for (std::string arg; std::getline(cmdline, arg, '\0');) cmd += arg + " ";

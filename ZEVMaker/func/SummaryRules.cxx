@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <string_view>
 
 #include "cetlib_except/exception.h"
 
@@ -101,6 +102,16 @@ std::string EnvironmentText(char** environment) {
       text += entry + "\n";
   }
   return text;
+}
+
+std::string EnvironmentValue(char** environment, const std::string& name) {
+  std::string value;
+  for (char** e = environment; e && *e; ++e) {
+    const std::string_view entry = *e;
+    if (entry.size() > name.size() && entry[name.size()] == '=' && entry.compare(0, name.size(), name) == 0)
+      value = entry.substr(name.size() + 1);
+  }
+  return value;
 }
 
 bool EssentiallyEqual(double a, double b, double tolerance) {

@@ -47,6 +47,9 @@ bool IsSecretVariable(const std::string& name);
 /// Every entry of `environment` ("NAME=value", null-terminated array) followed by a newline, the
 /// value of each secret variable replaced by "<redacted>".
 std::string EnvironmentText(char** environment);
+/// The value of variable `name` in `environment`: of the last entry of that name, as the C library
+/// takes the first; empty when there is none.
+std::string EnvironmentValue(char** environment, const std::string& name);
 
 /// |a - b| <= tolerance, both ends included; false when either is NaN.
 bool EssentiallyEqual(double a, double b, double tolerance);

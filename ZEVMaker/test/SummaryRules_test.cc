@@ -125,6 +125,17 @@ TEST(SummaryRules, EnvironmentTextRedactsSecrets) {
             "client_secret=<redacted>\n");
 }
 
+TEST(SummaryRules, EnvironmentValueTakesTheLaterEntry) {
+  char e1[] = "USER=alice", e2[] = "USERNAME=x", e3[] = "HOME=/a=b", e4[] = "USER=bob", e5[] = "PWD", e6[] = "PWD=";
+  char* env[] = {e1, e2, e3, e4, e5, e6, nullptr};
+  const struct {
+    const char* name;
+    const char* value;
+  } cases[] = {{"USER", "bob"}, {"USERNAME", "x"}, {"HOME", "/a=b"}, {"PWD", ""}, {"USE", ""}, {"SHELL", ""}};
+  for (const auto& c : cases) EXPECT_EQ(zev::EnvironmentValue(env, c.name), c.value) << c.name;
+  EXPECT_EQ(zev::EnvironmentValue(nullptr, "USER"), "");
+}
+
 TEST(SummaryRules, SimpleOscProbCases) {
   const double s2 = std::pow(std::sin(2.4117345 / 2.0), 2);  // E = 2 GeV
   const struct {
