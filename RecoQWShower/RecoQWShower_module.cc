@@ -34,6 +34,7 @@
 #include "canvas/Persistency/Common/Assns.h"
 #include "canvas/Persistency/Common/FindManyP.h"
 #include "canvas/Utilities/InputTag.h"
+#include "cetlib_except/exception.h"
 #include "fhiclcpp/ParameterSet.h"
 #include "messagefacility/MessageLogger/MessageLogger.h"
 
@@ -76,8 +77,10 @@ private:
   /// Energy of an uncalibrated hit from its ADC, or 0 without "UseUncalib".
   double UncalibratedGeV(const rb::CellHit& c, double readDist) const;
   /// The cell's energy as prong k sees it (calibrated at the prong's position along the cell).
-  /// `serviceOnly` always takes the calibration-service path, whatever "CorAbsCell" says.
-  double ProngCellGeV(const rb::CellHit& c, const rb::Prong& prong, bool serviceOnly = false) const;
+  /// `serviceOnly` always takes the calibration-service path, whatever "CorAbsCell" says;
+  /// `dataCorrected` false leaves out the data/simulation factor.
+  double ProngCellGeV(const rb::CellHit& c, const rb::Prong& prong, bool serviceOnly = false,
+                      bool dataCorrected = true) const;
   /// The cell's energy at the slice-wide position along its cell.
   double SliceCellGeV(const rb::CellHit& c, double w) const;
   /// Σ of prong k's shares over the cells.
@@ -206,7 +209,8 @@ double RecoQWShower::UncalibratedGeV(const rb::CellHit& c, double readDist) cons
   return pUseUncalib ? c.ADC() / CellADCToGeV(readDist, c.View()) : 0.0;
 }
 
-double RecoQWShower::ProngCellGeV(const rb::CellHit& c, const rb::Prong& prong, bool serviceOnly) const
+double RecoQWShower::ProngCellGeV(const rb::CellHit& c, const rb::Prong& prong, bool serviceOnly,
+                                  bool dataCorrected) const
 {
   const double w1 = prong.W(&c);
   const double readDist = ReadDist(c, w1);
@@ -220,7 +224,7 @@ double RecoQWShower::ProngCellGeV(const rb::CellHit& c, const rb::Prong& prong, 
   }
   else
     e = c.ADC() / CellADCToGeV(readDist, c.View());
-  const double ecor = (isrealdata && pCorDataCell) ? CellEDataMC(e, readDist, c.View()) : 1.0;
+  const double ecor = (dataCorrected && isrealdata && pCorDataCell) ? CellEDataMC(e, readDist, c.View()) : 1.0;
   return e / ecor;
 }
 
@@ -634,7 +638,8 @@ void RecoQWShower::RecoSlice(art::Event& evt, const art::Handle<std::vector<rb::
   std::map<geo::OfflineChan, std::vector<double>> dist;
   ShareMap shares;
   std::map<geo::OfflineChan, bool> taken;
-  std::vector<double> weight(track.size()), atten(track.size());
+  const bool byADC = fDetid == 2 && pCorAbsCell;
+  std::vector<CellClaim> claims(track.size());
   for (const art::PtrVector<rb::CellHit>* view : {&slice.XCells(), &slice.YCells()})
     for (const art::Ptr<rb::CellHit>& c : *view) {
       const geo::OfflineChan id(c->Plane(), c->Cell());
@@ -655,8 +660,7 @@ void RecoQWShower::RecoSlice(art::Event& evt, const art::Handle<std::vector<rb::
       }
       std::vector<double>& d = dist[id];
       d.assign(track.size(), 0.0);
-      double weightTotal = 0, weightTotalAtt = 0;
-      std::fill(weight.begin(), weight.end(), 0.0);
+      std::fill(claims.begin(), claims.end(), CellClaim());
       for (unsigned int k = 0; k < track.size(); ++k) {
         WorkingProng& w = work[k];
         if (w.bad) continue;
@@ -705,30 +709,19 @@ void RecoQWShower::RecoSlice(art::Event& evt, const art::Handle<std::vector<rb::
         if (!pRecluster && !isOwn) continue;
         w.shower.Add(c, 1.0);
         taken[id] = true;
-        const double g = ProngCellGeV(*c, *track[k], true);
-        const double a = c->PE() > 0 ? g / c->PE() : 0.0;
-        weight[k] = track[k]->TotalPE() * std::exp(-0.328769 * dtrk);
-        atten[k] = a;
-        weightTotal += weight[k];
-        // An uncalibrated hit (a = 0) would make every share 0 or NaN: it takes no part in the
-        // attenuation sum.
-        if (a > 0 && std::isfinite(a)) weightTotalAtt += weight[k] / a;
-      }
-      std::vector<double>& share = shares[id];
-      share.assign(track.size(), 0.0);
-      if (weightTotal > 0 && weightTotalAtt > 0)
-        for (unsigned int k = 0; k < track.size(); ++k) {
-          if (work[k].bad || weight[k] == 0) continue;
-          double e = 0;
-          if (fDetid != 2 || !pCorAbsCell)
-            e = c->PE() * weight[k] / weightTotalAtt;
-          else
-            e = weight[k] / weightTotal * c->ADC() / CellADCToGeV(ReadDist(*c, track[k]->W(c.get())), c->View());
-          const double ecor = (isrealdata && pCorDataCell)
-                                ? CellEDataMC(e, ReadDist(*c, track[k]->W(c.get())), c->View())
-                                : 1.0;
-          share[k] = e / ecor;
+        // The data/simulation factor is applied once, to the share, so the energy per PE is
+        // taken without it.
+        CellClaim& claim = claims[k];
+        const double g = ProngCellGeV(*c, *track[k], true, false);
+        claim.weight = track[k]->TotalPE() * std::exp(-0.328769 * dtrk);
+        claim.gevPerPE = c->PE() > 0 ? g / c->PE() : 0.0;
+        if (byADC || (isrealdata && pCorDataCell)) {
+          const double readDist = ReadDist(*c, track[k]->W(c.get()));
+          if (byADC) claim.adcGeV = c->ADC() / CellADCToGeV(readDist, c->View());
+          if (isrealdata && pCorDataCell) claim.dataMC = CellEDataMC(byADC ? claim.adcGeV : g, readDist, c->View());
         }
+      }
+      ShareCellEnergy(c->PE(), claims, byADC, shares[id]);
     }
   // Own-cell energies and the slice energy that no shower takes.
   for (unsigned int k = 0; k < track.size(); ++k)
@@ -942,29 +935,30 @@ void RecoQWShower::produce(art::Event& evt)
 
   art::Handle<std::vector<rb::Cluster>> slices;
   evt.getByLabel(art::InputTag(pSliceDir), slices);
-  if (slices.isValid()) {
-    const art::FindManyP<rb::Vertex> vertexFinder(slices, evt, art::InputTag(pVertexLabel));
-    const art::FindManyP<rb::Prong> prongFinder(slices, evt, art::InputTag(pTrackDir, pInstLabel, ""));
-    if ((pRecoVtx && !vertexFinder.isValid()) || !prongFinder.isValid()) {
-      if (!fWarnedInvalid)
-        mf::LogWarning("RecoQWShower") << "no slice associations under \""
-                                       << (prongFinder.isValid() ? pVertexLabel : pTrackDir + ":" + pInstLabel)
-                                       << "\"; such events get no showers";
-      fWarnedInvalid = true;
-    }
-    else {
-      for (unsigned int ic = 0; ic < slices->size(); ++ic) {
-        if ((*slices)[ic].IsNoise() || rb::IsFiltered(evt, slices, int(ic))) continue;
-        std::vector<art::Ptr<rb::Prong>> track;
-        for (const auto& p : prongFinder.at(ic))
-          if (p->Is3D()) track.push_back(p);
-        if (track.empty() || track.size() > 9999) continue;
-        std::vector<art::Ptr<rb::Vertex>> vertices;
-        if (pRecoVtx) vertices = vertexFinder.at(ic);
-        ++fNSlicesBuilt;
-        fNCellProngPairs += (*slices)[ic].NCell() * track.size();
-        RecoSlice(evt, slices, ic, track, vertices, *showers, *toSlice, *toProng);
-      }
+  // A wrong label would otherwise pass for events without showers.
+  if (!slices.isValid())
+    throw cet::exception("RecoQWShower") << "no slice collection under \"" << pSliceDir << "\" (\"SliceDir\")\n";
+  const art::FindManyP<rb::Vertex> vertexFinder(slices, evt, art::InputTag(pVertexLabel));
+  const art::FindManyP<rb::Prong> prongFinder(slices, evt, art::InputTag(pTrackDir, pInstLabel, ""));
+  if ((pRecoVtx && !vertexFinder.isValid()) || !prongFinder.isValid()) {
+    if (!fWarnedInvalid)
+      mf::LogWarning("RecoQWShower") << "no slice associations under \""
+                                     << (prongFinder.isValid() ? pVertexLabel : pTrackDir + ":" + pInstLabel)
+                                     << "\"; such events get no showers";
+    fWarnedInvalid = true;
+  }
+  else {
+    for (unsigned int ic = 0; ic < slices->size(); ++ic) {
+      if ((*slices)[ic].IsNoise() || rb::IsFiltered(evt, slices, int(ic))) continue;
+      std::vector<art::Ptr<rb::Prong>> track;
+      for (const auto& p : prongFinder.at(ic))
+        if (p->Is3D()) track.push_back(p);
+      if (track.empty() || track.size() > 9999) continue;
+      std::vector<art::Ptr<rb::Vertex>> vertices;
+      if (pRecoVtx) vertices = vertexFinder.at(ic);
+      ++fNSlicesBuilt;
+      fNCellProngPairs += (*slices)[ic].NCell() * track.size();
+      RecoSlice(evt, slices, ic, track, vertices, *showers, *toSlice, *toProng);
     }
   }
   evt.put(std::move(showers));

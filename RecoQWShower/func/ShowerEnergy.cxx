@@ -37,6 +37,29 @@ double PositionFactor(double x, double y, bool corAbsCell)
   return corAbsCell ? 1 + 6.28813e-5 * x + 6.15165e-5 * y : 1 + 1.04866e-4 * x + 6.40668e-5 * y;
 }
 
+void ShareCellEnergy(double pe, const std::vector<CellClaim>& claims, bool byADC, std::vector<double>& share)
+{
+  const auto calibrated = [](const CellClaim& c) { return c.gevPerPE > 0 && std::isfinite(c.gevPerPE); };
+  double total = 0, totalAtt = 0;
+  for (const CellClaim& c : claims)
+    if (c.weight > 0) {
+      total += c.weight;
+      if (calibrated(c)) totalAtt += c.weight / c.gevPerPE;
+    }
+  share.assign(claims.size(), 0.0);
+  if (!(total > 0 && totalAtt > 0)) return;
+  for (std::size_t k = 0; k < claims.size(); ++k) {
+    const CellClaim& c = claims[k];
+    if (!(c.weight > 0)) continue;
+    double e = 0;
+    if (byADC)
+      e = c.weight / total * c.adcGeV;
+    else if (calibrated(c))
+      e = pe * c.weight / totalAtt;
+    share[k] = e / c.dataMC;
+  }
+}
+
 EnergyBins FindEnergyBins(double g)
 {
   EnergyBins b;

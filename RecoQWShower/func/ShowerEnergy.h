@@ -27,6 +27,20 @@ double CellEDataMC(double e, double d, geo::View_t view);
 /// The position factor of a shower's energy from the mean x and y of its ends.
 double PositionFactor(double meanX, double meanY, bool corAbsCell);
 
+/// One shower's claim on a cell it took: its sharing weight (prong PE × exp(−0.328769 d)), the
+/// cell's calibrated GeV per PE at the prong's position along the cell before any data/simulation
+/// factor (not above 0 or not finite: uncalibrated there), the cell's ADC-scale energy at that
+/// position (read only with `byADC`) and the data/simulation factor the share is divided by.
+struct CellClaim {
+  double weight = 0, gevPerPE = 0, adcGeV = 0, dataMC = 1;
+};
+/// Shares (GeV) of one cell among the showers that took it (weight > 0), written to `share`
+/// (resized to the claims): the cell is split once, by weight / gevPerPE, and each part valued in
+/// its shower's own calibration, PE × weight / Σ(weight / gevPerPE); with `byADC` by weight, of
+/// adcGeV. A claim uncalibrated at the cell takes no part and gets 0 (its part would be counted
+/// twice); with no calibrated claim every share is 0. Each share is divided once by its dataMC.
+void ShareCellEnergy(double pe, const std::vector<CellClaim>& claims, bool byADC, std::vector<double>& share);
+
 /// The two neighbouring energy bins of g and its distances to their centres.
 struct EnergyBins {
   int b0 = 0, b1 = 0;

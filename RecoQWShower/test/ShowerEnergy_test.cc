@@ -1,6 +1,7 @@
 // Energy bins, quadrants, conversions, library probabilities and slice-level energies of showers.
 #include "RecoQWShower/func/ShowerEnergy.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -56,6 +57,45 @@ TEST(ShowerEnergyTest, QuadrantsAndConversions)
   EXPECT_EQ(qwshower::CellEDataMC(1, -1, geo::kY), 1);
   EXPECT_NEAR(qwshower::CellEDataMC(1, 100, geo::kX), 1.60823 + 0.0519042 - 0.00247044, 1e-9);
   EXPECT_EQ(qwshower::PositionFactor(0, 0, true), 1);
+}
+
+// A cell's energy is split once among the showers that took it: the parts (share / own energy)
+// add up to 1, an uncalibrated taker gets nothing, and the data/simulation factor divides once.
+TEST(ShowerEnergyTest, CellSharing)
+{
+  using qwshower::CellClaim;
+  const double nan = std::nan("");
+  struct Case {
+    const char* name;
+    std::vector<CellClaim> claims;
+    bool byADC;
+    std::vector<double> share;
+  };
+  const double pe = 100;
+  const Case cases[] = {
+    {"one taker: its full energy", {{5, 0.01, 0, 1}}, false, {1.0}},
+    {"equal calibrations: by weight", {{1, 0.01, 0, 1}, {3, 0.01, 0, 1}}, false, {0.25, 0.75}},
+    {"parts by weight / (GeV per PE)", {{1, 0.01, 0, 1}, {1, 0.02, 0, 1}}, false, {2.0 / 3, 2.0 / 3}},
+    {"uncalibrated taker gets nothing", {{1, 0.01, 0, 1}, {1, 0, 0, 1}}, false, {1.0, 0}},
+    {"not-a-number calibration", {{1, nan, 0, 1}, {2, 0.01, 0, 1}}, false, {0, 1.0}},
+    {"a prong that did not take it", {{0, 0.01, 0, 1}, {2, 0.01, 0, 1}}, false, {0, 1.0}},
+    {"no calibrated taker", {{1, 0, 0, 1}, {1, nan, 0, 1}}, false, {0, 0}},
+    {"data factor once", {{1, 0.01, 0, 1.6}, {1, 0.01, 0, 1}}, false, {0.5 / 1.6, 0.5}},
+    {"ADC scale: by weight", {{1, 0.01, 2.0, 1}, {3, 0, 2.2, 2}}, true, {0.5, 1.65 / 2}},
+  };
+  std::vector<double> share = {7, 7, 7};
+  for (const Case& c : cases) {
+    qwshower::ShareCellEnergy(pe, c.claims, c.byADC, share);
+    ASSERT_EQ(share.size(), c.share.size()) << c.name;
+    double parts = 0;
+    for (std::size_t k = 0; k < share.size(); ++k) {
+      EXPECT_NEAR(share[k], c.share[k], 1e-12) << c.name << " taker " << k;
+      const double own = c.byADC ? c.claims[k].adcGeV : pe * c.claims[k].gevPerPE;
+      if (share[k] > 0) parts += share[k] * c.claims[k].dataMC / own;
+    }
+    const bool anyShare = std::any_of(share.begin(), share.end(), [](double e) { return e > 0; });
+    if (anyShare) EXPECT_NEAR(parts, 1.0, 1e-12) << c.name;
+  }
 }
 
 TEST(ShowerEnergyTest, NeutrinoEnergyAndPairing)
