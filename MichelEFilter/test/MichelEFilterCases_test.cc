@@ -1,7 +1,8 @@
 // The Michel filter in far-detector jobs on one planted track (along z from plane 200 to plane
 // 240, all its hits at time 0) and delayed hits about its end: the first window's edges, the
 // distance along z, the Michel window about the brightest hit, one hit or one view not stored, and
-// the slice of the brightest hit (null when no slice holds it).
+// the slice of the brightest hit (null when no slice holds it); the stored candidates' time after
+// the track, end and distance to it.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -82,6 +83,11 @@ namespace {
 struct Found {
   std::vector<unsigned> cells;  // per stored cluster
   std::vector<int> slice;       // key of its slice, -1 for a null Ptr
+  std::vector<double> deltaT, distance;
+  std::vector<bool> atEnd;
+  std::vector<TVector3> centres;  // of the planted hits' cells
+  std::vector<bool> xView;        // per planted hit
+  TVector3 start, stop;           // the track's ends
 };
 
 Found RunFilter(const std::vector<metest::Delayed>& hits, bool inSlice = true)
@@ -101,6 +107,13 @@ physics.filters.me.TrackLabel: "tracks"
   job.addEvent({1, 1, 1});
   Found f;
   job.onEvent([&](const art::Event& e) {
+    for (const metest::Delayed& d : hits) {
+      const unsigned plane = unsigned(240 + d.dPlane);
+      f.centres.push_back(numutest::Center(plane, numutest::CellAt(plane, metest::End())));
+      f.xView.push_back(numutest::Geom().Plane(plane)->View() == geo::kX);
+    }
+    f.start = TVector3(0, 0, numutest::Center(200, 0).Z());
+    f.stop = metest::End();
     auto me = e.getValidHandle<std::vector<me::MichelECluster>>("me");
     auto assns = e.getValidHandle<art::Assns<me::MichelECluster, rb::Cluster>>("me");
     for (std::size_t i = 0; i < me->size(); ++i) {
@@ -109,6 +122,9 @@ physics.filters.me.TrackLabel: "tracks"
       for (const auto& [a, b] : *assns)
         if (a.key() == i) key = b.isNull() ? -1 : int(b.key());
       f.slice.push_back(key);
+      f.deltaT.push_back((*me)[i].DeltaT());
+      f.atEnd.push_back((*me)[i].AtTrackEnd());
+      f.distance.push_back((*me)[i].DistanceToTrackEnd());
     }
   });
   testing::internal::CaptureStdout();
@@ -150,6 +166,32 @@ TEST(MichelEFilterJob, BrightestHitInNoSliceGivesNullSlice)
   const Found f = RunFilter({{0, 50, 1000}, {1, 40, 1000}}, false);
   EXPECT_EQ(f.cells, (std::vector<unsigned>{2}));
   EXPECT_EQ(f.slice, (std::vector<int>{-1}));
+}
+
+// The candidate's helpers against its parent (from plane 200 at z0 to plane 240 at z1, hits at
+// time 0): the PE-weighted mean time after the track's, which end is nearer, and the distance
+// from the candidate's mean (x from its x-view hit, y from its y-view hit, z PE-weighted) to it.
+TEST(MichelEFilterJob, CandidateTimeEndAndDistance)
+{
+  struct Case {
+    const char* what;
+    int plane;  // of the brighter (50 PE) hit; the 40 PE hit is in the next plane
+    bool atEnd;
+  };
+  for (const Case& c : {Case{"at the stop", 240, true}, Case{"at the start", 200, false}}) {
+    const Found f = RunFilter({{c.plane - 240, 50, 1000}, {c.plane + 1 - 240, 40, 1090}});
+    ASSERT_EQ(f.cells, (std::vector<unsigned>{2})) << c.what;
+    EXPECT_NEAR(f.deltaT[0], (50 * 1000.0 + 40 * 1090.0) / 90, 1e-3) << c.what;
+    EXPECT_EQ(f.atEnd[0], c.atEnd) << c.what;
+    // Both hits lie in the cell under the track's stop in their plane.
+    TVector3 mean;
+    for (int k = 0; k < 2; ++k) {
+      (f.xView[k] ? mean[0] : mean[1]) = f.xView[k] ? f.centres[k].X() : f.centres[k].Y();
+      mean[2] += (k ? 40.0 : 50.0) / 90 * f.centres[k].Z();
+    }
+    const TVector3 end = c.atEnd ? f.stop : f.start;
+    EXPECT_NEAR(f.distance[0], (mean - end).Mag(), 1e-3) << c.what;
+  }
 }
 
 }  // namespace
