@@ -1,7 +1,9 @@
 // evdb::DisplayServer: serves the open windows to a browser while the job waits between events
 // (docs/event-display.md, "The display server"): HTTP/1.1 on 127.0.0.1 only, a random token
 // required on every request, bounded request sizes and counts, the page compiled in, every
-// text escaped. Serve returns once the user navigates (NavState) or the idle time-out passes.
+// text escaped. Connections are served asynchronously, all on the caller's thread inside Serve,
+// each with its own deadline, so none waits for another. Serve returns once the user navigates
+// (NavState) or the idle time-out passes.
 #pragma once
 
 #include <memory>
