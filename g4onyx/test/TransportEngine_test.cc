@@ -1,6 +1,7 @@
 // The transport driver, its actions and the transport module in framework jobs on the tiny far
 // geometry: deposits of a crossing muon, track-id numbering across interactions and collections,
-// slimming (fast form against the literal scans), the rock cutter's kill rule and bad input.
+// slimming (fast form against the literal scans), the rock cutter's kill rule, the deposit
+// action's rock veto and big-box stop, and bad input.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,14 +12,18 @@
 #include <vector>
 
 #include "G4DynamicParticle.hh"
+#include "G4Material.hh"
 #include "G4ParticleTable.hh"
+#include "G4Step.hh"
 #include "G4Track.hh"
+#include "Geometry/Geometry.h"
 #include "Simulation/FLSHitList.h"
 #include "SummaryData/RunData.h"
 #include "messagefacility/MessageLogger/MessageLogger.h"
 #include "Simulation/Particle.h"
 #include "art/Framework/Principal/Event.h"
 #include "art/Framework/Principal/Handle.h"
+#include "art/Framework/Services/Registry/ServiceHandle.h"
 #include "art/Testing/TestJob.h"
 #include "canvas/Persistency/Common/Assns.h"
 #include "canvas/Persistency/Common/FindOneP.h"
@@ -398,6 +403,101 @@ TEST(RockCutterAction, KillRuleOfNeutralTracksOutsideTheBox) {
   }
   EXPECT_NEAR(cutter.Distance_Wall(0, 0, -1000), 160, 1e-9);
   EXPECT_NEAR(cutter.Distance_Wall(404.8, 507.9, 1900), std::sqrt(3.0) * 100, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+// The deposit action's two kills, stepped by hand inside a job on the tiny geometry (its rock,
+// "vRockBelow", spans y -250 ... -160 cm; the big box is the detector and 100 cm about it).
+TEST(FLSHitListAction, RockVetoAndBigBoxStop) {
+  art::test::TestJob job("process_name: T\nsource: { module_type: EmptyEvent maxEvents: 1 }\nservices: { "
+                         "RandomNumberGenerator: {} " + kGeometry + " }\nphysics: { producers: { " +
+                         "gen0: { module_type: SingleGen Seed: 11 " + kMuon + " } geantgen: { module_type: G4Gen "
+                         "Seed: 7 " + AlgPSet() + " } } p: [ gen0, geantgen ] }\n");
+  bool ran = false;
+  job.onEvent([&](art::Event const&) {
+    ran = true;
+    G4ParticleTable* table = G4ParticleTable::GetParticleTable();
+    G4Material* granite = G4Material::GetMaterial("Granite");
+    ASSERT_NE(granite, nullptr);
+    const auto pset = [](bool veto) {
+      return fhicl::ParameterSet::make(std::string("G4EnergyThreshold: 0.001 BirksConstant: 8.6 ") +
+                                       "PerformFLSHitListSuppression: false G4CheckRockVeto: " + (veto ? "true" : "false"));
+    };
+    // One step of a track from `from` to `to` (cm) through `material`; the status it ends with.
+    const auto stepOnce = [&](g4ox::FLSHitListAction& action, G4Track& track, G4Step& step,
+                              const G4ThreeVector& from, const G4ThreeVector& to) {
+      step.SetTrack(&track);
+      track.SetStep(&step);
+      step.GetPreStepPoint()->SetPosition(from * 10);
+      step.GetPostStepPoint()->SetPosition(to * 10);
+      track.SetPosition(to * 10);
+      action.SteppingAction(&step);
+      return track.GetTrackStatus();
+    };
+
+    // Rock veto: a charged track starting in the rock is killed with its secondaries when it
+    // would reach the rock's face with less than the 1 MeV threshold.
+    struct VetoCase {
+      const char* what;
+      const char* particle;
+      double ke;  // MeV
+      double y;   // start, cm
+      bool inRock, killed;
+    } vetoCases[] = {
+        {"slow muon in the rock", "mu-", 20, -205, true, true},
+        {"fast muon in the rock", "mu-", 1000, -205, true, false},
+        {"slow muon in the rock near its face", "mu-", 20, -160.5, true, false},
+        {"photon in the rock", "gamma", 20, -205, true, false},
+        {"slow muon in air", "mu-", 20, 0, false, false},
+    };
+    for (const VetoCase& c : vetoCases) {
+      for (bool veto : {true, false}) {
+        g4ox::FLSHitListAction action;
+        action.Config(pset(veto));
+        action.BeginOfEventAction(nullptr);
+        const G4ThreeVector at(0, c.y, 0);
+        G4Track track(new G4DynamicParticle(table->FindParticle(c.particle), G4ThreeVector(0, 1, 0), c.ke), 0, at * 10);
+        track.SetMaterial(c.inRock ? granite : nullptr, nullptr);
+        G4Step step;
+        action.PreTrackingAction(&track);
+        const G4TrackStatus s = stepOnce(action, track, step, at, at + G4ThreeVector(0, 0.1, 0));
+        EXPECT_EQ(s == fKillTrackAndSecondaries, veto && c.killed) << c.what << (veto ? "" : " (veto off)");
+      }
+    }
+
+    // Big box: a track is stopped on its first step out of the box after a step inside it; one
+    // that has not yet been inside is not.
+    const geo::GeometryBase& geom = *art::ServiceHandle<geo::Geometry>();
+    double xlo, xhi, ylo, yhi, zlo, zhi;
+    geom.DetectorBigBox(&xlo, &xhi, &ylo, &yhi, &zlo, &zhi);
+    ASSERT_TRUE(geom.isDetectorBigBoxUsed());
+    const double z = 0.5 * (zlo + zhi);
+    const G4ThreeVector in1(0, 0, z), in2(xhi - 1, 0, z), out1(xhi + 1, 0, z), out2(xhi + 5, 0, z);  // cm
+    struct BoxCase {
+      const char* what;
+      std::vector<G4ThreeVector> path;
+      std::vector<G4TrackStatus> status;  // after each step
+    } boxCases[] = {
+        {"inside, then out", {in1, in2, out1}, {fAlive, fStopAndKill}},
+        {"outside, then in, then out", {out2, out1, in2, out1}, {fAlive, fAlive, fStopAndKill}},
+        {"outside only", {out1, out2, out1}, {fAlive, fAlive}},
+    };
+    for (const BoxCase& c : boxCases) {
+      g4ox::FLSHitListAction action;
+      action.Config(pset(false));
+      action.BeginOfEventAction(nullptr);
+      G4Track track(new G4DynamicParticle(table->FindParticle("mu-"), G4ThreeVector(1, 0, 0), 1000), 0, c.path[0] * 10);
+      G4Step step;
+      action.PreTrackingAction(&track);
+      for (std::size_t k = 0; k < c.status.size(); ++k)
+        EXPECT_EQ(stepOnce(action, track, step, c.path[k], c.path[k + 1]), c.status[k]) << c.what << " step " << k;
+    }
+  });
+  job.run();
+  EXPECT_TRUE(ran);
 }
 
 }  // namespace
