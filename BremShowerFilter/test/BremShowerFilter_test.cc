@@ -1,7 +1,8 @@
 // The skim in far-detector jobs on a planted steep entering muon: a track whose energy runs five
 // planes above twice the MIP energy and returns to it. The shower found, the digits of the muon
 // removed or scaled, the shower cluster put; the slices that are not examined (time window, two
-// tracks, a one-view track), the energy cut and an unmatched digit.
+// tracks, a one-view track), the energy cut and an unmatched digit; the truth search's decay
+// electron replacing the shower planes, or not when it has a single deposit.
 #include <cmath>
 #include <cstdio>
 #include <deque>

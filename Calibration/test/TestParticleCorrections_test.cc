@@ -1,6 +1,7 @@
 // The particle correction check: the curve lookup's rule, the per-type slice histograms on fixture
 // single particles (a muon fills "mu", a neutron or an antiproton only "cell", a noise slice
-// nothing), missing curves, and the curve tool's file made from a deposit study job and read back.
+// nothing, noise hits inside a slice no cell ratio), missing curves, and the curve tool's file made
+// from a deposit study job and read back.
 #include <gtest/gtest.h>
 
 #include <cstdio>

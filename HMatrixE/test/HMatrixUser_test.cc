@@ -1,7 +1,8 @@
 // The identification study in an in-process job on planted truth and slices, with identity
 // H-matrices and zero means written at set-up: an event with one slice, or with only noise slices,
 // counts at level 0 only; an event with two truth records is not counted; the report's columns
-// follow the type codes (a muon-neutrino CC event of a muon-neutrino beam is type 2, "numuCC").
+// follow the type codes (a muon-neutrino CC event of a muon-neutrino beam is type 2, "numuCC");
+// a beam event without a flux record is an error naming the collection.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>

@@ -1,5 +1,5 @@
 // The trigger hit-list study: sliding-window counts, per-slice histograms in the three input
-// shapes, and its configuration check.
+// shapes, the mean time of a full window, and its configuration check.
 #include <gtest/gtest.h>
 
 #include <cstdio>

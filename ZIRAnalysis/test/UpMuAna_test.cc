@@ -1,6 +1,7 @@
 // The upward-muon timing study in in-process jobs on planted online tracks: the length cut and
 // track ids, the ADC cut, the DCM offsets, the pigtails, the 20-hit rule, the swapped ends, the
-// direction probabilities of a downward muon and the association checks.
+// direction probabilities of a downward muon, hits without a distance to the readout and the
+// association checks.
 #include <gtest/gtest.h>
 
 #include <cmath>
