@@ -105,8 +105,10 @@ void FindMatchesTranspose::endRun(art::Run& run) {
   std::vector<int> bestHead;
   std::vector<float> bestE;
   FindBestHeads(fTrials, *lib, *heads, bestHead, bestE, &std::cout);
-  for (int t = 0; t < N; ++t)
-    std::cout << "Best head " << bestHead[t] << " with " << bestE[t] / fTrials[t].full.selfEnergy << std::endl;
+  for (int t = 0; t < N; ++t) {
+    const float self = fTrials[t].full.selfEnergy;  // 0 for a trial without hits (no best head)
+    std::cout << "Best head " << bestHead[t] << " with " << bestE[t] / (self > 0 ? self : 1) << std::endl;
+  }
 
   // A trial without a best head collects no matches.
   std::cout << "Main PID..." << std::endl;

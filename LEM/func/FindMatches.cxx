@@ -26,6 +26,9 @@ void SortedMatchList::emplace(double E, const MatchableEvent* evt, bool flipEven
 }
 
 std::vector<Match> PackageMatches(const std::multiset<Match>& matches, const MatchableEvent& trial) {
+  // A trial without hits has no self energy to normalise by (every energy would be infinite):
+  // it matches nothing, and the identification gives it the record of no match.
+  if (!(trial.selfEnergy > 0)) return {};
   std::vector<Match> out;
   out.reserve(matches.size());
   const ChargeTable q(trial);

@@ -144,8 +144,13 @@ std::string Library::Name() const {
 }
 
 double Library::SimpleSurvivalProb(const EventSummary& evt) {
-  const double sn = std::sin(2.4117345 / evt.trueEVis);
-  const double s = sn * sn;
+  // At no visible energy the phase 2.41/E grows without bound: sin^2 takes its average, 1/2
+  // (as it does for E -> 0), instead of the sine of infinity.
+  double s = 0.5;
+  if (evt.trueEVis > 0) {
+    const double sn = std::sin(2.4117345 / evt.trueEVis);
+    s = sn * sn;
+  }
   const int pdg = std::abs(evt.pdg), orig = std::abs(evt.origPdg);
   if (evt.IsSig()) return s;
   if (evt.ccnc == 0 && pdg == 14 && orig == 14) return 1 - s;

@@ -55,6 +55,7 @@ void FindBestHeads(const std::vector<TransposeTrial>& trials, const Library& lib
     if (useReduced) CheckRecordArrays(reduced);
     for (int t = 0; t < N; ++t) {
       const TransposeTrial& tr = trials[size_t(t)];
+      if (!(tr.full.selfEnergy > 0)) continue;  // no hits: nothing to normalise by, no best head
       for (int f = 0; f < 4; ++f) {
         if (useReduced && !(bestE[size_t(t)] > CalcEnergy(tr.Vreduced[f], tr.reduced, reduced))) continue;
         const float E = CalcEnergyMirrored(tr.V, tr.full, full, f);

@@ -30,8 +30,9 @@ struct TransposeTrial {
 };
 
 /// For each trial the sequence number of the head of lowest energy over the four mirrors (-1
-/// when none is below the largest finite float) and that raw energy. Progress lines "i/n" every
-/// 100 heads go to log when given. useReduced false compares full energies only (benchmarks). Both passes refuse (cet::exception "LEM") a table not made for lib
+/// when none is below the largest finite float, or for a trial without hits) and that raw energy.
+/// Progress lines "i/n" every 100 heads go to log when given. useReduced false compares full
+/// energies only (benchmarks). Both passes refuse (cet::exception "LEM") a table not made for lib
 /// (HeadsTranspose::CheckAgainst) and, as the two-stage search, a record whose arrays leave its
 /// mapping.
 void FindBestHeads(const std::vector<TransposeTrial>& trials, const Library& lib, const HeadsTranspose& heads,

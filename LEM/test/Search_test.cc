@@ -1,7 +1,8 @@
 // The best-match search: admission to the bounded list, the exhaustive and two-stage scans, the
-// general search with its coarse pre-filter and earlier energies.
+// general search with its coarse pre-filter and earlier energies; a trial without hits.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "LEM/func/FindMatches.h"
@@ -101,6 +102,36 @@ TEST(Search, EqualEnergiesKeepScanOrder) {
 TEST(Search, EmptyLibraryGivesEmptyLists) {
   Alg alg(Library::FromEvents({}, 1), nullptr);
   EXPECT_TRUE(alg.FindMatches(Event({{1, 1, 1}}), kMaxNumMatches, 2).empty());
+}
+
+// A trial without hits (a slice whose hits were all left out) has self energy 0: each search
+// gives it no matches instead of energies divided by zero; a one-hit trial still matches.
+TEST(Search, TrialWithoutHitsMatchesNothing) {
+  const std::string r = lemtest::InChild([] {
+    lemtest::TempDir dir;
+    std::unique_ptr<Library> lib(RandomLibrary(5, 30));
+    WriteHeadsFile(ChooseHeads(*lib, 3, 10, 17), dir / "heads_map.bin");
+    Alg exhaustive(RandomLibrary(5, 30), nullptr);
+    Alg twoStage(RandomLibrary(5, 30), Heads::FromMMapAt(dir / "heads_map.bin", lemtest::FreeRange(1 << 20), false, ""));
+    struct Case {
+      const char* what;
+      MatchableEvent trial;
+      bool matches;
+    } cases[] = {{"no hits", Event({}), false}, {"one hit", Event({{70, 128, 20}}), true}};
+    for (const Case& c : cases) {
+      const std::vector<std::vector<Match>> lists{
+          exhaustive.FindMatches(c.trial, kMaxNumMatches, 2), twoStage.FindMatches(c.trial, kMaxNumMatches, 2),
+          FindMatches(c.trial, lib->NEvents(), lib->Events(), lib->DownsampledEvents(), 1, {}, kMaxNumMatches, 2,
+                      nullptr, 0, false, false, true)};
+      for (const auto& l : lists) {
+        if (l.empty() == c.matches) return std::string(c.what) + ": " + std::to_string(l.size()) + " matches";
+        for (const Match& m : l)
+          if (!std::isfinite(m.energy)) return std::string(c.what) + ": energy " + std::to_string(m.energy);
+      }
+    }
+    return std::string();
+  });
+  EXPECT_EQ(r, "");
 }
 
 TEST(Search, PrefilterGivesTheSameListAsNone) {

@@ -1,7 +1,7 @@
 // Library-major matching against a brute-force walk: best heads from full energies over all
 // heads and mirrors, each trial's list the lowest full energies of its best head's group; the
 // reduced-first evaluation gives the same lists; a table without heads gives no matches; damaged
-// or mismatched files are refused.
+// or mismatched files are refused; a trial without hits matches nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -192,4 +192,21 @@ TEST(TransposeMatch, DamagedOrMismatchedFilesAreRefused) {
     });
     EXPECT_EQ(r, "") << c.what;
   }
+}
+
+// A trial without hits has no self energy to normalise by: it gets no best head and no matches
+// (so the identification gives it the record of no match), never infinite energies.
+TEST(TransposeMatch, TrialWithoutHitsMatchesNothing) {
+  const Fixture f(4, 15);
+  std::vector<TransposeTrial> trials;
+  trials.emplace_back(MatchableEvent(lemtest::Summary({})), 1);
+  trials.push_back(f.trials[0]);
+  std::vector<int> bestHead;
+  std::vector<float> bestE;
+  FindBestHeads(trials, *f.lib, *f.heads, bestHead, bestE, nullptr);
+  EXPECT_EQ(bestHead[0], -1);
+  EXPECT_GE(bestHead[1], 0);
+  const auto kept = MatchTransposed(trials, *f.lib, *f.heads, bestHead, kMaxNumMatches, nullptr);
+  EXPECT_TRUE(kept[0].empty());
+  EXPECT_FALSE(kept[1].empty());
 }

@@ -2,6 +2,8 @@
 // assembled from the three tree files.
 #include <gtest/gtest.h>
 
+#include <cfenv>
+
 #include <cmath>
 #include <memory>
 
@@ -264,6 +266,23 @@ TEST(LibraryWeights, SurvivalProbability) {
     e.ccnc = c.ccnc;
     e.trueEVis = 2;
     EXPECT_DOUBLE_EQ(Library::SimpleSurvivalProb(e), c.want) << c.pdg << " " << c.orig << " " << c.ccnc;
+  }
+  // No visible energy (or a negative one): the oscillation's average, sin^2 = 1/2, without an
+  // invalid operation (the sine of infinity) or a division by zero.
+  struct Zero {
+    int pdg, orig, ccnc;
+    double eVis, want;
+  } zeros[] = {{12, 14, 0, 0.0, 0.5}, {14, 14, 0, -0.0, 0.5}, {14, 12, 0, 0.0, 0.025}, {14, 14, 1, 0.0, 1},
+               {12, 14, 0, -1.0, 0.5}};
+  for (const Zero& c : zeros) {
+    EventSummary e;
+    e.pdg = c.pdg;
+    e.origPdg = c.orig;
+    e.ccnc = c.ccnc;
+    e.trueEVis = c.eVis;
+    std::feclearexcept(FE_ALL_EXCEPT);
+    EXPECT_DOUBLE_EQ(Library::SimpleSurvivalProb(e), c.want) << c.pdg << " " << c.orig << " at " << c.eVis;
+    EXPECT_FALSE(std::fetestexcept(FE_INVALID | FE_DIVBYZERO)) << c.pdg << " " << c.orig << " at " << c.eVis;
   }
 }
 
