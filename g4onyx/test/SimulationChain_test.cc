@@ -1,5 +1,6 @@
 // Generation and transport in one job on the tiny far geometry: the truth invariants readers rely
-// on, truth slimming, reweight tables and the occupied-spill filter downstream.
+// on, truth slimming (what it keeps and what it drops), reweight tables and the occupied-spill
+// filter downstream.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -10,13 +11,66 @@
 #include "Simulation/FLSHitList.h"
 #include "Simulation/GENIEReweightTable.h"
 #include "Simulation/Particle.h"
+#include "art/Framework/Core/EDProducer.h"
+#include "art/Framework/Core/ModuleMacros.h"
+#include "art/Framework/Core/PtrMaker.h"
 #include "art/Framework/Principal/Event.h"
 #include "art/Framework/Principal/Handle.h"
 #include "art/Testing/TestJob.h"
 #include "canvas/Persistency/Common/Assns.h"
+#include "canvas/Persistency/Common/FindManyP.h"
 #include "canvas/Persistency/Common/FindOneP.h"
 #include "nusimdata/SimulationBase/GTruth.h"
+#include "nusimdata/SimulationBase/MCFlux.h"
 #include "nusimdata/SimulationBase/MCTruth.h"
+
+namespace simtest {
+
+/// One truth collection of two single-particle interactions, each with its flux and generator
+/// record (marked 0 and 1 in fntype and fGint): a neutrino, which leaves nothing in the detector,
+/// then a muon aimed at cells 32 (x) and 33 (y).
+class TwoInteractions : public art::EDProducer {
+public:
+  explicit TwoInteractions(fhicl::ParameterSet const& p) : art::EDProducer(p) {
+    produces<std::vector<simb::MCTruth>>();
+    produces<std::vector<simb::MCFlux>>();
+    produces<std::vector<simb::GTruth>>();
+    produces<art::Assns<simb::MCTruth, simb::MCFlux>>();
+    produces<art::Assns<simb::MCTruth, simb::GTruth>>();
+  }
+  void produce(art::Event& evt) override {
+    auto truths = std::make_unique<std::vector<simb::MCTruth>>();
+    auto fluxes = std::make_unique<std::vector<simb::MCFlux>>(2);
+    auto gtruths = std::make_unique<std::vector<simb::GTruth>>(2);
+    auto tf = std::make_unique<art::Assns<simb::MCTruth, simb::MCFlux>>();
+    auto tg = std::make_unique<art::Assns<simb::MCTruth, simb::GTruth>>();
+    const art::PtrMaker<simb::MCTruth> truthPtr(evt, *this);
+    const art::PtrMaker<simb::MCFlux> fluxPtr(evt, *this);
+    const art::PtrMaker<simb::GTruth> gtruthPtr(evt, *this);
+    for (int i = 0; i < 2; ++i) {
+      simb::MCTruth t;
+      t.SetOrigin(simb::kSingleParticle);
+      simb::MCParticle part(0, i == 0 ? 14 : 13, "primary", -1, i == 0 ? 0.0 : 0.10566, 1);
+      const double p = 1.0, m = part.Mass();
+      part.AddTrajectoryPoint(TLorentzVector(1.985, 5.955, -50, 100), TLorentzVector(0, 0, p, std::sqrt(p * p + m * m)));
+      t.Add(part);
+      truths->push_back(t);
+      (*fluxes)[i].fntype = i;
+      (*gtruths)[i].fGint = i;
+      tf->addSingle(truthPtr(i), fluxPtr(i));
+      tg->addSingle(truthPtr(i), gtruthPtr(i));
+    }
+    evt.put(std::move(truths));
+    evt.put(std::move(fluxes));
+    evt.put(std::move(gtruths));
+    evt.put(std::move(tf));
+    evt.put(std::move(tg));
+  }
+};
+
+}  // namespace simtest
+
+DEFINE_ART_MODULE(simtest::TwoInteractions)
 
 namespace {
 
@@ -96,6 +150,42 @@ TEST(SimulationChain, TruthInvariantsSlimmingTablesAndFilter) {
   });
   job.run();
   EXPECT_EQ(events, 3);  // every spill holds interactions with deposits: the filter passes them
+}
+
+// An interaction that left no stored particle is dropped with its flux and generator records;
+// the kept one keeps its own, associated to its new position.
+TEST(SimulationChain, SlimmingDropsAnInteractionWithoutParticles) {
+  std::string geant = kGeant;
+  geant.replace(geant.find("SlimSimParticles: false"), 23, "SlimSimParticles: true");
+  art::test::TestJob job("process_name: S\nsource: { module_type: EmptyEvent maxEvents: 1 }\nservices: { "
+                         "RandomNumberGenerator: {} " + kTiny + " }\nphysics: { producers: { generator: { module_type: "
+                         "TwoInteractions } " + geant + " slim: { module_type: TruthSlim TruthLabel: generator "
+                         "GeantLabel: geantgen } } p: [ generator, geantgen, slim ] }\n");
+  bool seen = false;
+  job.onEvent([&](art::Event const& e) {
+    seen = true;
+    auto parts = e.getValidHandle<std::vector<sim::Particle>>("geantgen");
+    art::FindOneP<simb::MCTruth> fo(parts, e, "geantgen");
+    ASSERT_FALSE(parts->empty());
+    for (size_t i = 0; i < parts->size(); ++i) EXPECT_EQ(fo.at(i).key(), 1u) << "particle " << i;
+    auto slim = e.getValidHandle<std::vector<simb::MCTruth>>("slim");
+    ASSERT_EQ(slim->size(), 1u);
+    EXPECT_EQ((*slim)[0].GetParticle(0).PdgCode(), 13);
+    auto fluxes = e.getValidHandle<std::vector<simb::MCFlux>>("slim");
+    auto gtruths = e.getValidHandle<std::vector<simb::GTruth>>("slim");
+    ASSERT_EQ(fluxes->size(), 1u);
+    ASSERT_EQ(gtruths->size(), 1u);
+    EXPECT_EQ((*fluxes)[0].fntype, 1);
+    EXPECT_EQ((*gtruths)[0].fGint, 1);
+    const art::FindManyP<simb::MCFlux> ff(slim, e, "slim");
+    const art::FindManyP<simb::GTruth> fg(slim, e, "slim");
+    ASSERT_EQ(ff.at(0).size(), 1u);
+    ASSERT_EQ(fg.at(0).size(), 1u);
+    EXPECT_EQ(ff.at(0)[0]->fntype, 1);
+    EXPECT_EQ(fg.at(0)[0]->fGint, 1);
+  });
+  job.run();
+  EXPECT_TRUE(seen);
 }
 
 TEST(SimulationChain, SlimmingRefusesTwoTruthCollectionsNamingThem) {
