@@ -207,7 +207,8 @@ H* IPC::Request(const char* name, uint32_t kind)
     const std::size_t axesAt = offsetof(Block, histogram) + offsetof(Histogram, bins) + n.offset * sizeof(float);
     HistoAxes axes;
     std::memcpy(&axes, &area.bins[n.offset], sizeof(axes));
-    if (axes.nx < 0 || axes.ny < 0 || (kind == 1 && axes.ny != 0))
+    // Published axes have at least one bin each (ROOT histograms do); ny is 0 for 1-D.
+    if (axes.nx < 1 || (kind == 2 ? axes.ny < 1 : axes.ny != 0))
       Damaged(axesAt, "the axes of \"" + std::string(name) + "\" give " + std::to_string(axes.nx) + " x " +
                           std::to_string(axes.ny) + " bins");
     // In 64 bits: two int32 counts plus their under- and overflow cannot overflow the product.

@@ -116,6 +116,7 @@ TEST_F(IPCTest, DamagedBlockIsRefusedNamingItAndTheWord)
       {"largest x count: no int overflow", {{kBins, 0x7FFFFFFF}}, 1, "0x200380", "2147483649 bins"},
       {"negative x count", {{kBins, 0xFFFFFFFF}}, 1, "0x200380", "-1 x 0 bins"},
       {"1-D entry with a y count", {{kBins + 4, 5}}, 1, "0x200380", "4 x 5 bins"},
+      {"2-D entry without y bins", {{kTwoAxes + 4, 0}}, 2, "0x2003B0", "2 x 0 bins"},
       {"2-D counts whose product overflows 32 bits", {{kTwoAxes, 0x7FFFFFFF}, {kTwoAxes + 4, 0x7FFFFFFF}}, 2,
        "0x2003B0", "end past"},
   };
