@@ -395,8 +395,13 @@ bool ReadoutSim::CreateRawDigits(const std::vector<sim::PhotonSignal>& signals,
       const double T = fFPGAAlgo->ThresholdADC();
       int t = offsetOf(p, c);
       while (t < N) {
-        t += static_cast<int>(expo.fire(gap)) * D;
-        if (t >= N) break;
+        // Each gap truncated to whole digitisations, as always; one as long as the window (t >= 0,
+        // D >= 1) ends the channel before it is converted, so low rates cannot overflow the tick.
+        const double g = expo.fire(gap);
+        if (!(g < N)) break;
+        const long long next = t + static_cast<long long>(g) * D;
+        if (next >= N) break;
+        t = static_cast<int>(next);
         double a0, a1, a2;
         fRandHisto->GetRandom(fEmptyCellNoisePDF.get(), a0, a1, a2);
         rawdata::RawDigit d;

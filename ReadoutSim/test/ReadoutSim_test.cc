@@ -184,6 +184,22 @@ TEST(ReadoutSim, QuietEventGetsNoiseHitsOnlyAllSimulated)
     }
 }
 
+// At low noise rates the gap between a channel's noise hits is far longer than the window: each
+// gap in ticks once overflowed an int, giving negative ticks or ticks past the window. Every
+// digit must lie inside the window [0, 8800 ticks) at any rate.
+TEST(ReadoutSim, LowNoiseRatesKeepEveryHitInsideTheWindow)
+{
+  for (const char* rate : {"0.03", "0.01", "0.001", "1e-6"}) {
+    const auto out = RunJob(std::string("physics.producers.daq.fd.ScaleEmptyCellNoiseRate: ") + rate + "\n",
+                            std::vector<std::vector<sim::PhotonSignal>>(20));
+    for (const Output& o : out)
+      for (const rawdata::RawDigit& d : o.digits) {
+        EXPECT_GE(d.TDC(), 0) << "rate " << rate;
+        EXPECT_LT(d.TDC(), 4 * 8800) << "rate " << rate;
+      }
+  }
+}
+
 TEST(ReadoutSim, FixedSeedReproducesTheDigits)
 {
   const std::vector<std::vector<sim::PhotonSignal>> events = {{Signal(1, 1, 20000., 50), Signal(1, 1, 20005., 40)}};
