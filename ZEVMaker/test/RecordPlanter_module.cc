@@ -3,7 +3,14 @@
 // "Empty" is put with no record at all (a valid association without an entry for the slice).
 // Kinds: eid lid lem rvp cosrej nuecosrej qepid veto mrccparent numue nuesand numusand. "lid" puts
 // an event identification and two shower identifications, the first with a shower.
-// "KalmanWithoutReMId" puts one track per slice and an empty track-to-ReMId association.
+// "KalmanWithoutReMId" puts one track per slice and an empty track-to-ReMId association. Kind
+// "kalman" puts three two-view tracks per slice, out of length order, each with a muon
+// identification and a range energy, the second with a Michel cluster:
+//   put order  view  length  identification  energy  Michel
+//   0          3-D   30 cm   0.9             1 GeV   -
+//   1          X     100 cm  0.95            2 GeV   -
+//   2          3-D   60 cm   0.2             3 GeV   one (the slice's first hit)
+// With "kalmanenergy" in "Empty" the track-to-energy association holds nothing.
 #include <memory>
 #include <set>
 #include <string>
@@ -12,6 +19,7 @@
 #include "CosRej/CosRejObj.h"
 #include "CosRej/NueCosRej.h"
 #include "LEM/PIDDetails.h"
+#include "MichelEFilter/MichelECluster.h"
 #include "MuonRemove/art/MRCCParent.h"
 #include "NueSandbox/NueSandObj.h"
 #include "NumuEnergy/NumuE.h"
@@ -21,6 +29,7 @@
 #include "ReMId/ReMId.h"
 #include "RecVarPID/RVP.h"
 #include "RecoBase/Cluster.h"
+#include "RecoBase/Energy.h"
 #include "RecoBase/Shower.h"
 #include "RecoBase/Track.h"
 #include "RecoQWShower/EID.h"
@@ -67,6 +76,10 @@ class RecordPlanter : public art::EDProducer {
     Declare<rb::Track>();
     produces<std::vector<remid::ReMId>>();
     produces<art::Assns<rb::Track, remid::ReMId>>();
+    produces<std::vector<rb::Energy>>();
+    produces<art::Assns<rb::Energy, rb::Track>>();
+    produces<std::vector<me::MichelECluster>>();
+    produces<art::Assns<me::MichelECluster, rb::Track>>();
   }
 
   void produce(art::Event& evt) override {
@@ -125,6 +138,7 @@ class RecordPlanter : public art::EDProducer {
       n.SetVtxDst(4.5f);
       return n;
     });
+    if (fKinds.count("kalman") && !fKalmanWithoutReMId) PutKalmanTracks(evt, planted);
     if (fKalmanWithoutReMId) {
       auto tracks = std::make_unique<std::vector<rb::Track>>();
       auto assns = std::make_unique<art::Assns<rb::Track, rb::Cluster>>();
@@ -184,6 +198,68 @@ class RecordPlanter : public art::EDProducer {
     evt.put(std::move(idAssns));
     evt.put(std::move(showers));
     evt.put(std::move(showerAssns));
+  }
+
+  /// The "kalman" kind: the table in the header, per slice (no track at all when it is "Empty").
+  void PutKalmanTracks(art::Event& evt, const std::vector<art::Ptr<rb::Cluster>>& slices) {
+    auto tracks = std::make_unique<std::vector<rb::Track>>();
+    auto trackAssns = std::make_unique<art::Assns<rb::Track, rb::Cluster>>();
+    auto ids = std::make_unique<std::vector<remid::ReMId>>();
+    auto idAssns = std::make_unique<art::Assns<rb::Track, remid::ReMId>>();
+    auto energies = std::make_unique<std::vector<rb::Energy>>();
+    auto energyAssns = std::make_unique<art::Assns<rb::Energy, rb::Track>>();
+    auto michels = std::make_unique<std::vector<me::MichelECluster>>();
+    auto michelAssns = std::make_unique<art::Assns<me::MichelECluster, rb::Track>>();
+    const art::PtrMaker<rb::Track> trackPtr(evt, *this);
+    const art::PtrMaker<remid::ReMId> idPtr(evt, *this);
+    const art::PtrMaker<rb::Energy> energyPtr(evt, *this);
+    const art::PtrMaker<me::MichelECluster> michelPtr(evt, *this);
+    struct Planted {
+      bool is3D;
+      double length, pid;
+      float energy;
+    };
+    const Planted table[] = {{true, 30, 0.9, 1}, {false, 100, 0.95, 2}, {true, 60, 0.2, 3}};
+    if (!fEmpty.count("kalman"))
+      for (const auto& s : slices) {
+        std::vector<art::Ptr<rb::CellHit>> xCells;
+        for (const auto& h : s->AllCells())
+          if (h->View() == geo::kX) xCells.push_back(h);
+        for (const Planted& p : table) {
+          if (p.is3D) {
+            tracks->emplace_back(s->AllCells(), TVector3(0, 0, 0), TVector3(0, 0, 1));
+            tracks->back().AppendTrajectoryPoint(TVector3(0, 0, p.length));
+          } else {
+            tracks->emplace_back(xCells, geo::kX, 0, 0, 0, 1);
+            tracks->back().AppendTrajectoryPoint(0, p.length);
+          }
+          const art::Ptr<rb::Track> track = trackPtr(tracks->size() - 1);
+          util::CreateAssn(*this, evt, *tracks, s, *trackAssns);
+          remid::ReMId id;
+          id.SetVal(p.pid);
+          ids->push_back(id);
+          idAssns->addSingle(track, idPtr(ids->size() - 1));
+          if (!fEmpty.count("kalmanenergy")) {
+            energies->emplace_back(p.energy);
+            energyAssns->addSingle(energyPtr(energies->size() - 1), track);
+          }
+          if (p.length == 60) {
+            me::MichelECluster m;
+            m.Add(s->Cell(0), 1);
+            m.SetParentTrack(track);
+            michels->push_back(m);
+            michelAssns->addSingle(michelPtr(michels->size() - 1), track);
+          }
+        }
+      }
+    evt.put(std::move(tracks));
+    evt.put(std::move(trackAssns));
+    evt.put(std::move(ids));
+    evt.put(std::move(idAssns));
+    evt.put(std::move(energies));
+    evt.put(std::move(energyAssns));
+    evt.put(std::move(michels));
+    evt.put(std::move(michelAssns));
   }
 
   std::string fSliceLabel;

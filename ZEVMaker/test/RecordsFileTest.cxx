@@ -74,6 +74,12 @@ TEST(RecordsFile, FullEmptyAndMissingInputs) {
       {"sel.contain.kalfwdcell (the record's own -5 copied)", [](auto& r) { return double(r.sel.contain.kalfwdcell); },
        -5, 0, 0},
       {"sel.contain.numucontain", [](auto& r) { return double(r.sel.contain.numucontain); }, 0, 0, 0},
+      // Two-view tracks: without one the identification takes its missing-input values.
+      {"trk.nkalman", [](auto& r) { return double(r.trk.nkalman); }, 3, 0, 0},
+      {"sel.remid.pid", [](auto& r) { return r.sel.remid.pid; }, 0.95f, -5, -5},
+      {"sel.remid.nmuid", [](auto& r) { return double(r.sel.remid.nmuid); }, 3, 0, 0},
+      {"energy.mutrkE size", [](auto& r) { return double(r.energy.mutrkE.size()); }, 3, 0, 0},
+      {"me.trkkalman size", [](auto& r) { return double(r.me.trkkalman.size()); }, 1, 0, 0},
   };
   const char* names[] = {"full", "empty", "missing"};
   for (const auto& c : cases) {
@@ -87,6 +93,36 @@ TEST(RecordsFile, FullEmptyAndMissingInputs) {
         EXPECT_EQ(got, want[k]) << c.block << " (" << names[k] << ")";
     }
   }
+}
+
+TEST(RecordsFile, TwoViewTracksSortedWithTheirIdentificationEnergyAndMichel) {
+  // Planted out of length order (30 cm 3-D, 100 cm X view, 60 cm 3-D): longest first, and each
+  // track's identification, energy and Michel cluster follow it into its place.
+  const zev::StandardRecord full = ReadOne("FULL_FILE");
+  ASSERT_EQ(full.trk.kalman.size(), 3u);
+  const struct {
+    float len;
+    zev::View_t view;
+    float pid, energy;
+  } want[] = {{100, zev::kX, 0.95f, 2}, {60, zev::kXorY, 0.2f, 3}, {30, zev::kXorY, 0.9f, 1}};
+  ASSERT_EQ(full.sel.remid.muid.size(), 3u);
+  ASSERT_EQ(full.energy.mutrkE.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_FLOAT_EQ(full.trk.kalman[i].len, want[i].len) << "track " << i;
+    EXPECT_EQ(full.trk.kalman[i].view, want[i].view) << "track " << i;
+    EXPECT_FLOAT_EQ(full.sel.remid.muid[i].pid, want[i].pid) << "identification of track " << i;
+    EXPECT_FLOAT_EQ(full.sel.remid.muid[i].len, want[i].len) << "identification of track " << i;
+    EXPECT_EQ(full.sel.remid.muid[i].measfrac, -5.f) << "no dE/dx samples";
+    EXPECT_FLOAT_EQ(full.energy.mutrkE[i].E, want[i].energy) << "energy of track " << i;
+  }
+  // The best identification overall is the X-view track's; the best of the 3-D tracks is the
+  // 30 cm one (index 2), not the longer 3-D track.
+  EXPECT_EQ(full.sel.remid.bestidx, 0u);
+  EXPECT_EQ(full.sel.remid.bestidx3d, 2u);
+  EXPECT_FLOAT_EQ(full.sel.remid.len, 100);
+  ASSERT_EQ(full.me.trkkalman.size(), 1u);
+  EXPECT_EQ(full.me.trkkalman[0].trkidx, 1) << "the Michel cluster of the 60 cm track, now second";
+  EXPECT_EQ(full.me.trkkalman[0].nhit, 1u);
 }
 
 TEST(RecordsFile, SliceEnergyFromTheFirstShowerIdentification) {

@@ -1,21 +1,38 @@
-// MainJobSummary: the end-of-job block of the main job. It reads every product by type (whatever
+// MainJobSummary: the end-of-job block of the main job. It reads products by type (whatever
 // label wrote it), so stages that join the road need no configuration here, and prints per-event
 // means (min, max) of the counts (simulation, hits, slices, Hough results, vertices, prongs,
-// showers, tracks, muon-neutrino records), the slicing-quality medians against the truth and a checksum
-// over the digits' and hits' contents (same seeds, same checksum). No events give zeros.
-// Keys: "Detector" (the name printed), "TrapInvalid" (the FP invalid-operation trap, for tests).
+// showers, tracks, muon-neutrino records), the slicing quality of the slicer's slices against the
+// truth, the energy scale read back from the analysis summary file, and a checksum over the
+// digits' and hits' contents (same seeds, same checksum). No events give zeros. Each printed
+// figure can carry a bound; the block ends with the bounds met or missed.
+// Keys: "Detector" (the name printed), "TrapInvalid" (the FP invalid-operation trap, for tests),
+// "SliceLabel", "HitLabel" and "KalmanLabel" (the slices of the slicing figures, their hits, the
+// two-view tracks counted apart), "SummaryFile" (the analysis file whose records give the energy
+// figures; empty: none), "NonZero" (figures whose mean must be above zero), "Bounds" and
+// "EnergyBounds" (tables { Figure Min Max }, either end optional), "CheckEnergyScale" (judge
+// "EnergyBounds"; off: printed only), "StrictBounds" (a missed bound ends the job with an error).
 #include <fenv.h>
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <limits>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "CosRej/CosRejObj.h"
+#include "LEM/PIDDetails.h"
+#include "Simulation/GENIEReweightTable.h"
+#include "StandardRecord/StandardRecord.h"
+#include "TFile.h"
+#include "TTree.h"
+#include "cetlib_except/exception.h"
 #include "CosRej/NueCosRej.h"
 #include "MCCheater/BackTracker.h"
 #include "NumuEnergy/NumuE.h"
@@ -84,6 +101,98 @@ private:
   unsigned long fN = 0;
 };
 
+/// Median of `v` (sorted in place); 0 for none.
+double Median(std::vector<double>& v)
+{
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+/// Half the width of the central 68 % of `v` (sorted), between the 16th and 84th percentiles
+/// (linear between ranks); 0 for fewer than two values.
+double HalfWidth68(const std::vector<double>& v)
+{
+  if (v.size() < 2) return 0;
+  auto at = [&](double q) {
+    const double r = q * static_cast<double>(v.size() - 1);
+    const size_t i = static_cast<size_t>(r);
+    const double f = r - static_cast<double>(i);
+    return i + 1 < v.size() ? v[i] + f * (v[i + 1] - v[i]) : v[i];
+  };
+  return 0.5 * (at(0.84) - at(0.16));
+}
+
+/// True for a finite float, by its bits: the records' start values are signalling NaNs, which a
+/// comparison or a conversion would report under the invalid-operation trap.
+bool IsFinite(float f) { return (std::bit_cast<uint32_t>(f) & 0x7f800000u) != 0x7f800000u; }
+
+/// The energy figures of the analysis file's records (the definitions of docs/analysis-file.md):
+/// calibrated slice energy over the true energy in the slice's hits, for records whose first
+/// neutrino has slice efficiency >= 0.5; reconstructed over true neutrino energy for contained
+/// muon-neutrino charged-current records.
+struct EnergyFigures {
+  bool read = false;
+  size_t calSlices = 0, numuSlices = 0;
+  double calOverTrue = 0, numuRatio = 0, numuHalfWidth = 0;
+};
+
+/// The figures of the analysis file `path`, when this job wrote it (modified after `since`): a
+/// file an earlier job left behind is not read.
+EnergyFigures ReadEnergyFigures(const std::string& path, std::filesystem::file_time_type since)
+{
+  EnergyFigures f;
+  std::error_code ec;
+  const auto written = std::filesystem::last_write_time(path, ec);
+  if (ec || written < since) return f;
+  TFile file(path.c_str());
+  if (file.IsZombie()) return f;
+  auto* tree = file.Get<TTree>("recTree");
+  if (!tree) return f;
+  zev::StandardRecord* rec = nullptr;
+  if (tree->SetBranchAddress("rec", &rec) != 0) return f;
+  std::vector<double> cal, numu;
+  for (Long64_t i = 0; i < tree->GetEntries(); ++i) {
+    if (tree->GetEntry(i) <= 0 || !rec || rec->mc.nu.empty()) continue;
+    const zev::SRNeutrino& nu = rec->mc.nu[0];
+    if (IsFinite(nu.eff) && IsFinite(nu.visEinslc) && IsFinite(rec->slc.calE) && nu.eff >= 0.5f && nu.visEinslc > 0)
+      cal.push_back(double(rec->slc.calE) / double(nu.visEinslc));
+    const float reco = rec->energy.numusimp.E;
+    if (rec->sel.contain.numucontain && nu.iscc && std::abs(nu.pdg) == 14 && IsFinite(reco) && IsFinite(nu.E) &&
+        reco > 0 && nu.E > 0)
+      numu.push_back(double(reco) / double(nu.E));
+  }
+  f.read = true;
+  f.calSlices = cal.size();
+  f.numuSlices = numu.size();
+  f.calOverTrue = Median(cal);
+  f.numuRatio = Median(numu);
+  f.numuHalfWidth = HalfWidth68(numu);
+  return f;
+}
+
+/// One bound of a printed figure: [min, max], either end open.
+struct Bound {
+  std::string figure;
+  double min = -std::numeric_limits<double>::infinity();
+  double max = std::numeric_limits<double>::infinity();
+  bool nonZero = false;  ///< the mean must be above zero
+};
+
+std::vector<Bound> ReadBounds(const fhicl::ParameterSet& pset, const std::string& key)
+{
+  std::vector<Bound> bounds;
+  for (const auto& b : pset.get<std::vector<fhicl::ParameterSet>>(key, {})) {
+    Bound bound;
+    bound.figure = b.get<std::string>("Figure");
+    bound.min = b.get<double>("Min", bound.min);
+    bound.max = b.get<double>("Max", bound.max);
+    bounds.push_back(bound);
+  }
+  return bounds;
+}
+
 /// FNV-1a over fixed-width values: stable across runs and machines of one byte order.
 class Checksum {
 public:
@@ -109,10 +218,31 @@ private:
 class MainJobSummary : public art::EDAnalyzer {
 public:
   explicit MainJobSummary(const fhicl::ParameterSet& pset)
-    : fDetector(pset.get<std::string>("Detector", "far detector"))
+    : fDetector(pset.get<std::string>("Detector", "far detector")),
+      fSliceLabel(pset.get<std::string>("SliceLabel", "slicer")),
+      fHitLabel(pset.get<std::string>("HitLabel", "calhit")),
+      fKalmanLabel(pset.get<std::string>("KalmanLabel", "kalmantrack")),
+      fSummaryFile(pset.get<std::string>("SummaryFile", "")),
+      fNonZero(pset.get<std::vector<std::string>>("NonZero", {})),
+      fBounds(ReadBounds(pset, "Bounds")),
+      fEnergyBounds(ReadBounds(pset, "EnergyBounds")),
+      fCheckEnergyScale(pset.get<bool>("CheckEnergyScale", false)),
+      fStrictBounds(pset.get<bool>("StrictBounds", false))
   {
     // "TrapInvalid": a NaN made anywhere in the job's event loop stops it with SIGFPE.
     if (pset.get<bool>("TrapInvalid", false)) feenableexcept(FE_INVALID);
+    EnergyFigures all;
+    all.read = true;
+    const auto names = Figures({}, all);
+    for (const auto* list : {&fBounds, &fEnergyBounds})
+      for (const Bound& bound : *list)
+        if (!names.count(bound.figure))
+          throw cet::exception("Configuration") << "MainJobSummary: a bound names \"" << bound.figure
+                                                << "\", which is not a figure of the block\n";
+    for (const std::string& name : fNonZero)
+      if (!names.count(name))
+        throw cet::exception("Configuration") << "MainJobSummary: \"NonZero\" names \"" << name
+                                              << "\", which is not a figure of the block\n";
   }
 
   void analyze(const art::Event& evt) override
@@ -161,11 +291,14 @@ public:
       }
     fHits.Add(hits);
 
+    // Slices: the slicer's only (Michel candidates, trial images and other clusters of the road
+    // are rb::Clusters too).
     double slices = 0;
-    for (const auto& h : Many<rb::Cluster>(evt)) {
-      for (const auto& s : *h)
+    art::Handle<std::vector<rb::Cluster>> sliceHandle;
+    if (evt.getByLabel(fSliceLabel, sliceHandle)) {
+      for (const auto& s : *sliceHandle)
         if (!s.IsNoise()) ++slices;
-      AddSlicingQuality(h);
+      AddSlicingQuality(evt, sliceHandle);
     }
     fSlices.Add(slices);
 
@@ -184,19 +317,26 @@ public:
     fShowers.Add(static_cast<double>(Count<qwshower::QWShower>(evt)));
     // Tracks of the default instance (the discrete tracker's debug stages have instance names).
     // The cosmic tracks ("cosmictrack") are counted on their own.
-    double tracks3D = 0, tracks2D = 0, cosmic = 0;
+    // The two-view tracks ("KalmanLabel"), which the muon-neutrino chain reads, are counted apart.
+    double tracks3D = 0, tracks2D = 0, cosmic = 0, kalman3D = 0, kalman2D = 0;
     for (const auto& h : Many<rb::Track>(evt)) {
       if (!h.provenance()->productInstanceName().empty()) continue;
-      if (h.provenance()->moduleLabel() == "nuesandbox") continue;  // the sandbox's regression tracks
-      if (h.provenance()->moduleLabel() == "cosmictrack") {
+      const std::string& label = h.provenance()->moduleLabel();
+      if (label == "nuesandbox") continue;  // the sandbox's regression tracks
+      if (label == "cosmictrack") {
         cosmic += static_cast<double>(h->size());
         continue;
       }
-      for (const rb::Track& t : *h) (t.Is3D() ? tracks3D : tracks2D) += 1;
+      const bool kalman = label == fKalmanLabel;
+      for (const rb::Track& t : *h) (t.Is3D() ? (kalman ? kalman3D : tracks3D) : (kalman ? kalman2D : tracks2D)) += 1;
     }
     fTracks3D.Add(tracks3D);
     fTracks2D.Add(tracks2D);
     fCosmicTracks.Add(cosmic);
+    fKalman3D.Add(kalman3D);
+    fKalman2D.Add(kalman2D);
+    fLemIds.Add(static_cast<double>(Count<lem::PIDDetails>(evt)));
+    fKnobWeights.Add(static_cast<double>(Count<rwgt::GENIEReweightTable>(evt)));
     fMuonIds.Add(static_cast<double>(Count<remid::ReMId>(evt)));
     fCosRej.Add(static_cast<double>(Count<cosrej::CosRejObj>(evt)));
     fNumuE.Add(static_cast<double>(Count<numue::NumuE>(evt)));
@@ -227,7 +367,8 @@ public:
   void endJob() override
   {
     const auto q = fQuality.Figures();
-    char line[256];
+    const EnergyFigures e = fSummaryFile.empty() ? EnergyFigures{} : ReadEnergyFigures(fSummaryFile, fStart);
+    char line[512];
     std::cout << "Main job: " << fEvents << " spills, " << fDetector << "\n";
     std::cout << "  interactions/spill " << fInteractions.Format() << "   particles " << fParticles.Format("%.0f")
               << "\n";
@@ -240,11 +381,26 @@ public:
     std::snprintf(line, sizeof line, "  slicing: %u interactions, completeness %.2f, purity %.2f (medians)\n",
                   q.interactions, q.medianCompleteness, q.medianPurity);
     std::cout << line;
+    std::snprintf(line, sizeof line,
+                  "  slicing: well sliced %.2f, noise hits in the noise slice %.2f, interaction-free slices/spill %.2f\n",
+                  q.wellSliced, q.noiseHitsInNoiseSlice, q.emptySlicesPerSpill);
+    std::cout << line;
+    if (e.read) {
+      std::snprintf(line, sizeof line,
+                    "  energy: calibrated/true %.2f (%zu slices)   numu CC contained reco/true %.2f, 68%% half-width "
+                    "%.2f (%zu slices) (medians)\n",
+                    e.calOverTrue, e.calSlices, e.numuRatio, e.numuHalfWidth, e.numuSlices);
+      std::cout << line;
+    } else if (!fSummaryFile.empty()) {
+      std::cout << "  energy: no analysis file " << fSummaryFile << " written by this job\n";
+    }
     std::cout << "  hough results " << fHoughResults.Format() << "   vertices " << fVertices.Format() << "\n";
     std::cout << "  prongs 3-D " << fProngs3D.Format() << "   2-D " << fProngs2D.Format() << "   showers "
               << fShowers.Format() << "\n";
     std::cout << "  tracks 3-D " << fTracks3D.Format() << "   2-D " << fTracks2D.Format() << "   cosmic "
               << fCosmicTracks.Format() << "\n";
+    std::cout << "  kalman tracks 3-D " << fKalman3D.Format() << "   2-D " << fKalman2D.Format() << "   lem ids "
+              << fLemIds.Format() << "   knob weights " << fKnobWeights.Format() << "\n";
     std::cout << "  muon ids " << fMuonIds.Format() << "   cosmic rejection " << fCosRej.Format() << "   energies "
               << fNumuE.Format() << "   track energies " << fTrackEnergies.Format() << "\n";
     std::cout << "  quasi-elastic ids " << fQePId.Format() << "   numu sandboxes " << fNumuSandbox.Format() << "\n";
@@ -254,7 +410,9 @@ public:
               << fSandbox.Format() << "   michel clusters " << fMichel.Format() << "   rvp " << fRvp.Format()
               << "   nue cosmic rejection " << fNueCosRej.Format() << "\n";
     std::snprintf(line, sizeof line, "  checksum %08x\n", fSum.Value());
-    std::cout << line << std::flush;
+    std::cout << line;
+    JudgeBounds(q, e);
+    std::cout << std::flush;
   }
 
 private:
@@ -273,8 +431,8 @@ private:
     return n;
   }
 
-  /// The figures of the slicing-quality analyzer, pooled over every slice collection.
-  void AddSlicingQuality(const art::Handle<std::vector<rb::Cluster>>& sliceHandle)
+  /// The figures of the slicing-quality analyzer on the slicer's slices and the hits they come from.
+  void AddSlicingQuality(const art::Event& evt, const art::Handle<std::vector<rb::Cluster>>& sliceHandle)
   {
     art::ServiceHandle<cheat::BackTracker> bt;
     if (!bt->HaveTruthInfo()) return;
@@ -282,17 +440,104 @@ private:
     for (size_t i = 0; i < sliceHandle->size(); ++i) slices.push_back(art::Ptr<rb::Cluster>(sliceHandle, i));
     const auto table = bt->SlicesToMCTruthsTable(slices);
     std::vector<slicer::SliceTruthRow> rows(table.size());
+    unsigned int noiseInNoiseSlice = 0, noiseHits = 0;
     for (size_t s = 0; s < table.size(); ++s) {
       rows[s].isNoise = slices[s]->IsNoise();
       for (const auto& e : table[s]) rows[s].cells.push_back({e.efficiency, e.purity, e.energySlice, e.energyTotal});
+      if (rows[s].isNoise)
+        for (const auto& h : slices[s]->AllCells())
+          if (bt->IsNoise(h)) ++noiseInNoiseSlice;
     }
-    fQuality.AddSpill(rows, 0, 0);
+    art::Handle<std::vector<rb::CellHit>> hits;
+    if (evt.getByLabel(fHitLabel, hits))
+      for (size_t i = 0; i < hits->size(); ++i)
+        if (bt->IsNoise(art::Ptr<rb::CellHit>(hits, i))) ++noiseHits;
+    fQuality.AddSpill(rows, noiseHits, noiseInNoiseSlice);
   }
 
-  std::string fDetector;
+  /// Every printed figure by the name the bounds use.
+  std::map<std::string, double> Figures(const slicer::SlicingQualityFigures& q, const EnergyFigures& e) const
+  {
+    std::map<std::string, double> f = {
+        {"interactions/spill", fInteractions.Mean()}, {"particles", fParticles.Mean()},
+        {"deposits", fDeposits.Mean()}, {"photon signals", fSignals.Mean()}, {"digits", fDigits.Mean()},
+        {"hits", fHits.Mean()}, {"slices", fSlices.Mean()}, {"completeness", q.medianCompleteness},
+        {"purity", q.medianPurity}, {"well sliced", q.wellSliced}, {"noise hits in the noise slice", q.noiseHitsInNoiseSlice},
+        {"interaction-free slices/spill", q.emptySlicesPerSpill}, {"hough results", fHoughResults.Mean()},
+        {"vertices", fVertices.Mean()}, {"prongs 3-D", fProngs3D.Mean()}, {"prongs 2-D", fProngs2D.Mean()},
+        {"showers", fShowers.Mean()}, {"tracks 3-D", fTracks3D.Mean()}, {"tracks 2-D", fTracks2D.Mean()},
+        {"cosmic", fCosmicTracks.Mean()}, {"kalman tracks 3-D", fKalman3D.Mean()}, {"kalman tracks 2-D", fKalman2D.Mean()},
+        {"lem ids", fLemIds.Mean()}, {"knob weights", fKnobWeights.Mean()}, {"muon ids", fMuonIds.Mean()},
+        {"cosmic rejection", fCosRej.Mean()}, {"energies", fNumuE.Mean()}, {"track energies", fTrackEnergies.Mean()},
+        {"quasi-elastic ids", fQePId.Mean()}, {"numu sandboxes", fNumuSandbox.Mean()},
+        {"electron ids", fElectronIds.Mean()}, {"reclustered showers", fReclustered.Mean()},
+        {"shower ids", fShowerLIDs.Mean()}, {"slice shower ids", fEventLIDs.Mean()},
+        {"nue preselected", fPreselPassed.Mean()}, {"veto kept", fVetoKept.Mean()}, {"sandboxes", fSandbox.Mean()},
+        {"michel clusters", fMichel.Mean()}, {"rvp", fRvp.Mean()}, {"nue cosmic rejection", fNueCosRej.Mean()}};
+    if (e.read) {
+      f["calibrated/true"] = e.calOverTrue;
+      f["numu reco/true"] = e.numuRatio;
+      f["numu 68% half-width"] = e.numuHalfWidth;
+    }
+    return f;
+  }
+
+  /// Prints the bounds met or missed (none judged without spills); with "StrictBounds" a missed
+  /// bound, or a bound on a figure the block does not print, ends the job with an error.
+  void JudgeBounds(const slicer::SlicingQualityFigures& q, const EnergyFigures& e) const
+  {
+    std::vector<Bound> bounds = fBounds;
+    for (const std::string& name : fNonZero) {
+      Bound b;
+      b.figure = name;
+      b.nonZero = true;
+      bounds.push_back(b);
+    }
+    if (fCheckEnergyScale) bounds.insert(bounds.end(), fEnergyBounds.begin(), fEnergyBounds.end());
+    if (bounds.empty()) return;
+    if (fEvents == 0) {
+      std::cout << "  bounds: not judged (no spills)\n";
+      return;
+    }
+    const auto figures = Figures(q, e);
+    std::ostringstream missed;
+    size_t nMissed = 0;
+    for (const Bound& b : bounds) {
+      const auto it = figures.find(b.figure);
+      char text[256];
+      if (it == figures.end())
+        std::snprintf(text, sizeof text, "%s not printed", b.figure.c_str());
+      else if (b.nonZero && !(it->second > 0))
+        std::snprintf(text, sizeof text, "%s is 0", b.figure.c_str());
+      else if (it->second < b.min)
+        std::snprintf(text, sizeof text, "%s %.3g below %.3g", b.figure.c_str(), it->second, b.min);
+      else if (it->second > b.max)
+        std::snprintf(text, sizeof text, "%s %.3g above %.3g", b.figure.c_str(), it->second, b.max);
+      else
+        continue;
+      missed << (nMissed++ ? "; " : "") << text;
+    }
+    if (!fCheckEnergyScale && !fEnergyBounds.empty() && e.read)
+      std::cout << "  energy bounds: not judged (CheckEnergyScale false)\n";
+    if (nMissed == 0) {
+      std::cout << "  bounds: all " << bounds.size() << " met\n";
+      return;
+    }
+    std::cout << "  bounds: " << nMissed << " of " << bounds.size() << " missed: " << missed.str() << "\n";
+    if (fStrictBounds)
+      throw cet::exception("MainJobSummary") << nMissed << " of " << bounds.size()
+                                              << " figures of the main job miss their bounds: " << missed.str() << "\n";
+  }
+
+  std::string fDetector, fSliceLabel, fHitLabel, fKalmanLabel, fSummaryFile;
+  std::vector<std::string> fNonZero;
+  std::vector<Bound> fBounds, fEnergyBounds;
+  bool fCheckEnergyScale, fStrictBounds;
+  std::filesystem::file_time_type fStart = std::filesystem::file_time_type::clock::now();
   unsigned long fEvents = 0;
   Tally fInteractions, fParticles, fDeposits, fEdep, fSignals, fPE, fDigits, fHits, fSlices;
   Tally fHoughResults, fVertices, fProngs3D, fProngs2D, fShowers, fTracks3D, fTracks2D, fCosmicTracks;
+  Tally fKalman3D, fKalman2D, fLemIds, fKnobWeights;
   Tally fMuonIds, fCosRej, fNumuE, fTrackEnergies, fQePId, fNumuSandbox;
   Tally fElectronIds, fReclustered, fShowerLIDs, fEventLIDs;
   Tally fPreselPassed, fVetoKept, fSandbox, fMichel, fRvp, fNueCosRej;

@@ -9,10 +9,11 @@ const [eventFile, histFile] = process.argv.slice(2);
 // Product branches are <friendly type>_<label>_<instance>_<process>: every stage's products and
 // the truth associations (interaction to flux and generator record, particle to interaction) and
 // the reconstruction's associations (lines and vertices to slices, prongs to vertices, showers to
-// prongs).
+// prongs), the knob weights and the two-view tracks.
 const products = [
   'simb::MCTruths_generator__Main', 'simb::MCFluxs_generator__Main', 'simb::GTruths_generator__Main',
   'simb::MCTruthsimb::MCFluxvoidart::Assns_generator__Main', 'simb::MCTruthsimb::GTruthvoidart::Assns_generator__Main',
+  'rwgt::GENIEReweightTables_genierw__Main', 'rwgt::GENIEReweightTablesimb::MCTruthvoidart::Assns_genierw__Main',
   'sim::Particles_geantgen__Main', 'sim::FLSHitLists_geantgen__Main',
   'sim::Particlesimb::MCTruthvoidart::Assns_geantgen__Main', 'sim::PhotonSignals_photrans__Main',
   'rawdata::RawDigits_daq__Main', 'rawdata::RawTriggers_daq__Main', 'rb::CellHits_calhit__Main',
@@ -22,6 +23,7 @@ const products = [
   'rb::Prongs_fuzzykvertex_Prong3D_Main', 'rb::Prongs_fuzzykvertex_Prong2D_Main',
   'rb::Prongrb::Vertexvoidart::Assns_fuzzykvertex_Prong3D_Main', 'rb::Prongrb::Vertexvoidart::Assns_fuzzykvertex_Prong2D_Main',
   'qwshower::QWShowers_recoqwshower__Main', 'qwshower::QWShowerrb::Prongvoidart::Assns_recoqwshower__Main',
+  'rb::Tracks_kalmantrack__Main', 'rb::Trackrb::Clustervoidart::Assns_kalmantrack__Main',
 ];
 const histKeys = ['planeCellPE', 'planeCellADC', 'fThresholds'];
 let failures = 0;
