@@ -1,6 +1,9 @@
 #include "Calibration/func/AttenFit.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "TF1.h"
 #include "TGraphErrors.h"
@@ -37,6 +40,61 @@ std::vector<AttenProfile::Bin> AttenProfile::Populated() const
   return bins;
 }
 
+namespace {
+
+struct ScanResult {
+  double A = 0, lambda = 0, B = 0, lambdaError = 0;
+  bool ok = false;
+};
+
+/// The same form by a scan of lambda (1 % steps from 20 cm to 10 cell lengths) with A and B
+/// solved by weighted least squares at each step; the error of lambda from chi-square + 1. For
+/// profiles that the free fit does not converge on: a response that changes little along a
+/// short cell leaves lambda, A and B nearly degenerate. Beyond 10 cell lengths the form is a
+/// parabola of huge A and -B whose difference the constants' six digits would not keep.
+template <class Shape>
+ScanResult ScanLambda(const std::vector<AttenProfile::Bin>& bins, const Shape& shape, double L)
+{
+  ScanResult best;
+  double bestChi2 = 0;
+  std::vector<std::pair<double, double>> chi2;  // (lambda, chi-square)
+  for (double lambda = 20; lambda <= 10 * L; lambda *= 1.01) {
+    double sw = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (const AttenProfile::Bin& b : bins) {
+      const double e = b.error > 0 ? b.error : 1e-3 * b.mean, wt = 1 / (e * e), x = shape(b.w, lambda);
+      sw += wt;
+      sx += wt * x;
+      sy += wt * b.mean;
+      sxx += wt * x * x;
+      sxy += wt * x * b.mean;
+    }
+    const double det = sw * sxx - sx * sx;
+    if (!(std::abs(det) > 1e-12 * sw * sxx)) continue;
+    const double A = (sw * sxy - sx * sy) / det, B = (sy - A * sx) / sw;
+    double c = 0;
+    for (const AttenProfile::Bin& b : bins) {
+      const double e = b.error > 0 ? b.error : 1e-3 * b.mean, r = (b.mean - (A * shape(b.w, lambda) + B)) / e;
+      c += r * r;
+    }
+    chi2.emplace_back(lambda, c);
+    if (!best.ok || c < bestChi2) {
+      best = {A, lambda, B, 0, true};
+      bestChi2 = c;
+    }
+  }
+  if (!best.ok) return best;
+  double lo = best.lambda, hi = best.lambda;
+  for (const auto& [lambda, c] : chi2)
+    if (c <= bestChi2 + 1) {
+      lo = std::min(lo, lambda);
+      hi = std::max(hi, lambda);
+    }
+  best.lambdaError = (hi - lo) / 2;
+  return best;
+}
+
+}  // namespace
+
 bool FitAttenuation(const AttenProfile& profile, AttenCurve& curve, double* lambdaError)
 {
   const std::vector<AttenProfile::Bin> bins = profile.Populated();
@@ -52,9 +110,24 @@ bool FitAttenuation(const AttenProfile& profile, AttenCurve& curve, double* lamb
   // Start: lambda 400 cm, the amplitude from the readout end with no background.
   const double lambda0 = 400;
   f.SetParameters(bins.back().mean / shape(bins.back().w, lambda0), lambda0, 0);
-  if (int(g.Fit(&f, "QN")) != 0) return false;
-  const double A = f.GetParameter(0), lambda = f.GetParameter(1), B = f.GetParameter(2);
-  if (!(lambda > 0) || !std::isfinite(A) || !std::isfinite(B)) return false;
+  double A = 0, lambda = 0, B = 0, error = 0;
+  if (int(g.Fit(&f, "QN")) == 0) {
+    A = f.GetParameter(0);
+    lambda = f.GetParameter(1);
+    B = f.GetParameter(2);
+    error = f.GetParError(1);
+  }
+  if (!(lambda > 0) || !std::isfinite(A) || !std::isfinite(B)) {
+    const ScanResult scan = ScanLambda(bins, shape, L);
+    if (!scan.ok) return false;
+    A = scan.A;
+    lambda = scan.lambda;
+    B = scan.B;
+    error = scan.lambdaError;
+  }
+  // The curve must stay positive along the cell for the calibrator's scale.
+  for (const AttenProfile::Bin& b : bins)
+    if (!(A * shape(b.w, lambda) + B > 0)) return false;
 
   curve.coeff_exp = float(A);
   curve.atten_length = float(lambda);
@@ -72,7 +145,7 @@ bool FitAttenuation(const AttenProfile& profile, AttenCurve& curve, double* lamb
   }
   curve.chisq = float(sum / bins.size());
   curve.initialized = true;
-  if (lambdaError) *lambdaError = f.GetParError(1);
+  if (lambdaError) *lambdaError = error;
   return true;
 }
 

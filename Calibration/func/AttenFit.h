@@ -35,8 +35,10 @@ private:
 
 /// Fits `profile` into `curve` (initialised, no roll-off: edges at half the cell length,
 /// coefficients 0; one interpolation point measured / fit per populated bin; chisq = mean
-/// squared relative residual of the bins). False (curve untouched) with fewer than 4 populated
-/// bins or a failed fit. `lambdaError` is the fit error of lambda.
+/// squared relative residual of the bins). A free fit that does not converge (a response that
+/// changes little along a short cell) is replaced by a scan of lambda with A and B solved at each
+/// step. False (curve untouched) with fewer than 4 populated bins, no usable fit or a curve not
+/// positive over the bins. `lambdaError` is the fit error of lambda (the scan's chi-square + 1).
 bool FitAttenuation(const AttenProfile& profile, AttenCurve& curve, double* lambdaError = nullptr);
 
 }  // namespace calib

@@ -12,7 +12,8 @@
 #   make-sim-constants.sh [-j JOBS] [-w WORK_DIR] [-s STAGES] [-d DETS] [-i]
 #
 # JOBS 6, WORK_DIR $ONYX_BUILD_DIR/sim_constants, STAGES "sim a b c" (any of them, in that
-# order), DETS "fd nd"; -i copies the fitted files into the source tree after pass C passed.
+# order), DETS "fd nd"; -i copies the fitted files into the source tree after pass C passed and
+# writes the closure figures docs/calibration-closure-<det>.svg.
 # Passes B and C scale AbsCalib's MEU from its "AttenRefPEPerCm" 40 (the peak must span several
 # of its 1 PECorr/cm bins) to the standard 5.5: PECorr is proportional to the reference, so the
 # written MEU is the fitted one times 5.5 / 40 and the GeV of a hit does not depend on it.
@@ -40,9 +41,13 @@ ref_standard=5.5 ref_fit=40
 # (docs/calibration-response.md, "Constants of the simulated detectors").
 declare -A size=(
   [fd_A]=${SIZE_FD_A:-48} [fd_B]=${SIZE_FD_B:-64} [fd_CT]=${SIZE_FD_CT:-16} [fd_CS]=${SIZE_FD_CS:-16}
-  [nd_A]=${SIZE_ND_A:-200} [nd_B]=${SIZE_ND_B:-120} [nd_CT]=${SIZE_ND_CT:-60} [nd_CS]=${SIZE_ND_CS:-60})
+  [nd_A]=${SIZE_ND_A:-340} [nd_B]=${SIZE_ND_B:-120} [nd_CT]=${SIZE_ND_CT:-120} [nd_CS]=${SIZE_ND_CS:-60})
 declare -A detnum=([fd]=1 [nd]=2) samplenum=([A]=1 [B]=2 [CT]=3 [CS]=4)
 declare -A gdml=([fd]=fardet-2013 [nd]=neardet-2013) detname=([fd]=FarDet [nd]=NearDet) diblocks=([fd]=14 [nd]=4)
+# Pooled fits: 40 bins along the far detector's 15.6 m cells, 20 along the near detector's 3.8 m
+# ones. The near detector's catcher curves (about 1 % of its hits) are left out (fewer hits than
+# "--min-hits"): its cells take their view's curve at the same distance to the readout.
+declare -A fitopts=([fd]="--bins 40 --min-hits 1000" [nd]="--bins 20 --min-hits 20000")
 
 has_stage() { [[ " $stages " == *" $1 "* ]]; }
 say() { echo "make-sim-constants: $*"; }
@@ -105,11 +110,14 @@ if has_stage sim; then
   done
 fi
 
-files_of() {  # det sample... : quoted, comma-separated list of the parts' files
+part_done() { [ -f "$work/$1/sim/$2_$3.done" ]; }  # det sample n
+
+files_of() {  # det sample... : quoted, comma-separated list of the parts' files that were made
   local det=$1 out="" s n
   shift
   for s in "$@"; do
     for n in $(seq 1 "${size[${det}_$s]}"); do
+      part_done "$det" "$s" "$n" || { echo "make-sim-constants: $det $s part $n missing, left out" >&2; continue; }
       out+="${out:+, }\"$(part_file "$det" "$s" "$n")\""
     done
   done
@@ -125,7 +133,9 @@ if has_stage a; then
     mkdir -p "$d"
     list="$d/jobs.txt"
     : > "$list"
+    rm -f "$d"/tree_*.root
     for n in $(seq 1 "${size[${det}_A]}"); do
+      part_done "$det" A "$n" || { say "$det A part $n missing, left out"; continue; }
       {
         echo "#include \"Calibration/test/loop_response/real_pass_a.fcl\""
         geometry_line "$det"
@@ -138,7 +148,7 @@ if has_stage a; then
     # shellcheck disable=SC2016
     xargs -P "$jobs" -I{} bash -c 'nice -n 10 art -c {}.fcl > {}.log 2>&1 || echo "FAILED {} (see {}.log)"' < "$list"
     (cd "$d" && nice -n 10 atten_fit mc --gdml "$build/Geometry/gdml/${gdml[$det]}.gdml" --consts atten_consts_mc.csv \
-       --points atten_points_mc.csv --pool --min-hits 1000 tree_*.root | tee fit.txt)
+       --points atten_points_mc.csv --pool ${fitopts[$det]} tree_*.root | tee fit.txt)
     say "$det: pass A took $(($(date +%s) - start)) s"
   done
 fi
@@ -156,6 +166,8 @@ if has_stage b; then
       echo "source: { module_type: RootInput fileNames: [ $(files_of "$det" B) ] }"
       echo "services.Calibrator.MCTables.AttenConstsCSV: \"$a/atten_consts_mc.csv\""
       echo "services.Calibrator.MCTables.AttenPointsCSV: \"$a/atten_points_mc.csv\""
+      # Any positive scale: MuonDEdx reads PECorr, which does not depend on it.
+      echo "services.Calibrator.MCTables.AbsConstsCSV: \"Calibrator/constants/${gdml[$det]}/abs_consts.csv\""
     } > "$d/real_pass_b_job.fcl"
     start=$(date +%s)
     (cd "$d" && nice -n 10 bash "$here/Calibration/test/loop_response/run_pass_b.sh" "$(command -v art)" \
@@ -193,7 +205,10 @@ if has_stage c; then
       dest="$here/Calibrator/constants/${detname[$det]}"
       mkdir -p "$dest"
       cp "$a/atten_consts_mc.csv" "$a/atten_points_mc.csv" "$b/abs_consts_mc.csv" "$dest/"
-      say "$det: constants written to $dest"
+      python3 "$script_dir/sim_constants_figures.py" "$d/closure.txt" \
+        "closure of the fitted constants, ${detname[$det]}, through-going muons" \
+        "$here/docs/calibration-closure-$det.svg"
+      say "$det: constants written to $dest, figure docs/calibration-closure-$det.svg"
     fi
   done
 fi

@@ -184,8 +184,14 @@ int main(int argc, char** argv)
       ++written;
       continue;
     }
-    std::printf("atten_fit: view %d: lambda = %.6g +/- %.3g cm, A = %.6g, B = %.6g, chisq = %.4g, %ld hits\n", key / 1000,
-                curve.atten_length, lambdaError, curve.coeff_exp, curve.background, curve.chisq, profile.NHits());
+    // The statistical error of the curve where it is least known: the largest relative
+    // standard error of a bin's mean (the interpolation points carry the bins' means).
+    double worstBin = 0;
+    for (const calib::AttenProfile::Bin& b : profile.Populated()) worstBin = std::max(worstBin, b.error / b.mean);
+    std::printf("atten_fit: view %d: lambda = %.6g +/- %.3g cm, A = %.6g, B = %.6g, chisq = %.4g, %ld hits, "
+                "largest bin error %.2f %%\n",
+                key / 1000, curve.atten_length, lambdaError, curve.coeff_exp, curve.background, curve.chisq,
+                profile.NHits(), 100 * worstBin);
     for (unsigned c = 0; c < cellsOfPool[key / 1000]; ++c) {
       curve.chan = geo::OfflineChan(static_cast<unsigned short>(key / 1000), static_cast<unsigned short>(c));
       curve.WriteToCSVs(consts, points, mc);
