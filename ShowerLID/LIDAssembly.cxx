@@ -83,7 +83,7 @@ std::vector<double> NetworkInputs(const ShowerLID& lid, bool withE)
 {
   std::vector<double> in = {lid.EGLLL(),   lid.EGLLT(), lid.EMuLLL(),  lid.EMuLLT(),        lid.EPi0LLL(), lid.EPi0LLT(),
                             lid.EPLLL(),   lid.EPLLT(), lid.ENLLL(),   lid.ENLLT(),         lid.EPiLLL(),  lid.EPiLLT(),
-                            lid.Pi0mass(), lid.ShowerEnergy(), lid.VertexEnergy(), lid.Gap(), lid.CosTheta()};
+                            lid.Pi0mass(), lid.ShowerEFrac(), lid.VertexEnergy(), lid.Gap(), lid.CosTheta()};
   if (withE) in.push_back(lid.NueEnergy());
   return in;
 }

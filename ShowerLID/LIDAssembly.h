@@ -34,7 +34,8 @@ ShowerLID AssembleShowerLID(ParticleIDAlg& pid, NuEEnergyAlg& energy, const Part
 int BestElectron(const ShowerLID& lid);
 
 /// The network inputs: egLLL, egLLT, emuLLL, emuLLT, epi0LLL, epi0LLT, epLLL, epLLT, enLLL, enLLT,
-/// epiLLL, epiLLT, pi0mass, shE, vtxgev, gap, costheta, and with `withE` nuE.
+/// epiLLL, epiLLT, pi0mass, shE (the shower's fraction of the slice's shower energy,
+/// `ShowerEFrac`, as the builder's input of that name), vtxgev, gap, costheta, and with `withE` nuE.
 std::vector<double> NetworkInputs(const ShowerLID& lid, bool withE);
 /// The input names in that order (the training tree's branches).
 const std::vector<std::string>& NetworkInputNames(bool withE);
