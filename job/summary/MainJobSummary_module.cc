@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -145,7 +146,7 @@ EnergyFigures ReadEnergyFigures(const std::string& path, std::filesystem::file_t
   EnergyFigures f;
   std::error_code ec;
   const auto written = std::filesystem::last_write_time(path, ec);
-  if (ec || written < since) return f;
+  if (ec || written < since - std::chrono::seconds(2)) return f;  // (coarse file-system clocks)
   TFile file(path.c_str());
   if (file.IsZombie()) return f;
   auto* tree = file.Get<TTree>("recTree");

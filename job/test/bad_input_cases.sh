@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The main job on bad input: each case must end art with a non-zero status and a message naming
-# what is at fault (the file or the module type).
+# what is at fault (the file, the module type, the figure that misses its bound or is unknown).
 # Usage: bad_input_cases.sh <art> <main.fcl> <work dir>
 set -euo pipefail
 art=$1 main=$2 work=$3
@@ -21,6 +21,8 @@ done <<'CASES'
 type|physics.producers.slicer.module_type: Slicer4X|Slicer4X
 gdml|services.Geometry.GDML: "Geometry/gdml/no-such-detector.gdml"|no-such-detector.gdml
 macro|physics.producers.geantgen.G4AlgPSet.G4MacroPath: "g4onyx/no-such.mac"|no-such.mac
+bound|physics.analyzers.summary.StrictBounds: true physics.analyzers.summary.Bounds: [ { Figure: "slices" Min: 100 } ]|slices 2 below 100
+figure|physics.analyzers.summary.NonZero: [ "slicez" ]|"NonZero" names "slicez", which is not a figure of the block
 CASES
 [ "$failed" = 0 ] && echo "bad-input cases passed"
 exit "$failed"
