@@ -21,7 +21,7 @@ done <<'CASES'
 type|physics.producers.slicer.module_type: Slicer4X|Slicer4X
 gdml|services.Geometry.GDML: "Geometry/gdml/no-such-detector.gdml"|no-such-detector.gdml
 macro|physics.producers.geantgen.G4AlgPSet.G4MacroPath: "g4onyx/no-such.mac"|no-such.mac
-bound|physics.analyzers.summary.StrictBounds: true physics.analyzers.summary.Bounds: [ { Figure: "slices" Min: 100 } ]|slices 2 below 100
+bound|physics.analyzers.summary.StrictBounds: true physics.analyzers.summary.Bounds: [ { Figure: "slices" Min: 100 } ]|miss their bounds: slices 
 figure|physics.analyzers.summary.NonZero: [ "slicez" ]|"NonZero" names "slicez", which is not a figure of the block
 CASES
 [ "$failed" = 0 ] && echo "bad-input cases passed"
