@@ -53,6 +53,7 @@ void Track::SetStart(TVector3 start)
     fTraj.push_back(fStart);
   else
     fTraj[0] = fStart;
+  TrajectoryChanged();
 }
 
 void Track::SetStart(double v0, double z0)
@@ -62,18 +63,21 @@ void Track::SetStart(double v0, double z0)
     fTraj.push_back(fStart);
   else
     fTraj[0] = fStart;
+  TrajectoryChanged();
 }
 
 void Track::AppendTrajectoryPoint(double pv, double pz)
 {
   if (fView == geo::kXorY) throw cet::exception("Track") << "view is geo::kXorY, cannot add a 2D trajectroy point";
   fTraj.push_back(fView == geo::kX ? TVector3(pv, 0, pz) : TVector3(0, pv, pz));
+  TrajectoryChanged();
 }
 
 void Track::PrependTrajectoryPoint(TVector3 pt)
 {
   fTraj.insert(fTraj.begin(), pt);
   fStart = pt;
+  TrajectoryChanged();
 }
 
 void Track::PrependTrajectoryPoint(double pv, double pz)
@@ -95,6 +99,7 @@ void Track::RemoveTrajectoryPoint(unsigned int i)
     throw cet::exception("Track") << "attepmt to remove trajectory point " << i << " while there are only "
                                   << fTraj.size() << " trajectory points";
   fTraj.erase(fTraj.begin() + i);
+  TrajectoryChanged();
 }
 
 TVector3 Track::Stop() const
@@ -125,6 +130,20 @@ void Track::InterpolatePts(double z, const TVector3& a, const TVector3& b, doubl
   y = b.Y() * t + a.Y() * (1 - t);
 }
 
+signed char Track::ZOrder() const
+{
+  if (fZOrderPoints == fTraj.size()) return fZOrder;
+  bool rises = true, falls = true;
+  for (std::size_t i = 1; i < fTraj.size() && (rises || falls); ++i) {
+    rises = rises && fTraj[i].Z() >= fTraj[i - 1].Z();
+    falls = falls && fTraj[i].Z() <= fTraj[i - 1].Z();
+  }
+  // All points at one z count as rising, as they do for `reversed` below.
+  fZOrder = rises ? 1 : falls ? -1 : 0;
+  fZOrderPoints = fTraj.size();
+  return fZOrder;
+}
+
 void Track::FindNeighbouringPoints(double z, TVector3& pt0, TVector3& pt1) const
 {
   const std::size_t n = fTraj.size();
@@ -141,6 +160,16 @@ void Track::FindNeighbouringPoints(double z, TVector3& pt0, TVector3& pt1) const
   if (reversed ? lastZ >= z : lastZ <= z) {
     pt0 = fTraj[n - 2];
     pt1 = fTraj[n - 1];
+    return;
+  }
+  // In a monotone trajectory with z strictly between its ends, the last segment that brackets z
+  // starts at the last point on the near side of z: no later segment reaches back to z.
+  const signed char order = ZOrder();
+  if ((order == 1 && firstZ < z && z < lastZ) || (order == -1 && firstZ > z && z > lastZ)) {
+    const auto nearSide = [z, order](const TVector3& p) { return order == 1 ? p.Z() <= z : p.Z() >= z; };
+    const auto beyond = std::partition_point(fTraj.begin(), fTraj.end(), nearSide);
+    pt0 = *(beyond - 1);
+    pt1 = *beyond;
     return;
   }
   bool found = false;

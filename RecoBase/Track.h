@@ -53,7 +53,11 @@ public:
   /// Unit vector of the segment used at z.
   virtual TVector3 InterpolateDir(double z) const;
 
-  void AppendTrajectoryPoint(TVector3 pt) { fTraj.push_back(pt); }
+  void AppendTrajectoryPoint(TVector3 pt)
+  {
+    fTraj.push_back(pt);
+    TrajectoryChanged();
+  }
   /// Throws on a three-dimensional track.
   void AppendTrajectoryPoint(double pv, double pz);
   /// Inserts before the first point and makes it the start.
@@ -66,7 +70,11 @@ public:
   TVector3 TrajectoryPoint(unsigned int i) const;
   /// Erases point i (the start is not changed); throws when i >= NTrajectoryPoints().
   void RemoveTrajectoryPoint(unsigned int i);
-  void ClearTrajectoryPoints() { fTraj.clear(); }
+  void ClearTrajectoryPoints()
+  {
+    fTraj.clear();
+    TrajectoryChanged();
+  }
   /// The last point; throws without points.
   TVector3 Stop() const;
 
@@ -87,8 +95,18 @@ protected:
   void FindNeighbouringPoints(double z, TVector3& pt0, TVector3& pt1) const;
   /// x and y at z on the line through a and b (the midpoint when they share z).
   void InterpolatePts(double z, const TVector3& a, const TVector3& b, double& x, double& y) const;
+  /// To be called after every change of fTraj: forgets the order of its z.
+  void TrajectoryChanged() { fZOrderPoints = 0; }
 
   std::vector<TVector3> fTraj;
+
+private:
+  /// Whether the z of fTraj never falls (1), never rises (-1) or neither (0), found on the first
+  /// search after a change; a monotone trajectory is searched by bisection instead of a scan.
+  /// Valid while fZOrderPoints is the number of points (0: not known). Neither is stored.
+  signed char ZOrder() const;
+  mutable std::size_t fZOrderPoints = 0;  //! not stored
+  mutable signed char fZOrder = 0;        //! not stored
 };
 
 }  // namespace rb

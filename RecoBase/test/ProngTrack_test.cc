@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "RecoBase/Prong.h"
 #include "RecoBase/Shower.h"
@@ -176,6 +178,111 @@ TEST_F(ProngTest, Interpolation)
   const rb::Track bent = Track3D({{0, 0, 0}, {10, 0, 10}, {10, 0, 2}, {0, 0, 12}});
   bent.InterpolateXY(5, x, y);
   EXPECT_NEAR(x, 7, 1e-9);  // on the last segment that brackets z = 5: (10, 2) to (0, 12)
+}
+
+namespace {
+
+class SegmentProbe : public rb::Track {
+public:
+  using rb::Track::Track;
+  using rb::Track::FindNeighbouringPoints;
+};
+
+std::size_t ScannedSegment(const std::vector<TVector3>& t, double z)
+{
+  const std::size_t n = t.size();
+  const bool reversed = t.front().Z() > t.back().Z();
+  if (reversed ? t.front().Z() <= z : t.front().Z() >= z) return 0;
+  if (reversed ? t.back().Z() >= z : t.back().Z() <= z) return n - 2;
+  std::size_t last = n;
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    const double z0 = t[i].Z(), z1 = t[i + 1].Z();
+    if ((z0 <= z && z <= z1) || (z0 >= z && z >= z1)) last = i;
+  }
+  return last;
+}
+
+void ExpectScannedSegments(const SegmentProbe& t, const std::string& name)
+{
+  const std::vector<TVector3>& pts = t.Trajectory();
+  std::vector<double> zs;
+  for (const TVector3& p : pts)
+    for (double d : {-1.0, -1e-4, 0.0, 1e-4, 0.5, 1.0}) zs.push_back(p.Z() + d);
+  for (double z : zs) {
+    const std::size_t want = ScannedSegment(pts, z);
+    TVector3 a, b;
+    if (want == pts.size()) {
+      EXPECT_THROW(t.FindNeighbouringPoints(z, a, b), cet::exception) << name << " z=" << z;
+      continue;
+    }
+    t.FindNeighbouringPoints(z, a, b);
+    EXPECT_TRUE(a == pts[want] && b == pts[want + 1]) << name << " z=" << z << " want segment " << want;
+  }
+}
+
+SegmentProbe Probe(const std::vector<double>& zs)
+{
+  SegmentProbe t(art::PtrVector<rb::CellHit>(), TVector3(0, 0, zs[0]), TVector3(0, 0, 1));
+  for (std::size_t i = 1; i < zs.size(); ++i) t.AppendTrajectoryPoint(TVector3(double(i), 2.0 * i, zs[i]));
+  return t;
+}
+
+}  // namespace
+
+// The segment used at z is the last one that brackets it (the first or last segment beyond the
+// ends), however the trajectory runs in z and after every kind of change to it.
+TEST_F(ProngTest, SegmentAtZIsTheLastThatBracketsIt)
+{
+  const double nan = std::nan("");
+  const struct {
+    const char* name;
+    std::vector<double> zs;
+  } cases[] = {
+    {"rising", {0, 6, 12, 18, 24, 30}},
+    {"risingWithRepeats", {0, 6, 6, 6, 12, 12, 18}},
+    {"falling", {30, 24, 18, 12, 6, 0}},
+    {"fallingWithRepeats", {30, 30, 24, 18, 18, 18, 0}},
+    {"twoPoints", {5, 9}},
+    {"oneZ", {4, 4, 4}},
+    {"zigzag", {0, 10, 2, 12, 4}},
+    {"fallingThenRising", {20, 10, 0, 10, 30}},
+    {"notANumber", {0, 6, nan, 18, 24}},
+  };
+  for (const auto& c : cases) ExpectScannedSegments(Probe(c.zs), c.name);
+
+  // Every change to a trajectory searched before is seen by the next search.
+  SegmentProbe t = Probe({0, 6, 12, 18, 24});
+  ExpectScannedSegments(t, "before changes");
+  t.AppendTrajectoryPoint(TVector3(0, 0, 3));
+  ExpectScannedSegments(t, "appended back");
+  t.RemoveTrajectoryPoint(5);
+  ExpectScannedSegments(t, "removed again");
+  t.SetStart(TVector3(0, 0, 15));
+  ExpectScannedSegments(t, "start moved");
+  t.SetStart(TVector3(0, 0, -3));
+  ExpectScannedSegments(t, "start moved back");
+  t.PrependTrajectoryPoint(TVector3(0, 0, 9));
+  ExpectScannedSegments(t, "prepended");
+  t.RemoveTrajectoryPoint(0);
+  ExpectScannedSegments(t, "first removed");
+  SegmentProbe copy = t;
+  copy.ClearTrajectoryPoints();
+  copy.AppendTrajectoryPoint(TVector3(0, 0, 40));
+  copy.AppendTrajectoryPoint(TVector3(1, 1, 10));
+  copy.AppendTrajectoryPoint(TVector3(2, 2, 20));
+  ExpectScannedSegments(copy, "cleared and refilled");
+  ExpectScannedSegments(t, "the copy's source");
+  t = copy;
+  ExpectScannedSegments(t, "assigned");
+  SegmentProbe y(art::PtrVector<rb::CellHit>(), geo::kY, 0, 0, 1, 1);
+  y.AppendTrajectoryPoint(1, 10);
+  ExpectScannedSegments(y, "2-D");
+  y.AppendTrajectoryPoint(2, 5);
+  ExpectScannedSegments(y, "2-D appended back");
+  y.PrependTrajectoryPoint(3, 8);
+  ExpectScannedSegments(y, "2-D prepended");
+  y.SetStart(4, -2);
+  ExpectScannedSegments(y, "2-D start moved");
 }
 
 TEST_F(ProngTest, TrackWFromTheTrajectory)
