@@ -241,8 +241,14 @@ void Mpi0::analyze(const art::Event& evt)
   in.hasVertex = true;
   const std::vector<art::Ptr<rb::Vertex>> one{vertex};
   const art::FindManyP<rb::Track> fmProng(one, evt, fProngLabel);
-  if (fmProng.isValid())
+  if (fmProng.isValid()) {
     for (const art::Ptr<rb::Track>& p : fmProng.at(0)) in.prongs.push_back(rvp::MakeRvpProng(*p, calibrate));
+  } else {
+    // The road's fuzzy prongs are rb::Prongs associated under their 3-D instance.
+    const art::FindManyP<rb::Prong> fmFuzzy(one, evt, art::InputTag(fProngLabel, fInstLabel3D));
+    if (fmFuzzy.isValid())
+      for (const art::Ptr<rb::Prong>& p : fmFuzzy.at(0)) in.prongs.push_back(rvp::MakeRvpProng(*p, calibrate));
+  }
   const rvp::SliceVariables v = rvp::ComputeSliceVariables(in);
   const int nprongs = int(v.prongs3D.size());
 

@@ -4,6 +4,11 @@
 // the energy resolution (mean and RMS of (E - E_true)/E_true) of CalCCE, TrkQEE (quasi-elastic)
 // and TrkNonQEE over the slices the energy validation enters into its difference histograms.
 // Optional minimum figures make the job fail when they are not met.
+// The energy target (Utilities/func/ScaleFigures.h, bootstrap errors): E/E_true of the slices'
+// energy (E, the CalCCE of the record) over every matched contained slice, median within +-3 %
+// and 68 % half-width at most 12 %; with "JudgeTargets" a target missed by more than twice its
+// error ends the job with an exception (samples below "MinTargetEntries" are not judged). The
+// values also go to the tree "targets" (energy_targets combines job pieces).
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -19,11 +24,14 @@
 #include "RecoBase/Cluster.h"
 #include "RecoBase/Track.h"
 #include "Utilities/func/MathUtil.h"
+#include "Utilities/func/ScaleFigures.h"
 #include "art/Framework/Core/EDAnalyzer.h"
 #include "art/Framework/Core/ModuleMacros.h"
 #include "art/Framework/Principal/Event.h"
 #include "art/Framework/Principal/Run.h"
+#include "art/Framework/Services/Optional/TFileService.h"
 #include "art/Framework/Services/Registry/ServiceHandle.h"
+#include "TTree.h"
 #include "canvas/Persistency/Common/FindManyP.h"
 #include "canvas/Persistency/Common/FindOneP.h"
 #include "cetlib_except/exception.h"
@@ -41,8 +49,14 @@ public:
       fEnergyLabel(pset.get<std::string>("EnergyModuleLabel")),
       fPIDCut(pset.get<double>("PIDCut", 0.75)),
       fMinEfficiency(pset.get<double>("MinEfficiency", -1)),
-      fRequirePurityAboveFraction(pset.get<bool>("RequirePurityAboveFraction", false))
+      fRequirePurityAboveFraction(pset.get<bool>("RequirePurityAboveFraction", false)),
+      fJudge(pset.get<bool>("JudgeTargets", false)),
+      fMinTargetEntries(pset.get<unsigned>("MinTargetEntries", 20))
   {
+    art::ServiceHandle<art::TFileService> tfs;
+    fTargets = tfs->make<TTree>("targets", "energy-target samples");
+    fTargets->Branch("sample", &fSample, "sample/I");
+    fTargets->Branch("ratio", &fRatio, "ratio/D");
   }
   void beginRun(const art::Run&) override
   {
@@ -70,6 +84,12 @@ private:
   std::string fHitLabel, fSliceLabel, fTrackLabel, fPIDLabel, fEnergyLabel;
   double fPIDCut, fMinEfficiency;
   bool fRequirePurityAboveFraction;
+  bool fJudge;
+  unsigned fMinTargetEntries;
+  std::vector<double> fContainedRatio;  ///< E/E_true, every matched contained slice
+  TTree* fTargets = nullptr;            ///< the same values, "sample" 3 (energy_targets reads them)
+  int fSample = 3;
+  double fRatio = 0;
   double fMaxTrkLen = -1;
   bool fND = false;
   long fSlices = 0, fTrueCC = 0, fSelected = 0, fSelectedTrue = 0;
@@ -109,7 +129,13 @@ void NumuValidation::analyze(const art::Event& evt)
     const art::Ptr<numue::NumuE>& rec = fmE.at(i);
     if (rec.isNull()) continue;
     const EnergyTruthMatch m = MatchEnergyTruth(*bt, evt, slicePtrs[i], allHits, tracks, fND, fMaxTrkLen, fPIDLabel);
-    if (!m.selected || !m.inRange) continue;
+    if (!m.selected) continue;
+    if (m.trueE > 0) {
+      fRatio = rec->E() / m.trueE;
+      fContainedRatio.push_back(fRatio);
+      fTargets->Fill();
+    }
+    if (!m.inRange) continue;
     const double T = m.trueE;
     fCalCC.Add((rec->CalCCE() - T) / T);
     if (m.quasiElastic) fTrkQE.Add((rec->TrkQEE() - T) / T);
@@ -137,7 +163,10 @@ void NumuValidation::endJob()
                   row.r.Mean(), row.r.RMS(), row.r.n);
     std::cout << line;
   }
+  const bool ok = util::PrintEnergyTarget(3, fContainedRatio, fMinTargetEntries);
   std::cout.flush();
+  if (fJudge && !ok)
+    throw cet::exception("NumuValidation") << "the contained energy target is missed by more than twice its error\n";
   if (fMinEfficiency >= 0 && !(eff > fMinEfficiency))
     throw cet::exception("NumuValidation") << "efficiency " << eff << " is not above " << fMinEfficiency << "\n";
   if (fRequirePurityAboveFraction && !(pur > frac))

@@ -5,6 +5,12 @@
 // RMS/mean of E/E_true, Gaussian-core σ), NueEnergy/E_nu of electron-neutrino CC QE interactions,
 // the median Pi0Mgg of neutral pions with two showers, the IsMuon rate of muons and of electrons,
 // and the best-electron minus photon longitudinal log-likelihood of electrons and of photons.
+// Then the energy targets with their bootstrap errors (Utilities/func/ScaleFigures.h): electrons of
+// 1-3 GeV (single particles), median E/E_true within +-3 % and RMS/mean at most 12 %;
+// electron-neutrino CC interactions, median NueEnergy/E_nu within +-5 % and 68 % half-width at
+// most 15 %; their values also go to the tree "targets" (energy_targets combines job pieces). A
+// sample with fewer than "MinTargetEntries" entries is not judged; with "JudgeTargets" a missed
+// target (by more than twice its error) ends the job with an exception.
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -17,10 +23,14 @@
 #include "RecoQWShower/ShowerTruth.h"
 #include "RecoQWShower/func/SampleFigures.h"
 #include "RecoQWShower/func/ShowerClassify.h"
+#include "Utilities/func/ScaleFigures.h"
+#include "cetlib_except/exception.h"
 #include "art/Framework/Core/EDAnalyzer.h"
 #include "art/Framework/Core/ModuleMacros.h"
 #include "art/Framework/Principal/Event.h"
+#include "art/Framework/Services/Optional/TFileService.h"
 #include "art/Framework/Services/Registry/ServiceHandle.h"
+#include "TTree.h"
 #include "fhiclcpp/ParameterSet.h"
 
 namespace qwshower {
@@ -31,8 +41,14 @@ public:
       : art::EDAnalyzer(p),
         fShowerLabel(p.get<std::string>("ShowerLabel", "recoqwshower")),
         fMinPurity(p.get<double>("MinPurity", 0.5)),
-        fVerbose(p.get<bool>("Verbose", false))
+        fVerbose(p.get<bool>("Verbose", false)),
+        fJudge(p.get<bool>("JudgeTargets", false)),
+        fMinTargetEntries(p.get<unsigned>("MinTargetEntries", 20))
   {
+    art::ServiceHandle<art::TFileService> tfs;
+    fTargets = tfs->make<TTree>("targets", "energy-target samples");
+    fTargets->Branch("sample", &fSample, "sample/I");
+    fTargets->Branch("ratio", &fRatio, "ratio/D");
   }
 
   void analyze(const art::Event& evt) override
@@ -68,10 +84,14 @@ public:
         const double e = p->E();
         const int bin = e >= 0.5 && e < 1 ? 0 : e >= 1 && e < 2 ? 1 : e >= 2 && e <= 4 ? 2 : -1;
         if (bin >= 0) fElectronRatio[bin].push_back(lead->Energy() / e);
+        const simb::MCTruth* truth = TruthOf(*bt, *p);
+        const bool beam = truth && truth->NeutrinoSet();
+        if (!beam && e >= 1 && e <= 3) Keep(1, lead->Energy() / e, fElectron13);
+        if (beam && truth->GetNeutrino().CCNC() == simb::kCC && truth->GetNeutrino().Nu().E() > 0)
+          Keep(2, lead->NueEnergy() / truth->GetNeutrino().Nu().E(), fNueCC);
         fElectronMuon.push_back(lead->IsMuon());
         fElectronLL.push_back(llSep);
-        const simb::MCTruth* truth = TruthOf(*bt, *p);
-        if (truth && truth->NeutrinoSet() && truth->GetNeutrino().CCNC() == simb::kCC &&
+        if (beam && truth->GetNeutrino().CCNC() == simb::kCC &&
             truth->GetNeutrino().Mode() == simb::kQE && truth->GetNeutrino().Nu().E() > 0)
           fNueQE.push_back(lead->NueEnergy() / truth->GetNeutrino().Nu().E());
       } else if (pdg == 13) {
@@ -105,10 +125,22 @@ public:
     std::printf("best-electron minus photon LLL: electrons mean %.3f (n %zu)  photons mean %.3f (n %zu)  separation %.3f\n",
                 le.mean, le.n, lg.mean, lg.n, le.mean - lg.mean);
     std::printf("==== end of shower validation ====\n");
+    bool ok = util::PrintEnergyTarget(1, fElectron13, fMinTargetEntries);
+    ok = util::PrintEnergyTarget(2, fNueCC, fMinTargetEntries) && ok;
+    const bool missed = !ok;
     std::fflush(stdout);
+    if (fJudge && missed)
+      throw cet::exception("ShowerValidation") << "an energy target is missed by more than twice its error "
+                                                  "(the \"energy target\" lines above)\n";
   }
 
 private:
+  void Keep(int sample, double ratio, std::vector<double>& into)
+  {
+    into.push_back(ratio);
+    fSample = sample, fRatio = ratio;
+    fTargets->Fill();
+  }
   static double Rate(const std::vector<bool>& v)
   {
     std::size_t k = 0;
@@ -119,8 +151,13 @@ private:
   std::string fShowerLabel;
   double fMinPurity;
   bool fVerbose;  ///< one line per matched primary
+  bool fJudge;
+  unsigned fMinTargetEntries;
+  TTree* fTargets = nullptr;
+  int fSample = 0;
+  double fRatio = 0;
   std::size_t fNRecords = 0, fNMatched = 0;
-  std::vector<double> fElectronRatio[3], fNueQE, fPi0Mass, fElectronLL, fPhotonLL;
+  std::vector<double> fElectronRatio[3], fElectron13, fNueCC, fNueQE, fPi0Mass, fElectronLL, fPhotonLL;
   std::vector<bool> fElectronMuon, fMuonMuon;
 };
 
