@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <utility>
 
 namespace TMVA::Internal {
 
@@ -118,42 +119,71 @@ void Forest::Flatten() {
   padDepth = depth;
 }
 
+namespace {
+
+/// The padded descent of every tree with the depth known at compile time, so that the levels and
+/// the eight lanes unroll and the lanes' indices stay in registers. The leaves are summed in tree
+/// order, as the plain descent does.
+template <int Depth, bool Grad>
+void SumPaddedLeaves(const Forest& f, const float* x, double& sum, double& norm) {
+  constexpr std::size_t inner = (std::size_t{1} << Depth) - 1, leaves = std::size_t{1} << Depth;
+  const std::size_t ntrees = f.roots.size();
+  const float* leaf = f.padLeaf.data();
+  const double* w = f.boostWeights.data();
+  auto add = [&](std::size_t t, std::size_t i) {
+    const float v = leaf[t * leaves + (i - inner)];
+    if constexpr (Grad) {
+      sum += v;
+    } else {
+      sum += w[t] * v;
+      norm += w[t];
+    }
+  };
+  auto step = [x](const Forest::PadNode* n, std::size_t i) {
+    return 2 * i + 1 + (x[n[i].var] >= n[i].cut);
+  };
+  // Eight trees at a time: their descents are independent, so their loads overlap.
+  constexpr std::size_t kLanes = 8;
+  std::size_t t = 0;
+  for (; t + kLanes <= ntrees; t += kLanes) {
+    const Forest::PadNode* base = f.padNodes.data() + t * inner;
+    std::size_t idx[kLanes] = {};
+#pragma GCC unroll 12
+    for (int level = 0; level < Depth; ++level) {
+#pragma GCC unroll 8
+      for (std::size_t l = 0; l < kLanes; ++l) idx[l] = step(base + l * inner, idx[l]);
+    }
+    for (std::size_t l = 0; l < kLanes; ++l) add(t + l, idx[l]);
+  }
+  for (; t < ntrees; ++t) {
+    const Forest::PadNode* a = f.padNodes.data() + t * inner;
+    std::size_t i = 0;
+    for (int level = 0; level < Depth; ++level) i = step(a, i);
+    add(t, i);
+  }
+}
+
+/// SumPaddedLeaves of the forest's depth, one of D.
+template <int... D>
+void SumPaddedLeaves(const Forest& f, const float* x, double& sum, double& norm, std::integer_sequence<int, D...>) {
+  const bool grad = f.boost == Forest::Boost::kGrad;
+  auto one = [&](auto depth) {
+    if (grad)
+      SumPaddedLeaves<decltype(depth)::value, true>(f, x, sum, norm);
+    else
+      SumPaddedLeaves<decltype(depth)::value, false>(f, x, sum, norm);
+  };
+  ((f.padDepth == D ? one(std::integral_constant<int, D>{}) : void()), ...);
+}
+
+}  // namespace
+
 double Forest::Evaluate(const float* x) const {
   const std::size_t ntrees = roots.size();
   if (padDepth >= 0) {
-    const std::size_t inner = (std::size_t{1} << padDepth) - 1, leaves = std::size_t{1} << padDepth;
-    const bool grad = boost == Boost::kGrad;
     double sum = 0, norm = 0;
-    auto add = [&](std::size_t t, std::size_t i) {
-      const float leaf = padLeaf[t * leaves + (i - inner)];
-      if (grad) {
-        sum += leaf;
-      } else {
-        sum += boostWeights[t] * leaf;
-        norm += boostWeights[t];
-      }
-    };
-    auto step = [&](const PadNode* n, std::size_t i) {
-      return 2 * i + 1 + (x[n[i].var] >= n[i].cut);
-    };
-    // Eight trees at a time: their descents are independent, so their loads overlap.
-    constexpr std::size_t kLanes = 8;
-    std::size_t t = 0;
-    for (; t + kLanes <= ntrees; t += kLanes) {
-      const PadNode* base = padNodes.data() + t * inner;
-      std::size_t idx[kLanes] = {};
-      for (int level = 0; level < padDepth; ++level) {
-        for (std::size_t l = 0; l < kLanes; ++l) idx[l] = step(base + l * inner, idx[l]);
-      }
-      for (std::size_t l = 0; l < kLanes; ++l) add(t + l, idx[l]);
-    }
-    for (; t < ntrees; ++t) {
-      const PadNode* a = padNodes.data() + t * inner;
-      std::size_t i = 0;
-      for (int level = 0; level < padDepth; ++level) i = step(a, i);
-      add(t, i);
-    }
-    if (grad) {
+    SumPaddedLeaves(*this, x, sum, norm, std::make_integer_sequence<int, 13>{});  // Flatten pads 0-12 levels
+    if (boost == Boost::kGrad) {
       if (regression) return sum + (boostWeights.empty() ? 0.0 : boostWeights[0]);
       return 2.0 / (1.0 + std::exp(-2.0 * sum)) - 1.0;
     }

@@ -1,5 +1,7 @@
 // The kd-tree search against a plain scan of the same events: the same neighbours in the same
 // order, ties (many equal coordinates) included; the padded forest against the node walk.
+#include <cmath>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -76,6 +78,58 @@ TEST(Forest, PaddedDescentMatchesTheNodeWalk) {
     const float x[2] = {i % 10 == 0 ? 0.0f : u(rng), i % 7 == 0 ? 0.5f : u(rng)};
     const double walked = (f.Leaf(0, x) * 1.0 + f.Leaf(1, x) * 0.5) / 1.5;
     EXPECT_EQ(f.Evaluate(x), walked) << x[0] << " " << x[1];
+  }
+}
+
+// Forests of every padded depth with a tail of trees beyond the last full group of eight: the
+// padded sum equals the node walk's, with and without boost weights.
+TEST(Forest, PaddedSumOfEveryDepthMatchesTheNodeWalk) {
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<float> u(-1, 1);
+  for (int depth = 0; depth <= 12; ++depth) {
+    for (const Forest::Boost boost : {Forest::Boost::kAdaBoost, Forest::Boost::kGrad}) {
+      Forest f;
+      f.nvar = 3;
+      f.boost = boost;
+      // Each tree: a spine of `depth` nodes going either way, a leaf off each, two at the bottom.
+      std::function<std::int32_t(int)> grow = [&](int d) {
+        const auto self = static_cast<std::int32_t>(f.nodes.size());
+        f.nodes.emplace_back();
+        if (d == depth) {
+          f.nodes[self].leaf = u(rng);
+          return self;
+        }
+        const std::int32_t spine = grow(d + 1), side = grow(depth);
+        const bool spineRight = rng() % 2;
+        Forest::Node& n = f.nodes[self];
+        n.var = static_cast<std::int32_t>(rng() % 3);
+        n.cut = u(rng);
+        n.invert = rng() % 2;
+        n.child[spineRight ? 1 : 0] = spine;
+        n.child[spineRight ? 0 : 1] = side;
+        return self;
+      };
+      for (int t = 0; t < 11; ++t) {
+        f.roots.push_back(grow(0));
+        f.boostWeights.push_back(0.5 + t);
+      }
+      f.Flatten();
+      ASSERT_EQ(f.padDepth, depth);
+      for (int i = 0; i < 200; ++i) {
+        const float x[3] = {u(rng), u(rng), u(rng)};
+        double sum = 0, norm = 0;
+        for (std::size_t t = 0; t < f.roots.size(); ++t) {
+          if (boost == Forest::Boost::kGrad) {
+            sum += f.Leaf(t, x);
+          } else {
+            sum += f.boostWeights[t] * f.Leaf(t, x);
+            norm += f.boostWeights[t];
+          }
+        }
+        const double walked = boost == Forest::Boost::kGrad ? 2.0 / (1.0 + std::exp(-2.0 * sum)) - 1.0 : sum / norm;
+        ASSERT_EQ(f.Evaluate(x), walked) << "depth " << depth << " input " << i;
+      }
+    }
   }
 }
 
