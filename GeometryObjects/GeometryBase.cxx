@@ -72,15 +72,21 @@ GeometryBase::GeometryBase(const fhicl::ParameterSet& pset)
   cet::search_path sp("FW_SEARCH_PATH");
   std::string found;
   if (!sp.find_file(fGDMLFile, found))
-    throw cet::exception("GeometryFileLoad") << "cannot find GDML file " << fGDMLFile << " bail ungracefully\n"
+    throw cet::exception("GeometryFileLoad") << "cannot find GDML file " << fGDMLFile
+                                             << " (key \"GDML\", on FW_SEARCH_PATH) bail ungracefully\n"
                                              << GEO_HERE;
   fGDMLFile = found;
   mf::LogWarning("LoadNewGeometry") << "loading new geometry files\n" << fGDMLFile << "\n";
   try {
     LoadGeometryFile(fGDMLFile, onyxdaq::cnv::kUNKNOWN_DET);
   }
-  catch (...) {
+  catch (cet::exception& e) {
     DeletePlanes();  // no destructor runs for an object whose constructor throws
+    e << "while loading the file of key \"GDML\" (" << fGDMLFromFCL << ")\n";
+    throw;
+  }
+  catch (...) {
+    DeletePlanes();
     throw;
   }
 }

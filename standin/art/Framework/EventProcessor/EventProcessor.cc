@@ -431,6 +431,7 @@ namespace art {
       for (auto& w : fWorkers)
         guarded(*w, "in endJob", [&] { w->endJob(); });
       fSource->endJob();
+      fServices->activityRegistry().sPostEndJob.invoke();
     }
     catch (...) {
       fFailed = true;

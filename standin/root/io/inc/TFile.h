@@ -24,6 +24,9 @@ class TFile : public TDirectoryFile {
   static constexpr Int_t kBEGIN = 100;
   /// Seeks beyond this need the 64-bit record layouts.
   static constexpr Long64_t kStartBigFile = 2000000000;
+  /// Set once a write to the file has failed (a full disk, a file size limit): what is on disk
+  /// from then on is not the file's content. ROOT's bit of the same name.
+  enum EStatusBits { kWriteError = BIT(14) };
 
   TFile();
   /// Opens `name`. `option` (case-insensitive): "" or "READ"; "RECREATE" (create or

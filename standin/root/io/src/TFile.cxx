@@ -152,6 +152,7 @@ void TFile::ReadAt(Long64_t pos, char* out, size_t n, const std::string& what) c
 
 void TFile::WriteAt(Long64_t pos, const char* data, size_t n) {
   if (fseeko(fFileHandle, pos, SEEK_SET) != 0 || std::fwrite(data, 1, n, fFileHandle) != n) {
+    SetBit(kWriteError);
     throw ROOT::IO::FormatError(std::string("file ") + GetName() + ": write error at byte " + std::to_string(pos) + " (" +
                                 std::strerror(errno) + ")");
   }
@@ -267,6 +268,12 @@ void TFile::ReadHeader() {
                                 " is incomplete: it was not closed by the program that wrote it (no key list)");
   }
   ReadKeys();
+  // Written whole by Write during a job that then died: what it wrote after that is not reachable
+  // from the key list, and its trees hold the entries of that write only.
+  if (fEND < fFileSize) {
+    Warning("Init", "file %s was not closed by the program that wrote it: read as of its last complete write (%lld of its %lld bytes)",
+            GetName(), static_cast<long long>(fEND), static_cast<long long>(fFileSize));
+  }
 }
 
 void TFile::WriteHeader() {
@@ -396,7 +403,10 @@ void TFile::WriteWholeFile(const char* method) {
   } catch (const std::exception& e) {
     Error(method, "%s", e.what());
   }
-  if (std::fflush(fFileHandle) != 0) Error(method, "file %s: error flushing to disk (%s)", GetName(), std::strerror(errno));
+  if (std::fflush(fFileHandle) != 0) {
+    SetBit(kWriteError);
+    Error(method, "file %s: error flushing to disk (%s)", GetName(), std::strerror(errno));
+  }
 }
 
 Int_t TFile::Write(const char* name, Int_t opt, Int_t bufsize) const {
@@ -416,7 +426,10 @@ void TFile::Close(Option_t*) {
   }
   DeleteAttached();
   DeleteKeys();
-  std::fclose(fFileHandle);
+  if (std::fclose(fFileHandle) != 0 && fWritable) {
+    SetBit(kWriteError);
+    Error("Close", "file %s: error writing to disk (%s)", GetName(), std::strerror(errno));
+  }
   fFileHandle = nullptr;
   fWritable = kFALSE;
   gROOT->GetListOfFiles()->Remove(this);

@@ -1,9 +1,10 @@
 #pragma once
 // art::TFileService: the job's histogram and tree file. Each module's objects go to a directory
 // named after its label ("makelib/tree"); objects made outside any module go to the top
-// directory. The file is written and closed when the service is destroyed (also after a failed
-// job, as it stands). Without a file name (key "fileName", or art -T) objects live in memory and
-// no file is written.
+// directory. The file is written at the end of the job and closed when the service is destroyed
+// (also after a failed job, as it stands). A write that fails (a full disk) fails the job with
+// FileWriteError naming the file, after the event being processed or at the end of the job.
+// Without a file name (key "fileName", or art -T) objects live in memory and no file is written.
 
 #include "art/Framework/Services/Optional/TFileDirectory.h"
 #include "art/Framework/Services/Registry/ServiceMacros.h"
@@ -37,7 +38,12 @@ namespace art {
     void keepUnwritten(std::unique_ptr<TObject> obj) const;
 
   private:
+    void checkWrites(Event const&);
+    void writeAtEndJob();
+    [[noreturn]] void throwWriteError() const;
+
     std::string fFileName;
+    bool fWritten = false;                    // written whole at the end of the job
     TFile* fFile = nullptr;                   // owned; closed and deleted in the destructor
     std::unique_ptr<TDirectory> fMemoryTop;   // the top directory when there is no file
     TDirectory* fTop = nullptr;

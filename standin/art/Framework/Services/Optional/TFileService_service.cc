@@ -1,6 +1,7 @@
 #include "art/Framework/Services/Optional/TFileService.h"
 
 #include "art/Framework/Core/detail/ModuleContext.h"
+#include "art/Framework/Services/Registry/ActivityRegistry.h"
 #include "canvas/Utilities/Exception.h"
 #include "messagefacility/MessageLogger/MessageLogger.h"
 
@@ -13,7 +14,7 @@ namespace art {
     TFileMaking::~TFileMaking() = default;
   } // namespace detail
 
-  TFileService::TFileService(fhicl::ParameterSet const& ps, ActivityRegistry&)
+  TFileService::TFileService(fhicl::ParameterSet const& ps, ActivityRegistry& reg)
     : TFileDirectory(this, nullptr), fFileName(ps.get<std::string>("fileName", ""))
   {
     if (fFileName.empty()) {
@@ -31,16 +32,60 @@ namespace art {
       throw Exception(errors::FileOpenError) << "TFileService: cannot create the file \"" << fFileName << "\"\n";
     }
     fTop = fFile;
+    reg.sPostProcessEvent.watch(this, &TFileService::checkWrites);
+    reg.sPostEndJob.watch(this, &TFileService::writeAtEndJob);
   }
 
   TFileService::~TFileService()
   {
-    if (fFile) {
+    if (!fFile)
+      return;
+    // Never throws: a service destroyed while an exception unwinds must not end the process.
+    try {
       TDirectory::TContext keep;
-      fFile->Write();
+      if (!fWritten)
+        fFile->Write();
       fFile->Close();
-      delete fFile;
+      if (fFile->TestBit(TFile::kWriteError))
+        mf::LogError("TFileService") << "the histogram file \"" << fFileName
+                                     << "\" could not be written whole (see the error above); it is not complete";
     }
+    catch (std::exception const& e) {
+      mf::LogError("TFileService") << "closing the histogram file \"" << fFileName << "\": " << e.what();
+    }
+    delete fFile;
+  }
+
+  void
+  TFileService::throwWriteError() const
+  {
+    throw Exception(errors::FileWriteError) << "TFileService: a write to the histogram file \"" << fFileName
+                                            << "\" failed (see the error above); the file is not complete\n";
+  }
+
+  void
+  TFileService::checkWrites(Event const&)
+  {
+    if (fFile && fFile->TestBit(TFile::kWriteError))
+      throwWriteError();
+  }
+
+  void
+  TFileService::writeAtEndJob()
+  {
+    if (!fFile)
+      return;
+    TDirectory::TContext keep;
+    fWritten = true;
+    try {
+      fFile->Write();
+    }
+    catch (std::exception const& e) {
+      throw Exception(errors::FileWriteError) << "TFileService: cannot write the histogram file \"" << fFileName
+                                              << "\": " << e.what() << "; the file is not complete\n";
+    }
+    if (fFile->TestBit(TFile::kWriteError))
+      throwWriteError();
   }
 
   TFile&

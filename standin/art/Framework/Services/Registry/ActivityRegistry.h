@@ -63,6 +63,8 @@ namespace art {
     /// services that steer the source (the event display).
     Signal<InputSource*, std::vector<Worker*> const&> sPostBeginJobWorkers;
     Signal<> sPreEndJob;
+    /// After every module's and the source's endJob, in a job that has not failed.
+    Signal<> sPostEndJob;
     Signal<Run const&> sPreBeginRun;
     Signal<Run const&> sPostBeginRun;
     Signal<Run const&> sPostEndRun;
@@ -90,5 +92,7 @@ namespace art {
     }
     template <class T>
     void watchPreEndJob(T* obj, void (T::*fn)()) { sPreEndJob.watch(obj, fn); }
+    template <class T>
+    void watchPostEndJob(T* obj, void (T::*fn)()) { sPostEndJob.watch(obj, fn); }
   };
 } // namespace art
