@@ -51,8 +51,13 @@ struct ConnectionSettings {
 PGconn* Connect(const ConnectionSettings& settings, const std::string& who);
 
 /// Runs `sql` with `params` bound as text parameters ($1, $2, ...). Returns the result (the caller
-/// releases it with PQclear) or nullptr when libpq could not run it at all.
-PGresult* Exec(PGconn* conn, const std::string& sql, const std::vector<std::string>& params);
+/// releases it with PQclear) or nullptr when libpq could not run it at all, or when the server
+/// gave no answer within $ONYX_DB_QUERY_TIMEOUT seconds (default 300; then `timedOut` says so).
+PGresult* Exec(PGconn* conn, const std::string& sql, const std::vector<std::string>& params,
+               std::string* timedOut = nullptr);
+
+/// The server of a connection for messages: "host, port N" or "socket directory D, port N".
+std::string ServerName(PGconn* conn);
 
 /// libpq's reason why a statement failed: the result's message or, without a result, the
 /// connection's, without its trailing newlines.

@@ -140,9 +140,16 @@ bool Table::ExecuteSQL(std::string sql, const std::vector<std::string>& params, 
   res = nullptr;
   if (!GetConnection(0)) return false;
   const auto start = std::chrono::steady_clock::now();
-  res = detail::Exec(fConn, sql, params);
+  std::string timedOut;
+  res = detail::Exec(fConn, sql, params, &timedOut);
   if (fTimeQueries) std::cerr << "Table " << Where() << ": query took " << Seconds(start) << " s" << std::endl;
-  return res != nullptr;
+  if (res == nullptr) {
+    std::cerr << "Table " << Where() << ": the query to the database server (" << detail::ServerName(fConn)
+              << ") failed: " << (timedOut.empty() ? detail::FailureReason(fConn, nullptr) : timedOut) << std::endl;
+    CloseConnection();  // the next query connects afresh
+    return false;
+  }
+  return true;
 }
 
 void Table::Clear()
@@ -223,9 +230,10 @@ bool Table::LoadFromDB()
     return false;
   }
   if (PQresultStatus(res) != PGRES_TUPLES_OK) {
-    std::cerr << "Table::LoadFromDB: query on " << Where() << " failed: " << detail::FailureReason(fConn, res)
-              << std::endl;
+    std::cerr << "Table::LoadFromDB: query on " << Where() << " at the database server (" << detail::ServerName(fConn)
+              << ") failed: " << detail::FailureReason(fConn, res) << std::endl;
     PQclear(res);
+    if (PQstatus(fConn) != CONNECTION_OK) CloseConnection();
     return false;
   }
   const auto start = std::chrono::steady_clock::now();

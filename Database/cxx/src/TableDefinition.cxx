@@ -11,6 +11,11 @@
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLString.hpp>
 
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -209,12 +214,53 @@ PGconn* Connect(const ConnectionSettings& s, const std::string& who)
   return conn;
 }
 
-PGresult* Exec(PGconn* conn, const std::string& sql, const std::vector<std::string>& params)
+int QueryTimeoutSeconds()
+{
+  const char* env = std::getenv("ONYX_DB_QUERY_TIMEOUT");
+  const int s = env ? std::atoi(env) : 0;
+  return s > 0 ? s : 300;
+}
+
+std::string ServerName(PGconn* conn)
+{
+  const char* host = conn ? PQhost(conn) : nullptr;
+  const char* port = conn ? PQport(conn) : nullptr;
+  std::string h = host && *host ? host : "(default)";
+  if (!h.empty() && h[0] == '/') h = "socket directory " + h;
+  return h + (port && *port ? std::string(", port ") + port : std::string());
+}
+
+PGresult* Exec(PGconn* conn, const std::string& sql, const std::vector<std::string>& params, std::string* timedOut)
 {
   std::vector<const char*> values;
   values.reserve(params.size());
   for (const std::string& p : params) values.push_back(p.c_str());
-  return PQexecParams(conn, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
+  // Sent and awaited under a deadline: a server that stops answering (stopped, frozen, its host
+  // gone) must end the query, not hold the job for ever.
+  if (!PQsendQueryParams(conn, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0))
+    return nullptr;
+  const int limit = QueryTimeoutSeconds();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limit);
+  for (;;) {
+    const int flushed = PQflush(conn);
+    if (flushed < 0) return nullptr;
+    if (flushed == 0 && !PQisBusy(conn)) break;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      if (timedOut) *timedOut = "no answer within " + std::to_string(limit) + " s";
+      return nullptr;
+    }
+    pollfd p{PQsocket(conn), short(POLLIN | (flushed ? POLLOUT : 0)), 0};
+    const int r = ::poll(&p, 1, int(std::min<long long>(left.count(), 1000)));
+    if (r < 0 && errno != EINTR) return nullptr;
+    if (r > 0 && !PQconsumeInput(conn)) break;  // the connection failed: its result says why
+  }
+  PGresult* last = nullptr;
+  while (PGresult* r = PQgetResult(conn)) {
+    if (last) PQclear(last);
+    last = r;
+  }
+  return last;
 }
 
 std::string FailureReason(PGconn* conn, const PGresult* res)
