@@ -11,7 +11,7 @@ function(onyx_event_filters)
               LIBRARIES art_framework)
   # libFuzzer target (ONYX_FUZZ=ON) of the run and event list reader.
   onyx_fuzzer(run_event_list_fuzzer SOURCES ${_d}/fuzz/run_event_list_fuzzer.cc
-              LIBRARIES listed_record_gate art_framework)
+              LIBRARIES listed_record_gate art_framework CORPUS ${_d}/fuzz/corpus)
   if(TARGET run_event_list_fuzzer)
     target_compile_definitions(run_event_list_fuzzer PRIVATE ART_NO_PLUGIN_ENTRY_POINTS)
   endif()

@@ -17,7 +17,9 @@
 #       A framework job: `art -c <file.fcl> ARGS...`.
 #   onyx_benchmark(<name> SOURCES ... [LIBRARIES ...])   Google Benchmark, not run by ctest
 #       (built by default only with ONYX_BENCHMARKS=ON).
-#   onyx_fuzzer(<name> SOURCES ... [LIBRARIES ...])      libFuzzer target (ONYX_FUZZ=ON, clang).
+#   onyx_fuzzer(<name> SOURCES ... [LIBRARIES ...] [CORPUS dir|file ...])
+#       libFuzzer target (ONYX_FUZZ=ON, clang); in a sanitizer build without it, the same entry
+#       function under a replay driver and a test <name>_replay that runs the CORPUS once.
 
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/lib")
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
@@ -198,14 +200,24 @@ function(onyx_benchmark name)
 endfunction()
 
 function(onyx_fuzzer name)
-  if(NOT ONYX_FUZZ)
-    return()
+  cmake_parse_arguments(A "" "" "SOURCES;LIBRARIES;CORPUS" ${ARGN})
+  if(ONYX_FUZZ)
+    add_executable(${name} ${A_SOURCES})
+    target_link_libraries(${name} PRIVATE ${A_LIBRARIES})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/fuzz")
+  elseif(ONYX_SANITIZE AND A_CORPUS)
+    # Without libFuzzer (gcc): the same entry function under a driver that replays the corpus once.
+    add_executable(${name} ${A_SOURCES} "${CMAKE_SOURCE_DIR}/standin/root/io/fuzz/Replay.cxx")
+    target_link_libraries(${name} PRIVATE ${A_LIBRARIES})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/fuzz")
+    set(_corpus)
+    foreach(_c IN LISTS A_CORPUS)
+      get_filename_component(_c "${_c}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+      list(APPEND _corpus "${_c}")
+    endforeach()
+    onyx_command_test(${name}_replay COMMAND $<TARGET_FILE:${name}> ${_corpus} LABELS fuzz_replay)
   endif()
-  cmake_parse_arguments(A "" "" "SOURCES;LIBRARIES" ${ARGN})
-  add_executable(${name} ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE ${A_LIBRARIES})
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/fuzz")
 endfunction()
 
 # build/setup.sh: source it to run jobs and programs by hand from the build tree.

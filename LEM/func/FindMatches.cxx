@@ -82,7 +82,7 @@ std::vector<Match> FindMatches(const MatchableEvent& trial, unsigned libSize, co
   for (unsigned j = 0; j < n; ++j) {
     const unsigned i = heads ? unsigned(CheckedChild(*heads, headIdx, int(j), libSize)) : j;
     const MatchableEvent& ev = lib[i];
-    if (enrich != 2 && ev.enrich != (enrich != 0)) continue;
+    if (enrich != 2 && Enriched(ev) != (enrich != 0)) continue;
     if ((useDownsample ? libDownsample[i].weight : ev.weight) == 0) continue;
     CheckRecordArrays(ev);
     if (useDownsample) {
@@ -218,6 +218,10 @@ std::vector<Match> FindMatchesAlg::FindMatchesHeads(const FlippedPotentials& Vs,
   bool hfe = false, hfo = false;
   double hE = 0;
   const int bestHead = BestHeadFor(Vs, trial, hfe, hfo, hE);
+  // Heads whose energies are all above the largest finite float (charges that are not finite in
+  // a damaged file): no match, as in the library-major pass, rather than an abort. A table of no
+  // head at all stays a stop.
+  if (bestHead < 0 && fHeads->NHeads() > 0) return {};
   ONYX_ASSERT(bestHead >= 0);
   SortedMatchList list(numMatches);
   const MatchableEvent* lib = fLib->Events();

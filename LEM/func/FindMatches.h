@@ -7,6 +7,7 @@
 // candidate.
 #pragma once
 
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -95,9 +96,17 @@ class FindMatchesAlg {
 /// Normalised energies, qfrac filled: the list in ascending order.
 std::vector<Match> PackageMatches(const std::multiset<Match>& matches, const MatchableEvent& trial);
 
+/// The record's enrich flag read as the byte it is in the file: a damaged file may hold any
+/// value there, which read as a bool would be undefined.
+inline bool Enriched(const MatchableEvent& ev) {
+  unsigned char b;
+  std::memcpy(&b, &ev.enrich, 1);
+  return b != 0;
+}
+
 /// True when library event ev takes part in a search of class enrich (and has a weight).
 inline bool Selected(const MatchableEvent& ev, int enrich) {
-  return (enrich == 2 || ev.enrich == (enrich != 0)) && ev.weight != 0;
+  return (enrich == 2 || Enriched(ev) == (enrich != 0)) && ev.weight != 0;
 }
 
 }  // namespace lem

@@ -398,6 +398,19 @@ void CheckRecordArrays(const EventSummary& ev) {
     if (!hitsOk || !partsOk)
       throw cet::exception("LEM") << r.file << ": the record at offset " << (rec - r.base) << " points its "
                                   << (hitsOk ? "particle codes" : "hits") << " outside the file";
+    // The packer aligns every array; a misaligned one is a damaged file, and reading it undefined.
+    const bool hitsAligned = ev.nhits == 0 || reinterpret_cast<uintptr_t>(h) % alignof(LiteHit) == 0;
+    const bool partsAligned = ev.nParts == 0 || reinterpret_cast<uintptr_t>(p) % alignof(int) == 0;
+    if (!hitsAligned || !partsAligned)
+      throw cet::exception("LEM") << r.file << ": the record at offset " << (rec - r.base) << " points its "
+                                  << (hitsAligned ? "particle codes" : "hits") << " at a misaligned address";
+    // The one bool of the record: anything but 0 or 1 there is a damaged file, and would be
+    // undefined wherever a match's flag is read.
+    unsigned char flag;
+    std::memcpy(&flag, &ev.enrich, 1);
+    if (flag > 1)
+      throw cet::exception("LEM") << r.file << ": the record at offset " << (rec - r.base) << " has the enrich byte "
+                                  << int(flag) << " (0 or 1 expected)";
     return;
   }
 }

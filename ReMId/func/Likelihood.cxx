@@ -1,5 +1,6 @@
 #include "ReMId/func/Likelihood.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "TFile.h"
@@ -44,7 +45,9 @@ void LikelihoodHist::Get2DHistoBins(const TH2D& h, double x, double y, int& xbin
   auto bin = [](const TAxis& a, double v) {
     if (std::isnan(v) || v < a.GetXmin()) return 1;
     if (v >= a.GetXmax()) return a.GetNbins();
-    return a.FindBin(v);
+    // Within [1, N] also when the file's axis limits are not finite or not ordered, where the
+    // comparisons above hold for no value and the axis may answer its under- or overflow bin.
+    return std::clamp(a.FindBin(v), 1, a.GetNbins());
   };
   xbin = bin(*h.GetXaxis(), x);
   ybin = bin(*h.GetYaxis(), y);

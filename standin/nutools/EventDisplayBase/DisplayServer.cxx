@@ -1,4 +1,5 @@
 #include "nutools/EventDisplayBase/DisplayServer.h"
+#include "nutools/EventDisplayBase/DisplayServerParse.h"
 
 #include <utility>  // before asio: its awaitable header needs std::exchange
 
@@ -49,6 +50,10 @@ std::string RandomToken() {
   return t;
 }
 
+}  // namespace
+
+namespace detail {
+
 int FromHex(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -71,7 +76,6 @@ std::string UrlDecode(std::string_view s) {
   return out;
 }
 
-// "a=1&b=2" → fields; false when there are too many.
 bool ParseForm(std::string_view s, std::map<std::string, std::string>& out) {
   size_t start = 0;
   while (start <= s.size() && !s.empty()) {
@@ -88,7 +92,6 @@ bool ParseForm(std::string_view s, std::map<std::string, std::string>& out) {
   return true;
 }
 
-// A whole decimal number within [lo, hi], else false.
 bool ParseInt(const std::string& s, long lo, long hi, long& value) {
   if (s.empty() || s.size() > 12) return false;
   char* end = nullptr;
@@ -96,7 +99,28 @@ bool ParseInt(const std::string& s, long lo, long hi, long& value) {
   return end && *end == '\0' && value >= lo && value <= hi;
 }
 
-}  // namespace
+Gate ParseTarget(std::string_view target, const std::string& token, std::string& path,
+                 std::map<std::string, std::string>& query) {
+  const size_t q = target.find('?');
+  path = std::string(target.substr(0, q));
+  query.clear();
+  if (q != std::string_view::npos && !ParseForm(target.substr(q + 1), query)) return Gate::kTooManyFields;
+  const auto t = query.find("t");
+  return t != query.end() && t->second == token ? Gate::kOpen : Gate::kForbidden;
+}
+
+bool ParseWindowPath(const std::string& path, long& type, std::string& rest) {
+  if (path.rfind("/w/", 0) != 0) return false;
+  const size_t slash = path.find('/', 3);
+  if (!ParseInt(path.substr(3, slash == std::string::npos ? std::string::npos : slash - 3), 0, 100000, type))
+    return false;
+  rest = slash == std::string::npos ? "" : path.substr(slash);
+  return true;
+}
+
+}  // namespace detail
+
+using namespace detail;
 
 struct DisplayServer::Impl {
   asio::io_context io;
@@ -243,13 +267,11 @@ struct DisplayServer::Impl {
   }
 
   Response Handle(const http::request<http::string_body>& req) {
-    std::string_view target(req.target().data(), req.target().size());
-    const size_t q = target.find('?');
-    const std::string path(target.substr(0, q));
+    std::string path;
     std::map<std::string, std::string> query;
-    if (q != std::string_view::npos && !ParseForm(target.substr(q + 1), query))
-      return Reply(http::status::bad_request, "text/plain", "too many query fields\n");
-    if (query["t"] != token) return Reply(http::status::forbidden, "text/plain", "forbidden\n");
+    const Gate gate = ParseTarget(std::string_view(req.target().data(), req.target().size()), token, path, query);
+    if (gate == Gate::kTooManyFields) return Reply(http::status::bad_request, "text/plain", "too many query fields\n");
+    if (gate == Gate::kForbidden) return Reply(http::status::forbidden, "text/plain", "forbidden\n");
 
     const bool get = req.method() == http::verb::get, post = req.method() == http::verb::post;
     std::map<std::string, std::string> form;
@@ -270,13 +292,11 @@ struct DisplayServer::Impl {
     }
     // /w/N, /w/N/scene.json, /w/N/event
     if (path.rfind("/w/", 0) == 0) {
-      const size_t slash = path.find('/', 3);
       long type = -1;
-      if (!ParseInt(path.substr(3, slash == std::string::npos ? std::string::npos : slash - 3), 0, 100000, type))
-        return Reply(http::status::not_found, "text/plain", "not found\n");
+      std::string rest;
+      if (!ParseWindowPath(path, type, rest)) return Reply(http::status::not_found, "text/plain", "not found\n");
       DisplayWindow* w = WindowOfType(type);
       if (!w) return Reply(http::status::not_found, "text/plain", "no such open window\n");
-      const std::string rest = slash == std::string::npos ? "" : path.substr(slash);
       if (get && rest.empty()) {
         std::ostringstream html;
         w->MainFrame()->Html(html);

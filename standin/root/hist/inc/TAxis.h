@@ -58,6 +58,9 @@ class TAxis : public TNamed, public TAttAxis {
     // Multiply by the cached 1/width; within rounding of a bin edge, redo the division so
     // that the result is exactly 1 + floor(N (x - xmin) / (xmax - xmin)).
     const Double_t t = (x - fXmin) * fInvWidth;
+    // Limits that are not finite (an axis read from a damaged file) give no position: the
+    // underflow, rather than converting NaN or infinity to an integer.
+    if (!(t >= 0 && t < fNbins)) return t >= fNbins ? fNbins : 0;
     Int_t bin = static_cast<Int_t>(t);
     const Double_t frac = t - bin;
     if (frac < kEdgeTolerance * t || 1 - frac < kEdgeTolerance * t)

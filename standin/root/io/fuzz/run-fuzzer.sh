@@ -6,7 +6,8 @@
 # Usage: standin/root/io/fuzz/run-fuzzer.sh TARGET [extra libFuzzer options]
 #   TARGET: root_io_fuzz (whole files), root_record_fuzz (one decompressed record),
 #           root_gdml_fuzz, spill_file_fuzzer, bad_chan_file_fuzzer, table_definition_fuzzer,
-#           conditions_csv_fuzzer, run_event_list_fuzzer
+#           conditions_csv_fuzzer, run_event_list_fuzzer, and the targets whose seeds are kept in
+#           their package's fuzz/corpus (docs/fuzzing.md lists them all)
 # Seeds: the ROOT-written files of ../shared/fixtures/root (and their records), the files the
 # test suite writes in ONYX_SEED_BUILD_DIR (default build/), the corpora kept in the packages.
 set -euo pipefail
@@ -30,6 +31,7 @@ corpus="$build/fuzz/$target-corpus"
 seeds="$build/fuzz/$target-seeds"
 mkdir -p "$corpus" "$seeds"
 maxLen=65536
+extra=()
 case "$target" in
   root_io_fuzz)
     [ -d "$fixtures" ] && cp -f "$fixtures"/*.root "$seeds"/
@@ -63,11 +65,27 @@ case "$target" in
     maxLen=4096 ;;
   spill_file_fuzzer) cp -rf "$root/TolvBeam/fuzz/corpus/." "$seeds"/ ;;
   bad_chan_file_fuzzer) cp -rf "$root/BadChanList/fuzz/corpus/." "$seeds"/ ;;
+  fhicl_parse_fuzzer)
+    cp -rf "$root/standin/fhiclcpp/fuzz/corpus/." "$seeds"/
+    extra+=(-dict="$root/standin/fhiclcpp/fuzz/fhicl.dict")
+    maxLen=4096 ;;
+  tmva_weight_file_fuzzer) cp -rf "$root/standin/root/tmva/fuzz/corpus/." "$root/standin/root/tmva/fuzz/regressions/." "$seeds"/ ;;
+  mlp_weight_file_fuzzer) cp -rf "$root/standin/root/mlp/fuzz/corpus/." "$seeds"/; maxLen=8192 ;;
+  hmatrix_file_fuzzer) cp -rf "$root/HMatrixE/fuzz/corpus/." "$seeds"/ ;;
+  scan_record_fuzzer) cp -rf "$root/DSOResultPlotter/fuzz/corpus/." "$seeds"/; maxLen=16384 ;;
+  monitor_block_fuzzer) cp -rf "$root/MonitorToolbox/fuzz/corpus/." "$seeds"/; maxLen=8192 ;;
+  lem_library_files_fuzzer) cp -rf "$root/LEM/fuzz/corpus/." "$root/LEM/fuzz/regressions/." "$seeds"/; maxLen=131072 ;;
+  display_request_fuzzer) cp -rf "$root/standin/nutools/EventDisplayBase/fuzz/corpus/." "$seeds"/; maxLen=4096 ;;
+  likelihood_sample_fuzzer) cp -rf "$root/ReMId/fuzz/corpus/." "$root/ReMId/fuzz/regressions/." "$seeds"/; maxLen=32768 ;;
+  g4_macro_fuzzer) cp -rf "$root/standin/geant4/fuzz/corpus/." "$seeds"/; maxLen=8192 ;;
   *) echo "run-fuzzer.sh: unknown target $target" >&2; exit 2 ;;
 esac
 
 parallel=()
 if [ "${FUZZ_JOBS:-1}" -gt 1 ]; then parallel=(-fork="$FUZZ_JOBS"); fi
-exec "$build/fuzz/$target" "$corpus" "$seeds" \
+# Reports (crash-*, leak-*, timeout-*, oom-*) beside the corpus, never in the working directory.
+artifacts="$build/fuzz/$target-artifacts"
+mkdir -p "$artifacts"
+exec "$build/fuzz/$target" "$corpus" "$seeds" -artifact_prefix="$artifacts/" \
   -max_total_time="${FUZZ_SECONDS:-300}" -max_len="$maxLen" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-  "${parallel[@]}" "$@"
+  "${parallel[@]}" "${extra[@]}" "$@"

@@ -112,10 +112,12 @@ std::vector<VariableInfo> ReadVariables(const Xml::Element& top, const char* sec
   return out;
 }
 
-/// Parses "4.2.1 [262657]" into 40201; 0 when absent or unreadable.
+/// Parses "4.2.1 [262657]" into 40201; 0 when absent or unreadable (also when a part is out of
+/// range: "4.237484741" must not overflow into some other release).
 int ReleaseCode(const std::string& text) {
   int major = 0, minor = 0, patch = 0;
-  if (std::sscanf(text.c_str(), "%d.%d.%d", &major, &minor, &patch) < 2) return 0;
+  if (std::sscanf(text.c_str(), "%4d.%3d.%3d", &major, &minor, &patch) < 2) return 0;
+  if (major < 0 || minor < 0 || minor > 99 || patch < 0 || patch > 99) return 0;
   return major * 10000 + minor * 100 + patch;
 }
 
