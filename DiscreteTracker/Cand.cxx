@@ -52,7 +52,10 @@ void Cand::PopLastChunk()
   fAllHitsDirty = true;
 }
 
-void Cand::MinMaxLines(const SubSeg& i, const SubSeg& j, double& mmax, double& mmin, double& cmax, double& cmin)
+namespace {
+// The bodies of Cand::MinMaxLines with internal linkage, so that the extension's loop over held
+// gates inlines them (calls to the library's exported functions are not inlined).
+void WindowLines(const SubSeg& i, const SubSeg& j, double& mmax, double& mmin, double& cmax, double& cmin)
 {
   const double dz = j.z - i.z;
   ONYX_ASSERT(dz > 0);
@@ -62,7 +65,7 @@ void Cand::MinMaxLines(const SubSeg& i, const SubSeg& j, double& mmax, double& m
   cmin = std::max(cmin, i.y0 - (j.y1 - i.y0) * i.z / dz);
 }
 
-void Cand::MinMaxLines(const Segment& si, const Segment& sj, double& mmax, double& mmin, double& cmax, double& cmin)
+void SegmentLines(const Segment& si, const Segment& sj, double& mmax, double& mmin, double& cmax, double& cmin)
 {
   const bool swap = sj.zL < si.zL;
   const Segment& i = swap ? sj : si;
@@ -71,10 +74,21 @@ void Cand::MinMaxLines(const Segment& si, const Segment& sj, double& mmax, doubl
   mmin = -kBig;
   cmax = kBig;
   cmin = -kBig;
-  MinMaxLines(i.GetSubSeg(kUpstream), j.GetSubSeg(kUpstream), mmax, mmin, cmax, cmin);
-  MinMaxLines(i.GetSubSeg(kUpstream), j.GetSubSeg(kDownstream), mmax, mmin, cmax, cmin);
-  MinMaxLines(i.GetSubSeg(kDownstream), j.GetSubSeg(kUpstream), mmax, mmin, cmax, cmin);
-  MinMaxLines(i.GetSubSeg(kDownstream), j.GetSubSeg(kDownstream), mmax, mmin, cmax, cmin);
+  WindowLines(i.GetSubSeg(kUpstream), j.GetSubSeg(kUpstream), mmax, mmin, cmax, cmin);
+  WindowLines(i.GetSubSeg(kUpstream), j.GetSubSeg(kDownstream), mmax, mmin, cmax, cmin);
+  WindowLines(i.GetSubSeg(kDownstream), j.GetSubSeg(kUpstream), mmax, mmin, cmax, cmin);
+  WindowLines(i.GetSubSeg(kDownstream), j.GetSubSeg(kDownstream), mmax, mmin, cmax, cmin);
+}
+}  // namespace
+
+void Cand::MinMaxLines(const SubSeg& i, const SubSeg& j, double& mmax, double& mmin, double& cmax, double& cmin)
+{
+  WindowLines(i, j, mmax, mmin, cmax, cmin);
+}
+
+void Cand::MinMaxLines(const Segment& si, const Segment& sj, double& mmax, double& mmin, double& cmax, double& cmin)
+{
+  SegmentLines(si, sj, mmax, mmin, cmax, cmin);
 }
 
 void GateMemo::Reset(const Segment& seg, std::size_t ngates)
@@ -87,21 +101,15 @@ void GateMemo::Reset(const Segment& seg, std::size_t ngates)
   }
 }
 
-void GateMemo::Bounds(const Segment& held, double& mmax, double& mmin, double& cmax, double& cmin)
+void GateMemo::Fill(const Segment& held, Entry& e)
 {
-  if (held.id < 0 || static_cast<std::size_t>(held.id) >= fEntries.size()) {
-    Cand::MinMaxLines(held, fSeg, mmax, mmin, cmax, cmin);
-    return;
-  }
-  Entry& e = fEntries[static_cast<std::size_t>(held.id)];
-  if (e.stamp != fStamp) {
-    Cand::MinMaxLines(held, fSeg, e.mmax, e.mmin, e.cmax, e.cmin);
-    e.stamp = fStamp;
-  }
-  mmax = e.mmax;
-  mmin = e.mmin;
-  cmax = e.cmax;
-  cmin = e.cmin;
+  SegmentLines(held, fSeg, e.mmax, e.mmin, e.cmax, e.cmin);
+  e.stamp = fStamp;
+}
+
+void GateMemo::Unnumbered(const Segment& held, double& mmax, double& mmin, double& cmax, double& cmin)
+{
+  SegmentLines(held, fSeg, mmax, mmin, cmax, cmin);
 }
 
 bool Cand::TryAddSeg(const Segment& seg, Direction dir, bool check) { return TryAddSeg(seg, dir, check, nullptr); }
@@ -115,7 +123,7 @@ bool Cand::TryAddSeg(const Segment& seg, Direction dir, bool check, GateMemo* me
     if (memo)
       memo->Bounds(held, mmax, mmin, cmax, cmin);
     else
-      MinMaxLines(held, seg, mmax, mmin, cmax, cmin);
+      SegmentLines(held, seg, mmax, mmin, cmax, cmin);
     newMMax = std::min(mmax, newMMax);
     newMMin = std::max(mmin, newMMin);
     newCMax = std::min(cmax, newCMax);

@@ -22,13 +22,28 @@ class GateMemo {
 public:
   /// Forgets the bounds and takes `seg` as the new gate; `ngates` bounds the ids met.
   void Reset(const Segment& seg, std::size_t ngates);
-  void Bounds(const Segment& held, double& mmax, double& mmin, double& cmax, double& cmin);
+  /// Inline: the extension asks once per held gate, and most answers are already computed.
+  void Bounds(const Segment& held, double& mmax, double& mmin, double& cmax, double& cmin)
+  {
+    if (held.id < 0 || static_cast<std::size_t>(held.id) >= fEntries.size()) {
+      Unnumbered(held, mmax, mmin, cmax, cmin);
+      return;
+    }
+    Entry& e = fEntries[static_cast<std::size_t>(held.id)];
+    if (e.stamp != fStamp) Fill(held, e);
+    mmax = e.mmax;
+    mmin = e.mmin;
+    cmax = e.cmax;
+    cmin = e.cmin;
+  }
 
 private:
   struct Entry {
     unsigned int stamp = 0;
     double mmax = 0, mmin = 0, cmax = 0, cmin = 0;
   };
+  void Fill(const Segment& held, Entry& e);
+  void Unnumbered(const Segment& held, double& mmax, double& mmin, double& cmax, double& cmin);
   Segment fSeg;
   unsigned int fStamp = 0;
   std::vector<Entry> fEntries;
