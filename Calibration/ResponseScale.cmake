@@ -70,6 +70,7 @@ onyx_command_test(test_attenuation_fit_programs
               "FIXTURES=${CMAKE_CURRENT_SOURCE_DIR}/test/programs")
 
 onyx_test(test_response_study_algs SOURCES test/ResponseAlgs_test.cc LIBRARIES response_study_algs)
+onyx_test(test_attenuation_fit SOURCES test/AttenFit_test.cc LIBRARIES attenuation_fit)
 
 onyx_test(test_response_studies SOURCES test/ResponseStudies_test.cc
   LIBRARIES crossing_path_gate overall_scale_study odd_channel_gate gain_wander_producer light_yield_study

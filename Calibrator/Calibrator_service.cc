@@ -101,7 +101,7 @@ Sources ReadSources(const fhicl::ParameterSet& top, const std::string& name, con
   Sources s;
   s.attenConsts = p.get<std::string>("AttenConstsCSV", nominal("atten_consts_" + kind + ".csv"));
   s.attenPoints = p.get<std::string>("AttenPointsCSV", nominal("atten_points_" + kind + ".csv"));
-  s.absConsts = p.get<std::string>("AbsConstsCSV", nominal("abs_consts.csv"));
+  s.absConsts = p.get<std::string>("AbsConstsCSV", nominal(kind == "mc" ? "abs_consts_mc.csv" : "abs_consts.csv"));
   s.timingConsts = p.get<std::string>("TimingConstsCSV", nominal("timing_consts.csv"));
   s.tag = p.get<std::string>("Tag", "");
   return s;

@@ -41,13 +41,13 @@ ref_standard=5.5 ref_fit=40
 # (docs/calibration-response.md, "Constants of the simulated detectors").
 declare -A size=(
   [fd_A]=${SIZE_FD_A:-48} [fd_B]=${SIZE_FD_B:-64} [fd_CT]=${SIZE_FD_CT:-16} [fd_CS]=${SIZE_FD_CS:-16}
-  [nd_A]=${SIZE_ND_A:-340} [nd_B]=${SIZE_ND_B:-120} [nd_CT]=${SIZE_ND_CT:-120} [nd_CS]=${SIZE_ND_CS:-60})
+  [nd_A]=${SIZE_ND_A:-300} [nd_B]=${SIZE_ND_B:-120} [nd_CT]=${SIZE_ND_CT:-120} [nd_CS]=${SIZE_ND_CS:-60})
 declare -A detnum=([fd]=1 [nd]=2) samplenum=([A]=1 [B]=2 [CT]=3 [CS]=4)
 declare -A gdml=([fd]=fardet-2013 [nd]=neardet-2013) detname=([fd]=FarDet [nd]=NearDet) diblocks=([fd]=14 [nd]=4)
-# Pooled fits: 40 bins along the far detector's 15.6 m cells, 20 along the near detector's 3.8 m
-# ones. The near detector's catcher curves (about 1 % of its hits) are left out (fewer hits than
+# Pooled fits in 20 bins along the cell (78 cm on the far detector, 19 cm on the near one): the
+# largest statistical error of a bin's mean then stays within 1 % at these sample sizes. The near detector's catcher curves (about 1 % of its hits) are left out (fewer hits than
 # "--min-hits"): its cells take their view's curve at the same distance to the readout.
-declare -A fitopts=([fd]="--bins 40 --min-hits 1000" [nd]="--bins 20 --min-hits 20000")
+declare -A fitopts=([fd]="--bins 20 --min-hits 1000" [nd]="--bins 20 --min-hits 20000")
 
 has_stage() { [[ " $stages " == *" $1 "* ]]; }
 say() { echo "make-sim-constants: $*"; }
@@ -87,7 +87,7 @@ if has_stage sim; then
       for n in $(seq 1 "${size[${det}_$sample]}"); do
         seed=$((55000000 + ${detnum[$det]} * 100000 + ${samplenum[$sample]} * 10000 + n))
         f="$work/$det/sim/${sample}_$n"
-        [ -s "$f.root" ] && [ -s "$f.done" ] && continue
+        [ -s "$f.root" ] && [ -f "$f.done" ] && continue
         {
           echo "#include \"Calibration/scripts/sim_constants_sim.fcl\""
           generator_of "$det" "$sample"
@@ -105,7 +105,7 @@ if has_stage sim; then
     say "$det: $(wc -l < "$list") simulation jobs, $jobs at a time"
     start=$(date +%s)
     # shellcheck disable=SC2016
-    xargs -P "$jobs" -I{} bash -c '/usr/bin/time -f "%U %S %e" -o {}.time nice -n 10 art -c {}.fcl > {}.log 2>&1 && touch {}.done || echo "FAILED {} (see {}.log)"' < "$list"
+    xargs -P "$jobs" -I{} bash -c '/usr/bin/time -f "%U %S %e" -o {}.time nice -n ${ONYX_NICE:-10} art -c {}.fcl > {}.log 2>&1 && touch {}.done || echo "FAILED {} (see {}.log)"' < "$list"
     say "$det: simulation took $(($(date +%s) - start)) s"
   done
 fi
@@ -133,9 +133,11 @@ if has_stage a; then
     mkdir -p "$d"
     list="$d/jobs.txt"
     : > "$list"
-    rm -f "$d"/tree_*.root
+    rm -f "$d"/tree_*.tmp
     for n in $(seq 1 "${size[${det}_A]}"); do
-      part_done "$det" A "$n" || { say "$det A part $n missing, left out"; continue; }
+      part_done "$det" A "$n" || { say "$det A part $n missing, left out"; rm -f "$d/tree_$n.root"; continue; }
+      # A tree made from the part as it is now is kept.
+      [ "$d/tree_$n.root" -nt "$work/$det/sim/A_$n.done" ] && grep -q "status 0" "$d/part_$n.log" 2>/dev/null && continue
       {
         echo "#include \"Calibration/test/loop_response/real_pass_a.fcl\""
         geometry_line "$det"
@@ -146,7 +148,7 @@ if has_stage a; then
     done
     start=$(date +%s)
     # shellcheck disable=SC2016
-    xargs -P "$jobs" -I{} bash -c 'nice -n 10 art -c {}.fcl > {}.log 2>&1 || echo "FAILED {} (see {}.log)"' < "$list"
+    xargs -P "$jobs" -I{} bash -c 'nice -n ${ONYX_NICE:-10} art -c {}.fcl > {}.log 2>&1 || echo "FAILED {} (see {}.log)"' < "$list"
     (cd "$d" && nice -n 10 atten_fit mc --gdml "$build/Geometry/gdml/${gdml[$det]}.gdml" --consts atten_consts_mc.csv \
        --points atten_points_mc.csv --pool ${fitopts[$det]} tree_*.root | tee fit.txt)
     say "$det: pass A took $(($(date +%s) - start)) s"
@@ -201,6 +203,10 @@ if has_stage c; then
     grep -E "ScaleFlatnessCheck|ConstantsClosure" "$d/job.txt" || true
     say "$det: pass C took $(($(date +%s) - start)) s, exit $status"
     [ "$status" = 0 ] || { tail -20 "$d/job.txt"; exit 1; }
+    if grep -E "^(ScaleFlatnessCheck|ConstantsClosure):.*FAIL" "$d/job.txt" > /dev/null; then
+      say "$det: pass C has figures out of bounds"
+      [ "${ONYX_INSTALL_ANYWAY:-0}" = 1 ] || exit 1
+    fi
     if [ "$install" = 1 ]; then
       dest="$here/Calibrator/constants/${detname[$det]}"
       mkdir -p "$dest"

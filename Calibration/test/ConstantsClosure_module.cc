@@ -6,7 +6,8 @@
 // without a true deposit left out). The peaks of GeV/cm and true MeV/cm (the scale analyzer's
 // fits) are printed beside the sums. "Figures" names a text file for the closure plots: one line
 // per view and bin, "view bin w_fraction pecorr_per_cm_relative hits gev_over_true true_hits".
-// Prints the figures; fails the job when one is out of bounds.
+// Prints the figures; fails the job when one is out of bounds, unless "Judge" is false (then
+// the lines out of bounds end in "FAIL" and the job goes on, so that later modules print theirs).
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -39,6 +40,7 @@ public:
         fFlatTolerance(p.get<double>("FlatTolerance", 0.03)),
         fDepositTolerance(p.get<double>("DepositTolerance", 0.02)),
         fFigures(p.get<std::string>("Figures", "")),
+        fJudge(p.get<bool>("Judge", true)),
         fPeak("closure_peak", "", 100, 0, 5),
         fTruePeak("closure_peak_true", "", 200, 0, 5)
   {
@@ -119,7 +121,7 @@ public:
       std::printf("ConstantsClosure: view %d: through-going PECorr/cm %.4g over %d bins, largest deviation %.2f %%%s; "
                   "calibrated / true deposit %.4f%s\n",
                   v, mean, used, 100 * worst, flat ? "" : "  FAIL", ratio,
-                  std::abs(ratio - 1) <= fDepositTolerance ? "" : " (outside the bound)");
+                  std::abs(ratio - 1) <= fDepositTolerance ? "" : " (outside the bound of the sum)");
     }
     if (fig) std::fclose(fig);
     const double ratio = trueGeV > 0 ? gev / trueGeV : 0;
@@ -132,7 +134,7 @@ public:
                 "GeV/cm peak %.5g +/- %.2g MeV/cm against the true %.5g +/- %.2g (%+.2f %%), %g hits\n",
                 ratio, gev, trueGeV, ok ? "" : "  FAIL", peak, err, truePeak, trueErr,
                 truePeak > 0 ? 100 * (peak / truePeak - 1) : 0., fPeak.GetEntries());
-    if (bad) throw cet::exception("ConstantsClosure") << bad << " figures out of bounds\n";
+    if (bad && fJudge) throw cet::exception("ConstantsClosure") << bad << " figures out of bounds\n";
   }
 
 private:
@@ -143,6 +145,7 @@ private:
   int fMinBinHits;
   double fFlatTolerance, fDepositTolerance;
   std::string fFigures;
+  bool fJudge;
   Bin fBin[2][kBins];
   TH1D fPeak;      ///< GeV/cm (in MeV/cm) of the through-going hits with truth
   TH1D fTruePeak;  ///< their true MeV/cm

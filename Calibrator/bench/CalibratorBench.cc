@@ -179,10 +179,11 @@ void BM_LoadNominalFar(benchmark::State& state)
   const geo::GeometryBase* geom = art::ServiceHandle<geo::Geometry>().get();
   for (auto _ : state) {
     calib::AttenCache atten;
-    atten.SetConstsCSVSource("Calibrator/constants/fardet-2013/atten_consts_mc.csv",
-                             "Calibrator/constants/fardet-2013/atten_points_mc.csv");
+    // The far detector's simulation set (the fitted files of the source tree, same layout).
+    atten.SetConstsCSVSource("Calibrator/constants/FarDet/atten_consts_mc.csv",
+                             "Calibrator/constants/FarDet/atten_points_mc.csv");
     calib::AbsCache abs;
-    abs.SetCSVSource("Calibrator/constants/fardet-2013/abs_consts.csv");
+    abs.SetCSVSource("Calibrator/constants/FarDet/abs_consts_mc.csv");
     benchmark::DoNotOptimize(atten.ForMC(geom, geo::OfflineChan(5, 5)));
     benchmark::DoNotOptimize(abs.GetPECorrToGeVScale(2, 1, false));
   }

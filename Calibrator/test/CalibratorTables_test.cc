@@ -1,6 +1,7 @@
-// The table-driven calibrator on a generated detector (CALIB_TEST_GDML) with the nominal
-// constants and shape tables of the build: hits from digits, attenuation correction along the
-// cell, data and simulation kept apart, time resolutions, and the digits it refuses.
+// The table-driven calibrator on a generated detector (CALIB_TEST_GDML) with the constants it
+// finds by default (the build's nominal ones; for simulation on the near detector the fitted set
+// of the source tree) and the build's shape tables: hits from digits, attenuation correction
+// along the cell, data and simulation kept apart, time resolutions, and the digits it refuses.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -9,9 +10,11 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "Calibrator/Calibrator.h"
+#include "Calibrator/func/TableLoad.h"
 #include "DAQChannelMap/DAQChannelMap.h"
 #include "Geometry/Geometry.h"
 #include "GeometryObjects/CellGeo.h"
@@ -51,6 +54,24 @@ const calib::Calibrator& Cal()
 {
   Services();
   return *art::ServiceHandle<calib::Calibrator>();
+}
+
+/// The set the simulation's constants come from: the fitted near-detector files, else the
+/// build's nominal set of the geometry.
+std::string SimulationSet() { return std::string(kGdml) == "neardet-2013" ? "NearDet" : kGdml; }
+
+/// GeV per corrected PE of diblock 1 in the simulation's scale file (meu_gev / meu).
+double SimulationGeVPerPECorr()
+{
+  const std::string path = calib::detail::FindOnSearchPath("Calibrator/constants/" + SimulationSet() + "/abs_consts_mc.csv");
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line) && (line.empty() || line[0] == '#')) {
+  }
+  double meu = 0, err = 0, meuGeV = 0;
+  char c1 = 0, c2 = 0;
+  std::istringstream(line) >> meu >> c1 >> err >> c2 >> meuGeV;
+  return meu > 0 ? meuGeV / meu : -1;
 }
 
 rawdata::RawDigit Digit(unsigned int plane, unsigned int cell, std::vector<int16_t> adc, int version, bool mc,
@@ -262,7 +283,17 @@ TEST(CalibratorTables, RecoHitsAndTimeResolution)
   EXPECT_FLOAT_EQ(Geom().Plane(0)->View() == geo::kX ? r.Y() : r.X(), 3.5f);
   EXPECT_GT(r.GeV(), 0);
   EXPECT_FLOAT_EQ(r.MIP(), r.PECorr() / 40);
-  EXPECT_FLOAT_EQ(r.GeV(), r.PECorr() * 0.0005f);
+  EXPECT_FLOAT_EQ(r.GeV(), float(r.PECorr() * SimulationGeVPerPECorr())) << "the scale of " << SimulationSet();
+  if (SimulationSet() != kGdml) {
+    // The fitted files of the source tree serve the simulation: the build writes none of their
+    // names, which would come first on the search path.
+    for (const char* f : {"atten_consts_mc.csv", "atten_points_mc.csv", "abs_consts_mc.csv"})
+      for (const std::string set : {std::string(kGdml), SimulationSet()}) {
+        const std::string path = calib::detail::FindOnSearchPath("Calibrator/constants/" + set + "/" + f);
+        EXPECT_TRUE(set == kGdml ? !std::ifstream(path) : path.rfind(ONYX_SOURCE_TREE "/", 0) == 0) << path;
+      }
+  }
+  else EXPECT_FLOAT_EQ(r.GeV(), r.PECorr() * 0.0005f) << "nominal scale";
   const rb::RecoHit again = cal.MakeRecoHit(def, 3.5);
   EXPECT_EQ(again.GeV(), r.GeV());
   EXPECT_EQ(again.Z(), r.Z());

@@ -1,9 +1,13 @@
 // Writes the nominal calibration constants of a generated detector as CSV files that the
 // calibrator reads without a database (docs/hit-calibration.md has the values and layout):
-//   calib_nominal_constants OUTDIR GDML[=ALIAS]...
+//   calib_nominal_constants OUTDIR [--fitted-mc] GDML[=ALIAS]...
 // For each GDML file: OUTDIR/<file base name>/atten_consts_{mc,data}.csv,
-// atten_points_{mc,data}.csv, abs_consts.csv and timing_consts.csv, and the same under
-// OUTDIR/ALIAS when given (the detector's default set).
+// atten_points_{mc,data}.csv, abs_consts{,_mc}.csv and timing_consts.csv, and the same under
+// OUTDIR/ALIAS when given (the detector's default set). "--fitted-mc" before a GDML file leaves
+// out its simulation curves and scale (atten_consts_mc, atten_points_mc, abs_consts_mc) and
+// removes earlier ones: the constants fitted on the simulated detector, committed under
+// Calibrator/constants/ of the source tree, serve them, and a nominal file of the same name in
+// the build tree (first on FW_SEARCH_PATH) would shadow them.
 //   calib_nominal_constants --full-data OUTDIR GDML
 // writes a synthetic data set of the load benchmarks instead: a curve with 10 points for every
 // channel of the detector (OUTDIR/atten_consts_full.csv, OUTDIR/atten_points_full.csv).
@@ -64,7 +68,7 @@ void WritePlaneCurves(const geo::GeometryBase& geom, unsigned int planeIdx, int 
   }
 }
 
-void WriteDetector(const std::string& gdml, const std::filesystem::path& dir)
+void WriteDetector(const std::string& gdml, const std::filesystem::path& dir, bool fittedMC)
 {
   const std::string volume = "{ FiducialVolumeXHi: 50 FiducialVolumeXLo: 50 FiducialVolumeYHi: 50 "
                              "FiducialVolumeYLo: 50 FiducialVolumeZHi: 50 FiducialVolumeZLo: 50 "
@@ -75,17 +79,20 @@ void WriteDetector(const std::string& gdml, const std::filesystem::path& dir)
   const int det = geom.DetId();
   std::filesystem::create_directories(dir);
 
-  FILE* mcConsts = Open(dir / "atten_consts_mc.csv");
-  FILE* mcPoints = Open(dir / "atten_points_mc.csv");
+  if (fittedMC)
+    for (const char* name : {"atten_consts_mc.csv", "atten_points_mc.csv", "abs_consts_mc.csv"})
+      std::filesystem::remove(dir / name);
+  FILE* mcConsts = fittedMC ? nullptr : Open(dir / "atten_consts_mc.csv");
+  FILE* mcPoints = fittedMC ? nullptr : Open(dir / "atten_points_mc.csv");
   FILE* dataConsts = Open(dir / "atten_consts_data.csv");
   FILE* dataPoints = Open(dir / "atten_points_data.csv");
   for (int view = 0; view < 2; ++view) {
     const std::set<unsigned int>& planes = geom.GetPlanesByView(geo::View_t(view));
     if (planes.empty()) continue;
-    WritePlaneCurves(geom, *planes.begin(), view, mcConsts, mcPoints);
+    if (!fittedMC) WritePlaneCurves(geom, *planes.begin(), view, mcConsts, mcPoints);
     WritePlaneCurves(geom, *planes.begin(), 1000 + view, dataConsts, dataPoints);
   }
-  if (det == onyxdaq::cnv::kNEARDET) {
+  if (det == onyxdaq::cnv::kNEARDET && !fittedMC) {
     // Catcher curves per view, on the plane the cache describes them with.
     const unsigned int first = geom.FirstPlaneInMuonCatcher();
     for (int view = 0; view < 2; ++view) {
@@ -94,11 +101,16 @@ void WriteDetector(const std::string& gdml, const std::filesystem::path& dir)
       WritePlaneCurves(geom, p, 10 + view, mcConsts, mcPoints);
     }
   }
-  for (FILE* f : {mcConsts, mcPoints, dataConsts, dataPoints}) std::fclose(f);
+  for (FILE* f : {mcConsts, mcPoints, dataConsts, dataPoints})
+    if (f) std::fclose(f);
 
-  FILE* abs = Open(dir / "abs_consts.csv");
-  for (unsigned int d = 1; d <= (geom.NPlanes() + 63) / 64; ++d) std::fprintf(abs, "40,0.4,0.02,%u,1\n", d);
-  std::fclose(abs);
+  // The scale of data and, unless fitted, of simulation: the same nominal rows.
+  for (const char* name : {"abs_consts.csv", "abs_consts_mc.csv"}) {
+    if (fittedMC && std::string(name) == "abs_consts_mc.csv") continue;
+    FILE* abs = Open(dir / name);
+    for (unsigned int d = 1; d <= (geom.NPlanes() + 63) / 64; ++d) std::fprintf(abs, "40,0.4,0.02,%u,1\n", d);
+    std::fclose(abs);
+  }
 
   std::set<int> dcms;
   const daqchannelmap::DAQChannelMap* map = daqchannelmap::DAQChannelMap::getInstance(det);
@@ -157,20 +169,27 @@ int main(int argc, char** argv)
     return 0;
   }
   if (argc < 3) {
-    std::cerr << "usage: calib_nominal_constants OUTDIR GDML...\n";
+    std::cerr << "usage: calib_nominal_constants OUTDIR [--fitted-mc] GDML[=ALIAS]...\n";
     return 2;
   }
   try {
+    bool fittedMC = false;
     for (int i = 2; i < argc; ++i) {
       std::string gdml = argv[i], alias;
+      if (gdml == "--fitted-mc") {
+        fittedMC = true;
+        continue;
+      }
       if (const std::size_t eq = gdml.find('='); eq != std::string::npos) {
         alias = gdml.substr(eq + 1);
         gdml.resize(eq);
       }
       std::string base = std::filesystem::path(gdml).stem().string();
-      WriteDetector(gdml, std::filesystem::path(argv[1]) / base);
-      if (!alias.empty()) WriteDetector(gdml, std::filesystem::path(argv[1]) / alias);
+      WriteDetector(gdml, std::filesystem::path(argv[1]) / base, fittedMC);
+      if (!alias.empty()) WriteDetector(gdml, std::filesystem::path(argv[1]) / alias, fittedMC);
+      fittedMC = false;
     }
+    if (fittedMC) throw std::runtime_error("--fitted-mc names no GDML file after it");
   }
   catch (const std::exception& e) {
     std::cerr << "calib_nominal_constants: " << e.what() << '\n';
