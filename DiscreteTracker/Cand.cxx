@@ -151,6 +151,20 @@ bool Cand::TryAddSegOutOfOrder(const Segment& seg)
   return true;
 }
 
+void Cand::TakeBack(Direction dir, bool chunk, const Mark& m)
+{
+  if (chunk) (dir == kDownstream ? PopLastChunk() : PopFirstChunk());
+  if (dir == kDownstream)
+    fSegs.pop_back();
+  else
+    fSegs.pop_front();
+  fAllMMax = m.mmax;
+  fAllMMin = m.mmin;
+  fAllCMax = m.cmax;
+  fAllCMin = m.cmin;
+  fAllHitsDirty = m.hitsDirty;
+}
+
 void Cand::PopFirstSeg()
 {
   ONYX_ASSERT(fSegs.size() > 1);

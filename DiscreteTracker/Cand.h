@@ -65,6 +65,16 @@ public:
   /// be `seg`); the answer and the ranges are those of the form without memo.
   bool TryAddSeg(const Segment& seg, Direction dir, bool check, GateMemo* memo);
   bool TryAddSegOutOfOrder(const Segment& seg);
+  /// What TakeBack restores: the ranges and whether the hit list is current.
+  struct Mark {
+    double mmax, mmin, cmax, cmin;
+    bool hitsDirty;
+  };
+  Mark GetMark() const { return {fAllMMax, fAllMMin, fAllCMax, fAllCMin, fAllHitsDirty}; }
+  /// Takes back the gate TryAddSeg added at `dir` (and, with `chunk`, the chunk added there after
+  /// it) to the state of `m`, taken just before; the hits must not have been asked for between.
+  /// The candidate is then as before the trial, without copying it.
+  void TakeBack(Direction dir, bool chunk, const Mark& m);
   void PopFirstSeg();
   void PopLastSeg();
 

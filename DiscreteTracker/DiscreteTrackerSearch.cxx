@@ -229,8 +229,9 @@ bool DiscreteTracker::TryExtendCandOne(Cand& cand, const View& view, const View:
   const std::vector<Segment> segs = PossibleNextSegs(view, chunkMap, cand, dir, chunks, shw, exactHits);
   if (segs.empty()) return false;
 
-  const Cand backup = cand;
-  const bool smallOverlap = backup.NSegs() <= 2;
+  // Each trial is taken back in place rather than the candidate copied back.
+  const Cand::Mark before = cand.GetMark();
+  const bool smallOverlap = cand.NSegs() <= 2;
   std::optional<Cand> accepted;
   for (std::size_t i = 0; i < segs.size(); ++i) {
     const Segment& seg = segs[i];
@@ -242,8 +243,8 @@ bool DiscreteTracker::TryExtendCandOne(Cand& cand, const View& view, const View:
     const double angle = std::acos(std::clamp(d, -1.0, 1.0));
     if (fAngle) fAngle->Fill(angle);
     if (smallOverlap && fSinglesAngle) fSinglesAngle->Fill(angle);
-    if (!(smallOverlap && d < fMinDotProduct) && !accepted) accepted = std::move(cand);
-    cand = backup;
+    if (!(smallOverlap && d < fMinDotProduct) && !accepted) accepted = cand;
+    cand.TakeBack(dir, opensChunk, before);
   }
   if (!accepted) return false;
   cand = std::move(*accepted);
