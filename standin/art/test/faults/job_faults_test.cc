@@ -166,22 +166,27 @@ TEST(JobFaults, FlushedFileLeftOpenReadsAsOfItsLastWriteWithAWarning)
 
 struct FullDiskCase {
   const char* name;
+  std::string config;
   std::vector<std::string> outputs;  // -o / -T arguments
   const char* failing;               // the file named in the job's error
+  rlim_t limit;                      // bytes per file
 };
 
 TEST(JobFaults, FullDiskEndsTheJobNamingTheFileAndLeavesNothingReadingAsComplete)
 {
+  const std::string small = std::string(FAULT_JOBS) + "/fault_load_small.fcl";
   const FullDiskCase cases[] = {
-      {"both", {"-o", "full.root", "-T", "full_hist.root"}, "full.root"},
-      {"histograms only", {"-T", "full_hist_only.root"}, "full_hist_only.root"},
+      {"both", kJob, {"-o", "full.root", "-T", "full_hist.root"}, "full.root", 400000},
+      {"histograms only", kJob, {"-T", "full_hist_only.root"}, "full_hist_only.root", 400000},
+      {"event file, at its close", small, {"-o", "full_at_close.root"}, "full_at_close.root", 2048},
+      {"histogram file, at the end of the job", small, {"-T", "full_hist_at_end.root"}, "full_hist_at_end.root", 2048},
   };
   for (const FullDiskCase& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::string> args{"-c", kJob};
+    std::vector<std::string> args{"-c", c.config};
     args.insert(args.end(), c.outputs.begin(), c.outputs.end());
     for (std::size_t i = 1; i < c.outputs.size(); i += 2) fs::remove(c.outputs[i]);
-    const Job job = Start(args, std::string("full_") + std::to_string(&c - cases) + ".log", 400000);
+    const Job job = Start(args, std::string("full_") + std::to_string(&c - cases) + ".log", c.limit);
     const int status = Wait(job, 120);
     const std::string out = Text(job.log);
     EXPECT_GT(status, 0) << out;
