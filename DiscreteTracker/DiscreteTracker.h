@@ -17,6 +17,7 @@
 #include "fhiclcpp/ParameterSet.h"
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,9 +79,21 @@ public:
   static bool EndChunkOpen(const Cand& cand, Direction dir);
   static double DotScore(const Cand& c1, const Cand& c2, bool allowFlip);
   static double DotScoreHelper(double m1, double m2);
+  /// What DotScore takes of a candidate of more than one gate: its gradient range and, when
+  /// flips are allowed and it flips, that of its flipped form.
+  struct Slopes {
+    double lo = 0, hi = 0;
+    bool flipped = false;
+    double flippedLo = 0, flippedHi = 0;
+  };
+  static Slopes SlopesOf(const Cand& c, bool allowFlip);
+  static double DotScore(const Slopes& a, const Slopes& b);
 
   // ---- splicing, repair, parasites, vertex ----
   bool SpliceIsSane(const Chain& a, const Chain& b) const;
+  /// The same with the end candidates' slopes from `slopes(chain, last)` (last or first
+  /// candidate), which splicing keeps for each chain through a pass.
+  bool SpliceIsSane(const Chain& a, const Chain& b, const std::function<const Slopes&(const Chain&, bool)>& slopes) const;
   void SpliceChains(std::vector<Chain>& chains) const;
   std::vector<Chain> CheckAndFixSparseChain(Chain& chain) const;
   void MergeParasiteTracks(std::vector<rb::Track>& tracks) const;

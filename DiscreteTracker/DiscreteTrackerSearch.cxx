@@ -315,23 +315,39 @@ double DiscreteTracker::DotScoreHelper(double m1, double m2)
   return std::abs(m1 * m2 + 1) / std::sqrt((1 + m1 * m1) * (1 + m2 * m2));
 }
 
+DiscreteTracker::Slopes DiscreteTracker::SlopesOf(const Cand& c, bool allowFlip)
+{
+  Slopes s;
+  s.lo = c.MinGradient();
+  s.hi = c.MaxGradient();
+  if (allowFlip) {
+    bool ok = false;
+    const Cand flipped = c.MaybeFlip(ok);
+    if (ok) {
+      s.flipped = true;
+      s.flippedLo = flipped.MinGradient();
+      s.flippedHi = flipped.MaxGradient();
+    }
+  }
+  return s;
+}
+
 double DiscreteTracker::DotScore(const Cand& c1, const Cand& c2, bool allowFlip)
 {
   if (c1.NSegs() <= 1 || c2.NSegs() <= 1) return -1;
-  std::vector<Cand> flips1, flips2;
-  std::vector<const Cand*> as{&c1}, bs{&c2};
-  if (allowFlip) {
-    bool ok = false;
-    flips1.push_back(c1.MaybeFlip(ok));
-    if (ok) as.push_back(&flips1.back());
-    flips2.push_back(c2.MaybeFlip(ok));
-    if (ok) bs.push_back(&flips2.back());
-  }
+  return DotScore(SlopesOf(c1, allowFlip), SlopesOf(c2, allowFlip));
+}
+
+double DiscreteTracker::DotScore(const Slopes& a, const Slopes& b)
+{
+  // The candidates as they are first, then their flipped forms.
+  const double alo[2] = {a.lo, a.flippedLo}, ahi[2] = {a.hi, a.flippedHi};
+  const double blo[2] = {b.lo, b.flippedLo}, bhi[2] = {b.hi, b.flippedHi};
   double score = -2;
-  for (const Cand* a : as) {
-    for (const Cand* b : bs) {
-      const double m1lo = a->MinGradient(), m1hi = a->MaxGradient();
-      const double m2lo = b->MinGradient(), m2hi = b->MaxGradient();
+  for (int i = 0; i < (a.flipped ? 2 : 1); ++i) {
+    for (int j = 0; j < (b.flipped ? 2 : 1); ++j) {
+      const double m1lo = alo[i], m1hi = ahi[i];
+      const double m2lo = blo[j], m2hi = bhi[j];
       ONYX_ASSERT(m1lo <= m1hi);
       ONYX_ASSERT(m2lo <= m2hi);
       if (m1hi > m2lo && m2hi > m1lo) return 1;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <set>
 
 namespace dt {
@@ -18,13 +19,24 @@ bool CompareByLength(const rb::Track& a, const rb::Track& b) { return a.TotalLen
 
 bool DiscreteTracker::SpliceIsSane(const Chain& a, const Chain& b) const
 {
+  Slopes held;
+  return SpliceIsSane(a, b, [&held](const Chain& c, bool last) -> const Slopes& {
+    return held = SlopesOf(last ? c.LastCand() : c.FirstCand(), true);
+  });
+}
+
+bool DiscreteTracker::SpliceIsSane(const Chain& a, const Chain& b,
+                                   const std::function<const Slopes&(const Chain&, bool)>& slopes) const
+{
   // a upstream of b, with a gap of at least one plane number. Both tests must hold; the cheap gap
   // rule goes first (the direction score flips both end candidates).
-  const auto sane = [this](const Chain& up, const Chain& down) {
+  const auto sane = [&](const Chain& up, const Chain& down) {
     if (!(2 * (static_cast<long>(down.FirstPlane()) - static_cast<long>(up.LastPlane())) <
           static_cast<long>(down.LastPlane()) - static_cast<long>(up.FirstPlane())))
       return false;
-    return !(DotScore(up.LastCand(), down.FirstCand(), true) < fMinDotProduct);
+    if (up.LastCand().NSegs() <= 1 || down.FirstCand().NSegs() <= 1) return !(-1 < fMinDotProduct);
+    const Slopes upSlopes = slopes(up, true);
+    return !(DotScore(upSlopes, slopes(down, false)) < fMinDotProduct);
   };
   if (a.LastPlane() < b.FirstPlane()) return sane(a, b);
   if (b.LastPlane() < a.FirstPlane()) return sane(b, a);
@@ -42,6 +54,13 @@ void DiscreteTracker::SpliceChains(std::vector<Chain>& chains) const
       View::ChunkMap chunkMap;
     };
     std::vector<std::unique_ptr<Lattice>> lattices(chains.size());
+    // The end candidates' slopes (each flip copies the candidate), once per chain and pass.
+    std::vector<std::optional<Slopes>> firstSlopes(chains.size()), lastSlopes(chains.size());
+    const auto slopes = [&](const Chain& chain, bool last) -> const Slopes& {
+      std::optional<Slopes>& s = (last ? lastSlopes : firstSlopes)[static_cast<std::size_t>(&chain - chains.data())];
+      if (!s) s = SlopesOf(last ? chain.LastCand() : chain.FirstCand(), true);
+      return *s;
+    };
     const auto lattice = [&](std::size_t i) -> const Lattice& {
       if (!lattices[i]) {
         auto l = std::make_unique<Lattice>(Lattice{View(chains[i].AllHits(), fConsiderBadChans), {}});
@@ -60,7 +79,7 @@ void DiscreteTracker::SpliceChains(std::vector<Chain>& chains) const
                                              : static_cast<int>(parent.FirstPlane()) - static_cast<int>(child.LastPlane());
           if (gap < 0) continue;
           if (!splices.empty() && splices.begin()->gap < gap) continue;
-          if (!SpliceIsSane(parent, child)) continue;
+          if (!SpliceIsSane(parent, child, slopes)) continue;
 
           const Lattice& childLattice = lattice(c);
           Cand joined = parent.ExtremalCand(dir);
