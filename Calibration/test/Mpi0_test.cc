@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "CalibrationUtil/NNfunction.h"
 #include "Geometry/Geometry.h"
 #include "RecoBase/Cluster.h"
 #include "RecoBase/Track.h"
@@ -453,7 +454,8 @@ TEST(Mpi0, PhotonPairMassAndNetwork)
     EXPECT_FLOAT_EQ(float(e2), 0.25f);
     EXPECT_NEAR(e.f.at("Ebalance"), 1.0 / 3, 1e-6);
     EXPECT_NEAR(e.f.at("Mreco"), std::sqrt(2 * e1 * e2 * (1 - std::cos(angles[k]))), 1e-6);
-    EXPECT_NEAR(e.f.at("Mnncorr"), e.f.at("Mreco"), 0.03);  // the network follows the mass formula
+    // The network's estimate of the stored inputs (the photon energies, slice energy and angle).
+    EXPECT_NEAR(e.f.at("Mnncorr"), NNfunction().Value(0, e1, e2, e.f.at("recoE"), e.f.at("Dtheta")), 1e-6);
   }
   // The training tree holds the classifier inputs of every entry.
   ASSERT_EQ(r.training.size(), std::size(angles));

@@ -10,7 +10,9 @@
 // Without: photon pairs drawn uniformly over E2 <= E1 in [0.02, 1.0] GeV, the slice energy in
 // [E1 + E2, 1.5] GeV and the opening angle in [0.05, pi], target the two-photon mass of those
 // energies. Plain full-batch gradient descent with Adam, fixed seed: the same input prints the
-// same numbers.
+// same numbers. The formula fit minimises squared residuals, the fit on a sample the pseudo-Huber
+// loss of scale 10 MeV (squared below it, absolute above: the target's tail of mismeasured angles
+// would pull a least-squares fit's peak up).
 // --check: the fitted network's figures on the HasPi0 entries of an independent sample;
 // --stored: the same figures of the network the sample was made with (its "Mnncorr"), no fit.
 // Fit and figures take the pairs whose two leading prongs are the pion's photons (each within
@@ -72,6 +74,7 @@ struct Entry {
   bool matched;
 };
 constexpr double kMatchAngle = 0.35;  // rad, 20 degrees
+constexpr double kHuber = 0.01;       // GeV, the pseudo-Huber loss's scale on a sample
 
 double AngleTo(float theta, float phi, const float p[3])
 {
@@ -352,8 +355,11 @@ int main(int argc, char** argv)
         h[k] = std::tanh(z);
         out += net.w2[k] * h[k];
       }
-      const double r = out - target[s];
-      loss += r * r;
+      const double d = out - target[s];
+      loss += d * d;
+      // On a sample: the pseudo-Huber loss, whose minimum is near the conditional median, not the
+      // mean that the long tail of mismeasured opening angles pulls up.
+      const double r = samplePath.empty() ? d : d / std::sqrt(1 + (d / kHuber) * (d / kHuber));
       grad.b2 += r;
       for (int k = 0; k < kHidden; ++k) {
         grad.w2[k] += r * h[k];
