@@ -45,17 +45,17 @@ bool DiscreteTracker::SpliceIsSane(const Chain& a, const Chain& b,
 
 void DiscreteTracker::SpliceChains(std::vector<Chain>& chains) const
 {
+  // The grid and chunk map of a chain and its end candidates' slopes (each flip copies the
+  // candidate) depend on that chain only: made when first needed and kept from pass to pass
+  // until the chain changes.
+  struct Lattice {
+    View view;
+    View::ChunkMap chunkMap;
+  };
+  std::vector<std::unique_ptr<Lattice>> lattices(chains.size());
+  std::vector<std::optional<Slopes>> firstSlopes(chains.size()), lastSlopes(chains.size());
   for (;;) {
     std::multiset<SpliceDesc> splices;  // equal elements keep their order of insertion
-    // The grid and chunk map of a chain depend on that chain only: made once per pass, when first
-    // needed.
-    struct Lattice {
-      View view;
-      View::ChunkMap chunkMap;
-    };
-    std::vector<std::unique_ptr<Lattice>> lattices(chains.size());
-    // The end candidates' slopes (each flip copies the candidate), once per chain and pass.
-    std::vector<std::optional<Slopes>> firstSlopes(chains.size()), lastSlopes(chains.size());
     const auto slopes = [&](const Chain& chain, bool last) -> const Slopes& {
       std::optional<Slopes>& s = (last ? lastSlopes : firstSlopes)[static_cast<std::size_t>(&chain - chains.data())];
       if (!s) s = SlopesOf(last ? chain.LastCand() : chain.FirstCand(), true);
@@ -104,8 +104,16 @@ void DiscreteTracker::SpliceChains(std::vector<Chain>& chains) const
     }
     if (splices.empty()) return;
     const SpliceDesc& best = *splices.begin();
-    chains[static_cast<std::size_t>(best.parentIdx)] = best.spliced;
-    chains.erase(chains.begin() + best.childIdx);
+    const auto parentIdx = static_cast<std::size_t>(best.parentIdx);
+    const auto childIdx = static_cast<std::ptrdiff_t>(best.childIdx);
+    chains[parentIdx] = best.spliced;
+    lattices[parentIdx].reset();
+    firstSlopes[parentIdx].reset();
+    lastSlopes[parentIdx].reset();
+    chains.erase(chains.begin() + childIdx);
+    lattices.erase(lattices.begin() + childIdx);
+    firstSlopes.erase(firstSlopes.begin() + childIdx);
+    lastSlopes.erase(lastSlopes.begin() + childIdx);
   }
 }
 
