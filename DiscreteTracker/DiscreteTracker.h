@@ -93,7 +93,8 @@ public:
   bool SpliceIsSane(const Chain& a, const Chain& b) const;
   /// The same with the end candidates' slopes from `slopes(chain, last)` (last or first
   /// candidate), which splicing keeps for each chain through a pass.
-  bool SpliceIsSane(const Chain& a, const Chain& b, const std::function<const Slopes&(const Chain&, bool)>& slopes) const;
+  bool SpliceIsSane(const Chain& a, const Chain& b,
+                    const std::function<const Slopes&(const Chain&, bool)>& slopes) const;
   void SpliceChains(std::vector<Chain>& chains) const;
   std::vector<Chain> CheckAndFixSparseChain(Chain& chain) const;
   void MergeParasiteTracks(std::vector<rb::Track>& tracks) const;
