@@ -18,19 +18,24 @@
 #             with their bootstrap errors ("energy target:" lines)
 #
 #   make-energy-files.sh [-s STEP] [-p PI0_EVENTS] [-c PI0_CHECK_EVENTS] [-n NUMU_EVENTS]
-#                        [-k COSMIC_EVENTS] [-v VALIDATION_EVENTS] [-j JOBS] [-w WORK_DIR] [-u]
+#                        [-k COSMIC_EVENTS] [-v VALIDATION_EVENTS] [-j JOBS] [-w WORK_DIR]
+#                        [-m MIN_EVENTS_PER_CLASS] [-N NUMU_WEIGHTS] [-u]
 #
 # Sizes (events in all, split over JOBS pieces run at once under nice): -p 6000, -c 3000, -n 3000,
-# -k 1000, -v 1200 (per validation sample); JOBS 6. WORK_DIR: $ONYX_BUILD_DIR/energy_files.
+# -k 1000, -v 1200 (per validation sample); JOBS 6. WORK_DIR: $ONYX_BUILD_DIR/energy_files. -m
+# lowers the trainings' minimum of events per class (small trial runs only); -N names another
+# directory of the muon-neutrino chain's files (WORK_DIR/numu). The validate step (and so the
+# script) ends with status 3 when a target is missed by more than twice its error.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 build=${ONYX_BUILD_DIR:-$here/build}
-step=all npi0=6000 ncheck=3000 nnumu=3000 ncos=1000 nval=1200 jobs=6 work="" update=0
-while getopts "s:p:c:n:k:v:j:w:u" opt; do
+step=all npi0=6000 ncheck=3000 nnumu=3000 ncos=1000 nval=1200 jobs=6 work="" update=0 minclass="" numu=""
+while getopts "s:p:c:n:k:v:j:w:m:N:u" opt; do
   case $opt in
+    m) minclass=$OPTARG ;; N) numu=$OPTARG ;;
     s) step=$OPTARG ;; p) npi0=$OPTARG ;; c) ncheck=$OPTARG ;; n) nnumu=$OPTARG ;; k) ncos=$OPTARG ;;
     v) nval=$OPTARG ;; j) jobs=$OPTARG ;; w) work=$OPTARG ;; u) update=1 ;;
-    *) echo "usage: $0 [-s pi0|numu|validate] [-p n] [-c n] [-n n] [-k n] [-v n] [-j jobs] [-w work_dir] [-u]" >&2
+    *) echo "usage: $0 [-s pi0|numu|validate] [-p n] [-c n] [-n n] [-k n] [-v n] [-j jobs] [-w work_dir] [-m n] [-N dir] [-u]" >&2
        exit 2 ;;
   esac
 done
@@ -43,7 +48,7 @@ mkdir -p "$work"
 work=$(cd "$work" && pwd)
 # shellcheck disable=SC1091
 source "$build/setup.sh"
-export ONYX_BUILD_DIR=$build NUMU_WEIGHTS=$work/numu
+export ONYX_BUILD_DIR=$build NUMU_WEIGHTS=${numu:-$work/numu}
 export FHICL_FILE_PATH="$here/job/training:$here/job/validation:$here/job:$here${FHICL_FILE_PATH:+:$FHICL_FILE_PATH}"
 mkdir -p "$NUMU_WEIGHTS/remid_fd"
 
@@ -78,7 +83,7 @@ pieces() {
     for ((k = 0; k < jobs; ++k)); do
       grep -q "Art has completed and will exit with status 0" "$work/${name}_$k/job.log" 2>/dev/null ||
         { echo "make-energy-files: $name piece $k FAILED; the end of $work/${name}_$k/job.log:" >&2
-          tail -n 25 "$work/${name}_$k/job.log" >&2; }
+          tail -n 12 "$work/${name}_$k/job.log" >&2; }
     done
     return 1
   fi
@@ -111,6 +116,7 @@ train() {
     local i
     i=$(grep -o 'name: "[a-z_0-9]*"' "$here/job/training/numu_recipes.fcl" | grep -n "\"$r\"" | cut -d: -f1)
     echo "recipes[$(( i - 1 ))].input.files: [ $list ]"
+    [ -z "$minclass" ] || echo "recipes[$(( i - 1 ))].min_events_per_class: $minclass"
   } > "$work/recipe_$r.fcl"
   (cd "$work" && nice mva_train --quiet --output-dir "$NUMU_WEIGHTS" --only "$r" "recipe_$r.fcl" > "train_$r.log" 2>&1) ||
     { echo "make-energy-files: training $r FAILED:" >&2; tail -n 20 "$work/train_$r.log" >&2; return 1; }
@@ -182,21 +188,29 @@ step_numu() {
 
 # The validation samples, each in JOBS pieces; energy_targets pools the pieces' "targets" trees.
 step_validate() {
-  [ -f "$NUMU_WEIGHTS/UC_Eres_BDTG.weights.xml" ] || { echo "make-energy-files: run the numu step first" >&2; return 1; }
+  [ -f "$NUMU_WEIGHTS/UC_Eres_BDTG.weights.xml" ] || { echo "make-energy-files: no muon-neutrino files in $NUMU_WEIGHTS (run the numu step first)" >&2; return 1; }
   local gen=physics.producers.generator
-  pieces val_numu numu_validate.fcl "$nval" 394000
-  genkey=Seed pieces val_electrons showers_fd.fcl "$nval" 395000 "$gen.P0: [2.0]" "$gen.SigmaP: [1.0]"
+  # (called in a test of its status, so each failure is returned by hand)
+  pieces val_numu numu_validate.fcl "$nval" 394000 || return 1
+  genkey=Seed pieces val_electrons showers_fd.fcl "$nval" 395000 "$gen.P0: [2.0]" "$gen.SigmaP: [1.0]" || return 1
   pieces val_nue showers_fd.fcl "$nval" 396000 "$gen: @local::road.generator" "$gen.EventsPerSpill: 1" \
-    "$gen.GenFlavors: [12]" "$gen.ProcessSelection: \"CC\""
+    "$gen.GenFlavors: [12]" "$gen.ProcessSelection: \"CC\"" || return 1
   grep -h "NumuValidation: \(efficiency\|CalCCE\)" "$work"/val_numu_*/job.log | sed 's/^/  piece: /' || true
+  local status=0
   energy_targets "$work"/val_numu_*/numu_validate_fd_hist.root "$work"/val_electrons_*/showers_fd_hist.root \
-    "$work"/val_nue_*/showers_fd_hist.root | tee "$work/energy_targets.txt" || true
+    "$work"/val_nue_*/showers_fd_hist.root > "$work/energy_targets.txt" || status=$?
+  cat "$work/energy_targets.txt"
+  return $status
 }
 
 started=$(date +%s)
+status=0
 if [ "$step" = all ]; then
-  step_pi0; step_numu; step_validate
+  step_pi0; step_numu; step_validate || status=$?
+elif [ "$step" = validate ]; then
+  step_validate || status=$?
 else
   "step_$step"
 fi
 echo "make-energy-files: $step done in $(( $(date +%s) - started )) s; work files in $work"
+exit $status
