@@ -188,18 +188,44 @@ const insidePolygon = ([x, y], pts) => {
   return inside;
 };
 const boxCentre = (q, key = 'user') => [(q[key][0][0] + q[key][1][0]) / 2, (q[key][0][1] + q[key][1][1]) / 2];
+// Whether a marker's drawing covers a pixel: its strokes (1 px wide) for the crosses of styles 2,
+// 3 and 5, its square otherwise (ROOT's size 1 is 8 px across); a pixel more for the sampled
+// point's rounding to the pixel grid.
+function markerCovers(q) {
+  const r = 4 * q.marker.size, style = q.marker.style;
+  const strokes = [];
+  if (style === 2 || style === 3) strokes.push([-r, 0, r, 0], [0, -r, 0, r]);
+  if (style === 5 || style === 3) { const d = style === 3 ? 0.7 * r : r; strokes.push([-d, -d, d, d], [-d, d, d, -d]); }
+  const toSegment = (x, y, [x1, y1, x2, y2]) => {
+    const [dx, dy] = [x2 - x1, y2 - y1];
+    const f = Math.min(Math.max(((x - x1) * dx + (y - y1) * dy) / (dx * dx + dy * dy), 0), 1);
+    return Math.hypot(x - x1 - f * dx, y - y1 - f * dy);
+  };
+  return ([x, y]) => q.pixels.some(([mx, my]) => strokes.length
+    ? strokes.some(sg => toSegment(x - mx, y - my, sg) <= 1.5)
+    : Math.abs(x - mx) <= r + 1 && Math.abs(y - my) <= r + 1);
+}
 // Hits (solid boxes), slice and track outlines (hatched hulls) and track lines (dashed) of a view.
+// Each track line carries what tells whether the markers drawn after it (the vertices' crosses,
+// drawn over the tracks) cover a pixel.
 function projection(sc, name) {
   const pad = padNamed(sc, name);
   const [zlo, zhi] = pad.axes.x, [wlo, whi] = pad.axes.y;
   const visible = ([z, w]) => z >= zlo && z <= zhi && w >= wlo && w <= whi;
   const hits = pad.primitives.filter(q => q.type === 'TBox' && q.fill && q.fill.style === 1001);
   const hulls = pad.primitives.filter(q => q.type === 'TPolyLine' && q.fill && q.fill.style === 3003);
-  const tracks = pad.primitives.filter(q => q.type === 'TPolyLine' && q.line && q.line.style === 2 && q.line.width === 2);
+  const markersAfter = i => {
+    const covers = pad.primitives.slice(i + 1).filter(q => q.type === 'TMarker' || q.type === 'TPolyMarker').map(markerCovers);
+    return p => covers.some(c => c(p));
+  };
+  const tracks = pad.primitives.flatMap((q, i) => q.type === 'TPolyLine' && q.line && q.line.style === 2 && q.line.width === 2
+    ? [{ ...q, markedOver: markersAfter(i) }] : []);
   return { pad, visible, hits, hulls, tracks };
 }
 // Screen pixels of hits (some pixel about the centre in the hit's colour) and of dashed track
-// lines (a tenth of the points along them): [shown, of] per kind.
+// lines (a tenth of the points along them that no later marker covers): [shown, of] per kind;
+// a track every point of which lies under later markers (a few cm at a vertex, seen over the
+// whole detector) is not judged but counted in markedOver.
 async function onScreen(shotName, hits, tracks) {
   const [ox, oy] = await svgOrigin();
   const points = [], expect = [];
@@ -208,17 +234,22 @@ async function onScreen(shotName, hits, tracks) {
     for (const dx of [-1, 0, 1]) for (const dy of [-1, 0, 1]) points.push([x + ox + dx, y + oy + dy]);
     expect.push({ kind: 'hit', rgb: hexRGB(q.fill.rgb), n: 9 });
   }
+  let markedOver = 0;
   for (const t of tracks) {
     let n = 0;
     for (let k = 0; k + 1 < t.pixels.length; k++) {
       const [[x1, y1], [x2, y2]] = [t.pixels[k], t.pixels[k + 1]];
       const steps = Math.max(1, Math.floor(Math.hypot(x2 - x1, y2 - y1) / 2));
-      for (let i = 0; i < steps; i++, n++) points.push([x1 + (x2 - x1) * i / steps + ox, y1 + (y2 - y1) * i / steps + oy]);
+      for (let i = 0; i < steps; i++) {
+        const p = [x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps];
+        if (!t.markedOver(p)) { points.push([p[0] + ox, p[1] + oy]); n++; }
+      }
     }
-    expect.push({ kind: 'track', rgb: hexRGB(t.line.rgb), n });
+    if (n) expect.push({ kind: 'track', rgb: hexRGB(t.line.rgb), n });
+    else markedOver++;
   }
   const got = await shoot(shotName, points);
-  const out = { hit: [0, 0], track: [0, 0] };
+  const out = { hit: [0, 0], track: [0, 0], markedOver };
   let k = 0;
   for (const e of expect) {
     const px = got.slice(k, k + e.n);
@@ -250,8 +281,10 @@ async function checkDefaultJobEvent() {
     }
   }
   const whole = await onScreen('projections-main-job', [], views.flatMap(n => projection(sc, n).tracks));
-  console.log(`whole detector on the screen: ${whole.track[0]} of ${whole.track[1]} tracks in their colours`);
+  console.log(`whole detector on the screen: ${whole.track[0]} of ${whole.track[1]} tracks in their colours` +
+              ` (${whole.markedOver} more wholly under vertex markers)`);
   check(whole.track[1] > 0 && whole.track[0] === whole.track[1], `${whole.track[0]} of ${whole.track[1]} tracks on the screen`);
+  check(whole.markedOver < whole.track[1], `${whole.markedOver} tracks wholly under vertex markers, ${whole.track[1]} judged`);
 
   // A rubber band on each view over the biggest interaction's z extent (and its transverse
   // extent in that view), 40 % wider on every side.
@@ -292,10 +325,11 @@ async function checkDefaultJobEvent() {
   }
   const zoomed = await onScreen('projections-main-job-zoomed', zoomedHits, zoomedTracks);
   console.log(`interaction on the screen: ${zoomed.hit[0]} of ${zoomed.hit[1]} hits and ${zoomed.track[0]} of ` +
-              `${zoomed.track[1]} tracks in their colours`);
+              `${zoomed.track[1]} tracks in their colours (${zoomed.markedOver} more wholly under vertex markers)`);
   // A muon's hits lie under its track's line and outline, drawn over them: half must show.
   check(zoomed.hit[1] > 0 && zoomed.hit[0] >= 0.5 * zoomed.hit[1], `${zoomed.hit[0]} of ${zoomed.hit[1]} interaction hits on the screen`);
-  check(zoomed.track[0] === zoomed.track[1], `${zoomed.track[0]} of ${zoomed.track[1]} tracks in the zoomed view on the screen`);
+  check(zoomed.track[1] > 0 && zoomed.track[0] === zoomed.track[1],
+        `${zoomed.track[0]} of ${zoomed.track[1]} tracks in the zoomed view on the screen`);
 }
 
 if (events) {
