@@ -19,6 +19,7 @@
 #include "art/Framework/Core/FindOneP.h"
 #include "art/Framework/Services/Registry/ServiceHandle.h"
 #include "cetlib_except/exception.h"
+#include "messagefacility/MessageLogger/MessageLogger.h"
 
 namespace numue {
 
@@ -89,6 +90,7 @@ NumuEAlg::NumuEAlg(const fhicl::ParameterSet& pset)
     throw cet::exception("NumuEAlg") << "cannot book the uncontained-energy regression \"" << file
                                      << "\" (\"TMVApath\"): " << e.what() << "\n";
   }
+  mf::LogInfo("NumuEAlg") << "uncontained-energy regression from " << file;
 }
 
 NumuEAlg::~NumuEAlg() { delete fReaderE; }
