@@ -16,6 +16,7 @@
 #include "CalibrationUtil/NNfunction.h"
 #include "Geometry/Geometry.h"
 #include "RecoBase/Cluster.h"
+#include "RecoBase/Prong.h"
 #include "RecoBase/Track.h"
 #include "RecoBase/Vertex.h"
 #include "RecoBaseHit/CellHit.h"
@@ -78,7 +79,8 @@ namespace mpi0test {
 // vertex ("vertexer"); the vertex of event n's slice s is at x = n + s / 10.
 class Mpi0Plant : public art::EDProducer {
 public:
-  explicit Mpi0Plant(const fhicl::ParameterSet& p) : fWhat(p.get<std::string>("What"))
+  explicit Mpi0Plant(const fhicl::ParameterSet& p)
+      : fWhat(p.get<std::string>("What")), fInstance(p.get<std::string>("Instance", ""))
   {
     if (fWhat == "hits")
       produces<std::vector<rb::CellHit>>();
@@ -87,6 +89,12 @@ public:
     else if (fWhat == "tracks") {
       produces<std::vector<rb::Track>>();
       produces<art::Assns<rb::Cluster, rb::Track>>();
+    }
+    else if (!fInstance.empty()) {  // the road's fuzzy prongs: rb::Prongs under an instance
+      produces<std::vector<rb::Vertex>>();
+      produces<art::Assns<rb::Vertex, rb::Cluster>>();
+      produces<std::vector<rb::Prong>>(fInstance);
+      produces<art::Assns<rb::Vertex, rb::Prong>>(fInstance);
     }
     else {
       produces<std::vector<rb::Vertex>>();
@@ -148,6 +156,28 @@ public:
     }
     auto vertices = std::make_unique<std::vector<rb::Vertex>>();
     auto vToSlice = std::make_unique<art::Assns<rb::Vertex, rb::Cluster>>();
+    if (!fInstance.empty()) {
+      auto prongs = std::make_unique<std::vector<rb::Prong>>();
+      auto vToProng = std::make_unique<art::Assns<rb::Vertex, rb::Prong>>();
+      const art::PtrMaker<rb::Vertex> vPtr(evt, *this);
+      const art::PtrMaker<rb::Prong> pPtr(evt, *this, fInstance);
+      for (std::size_t s = 0; s < plan.slices.size(); ++s)
+        for (int v = 0; v < plan.slices[s].vertices; ++v) {
+          vertices->emplace_back(evt.id().event() + 0.1 * s, 2, 3, 0);
+          vToSlice->addSingle(vPtr(vertices->size() - 1), art::Ptr<rb::Cluster>(slices, s));
+          if (v > 0) continue;
+          for (const PlanProng& p : plan.slices[s].prongs) {
+            prongs->emplace_back(cells(p.hits), TVector3(0, 0, 0), p.dir);
+            prongs->back().SetNoise(p.noise);
+            vToProng->addSingle(vPtr(vertices->size() - 1), pPtr(prongs->size() - 1));
+          }
+        }
+      evt.put(std::move(vertices));
+      evt.put(std::move(vToSlice));
+      evt.put(std::move(prongs), fInstance);
+      evt.put(std::move(vToProng), fInstance);
+      return;
+    }
     auto pToVertex = std::make_unique<art::Assns<rb::Track, rb::Vertex>>();
     const art::PtrMaker<rb::Vertex> vertexPtr(evt, *this);
     const art::PtrMaker<rb::Track> prongPtr(evt, *this);
@@ -178,7 +208,7 @@ public:
   }
 
 private:
-  std::string fWhat;
+  std::string fWhat, fInstance;
 };
 
 // The simulated particles with their deposit list and truth links, for the truth-matching rebuild.
@@ -283,7 +313,8 @@ std::filesystem::path WorkingDirectory(const std::string& name, bool weights)
 // Runs the study over the plans (event numbers 1...) in a working directory holding the
 // classifier file (unless `weights` is false); entries are read back from the histogram file.
 // With `keepAs`, the histogram file is copied there.
-Result RunStudy(const std::vector<Plan>& plans, bool truth = false, bool weights = true, const std::string& keepAs = "")
+Result RunStudy(const std::vector<Plan>& plans, bool truth = false, bool weights = true, const std::string& keepAs = "",
+                const std::string& prongInstance = "")
 {
   namespace fs = std::filesystem;
   const fs::path dir = WorkingDirectory(weights ? "mpi0_job" : "mpi0_noweights", weights);
@@ -303,9 +334,10 @@ process_name: T
 services: { Geometry: @local::standard_geometry_fd BackTracker: {} TFileService: { fileName: "mpi0.root" }
             Calibrator: { UseTables: false GeVPerPECorr: 0.0009765625 } }
 physics: { producers: { hits: { module_type: Mpi0Plant What: "hits" } slicer: { module_type: Mpi0Plant What: "slices" } tracker: { module_type: Mpi0Plant What: "tracks" }
-                        vertexer: { module_type: Mpi0Plant What: "vertices" } )" + truthProducers + R"( }
+                        vertexer: { module_type: Mpi0Plant What: "vertices" Instance: ")" + prongInstance + R"(" } )" +
+                                   truthProducers + R"( }
   analyzers: { mpi0: { module_type: Mpi0 SliceLabel: "slicer" TrackLabel: "tracker" ProngLabel: "vertexer"
-                       InstLabel3D: "" VertexLabel: "vertexer" TrainingTree: "TrainingTree" } }
+                       InstLabel3D: ")" + prongInstance + R"(" VertexLabel: "vertexer" TrainingTree: "TrainingTree" } }
   p: [)" + truthPath + R"(hits, slicer, tracker, vertexer] e: [mpi0] trigger_paths: [p] end_paths: [e] })");
     for (std::size_t k = 0; k < plans.size(); ++k) job.addEvent({1, 1, unsigned(k + 1)});
     job.run();
@@ -467,6 +499,21 @@ TEST(Mpi0, PhotonPairMassAndNetwork)
     EXPECT_EQ(r.training[k].at("_Eg1"), 0.5f);
     EXPECT_EQ(r.training[k].at("_Ng2"), 10);
   }
+}
+
+TEST(Mpi0, FuzzyProngsUnderTheirInstance)
+{
+  // The road's prongs are rb::Prongs associated under "Prong3D": the same entry as with tracks.
+  const std::vector<Plan> plans{Standard(20, 20, kPE, 0.6)};
+  const Result tracks = RunStudy(plans);
+  const Result prongs = RunStudy(plans, false, true, "", "Prong3D");
+  ASSERT_EQ(tracks.error, "");
+  ASSERT_EQ(prongs.error, "");
+  ASSERT_EQ(prongs.entries.size(), 1u);
+  ASSERT_EQ(tracks.entries.size(), 1u);
+  for (const char* name : {"Mreco", "Dtheta", "gam1_Ereco", "gam2_Ereco", "Mnncorr", "recoE"})
+    EXPECT_EQ(prongs.entries.begin()->second.f.at(name), tracks.entries.begin()->second.f.at(name)) << name;
+  EXPECT_EQ(prongs.entries.begin()->second.prongEnergy, tracks.entries.begin()->second.prongEnergy);
 }
 
 TEST(Mpi0, SliceChoiceWindowsAndProngCap)
