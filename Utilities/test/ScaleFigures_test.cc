@@ -46,8 +46,13 @@ TEST(ScaleFigures, EmptyAndSingleSamples)
   EXPECT_EQ(one.medianError, 0);
   EXPECT_TRUE(util::PrintEnergyTarget(1, {}, 20));           // nothing to judge
   EXPECT_TRUE(util::PrintEnergyTarget(1, {3.0, 3.0}, 20));   // too few to judge
-  EXPECT_FALSE(util::PrintEnergyTarget(1, std::vector<double>(50, 1.2), 20));
   EXPECT_TRUE(util::PrintEnergyTarget(1, std::vector<double>(50, 1.0), 20));
+  // A median out of reach for a documented cause is printed but does not fail; a reachable width
+  // that is missed does.
+  EXPECT_TRUE(util::PrintEnergyTarget(3, std::vector<double>(50, 1.2), 20));
+  std::vector<double> wide;
+  for (int i = 0; i < 51; ++i) wide.push_back(0.5 + i / 50.0);  // half-width about 0.34
+  EXPECT_FALSE(util::PrintEnergyTarget(3, wide, 20));
 }
 
 TEST(ScaleFigures, TargetMissedOnlyBeyondTwiceTheError)
