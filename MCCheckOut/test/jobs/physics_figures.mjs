@@ -42,8 +42,10 @@ if (figure === 'twobody') {
    report('mean Moliere radius', mean(h), 3, 20, 'cm', h.fEntries);
 } else if (figure === 'masspeak') {
    const h = await file.readObject('tutanalyzer/massPeak');
-   // The median, over- and underflow included: a mass scale off by a factor shows.
-   report('median two-prong mass', quantile(h, 0.5), 100, 170, 'MeV', h.fEntries);
+   // The median, over- and underflow included: a mass scale off by a factor shows. The prongs'
+   // energies are calibrated deposits, about 0.60 of a photon shower's energy on the simulated far
+   // detector (docs/energy-scale.md), so the pair mass lies near 0.60 x 135 = 81 MeV.
+   report('median two-prong mass', quantile(h, 0.5), 60, 110, 'MeV', h.fEntries);
 } else if (figure === 'timediff') {
    const h = await file.readObject('closeintime/TimeDiff');
    report('mean photon time - hit time', mean(h), -200, 200, 'ns', h.fEntries);
