@@ -75,9 +75,12 @@ public:
         for (const QWShower* r : recs) sumEnergy += r->Energy();
         for (const cheat::TrackIDE& ide : bt->HitsToTrackIDE(lead->AllCells())) trueDeposit += ide.energy;
         std::printf("ShowerValidation: event %u PDG %d E %.3f: %zu records (energy sum %.3f), leading energy %.3f "
-                    "deposit %.3f (true in its cells %.3f) cells %u length %.1f IsMuon %d\n",
+                    "deposit %.3f (true in its cells %.3f) cells %u length %.1f IsMuon %d "
+                    "(best electron minus muon LLL %.3f LLT %.3f)\n",
                     evt.event(), p->PdgCode(), p->E(), recs.size(), sumEnergy, lead->Energy(), lead->DepositEnergy(),
-                    trueDeposit, lead->NCell(), lead->TotalLength(), int(lead->IsMuon()));
+                    trueDeposit, lead->NCell(), lead->TotalLength(), int(lead->IsMuon()),
+                    lead->DedxLongLL(BestElectron(*lead)) - lead->DedxLongLL(2),
+                    lead->DedxTransLL(BestElectron(*lead)) - lead->DedxTransLL(2));
       }
       const double llSep = lead->DedxLongLL(BestElectron(*lead)) - lead->DedxLongLL(1);
       if (pdg == 11) {
