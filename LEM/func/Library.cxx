@@ -195,6 +195,8 @@ Heads* Heads::OverMapping(char* base, long length, const std::string& file) {
   if (L < 0)  // rows would start at or before the start of the mapping
     throw cet::exception("LEM") << file << ": list length " << L
                                 << " at offset 4 fails (char*)heads->fHeadSeqs[i] > kHeadsAddr";
+  if (H == 0)  // the two-stage search needs a head to start from
+    throw cet::exception("LEM") << file << ": header at offset 0 claims no heads; a heads file holds at least one";
   if (H < 0 || H > length / 4 || (H > 0 && L > length / 4 / H) || 8 + 4 * H + 4 * H * L > length)
     throw cet::exception("LEM") << file << ": header at offset 0 claims " << H << " heads of " << L
                                 << " children, more than " << length << " bytes hold";

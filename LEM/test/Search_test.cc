@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "LEM/func/FindMatches.h"
+#include "cetlib_except/exception.h"
 #include "LEM/func/LibraryFiles.h"
 #include "LEM/test/LemTestUtil.h"
 
@@ -227,12 +228,13 @@ TEST(SearchDeath, StopsWithoutHeadsOrHeadNumber) {
   HeadTables one = ChooseHeads(*lib, 1, 5, 1);
   WriteHeadsFile(one, dir / "one.bin");
   const MatchableEvent trial = lemtest::RandomEvents(9, 1)[0];
-  EXPECT_DEATH(
-      {
-        Alg alg(RandomLibrary(6, 5), Heads::FromMMapAt(dir / "heads_map.bin", lemtest::FreeRange(1 << 20), false, ""));
-        alg.FindMatches(trial, 10, 2);
-      },
-      "bestHead >= 0");
+  // A heads file without heads is refused when it is opened, before any search can start.
+  try {
+    std::unique_ptr<Heads> none(Heads::FromMMapAt(dir / "heads_map.bin", lemtest::FreeRange(1 << 20), false, ""));
+    ADD_FAILURE() << "a heads file of no heads was accepted";
+  } catch (const cet::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("claims no heads"), std::string::npos) << e.what();
+  }
   EXPECT_DEATH(
       {
         std::unique_ptr<Heads> h(Heads::FromMMapAt(dir / "one.bin", lemtest::FreeRange(1 << 20), false, ""));
