@@ -13,6 +13,7 @@
 #include <string>
 
 #include "Calibration/func/MEUFit.h"
+#include "Calibration/test/CosmicTrackHits.h"
 #include "CalibrationDataProducts/Products.h"
 #include "Calibrator/Calibrator.h"
 #include "Geometry/Geometry.h"
@@ -54,22 +55,13 @@ public:
     const art::ServiceHandle<calib::Calibrator> cal;
     const auto tracks = evt.getValidHandle<std::vector<rb::Track>>("cosmictrack");
     const art::FindManyP<caldp::PCHit> hits(tracks, evt, art::InputTag("pchits", "XY"));
-    const double W = geom->DetHalfWidth() - 50, H = geom->DetHalfHeight() - 50, L = geom->DetLength() - 50;
     for (std::size_t t = 0; t < tracks->size(); ++t) {
-      const TVector3 a = (*tracks)[t].Start(), b = (*tracks)[t].Stop();
-      const TVector3 low = b.Y() <= a.Y() ? b : a;
-      if (std::abs(low.X()) < W && std::abs(low.Y()) < H && low.Z() > 50 && low.Z() < L) continue;  // stops inside
+      if (calib::check::StopsInside((*tracks)[t], *geom)) continue;
       for (const art::Ptr<caldp::PCHit>& h : hits.at(t)) {
         if (!(h->Path() > 0)) continue;
         const geo::PlaneGeo* pg = geom->Plane(unsigned(h->Plane()));
         const geo::CellGeo* cg = pg->Cell(h->Cell());
-        rb::CellHit hit;
-        hit.SetPlane(static_cast<unsigned short>(h->Plane()));
-        hit.SetCell(static_cast<unsigned short>(h->Cell()));
-        hit.SetView(pg->View());
-        hit.SetPE(h->PE());
-        hit.SetMC();
-        const rb::RecoHit reco = cal->MakeRecoHit(hit, h->W());
+        const rb::RecoHit reco = calib::check::Calibrated(*h, *pg, *cal);
         if (!reco.IsCalibrated()) continue;
         const int v = pg->View() == geo::kX ? 0 : 1;
         const int bin = int(std::floor((calib::CurveW(*cg, h->W()) / (2 * cg->HalfL()) + 0.5) * kBins));

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Calibration/func/MEUFit.h"
+#include "Calibration/test/CosmicTrackHits.h"
 #include "CalibrationDataProducts/Products.h"
 #include "Calibrator/Calibrator.h"
 #include "Geometry/Geometry.h"
@@ -59,22 +60,14 @@ public:
     const art::ServiceHandle<calib::Calibrator> cal;
     const auto tracks = evt.getValidHandle<std::vector<rb::Track>>("cosmictrack");
     const art::FindManyP<caldp::PCHit> hits(tracks, evt, art::InputTag("pchits", "XY"));
-    const double W = geom->DetHalfWidth() - 50, H = geom->DetHalfHeight() - 50, L = geom->DetLength() - 50;
     for (std::size_t t = 0; t < tracks->size(); ++t) {
-      const TVector3 a = (*tracks)[t].Start(), b = (*tracks)[t].Stop();
-      const TVector3 stop = b.Y() <= a.Y() ? b : a;
-      const bool stops = std::abs(stop.X()) < W && std::abs(stop.Y()) < H && stop.Z() > 50 && stop.Z() < L;
+      const TVector3 stop = calib::check::LowerEnd((*tracks)[t]);
+      const bool stops = calib::check::StopsInside((*tracks)[t], *geom);
       for (const art::Ptr<caldp::PCHit>& h : hits.at(t)) {
         if (!(h->Path() > 0)) continue;
         const geo::PlaneGeo* pg = geom->Plane(unsigned(h->Plane()));
         const geo::CellGeo* cg = pg->Cell(h->Cell());
-        rb::CellHit hit;
-        hit.SetPlane(static_cast<unsigned short>(h->Plane()));
-        hit.SetCell(static_cast<unsigned short>(h->Cell()));
-        hit.SetView(pg->View());
-        hit.SetPE(h->PE());
-        hit.SetMC();
-        const rb::RecoHit reco = cal->MakeRecoHit(hit, h->W());
+        const rb::RecoHit reco = calib::check::Calibrated(*h, *pg, *cal);
         if (!reco.IsCalibrated()) continue;
         const int v = pg->View() == geo::kX ? 0 : 1;
         const double cw = calib::CurveW(*cg, h->W());

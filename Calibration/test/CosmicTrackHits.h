@@ -1,0 +1,46 @@
+// What the calibration checks on simulated cosmic rays share: which tracks stop inside the
+// detector, and a hit of the calibration sample calibrated as the standard configuration does.
+#pragma once
+
+#include <cmath>
+
+#include "CalibrationDataProducts/Products.h"
+#include "Calibrator/Calibrator.h"
+#include "Geometry/Geometry.h"
+#include "GeometryObjects/PlaneGeo.h"
+#include "RecoBaseHit/CellHit.h"
+#include "RecoBaseHit/RecoHit.h"
+#include "RecoBase/Track.h"
+#include "TVector3.h"
+
+namespace calib::check {
+
+/// The track's lower end: the stop of a downward muon.
+inline TVector3 LowerEnd(const rb::Track& track)
+{
+  const TVector3 a = track.Start(), b = track.Stop();
+  return b.Y() <= a.Y() ? b : a;
+}
+
+/// The track's lower end lies 50 cm inside every face.
+inline bool StopsInside(const rb::Track& track, const geo::Geometry& geom)
+{
+  const double W = geom.DetHalfWidth() - 50, H = geom.DetHalfHeight() - 50, L = geom.DetLength() - 50;
+  const TVector3 low = LowerEnd(track);
+  return std::abs(low.X()) < W && std::abs(low.Y()) < H && low.Z() > 50 && low.Z() < L;
+}
+
+/// The calibration hit as a simulated cell hit in plane `pg`, calibrated at its position along
+/// the cell.
+inline rb::RecoHit Calibrated(const caldp::PCHit& h, const geo::PlaneGeo& pg, const calib::Calibrator& cal)
+{
+  rb::CellHit hit;
+  hit.SetPlane(static_cast<unsigned short>(h.Plane()));
+  hit.SetCell(static_cast<unsigned short>(h.Cell()));
+  hit.SetView(pg.View());
+  hit.SetPE(h.PE());
+  hit.SetMC();
+  return cal.MakeRecoHit(hit, h.W());
+}
+
+}  // namespace calib::check
