@@ -1,0 +1,122 @@
+// The rule every validation judges its figure by (docs/validation.md): a figure is met on the right
+// side of its target, within 2σ when it misses by at most twice its statistical error (a reduced
+// sample may do that by chance, so CI passes), and missed otherwise. The errors below are the ones
+// docs/validation.md states; the command-line form is the `target_check` program.
+//
+// An empty sample has no figure: its error is NaN, and a figure or error that is not finite is
+// always missed (an empty sample must never pass a target, whichever side the target is on).
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Utilities/func/ScaleFigures.h"
+
+namespace target {
+
+/// Binomial error of pass/total, sqrt(p (1 - p) / n); NaN for total 0.
+inline double EfficiencyError(double pass, double total)
+{
+  if (!(total >= 0) || !(pass >= 0) || pass > total)
+    throw std::invalid_argument("target::EfficiencyError: pass " + std::to_string(pass) + " and total " +
+                                std::to_string(total) + " are not counts with 0 <= pass <= total");
+  if (total == 0) return std::numeric_limits<double>::quiet_NaN();
+  const double p = pass / total;
+  return std::sqrt(p * (1 - p) / total);
+}
+
+/// Error of the median: 1.2533 × (half-width of the central 68 %) / sqrt(n); NaN for no values.
+inline double MedianError(std::vector<double> values)
+{
+  if (values.empty()) return std::numeric_limits<double>::quiet_NaN();
+  std::sort(values.begin(), values.end());
+  const double halfWidth = 0.5 * (util::SortedQuantile(values, 0.84) - util::SortedQuantile(values, 0.16));
+  return 1.2533 * halfWidth / std::sqrt(static_cast<double>(values.size()));
+}
+
+/// Error of the mean: RMS / sqrt(n); NaN for no values.
+inline double MeanError(const std::vector<double>& values)
+{
+  if (values.empty()) return std::numeric_limits<double>::quiet_NaN();
+  const double n = static_cast<double>(values.size());
+  double s = 0, s2 = 0;
+  for (double x : values) s += x, s2 += x * x;
+  const double mean = s / n;
+  return std::sqrt(std::max(0.0, s2 / n - mean * mean) / n);
+}
+
+struct Verdict {
+  bool met = false;     ///< on the right side of the goal
+  bool failed = true;   ///< missed by more than twice the error (or no figure)
+  std::string line;     ///< "NAME: 0.623 ± 0.031, target >= 0.8: met | within 2σ | MISSED (5.7σ)"
+};
+
+namespace detail {
+/// Shortest form that reads back as the same double.
+inline std::string Shortest(double x)
+{
+  char buf[40];
+  for (int p = 1; p <= 17; ++p) {
+    std::snprintf(buf, sizeof buf, "%.*g", p, x);
+    if (std::strtod(buf, nullptr) == x) break;
+  }
+  return buf;
+}
+
+/// The figure and error with the error to two significant digits.
+inline std::string FigureAndError(double figure, double error)
+{
+  char buf[80];
+  if (!std::isfinite(figure)) return "no figure (empty sample)";
+  if (!std::isfinite(error)) return detail::Shortest(figure) + " ± (no error)";
+  if (error == 0) {
+    std::snprintf(buf, sizeof buf, "%.4g ± 0", figure);
+    return buf;
+  }
+  const int decimals = std::clamp(1 - static_cast<int>(std::floor(std::log10(error))), 0, 9);
+  std::snprintf(buf, sizeof buf, "%.*f ± %.*f", decimals, figure, decimals, error);
+  return buf;
+}
+}  // namespace detail
+
+/// Judges `figure` ± `error` against `op` ("<=" or ">=") `goal`. Throws std::invalid_argument for
+/// another op, a non-finite goal or a negative error.
+inline Verdict Judge(std::string name, double figure, double error, std::string op, double goal)
+{
+  if (op != ">=" && op != "<=")
+    throw std::invalid_argument("target::Judge(" + name + "): operator '" + op + "' is not >= or <=");
+  if (!std::isfinite(goal))
+    throw std::invalid_argument("target::Judge(" + name + "): goal is not a finite number");
+  if (error < 0)
+    throw std::invalid_argument("target::Judge(" + name + "): error " + detail::Shortest(error) + " is negative");
+  Verdict v;
+  std::string outcome;
+  if (!std::isfinite(figure) || !std::isfinite(error)) {
+    outcome = "MISSED (no figure)";
+  } else {
+    v.met = op == ">=" ? figure >= goal : figure <= goal;
+    const double miss = v.met ? 0 : std::fabs(figure - goal);
+    v.failed = miss > 2 * error * (1 + 1e-9);   // a miss of exactly 2σ passes despite rounding
+    if (v.met) {
+      outcome = "met";
+    } else if (!v.failed) {
+      outcome = "within 2σ";
+    } else {
+      char buf[48];
+      if (error > 0) std::snprintf(buf, sizeof buf, "MISSED (%.1fσ)", miss / error);
+      else std::snprintf(buf, sizeof buf, "MISSED (error 0)");
+      outcome = buf;
+    }
+  }
+  v.line = name + ": " + detail::FigureAndError(figure, error) + ", target " + op + " " + detail::Shortest(goal) +
+           ": " + outcome;
+  return v;
+}
+
+}  // namespace target
