@@ -40,6 +40,26 @@ inline double MedianError(std::vector<double> values)
   return 1.2533 * halfWidth / std::sqrt(static_cast<double>(values.size()));
 }
 
+/// The q-quantile of the values (linear between ranks); NaN for no values.
+inline double Quantile(std::vector<double> values, double q)
+{
+  if (values.empty()) return std::numeric_limits<double>::quiet_NaN();
+  std::sort(values.begin(), values.end());
+  return util::SortedQuantile(values, q);
+}
+
+/// Error of the q-quantile: half the distance between the quantiles at q ± sqrt(q (1 - q) / n),
+/// the ranks one binomial standard deviation away (for the median of a Gaussian the same as
+/// MedianError); NaN for no values. Throws std::invalid_argument for q outside [0, 1].
+inline double QuantileError(std::vector<double> values, double q)
+{
+  if (!(q >= 0 && q <= 1)) throw std::invalid_argument("target::QuantileError: quantile " + std::to_string(q) + " is not in [0, 1]");
+  if (values.empty()) return std::numeric_limits<double>::quiet_NaN();
+  std::sort(values.begin(), values.end());
+  const double d = std::sqrt(q * (1 - q) / static_cast<double>(values.size()));
+  return 0.5 * (util::SortedQuantile(values, std::min(1.0, q + d)) - util::SortedQuantile(values, std::max(0.0, q - d)));
+}
+
 /// Error of the mean: RMS / sqrt(n); NaN for no values.
 inline double MeanError(const std::vector<double>& values)
 {

@@ -99,7 +99,7 @@ TEST(TargetCheck, Errors)
 struct ToolCase {
   std::vector<std::string> args;
   int status;
-  const char* output;   ///< text the combined output contains
+  std::string output;   ///< text the combined output contains
 };
 
 const ToolCase kToolCases[] = {
@@ -134,22 +134,69 @@ std::string Quote(const std::string& s)
   return q + "'";
 }
 
+void RunTool(const ToolCase& c)
+{
+  std::string cmd = Quote(TARGET_CHECK_PROGRAM);
+  for (const std::string& a : c.args) cmd += " " + Quote(a);
+  SCOPED_TRACE(cmd);
+  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[512];
+  while (std::fgets(buf, sizeof buf, p)) out += buf;
+  const int status = pclose(p);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), c.status) << out;
+  EXPECT_NE(out.find(c.output), std::string::npos) << out;
+}
+
 TEST(TargetCheckProgram, StatusAndMessage)
 {
-  for (const ToolCase& c : kToolCases) {
-    std::string cmd = Quote(TARGET_CHECK_PROGRAM);
-    for (const std::string& a : c.args) cmd += " " + Quote(a);
-    SCOPED_TRACE(cmd);
-    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string out;
-    char buf[512];
-    while (std::fgets(buf, sizeof buf, p)) out += buf;
-    const int status = pclose(p);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), c.status) << out;
-    EXPECT_NE(out.find(c.output), std::string::npos) << out;
-  }
+  for (const ToolCase& c : kToolCases) RunTool(c);
+}
+
+std::string WriteFile(const std::string& name, const std::string& text)
+{
+  const std::string path = testing::TempDir() + "/target_check_" + name;
+  FILE* f = std::fopen(path.c_str(), "w");
+  std::fputs(text.c_str(), f);
+  std::fclose(f);
+  return path;
+}
+
+TEST(TargetCheckProgram, ValuesFromAFile)
+{
+  // 0, 1, ..., 100 with a comment and a blank line: median 50, 68 % quantile 68.
+  std::string text = "# distances\n\n";
+  for (int i = 100; i >= 0; --i) text += std::to_string(i) + "\n";
+  const std::string good = WriteFile("good", text), empty = WriteFile("empty", "# none\n");
+  const std::string bad = WriteFile("bad", "1\n2\n3 cm\n");
+  const ToolCase cases[] = {
+      {{"median", "--median", good, ">=", "45"}, 0, "median: 50.0 ± 4.2, target >= 45: met (101 values)"},
+      {{"median", "--median", good, ">=", "70"}, 1, "MISSED"},
+      {{"q68", "--quantile", "0.68", good, "<=", "70"}, 0, "q68: 68.0 ± 4."},
+      {{"q68", "--quantile", "0.68", good, "<=", "60"}, 0, "within 2σ"},
+      {{"q68", "--quantile", "0.68", good, "<=", "50"}, 1, "MISSED"},
+      {{"q68", "--quantile", "0.68", empty, "<=", "50"}, 1, "no figure (empty sample)"},
+      {{"q68", "--quantile", "0.68", bad, "<=", "50"}, 2, bad + ":3: '3 cm' is not a finite number"},
+      {{"q68", "--quantile", "0.68", good + ".missing", "<=", "50"}, 2, "FILE '" + good + ".missing' cannot be read"},
+      {{"q68", "--quantile", "1.5", good, "<=", "50"}, 2, "Q '1.5' is not a number in [0, 1]"},
+      {{"median", "--median", good, "=", "50"}, 2, "OP '=' is not >= or <="},
+      {{"median", "--median", good, ">="}, 2, "expected 5 arguments, got 4"},
+  };
+  for (const ToolCase& c : cases) RunTool(c);
+}
+
+TEST(TargetCheck, QuantileAndItsError)
+{
+  std::vector<double> v;
+  for (int i = 0; i <= 100; ++i) v.push_back(i);
+  EXPECT_DOUBLE_EQ(target::Quantile(v, 0.68), 68);
+  // The ranks one binomial sigma away: 0.68 ± sqrt(0.68 0.32 / 101), i.e. ± 4.64 values.
+  EXPECT_NEAR(target::QuantileError(v, 0.68), 100 * std::sqrt(0.68 * 0.32 / 101), 1e-9);
+  EXPECT_TRUE(std::isnan(target::Quantile({}, 0.5)));
+  EXPECT_TRUE(std::isnan(target::QuantileError({}, 0.5)));
+  EXPECT_THROW(target::QuantileError(v, -0.1), std::invalid_argument);
 }
 
 }  // namespace

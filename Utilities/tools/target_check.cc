@@ -1,13 +1,19 @@
 // target_check: the validations' judgement (Utilities/func/TargetCheck.h) for shell scripts.
 //   target_check NAME FIGURE ERROR OP GOAL
 //   target_check NAME --efficiency PASS TOTAL OP GOAL
+//   target_check NAME --median FILE OP GOAL
+//   target_check NAME --quantile Q FILE OP GOAL
+// FILE: one number per line (blank lines and lines starting with '#' skipped), for pooling the
+// values that several jobs of a full-size validation wrote.
 // Prints the verdict line; exit 0 met or within 2σ, 1 missed, 2 bad arguments.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "Utilities/func/TargetCheck.h"
 
@@ -16,6 +22,8 @@ namespace {
 constexpr const char* kUsage =
   "usage: target_check NAME FIGURE ERROR OP GOAL\n"
   "       target_check NAME --efficiency PASS TOTAL OP GOAL\n"
+  "       target_check NAME --median FILE OP GOAL\n"
+  "       target_check NAME --quantile Q FILE OP GOAL\n"
   "  OP is >= or <=; exit 0 met or within 2 sigma, 1 missed, 2 bad arguments\n";
 
 int Bad(const std::string& message)
@@ -33,10 +41,63 @@ std::optional<double> Number(const char* text)
   return x;
 }
 
+/// The numbers of `path`, one per line; false (with `error` naming the file and line) on a bad one.
+bool ReadValues(const std::string& path, std::vector<double>& values, std::string& error)
+{
+  std::ifstream in(path);
+  if (!in) {
+    error = "FILE '" + path + "' cannot be read";
+    return false;
+  }
+  std::string line;
+  for (int n = 1; std::getline(in, line); ++n) {
+    const std::size_t b = line.find_first_not_of(" \t\r");
+    if (b == std::string::npos || line[b] == '#') continue;
+    const std::size_t e = line.find_last_not_of(" \t\r");
+    const std::string field = line.substr(b, e - b + 1);
+    const std::optional<double> x = Number(field.c_str());
+    if (!x) {
+      error = path + ":" + std::to_string(n) + ": '" + field + "' is not a finite number";
+      return false;
+    }
+    values.push_back(*x);
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+  const std::string mode = argc >= 3 ? argv[2] : "";
+  if (mode == "--median" || mode == "--quantile") {
+    const bool median = mode == "--median";
+    if (argc != (median ? 6 : 7))
+      return Bad("expected " + std::string(median ? "5" : "6") + " arguments, got " + std::to_string(argc - 1));
+    const std::string name = argv[1];
+    if (name.empty()) return Bad("NAME is empty");
+    char** args = argv + 3;
+    double q = 0.5;
+    if (!median) {
+      const std::optional<double> x = Number(args[0]);
+      if (!x || *x < 0 || *x > 1) return Bad("Q '" + std::string(args[0]) + "' is not a number in [0, 1]");
+      q = *x;
+      ++args;
+    }
+    const std::string op = args[1];
+    if (op != ">=" && op != "<=") return Bad("OP '" + op + "' is not >= or <=");
+    const std::optional<double> goal = Number(args[2]);
+    if (!goal) return Bad("GOAL '" + std::string(args[2]) + "' is not a finite number");
+    std::vector<double> values;
+    std::string error;
+    if (!ReadValues(args[0], values, error)) return Bad(error);
+    const double figure = target::Quantile(values, q);
+    const double err = median ? target::MedianError(values) : target::QuantileError(values, q);
+    const target::Verdict v = target::Judge(name, figure, err, op, *goal);
+    std::printf("%s (%zu values)\n", v.line.c_str(), values.size());
+    return v.failed ? 1 : 0;
+  }
+
   const bool efficiency = argc >= 3 && std::string(argv[2]) == "--efficiency";
   if (argc != (efficiency ? 7 : 6))
     return Bad("expected " + std::string(efficiency ? "6" : "5") + " arguments, got " + std::to_string(argc - 1));
