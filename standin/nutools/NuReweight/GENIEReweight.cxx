@@ -1,7 +1,11 @@
 #include "nutools/NuReweight/GENIEReweight.h"
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <map>
+#include <mutex>
+#include <type_traits>
 #include <vector>
 
 #include "Lite/Model.h"
@@ -210,10 +214,59 @@ double TotalXSec(const lite::ModelParameters& p, const EventSummary& s) {
   return 0;
 }
 
+// The total cross sections of one model on an energy grid per (probe, nucleon, current,
+// process), shared by every calculator of the process: the four shifts of a knob share its
+// +-1 sigma models and all knobs the nominal one, and one grid costs some 10^5 differential
+// cross sections. Keyed by the model's parameter values, so any two equal models share.
+class TotalGrids {
+public:
+  static constexpr int kNE = 40;
+  static constexpr double kLogEMin = -2.3, kLogEMax = 5.3;  // 0.1 to 200 GeV
+
+  static TotalGrids& Instance() {
+    static TotalGrids grids;
+    return grids;
+  }
+
+  /// The grid of model `p` for the struck system and process of `s` (filled on first use).
+  const std::vector<double>& Of(const lite::ModelParameters& p, const EventSummary& s) {
+    Key key{};
+    std::memcpy(key.model.data(), &p, sizeof p);
+    key.system = {s.probe, s.hitNucleon, s.cc ? 1 : 0, static_cast<int>(s.scatter)};
+    std::lock_guard<std::mutex> lock(fMutex);
+    auto it = fGrids.find(key);
+    if (it == fGrids.end()) {
+      std::vector<double> g(kNE);
+      for (int i = 0; i < kNE; ++i) {
+        EventSummary at = s;
+        at.E = std::exp(kLogEMin + (kLogEMax - kLogEMin) * i / (kNE - 1));
+        g[static_cast<size_t>(i)] = TotalXSec(p, at);
+      }
+      it = fGrids.emplace(key, std::move(g)).first;
+    }
+    return it->second;
+  }
+
+private:
+  static_assert(std::is_trivially_copyable_v<lite::ModelParameters> && sizeof(lite::ModelParameters) % sizeof(double) == 0);
+  struct Key {
+    std::array<double, sizeof(lite::ModelParameters) / sizeof(double)> model;
+    std::array<int, 4> system;
+    bool operator<(const Key& o) const {
+      // Bitwise order of the parameters: equal values are one model.
+      const int c = std::memcmp(model.data(), o.model.data(), sizeof model);
+      return c != 0 ? c < 0 : system < o.system;
+    }
+  };
+  std::mutex fMutex;
+  std::map<Key, std::vector<double>> fGrids;
+};
+
 }  // namespace
 
 // Per calculator: the shifted model of each ratio or shape knob, and for shape knobs the total
-// cross-section ratio per (probe, nucleon, current) on a logarithmic energy grid, filled on first use.
+// cross-section ratio per (probe, nucleon, current) on a logarithmic energy grid, filled on first
+// use from the shared grids of the shifted and the nominal model.
 struct GENIEReweight::Cache {
   struct Shifted {
     int label;
@@ -225,8 +278,8 @@ struct GENIEReweight::Cache {
   };
   std::vector<Shifted> shifted;
   lite::ModelParameters nominal;
-  static constexpr int kNE = 40;
-  static constexpr double kLogEMin = -2.3, kLogEMax = 5.3;  // 0.1 to 200 GeV
+  static constexpr int kNE = TotalGrids::kNE;
+  static constexpr double kLogEMin = TotalGrids::kLogEMin, kLogEMax = TotalGrids::kLogEMax;
 
   // Total cross section at +1 (side 0) or -1 (side 1) sigma over the nominal one.
   double TotalRatio(Shifted& k, int side, const EventSummary& s) {
@@ -234,11 +287,11 @@ struct GENIEReweight::Cache {
     auto& table = k.totalRatio[side];
     auto it = table.find(key);
     if (it == table.end()) {
+      const std::vector<double>& shifted = TotalGrids::Instance().Of(side == 0 ? k.up : k.down, s);
+      const std::vector<double>& base = TotalGrids::Instance().Of(nominal, s);
       std::vector<double> r(kNE);
       for (int i = 0; i < kNE; ++i) {
-        EventSummary at = s;
-        at.E = std::exp(kLogEMin + (kLogEMax - kLogEMin) * i / (kNE - 1));
-        const double a = TotalXSec(side == 0 ? k.up : k.down, at), b = TotalXSec(nominal, at);
+        const double a = shifted[static_cast<size_t>(i)], b = base[static_cast<size_t>(i)];
         r[static_cast<size_t>(i)] = a > 0 && b > 0 ? a / b : 1;
       }
       it = table.emplace(key, std::move(r)).first;
