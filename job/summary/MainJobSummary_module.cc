@@ -9,8 +9,10 @@
 // "SliceLabel", "HitLabel" and "KalmanLabel" (the slices of the slicing figures, their hits, the
 // two-view tracks counted apart), "SummaryFile" (the analysis file whose records give the energy
 // figures; empty: none), "NonZero" (figures whose mean must be above zero), "Bounds" and
-// "EnergyBounds" (tables { Figure Min Max }, either end optional), "CheckEnergyScale" (judge
-// "EnergyBounds"; off: printed only), "StrictBounds" (a missed bound ends the job with an error).
+// "EnergyBounds" (tables { Figure Min Max }, either end optional), "CheckEnergyScale" (judge the
+// energy figures against the energy targets of Utilities/func/EnergyTargets.h by the shared 2σ
+// rule, samples of fewer than "MinEnergyEntries" (5) values not judged, and "EnergyBounds"; off:
+// printed only), "StrictBounds" (a missed bound ends the job with an error).
 #include <fenv.h>
 
 #include <algorithm>
@@ -33,6 +35,7 @@
 #include "StandardRecord/StandardRecord.h"
 #include "TFile.h"
 #include "TTree.h"
+#include "Utilities/func/EnergyTargets.h"
 #include "cetlib_except/exception.h"
 #include "CosRej/NueCosRej.h"
 #include "MCCheater/BackTracker.h"
@@ -62,6 +65,7 @@
 #include "Simulation/Particle.h"
 #include "Simulation/PhotonSignal.h"
 #include "Slicer/func/SlicingQuality.h"
+#include "Slicer/validation/SliceTruthRows.h"
 #include "nusimdata/SimulationBase/MCTruth.h"
 
 #include "art/Framework/Core/EDAnalyzer.h"
@@ -137,6 +141,7 @@ struct EnergyFigures {
   bool read = false;
   size_t calSlices = 0, numuSlices = 0;
   double calOverTrue = 0, numuRatio = 0, numuHalfWidth = 0;
+  std::vector<double> cal, numu;  ///< the ratios themselves
 };
 
 /// The figures of the analysis file `path`, when this job wrote it (modified after `since`): a
@@ -170,6 +175,8 @@ EnergyFigures ReadEnergyFigures(const std::string& path, std::filesystem::file_t
   f.calOverTrue = Median(cal);
   f.numuRatio = Median(numu);
   f.numuHalfWidth = HalfWidth68(numu);
+  f.cal = std::move(cal);
+  f.numu = std::move(numu);
   return f;
 }
 
@@ -228,6 +235,7 @@ public:
       fBounds(ReadBounds(pset, "Bounds")),
       fEnergyBounds(ReadBounds(pset, "EnergyBounds")),
       fCheckEnergyScale(pset.get<bool>("CheckEnergyScale", false)),
+      fMinEnergyEntries(pset.get<unsigned>("MinEnergyEntries", 5)),
       fStrictBounds(pset.get<bool>("StrictBounds", false))
   {
     // "TrapInvalid": a NaN made anywhere in the job's event loop stops it with SIGFPE.
@@ -380,7 +388,7 @@ public:
     std::cout << "  digits " << fDigits.Format("%.0f") << "   hits " << fHits.Format("%.0f") << "   slices "
               << fSlices.Format() << "\n";
     std::snprintf(line, sizeof line, "  slicing: %u interactions, completeness %.2f, purity %.2f (medians)\n",
-                  q.interactions, q.medianCompleteness, q.medianPurity);
+                  q.interactions, q.medianCompleteness, q.medianPurityWithNoise);
     std::cout << line;
     std::snprintf(line, sizeof line,
                   "  slicing: well sliced %.2f, noise hits in the noise slice %.2f, interaction-free slices/spill %.2f\n",
@@ -395,6 +403,7 @@ public:
     } else if (!fSummaryFile.empty()) {
       std::cout << "  energy: no analysis file " << fSummaryFile << " written by this job\n";
     }
+    const EnergyVerdicts energyTargets = JudgeEnergyTargets(e);
     std::cout << "  hough results " << fHoughResults.Format() << "   vertices " << fVertices.Format() << "\n";
     std::cout << "  prongs 3-D " << fProngs3D.Format() << "   2-D " << fProngs2D.Format() << "   showers "
               << fShowers.Format() << "\n";
@@ -412,7 +421,7 @@ public:
               << "   nue cosmic rejection " << fNueCosRej.Format() << "\n";
     std::snprintf(line, sizeof line, "  checksum %08x\n", fSum.Value());
     std::cout << line;
-    JudgeBounds(q, e);
+    JudgeBounds(q, e, energyTargets);
     std::cout << std::flush;
   }
 
@@ -439,16 +448,8 @@ private:
     if (!bt->HaveTruthInfo()) return;
     art::PtrVector<rb::Cluster> slices;
     for (size_t i = 0; i < sliceHandle->size(); ++i) slices.push_back(art::Ptr<rb::Cluster>(sliceHandle, i));
-    const auto table = bt->SlicesToMCTruthsTable(slices);
-    std::vector<slicer::SliceTruthRow> rows(table.size());
     unsigned int noiseInNoiseSlice = 0, noiseHits = 0;
-    for (size_t s = 0; s < table.size(); ++s) {
-      rows[s].isNoise = slices[s]->IsNoise();
-      for (const auto& e : table[s]) rows[s].cells.push_back({e.efficiency, e.purity, e.energySlice, e.energyTotal});
-      if (rows[s].isNoise)
-        for (const auto& h : slices[s]->AllCells())
-          if (bt->IsNoise(h)) ++noiseInNoiseSlice;
-    }
+    const std::vector<slicer::SliceTruthRow> rows = slicer::SliceTruthRows(*bt, slices, noiseInNoiseSlice);
     art::Handle<std::vector<rb::CellHit>> hits;
     if (evt.getByLabel(fHitLabel, hits))
       for (size_t i = 0; i < hits->size(); ++i)
@@ -463,7 +464,7 @@ private:
         {"interactions/spill", fInteractions.Mean()}, {"particles", fParticles.Mean()},
         {"deposits", fDeposits.Mean()}, {"photon signals", fSignals.Mean()}, {"digits", fDigits.Mean()},
         {"hits", fHits.Mean()}, {"slices", fSlices.Mean()}, {"completeness", q.medianCompleteness},
-        {"purity", q.medianPurity}, {"well sliced", q.wellSliced}, {"noise hits in the noise slice", q.noiseHitsInNoiseSlice},
+        {"purity", q.medianPurityWithNoise}, {"well sliced", q.wellSliced}, {"noise hits in the noise slice", q.noiseHitsInNoiseSlice},
         {"interaction-free slices/spill", q.emptySlicesPerSpill}, {"hough results", fHoughResults.Mean()},
         {"vertices", fVertices.Mean()}, {"prongs 3-D", fProngs3D.Mean()}, {"prongs 2-D", fProngs2D.Mean()},
         {"showers", fShowers.Mean()}, {"tracks 3-D", fTracks3D.Mean()}, {"tracks 2-D", fTracks2D.Mean()},
@@ -483,9 +484,30 @@ private:
     return f;
   }
 
+  struct EnergyVerdicts {
+    size_t judged = 0;
+    std::vector<std::string> missed;  ///< targets missed beyond twice their error, no documented cause
+  };
+
+  /// With "CheckEnergyScale", the energy targets' lines (under the energy line): calibrated/true
+  /// slice energy and the contained muon-neutrino energy; a figure out of reach for a documented
+  /// cause is printed as missed with it and not counted.
+  EnergyVerdicts JudgeEnergyTargets(const EnergyFigures& e) const
+  {
+    EnergyVerdicts v;
+    if (!fCheckEnergyScale || !e.read || fEvents == 0) return v;
+    const std::pair<int, const std::vector<double>*> targets[] = {{4, &e.cal}, {3, &e.numu}};
+    for (const auto& [code, values] : targets) {
+      ++v.judged;
+      std::cout << std::flush;
+      if (!util::PrintEnergyTarget(code, *values, fMinEnergyEntries, "  ")) v.missed.push_back(util::FindEnergyTarget(code)->name);
+    }
+    return v;
+  }
+
   /// Prints the bounds met or missed (none judged without spills); with "StrictBounds" a missed
   /// bound, or a bound on a figure the block does not print, ends the job with an error.
-  void JudgeBounds(const slicer::SlicingQualityFigures& q, const EnergyFigures& e) const
+  void JudgeBounds(const slicer::SlicingQualityFigures& q, const EnergyFigures& e, const EnergyVerdicts& energyTargets) const
   {
     std::vector<Bound> bounds = fBounds;
     for (const std::string& name : fNonZero) {
@@ -502,7 +524,8 @@ private:
     }
     const auto figures = Figures(q, e);
     std::ostringstream missed;
-    size_t nMissed = 0;
+    size_t nMissed = 0, total = bounds.size() + energyTargets.judged;
+    for (const std::string& name : energyTargets.missed) missed << (nMissed++ ? "; " : "") << "energy target " << name;
     for (const Bound& b : bounds) {
       const auto it = figures.find(b.figure);
       char text[256];
@@ -521,19 +544,21 @@ private:
     if (!fCheckEnergyScale && !fEnergyBounds.empty() && e.read)
       std::cout << "  energy bounds: not judged (CheckEnergyScale false)\n";
     if (nMissed == 0) {
-      std::cout << "  bounds: all " << bounds.size() << " met\n";
+      std::cout << "  bounds: all " << total << " met\n";
       return;
     }
-    std::cout << "  bounds: " << nMissed << " of " << bounds.size() << " missed: " << missed.str() << "\n";
+    std::cout << "  bounds: " << nMissed << " of " << total << " missed: " << missed.str() << "\n";
     if (fStrictBounds)
-      throw cet::exception("MainJobSummary") << nMissed << " of " << bounds.size()
+      throw cet::exception("MainJobSummary") << nMissed << " of " << total
                                               << " figures of the main job miss their bounds: " << missed.str() << "\n";
   }
 
   std::string fDetector, fSliceLabel, fHitLabel, fKalmanLabel, fSummaryFile;
   std::vector<std::string> fNonZero;
   std::vector<Bound> fBounds, fEnergyBounds;
-  bool fCheckEnergyScale, fStrictBounds;
+  bool fCheckEnergyScale;
+  unsigned fMinEnergyEntries;
+  bool fStrictBounds;
   std::filesystem::file_time_type fStart = std::filesystem::file_time_type::clock::now();
   unsigned long fEvents = 0;
   Tally fInteractions, fParticles, fDeposits, fEdep, fSignals, fPE, fDigits, fHits, fSlices;
