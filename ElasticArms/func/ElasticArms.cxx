@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "Utilities/func/Assert.h"
 
@@ -14,6 +15,31 @@ constexpr double kHuge = 9.9e100;
 
 inline double sqr(double x) { return x * x; }
 
+// Weighted squared distance of a hit at (du, dz) from the vertex from an arm of projected
+// direction (dua, dza), 1 / |(dua, dza)|^2 = inv.
+inline double Distance(double du, double dz, double w, double dua, double dza, double inv)
+{
+  const double p = du * dua + dz * dza;
+  if (p > 0) {
+    // The squared distance from the arm's line through the vertex (p > 0 implies a non-zero
+    // projected direction).
+    const double cross = dz * dua - du * dza;
+    return w * cross * cross * inv;
+  }
+  double m = w * (du * du + dz * dz);
+  if (m > 1) m *= m;
+  return m;
+}
+
+// exp underflows to exactly 0 beyond 746; skipping the call there changes nothing.
+inline double ExpMinus(double x) { return x < 746 ? std::exp(-x) : 0.0; }
+
+inline double InvNorm(double du, double dz)
+{
+  const double n = du * du + dz * dz;
+  return n > 0 ? 1 / n : 0;
+}
+
 [[noreturn]] void BadView() { std::abort(); }
 
 }  // namespace
@@ -22,7 +48,7 @@ ElasticArms::ElasticArms(unsigned int n, unsigned int m, double l, double lv)
   : fN(n), fT(200), fBeta(1.0 / 200), fLambda(l), fLambdaV(lv), fExpBetaLambda(std::exp(-fBeta * l)),
     fXorY(n, 0), fView(n, 0), fZ(n, 0), fWsqr(n, 0), fDhi(n, 0), fDaa(m, 0),
     fMia(n, std::vector<double>(m, 0)), fExpBetaMia(n, std::vector<double>(m, 0)), fVia(n, std::vector<double>(m, 0)),
-    fX0(0), fY0(0), fZ0(0), fM(m), fdXds(m, 0), fdYds(m, 0), fdZds(m, 0)
+    fX0(0), fY0(0), fZ0(0), fM(m), fdXds(m, 0), fdYds(m, 0), fdZds(m, 0), fStamp(m, Stamp{{}, false})
 {
 }
 
@@ -33,6 +59,7 @@ void ElasticArms::SetHit(unsigned int i, double z, double xory, double sigma, in
   fXorY[i] = xory;
   fWsqr[i] = 1.0 / (sigma * sigma);
   fView[i] = view;
+  for (Stamp& st : fStamp) st.valid = false;
 }
 
 void ElasticArms::SetT(double t)
@@ -71,14 +98,24 @@ void ElasticArms::SetArm(unsigned int a, double theta, double phi)
   fdZds[a] = std::cos(theta);
 }
 
+void ElasticArms::StampOf(unsigned int a, double (&in)[7]) const
+{
+  in[0] = fX0;
+  in[1] = fY0;
+  in[2] = fZ0;
+  in[3] = fdXds[a];
+  in[4] = fdYds[a];
+  in[5] = fdZds[a];
+  in[6] = fBeta;
+}
+
 void ElasticArms::UpdateMia()
 {
   // 1 / |projected direction|^2 per view and arm, once per call instead of once per hit.
   fInvNorm.assign(2 * fM, 0.0);
   for (unsigned int a = 0; a < fM; ++a) {
-    const double nx = fdXds[a] * fdXds[a] + fdZds[a] * fdZds[a], ny = fdYds[a] * fdYds[a] + fdZds[a] * fdZds[a];
-    fInvNorm[a] = nx > 0 ? 1 / nx : 0;
-    fInvNorm[fM + a] = ny > 0 ? 1 / ny : 0;
+    fInvNorm[a] = InvNorm(fdXds[a], fdZds[a]);
+    fInvNorm[fM + a] = InvNorm(fdYds[a], fdZds[a]);
   }
   for (unsigned int i = 0; i < fN; ++i) {
     double u0;
@@ -94,25 +131,31 @@ void ElasticArms::UpdateMia()
     std::vector<double>& mrow = fMia[i];
     std::vector<double>& erow = fExpBetaMia[i];
     for (unsigned int a = 0; a < fM; ++a) {
-      const double dua = (*du)[a], dza = fdZds[a];
-      const double p = du_i * dua + dz_i * dza;
-      double m;
-      if (p > 0) {
-        // The squared distance from the arm's line through the vertex (p > 0 implies a
-        // non-zero projected direction).
-        const double cross = dz_i * dua - du_i * dza;
-        m = w * cross * cross * inv[a];
-      }
-      else {
-        m = w * (du_i * du_i + dz_i * dz_i);
-        if (m > 1) m *= m;
-      }
+      const double m = Distance(du_i, dz_i, w, (*du)[a], fdZds[a], inv[a]);
       mrow[a] = m;
-      // exp underflows to exactly 0 beyond 746; skipping the call there changes nothing.
-      const double x = fBeta * m;
-      erow[a] = x < 746 ? std::exp(-x) : 0.0;
+      erow[a] = ExpMinus(fBeta * m);
     }
   }
+  for (unsigned int a = 0; a < fM; ++a) {
+    StampOf(a, fStamp[a].in);
+    fStamp[a].valid = true;
+  }
+}
+
+void ElasticArms::UpdateMiaArm(unsigned int a)
+{
+  const double invx = InvNorm(fdXds[a], fdZds[a]), invy = InvNorm(fdYds[a], fdZds[a]);
+  const double dxa = fdXds[a], dya = fdYds[a], dza = fdZds[a];
+  for (unsigned int i = 0; i < fN; ++i) {
+    const int v = fView[i];
+    if (v != 0 && v != 1) BadView();
+    const double du_i = fXorY[i] - (v == 0 ? fX0 : fY0), dz_i = fZ[i] - fZ0;
+    const double m = Distance(du_i, dz_i, fWsqr[i], v == 0 ? dxa : dya, dza, v == 0 ? invx : invy);
+    fMia[i][a] = m;
+    fExpBetaMia[i][a] = ExpMinus(fBeta * m);
+  }
+  StampOf(a, fStamp[a].in);
+  fStamp[a].valid = true;
 }
 
 void ElasticArms::UpdateVia()
@@ -158,7 +201,28 @@ void ElasticArms::UpdateDaa()
 
 double ElasticArms::E()
 {
-  UpdateMia();
+  // The columns whose inputs changed, bit for bit; all of them: one pass over the rows.
+  unsigned int nchanged = 0, changed = 0;
+  for (unsigned int a = 0; a < fM; ++a) {
+    double in[7];
+    StampOf(a, in);
+    if (!fStamp[a].valid || std::memcmp(in, fStamp[a].in, sizeof in) != 0) {
+      ++nchanged;
+      changed = a;
+    }
+  }
+  if (nchanged == 1)
+    UpdateMiaArm(changed);
+  else if (nchanged > 1) {
+    if (nchanged == fM)
+      UpdateMia();
+    else
+      for (unsigned int a = 0; a < fM; ++a) {
+        double in[7];
+        StampOf(a, in);
+        if (!fStamp[a].valid || std::memcmp(in, fStamp[a].in, sizeof in) != 0) UpdateMiaArm(a);
+      }
+  }
   UpdateVia();
   UpdateDaa();
   double noise = 0, dist = 0, gap = 0;

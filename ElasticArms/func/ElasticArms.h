@@ -28,10 +28,14 @@ public:
   /// Arm a along (sin th cos ph, sin th sin ph, cos th); requires a < M.
   void SetArm(unsigned int a, double theta, double phi);
 
+  /// Every hit's distance from every arm and its exponential, from the current state.
   void UpdateMia();
   void UpdateVia();
   void UpdateDaa();
-  /// The three updates, then the energy of the current state.
+  /// The three updates, then the energy of the current state. Distances are recomputed only for
+  /// the arms whose direction, the vertex or the temperature changed since they were last
+  /// computed (the same values a full UpdateMia gives: a grid search or a gradient step moves
+  /// one arm at a time).
   double E();
 
   unsigned int fN;          ///< number of hits
@@ -54,8 +58,18 @@ public:
   std::vector<double> fdXds, fdYds, fdZds;  ///< unit direction of each arm
 
 private:
+  /// Column a of fMia and fExpBetaMia from the current state, and its stamp.
+  void UpdateMiaArm(unsigned int a);
+  /// The inputs column a was computed from: vertex, direction, beta.
+  struct Stamp {
+    double in[7];
+    bool valid;
+  };
+  void StampOf(unsigned int a, double (&in)[7]) const;
+
   std::vector<double> fScratch;  ///< per-view sums and minima of UpdateDaa
   std::vector<double> fInvNorm;  ///< 1 / |(du, dz)|^2 per view and arm, for UpdateMia
+  std::vector<Stamp> fStamp;     ///< per arm; hits changed: none valid
 };
 
 }  // namespace earms

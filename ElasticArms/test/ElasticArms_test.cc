@@ -97,6 +97,62 @@ TEST(ElasticArms, VertexMoveUpdatesOnlyTheVertexDistances)
   EXPECT_NE(arms.E(), e);
 }
 
+// E() recomputes only the distances whose arm, vertex or temperature moved: after every kind of
+// move its state is bit for bit that of a model set up afresh in the moved state.
+TEST(ElasticArms, RecomputesWhatMovedAsAFreshModelWould)
+{
+  const unsigned int n = 12, m = 3;
+  const auto setHits = [&](ElasticArms& arms) {
+    for (unsigned int i = 0; i < n; ++i) arms.SetHit(i, 5.0 * i - 20, 0.7 * i - 3 + (i % 3), 1 + 0.1 * i, i % 2);
+  };
+  struct State {
+    double x, y, z, t;
+    double th[m], ph[m];
+  };
+  ElasticArms moving(n, m, 4, 30);
+  setHits(moving);
+  State s{1, -2, 3, 9, {0.3, 1.2, 2.5}, {0.1, 2.0, -1.0}};
+  const auto apply = [&](ElasticArms& arms, const State& st) {
+    arms.SetT(st.t);
+    arms.SetVertex(st.x, st.y, st.z);
+    for (unsigned int a = 0; a < m; ++a) arms.SetArm(a, st.th[a], st.ph[a]);
+  };
+  struct Move {
+    const char* what;
+    void (*change)(State&);
+  } moves[] = {
+      {"nothing", [](State&) {}},
+      {"one arm", [](State& st) { st.th[1] += 0.2; }},
+      {"another arm", [](State& st) { st.ph[2] -= 0.4; }},
+      {"two arms", [](State& st) { st.th[0] += 0.1; st.ph[1] += 0.1; }},
+      {"the vertex", [](State& st) { st.z += 2; }},
+      {"the temperature", [](State& st) { st.t = 2; }},
+      {"one arm back", [](State& st) { st.th[1] -= 0.2; }},
+  };
+  apply(moving, s);
+  moving.E();
+  for (const auto& mv : moves) {
+    mv.change(s);
+    apply(moving, s);
+    const double e = moving.E();
+    ElasticArms fresh(n, m, 4, 30);
+    setHits(fresh);
+    apply(fresh, s);
+    EXPECT_EQ(e, fresh.E()) << mv.what;
+    EXPECT_EQ(moving.fMia, fresh.fMia) << mv.what;
+    EXPECT_EQ(moving.fExpBetaMia, fresh.fExpBetaMia) << mv.what;
+    EXPECT_EQ(moving.fVia, fresh.fVia) << mv.what;
+  }
+  // Hits changed under unchanged arms: every distance is recomputed.
+  moving.SetHit(0, 40, 1, 1, 1);
+  ElasticArms fresh(n, m, 4, 30);
+  setHits(fresh);
+  fresh.SetHit(0, 40, 1, 1, 1);
+  apply(fresh, s);
+  EXPECT_EQ(moving.E(), fresh.E());
+  EXPECT_EQ(moving.fMia, fresh.fMia);
+}
+
 TEST(ElasticArmsDeathTest, OutOfRangeIndices)
 {
   ElasticArms arms(1, 1, 1, 30);
