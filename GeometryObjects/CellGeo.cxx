@@ -1,5 +1,7 @@
 #include "GeometryObjects/CellGeo.h"
 
+#include <cmath>
+
 #include "GeometryObjects/PlaneGeo.h"
 #include "TGeoBBox.h"
 #include "TGeoMatrix.h"
@@ -25,12 +27,26 @@ CellGeo::CellGeo(std::vector<const TGeoNode*>& nodes, int depth)
   fHalfW = box->GetDX();
   fHalfD = box->GetDY();
   fHalfL = box->GetDZ();
+  CacheCenter();
+}
+
+void CellGeo::CacheCenter()
+{
+  const double origin[3] = {0, 0, 0};
+  fGeoMatrix->LocalToMaster(origin, fCenter);
 }
 
 CellGeo::~CellGeo() = default;
 
 void CellGeo::GetCenter(double* xyz, double localz) const
 {
+  // The centre itself, as the matrix gives it (a negative zero goes through the matrix).
+  if (localz == 0 && !std::signbit(localz)) {
+    xyz[0] = fCenter[0];
+    xyz[1] = fCenter[1];
+    xyz[2] = fCenter[2];
+    return;
+  }
   const double local[3] = {0, 0, localz};
   fGeoMatrix->LocalToMaster(local, xyz);
 }
@@ -66,12 +82,14 @@ void CellGeo::TranslateCell(TGeoCombiTrans* t)
   *fGeoMatrix = *fGeoMatrixOriginal;
   fGeoMatrix->MultiplyLeft(t);
   fIsOriginal = false;
+  CacheCenter();
 }
 
 void CellGeo::RestoreOriginal()
 {
   *fGeoMatrix = *fGeoMatrixOriginal;
   fIsOriginal = true;
+  CacheCenter();
 }
 
 }  // namespace geo

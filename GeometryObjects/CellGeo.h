@@ -55,6 +55,8 @@ private:
   std::unique_ptr<TGeoHMatrix> fGeoMatrixOriginal;
   bool fIsOriginal;
   double fHalfW, fHalfD, fHalfL;  // read once from the cell's box
+  double fCenter[3];              // the current matrix's image of the local origin (the look-up of most callers)
+  void CacheCenter();
 };
 
 }  // namespace geo
