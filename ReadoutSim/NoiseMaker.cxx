@@ -34,7 +34,7 @@ NoiseMaker::~NoiseMaker() = default;
 double NoiseMaker::GetCurrentNoise(CLHEP::RandGaussQ& gauss)
 {
   if (fNeedInit) Init(gauss);
-  const double c = fTread / (fTread + fTfall) * gauss.fire() + fTfall / (fTread + fTfall) * fLastCDraw;
+  const double c = fCNew * gauss.fire() + fCLast * fLastCDraw;
   fLastCDraw = c;
   return fCurrentNoiseScale * c;
 }
@@ -42,7 +42,7 @@ double NoiseMaker::GetCurrentNoise(CLHEP::RandGaussQ& gauss)
 double NoiseMaker::GetVoltageNoise(CLHEP::RandGaussQ& gauss)
 {
   if (fNeedInit) Init(gauss);
-  const double v = fTread / (fTread + fTrise) * gauss.fire() + fTrise / (fTread + fTrise) * fLastVDraw;
+  const double v = fVNew * gauss.fire() + fVLast * fLastVDraw;
   fLastVDraw = v;
   return fVoltageNoiseScale * v;
 }
@@ -74,6 +74,10 @@ void NoiseMaker::Init(CLHEP::RandGaussQ& gauss)
   fTrise = fASICRiseTime;
   fTfall = fASICFallTime;
   fTread = fClocktick * fNumClockticksPerDigitization * fFPGA_DCS_LookbackSamples;
+  fCNew = fTread / (fTread + fTfall);
+  fCLast = fTfall / (fTread + fTfall);
+  fVNew = fTread / (fTread + fTrise);
+  fVLast = fTrise / (fTread + fTrise);
   fCurrentNoiseScale = fVoltageNoiseScale = 1;
   fLastCDraw = fLastVDraw = 0;
 
@@ -111,11 +115,19 @@ void DigitiseTrace(double* trace, const CommonParameters& p, int offset, double 
 {
   const int N = p.fNumClockticksInSpill, D = p.fNumClockticksPerDigitization;
   const double baseline = p.fASICBaselineInADCCounts, toADC = noiseScale * 4095 / p.fADCMaxPE;
-  for (int k = 0; k < N; ++k) {
-    double v = trace[k] + baseline;
-    if (k % D == offset) v += noise.GetNoise(gauss) * toADC;
+  const auto finish = [](double v) {
     v = std::trunc(v);
-    trace[k] = v < 0 ? 0 : (v > 4095 ? 4095 : v);
+    return v < 0 ? 0 : (v > 4095 ? 4095 : v);
+  };
+  // The digitisation ticks k = offset, offset + D, ... (k mod D = offset) without a division per tick.
+  int next = offset >= 0 && offset < D ? offset : N;
+  for (int k = 0; k < N; ++k) {
+    if (k == next) {
+      trace[k] = finish(trace[k] + baseline + noise.GetNoise(gauss) * toADC);
+      next += D;
+    }
+    else
+      trace[k] = finish(trace[k] + baseline);
   }
 }
 

@@ -52,6 +52,9 @@ private:
   double fTrise = 0;
   double fTfall = 0;
   double fTread = 0;
+  // The filters' weights of a new draw and of the last value, Tread/(Tread+T) and T/(Tread+T)
+  // for the current (fall time) and voltage (rise time) components, set with the times.
+  double fCNew = 0, fCLast = 0, fVNew = 0, fVLast = 0;
   double fVoltageNoiseDensity;
   double fDetectorCapacitance;
   double fLeakageCurrent;
