@@ -105,7 +105,60 @@ void InflateXz(const char* in, size_t clen, char* out, size_t ulen, const std::s
 }
 }  // namespace
 
+namespace {
+// Levels 1 to 9 deflate with libdeflate (zlib streams as zlib's deflate makes them, in a third of
+// its time): one compressor per thread and level, kept. The pointers are plain thread-locals, valid
+// to the thread's very end: files still open at exit are written after the owner has freed the
+// compressors (and a compressor made then is left to the exit).
+thread_local libdeflate_compressor* tCompressors[10] = {};
+struct CompressorOwner {
+  ~CompressorOwner() {
+    for (auto*& c : tCompressors) {
+      if (c) libdeflate_free_compressor(c);
+      c = nullptr;
+    }
+  }
+};
+thread_local CompressorOwner tCompressorOwner;
+
+bool DeflateBlocks(const char* in, size_t n, int level, std::vector<char>& out) {
+  libdeflate_compressor*& c = tCompressors[level];
+  if (!c) {
+    c = libdeflate_alloc_compressor(level);
+    (void)&tCompressorOwner;  // its destructor frees them at the thread's end
+  }
+  if (!c) throw FormatError("deflate initialisation failed");
+  const size_t start = out.size();
+  size_t done = 0;
+  while (done < n) {
+    const size_t chunk = std::min(n - done, kMaxZipBlock);
+    const size_t bound = libdeflate_zlib_compress_bound(c, chunk);
+    const size_t pos = out.size();
+    out.resize(pos + kHeader + bound);
+    const size_t clen = libdeflate_zlib_compress(c, in + done, chunk, out.data() + pos + kHeader, bound);
+    if (clen == 0 || clen > kMaxZipBlock) {
+      out.resize(start);
+      return false;
+    }
+    char* h = out.data() + pos;
+    h[0] = 'Z';
+    h[1] = 'L';
+    h[2] = Z_DEFLATED;
+    Put3(h + 3, clen);
+    Put3(h + 6, chunk);
+    out.resize(pos + kHeader + clen);
+    done += chunk;
+  }
+  if (out.size() - start >= n) {
+    out.resize(start);
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
 bool CompressBlocks(const char* in, size_t n, int level, std::vector<char>& out) {
+  if (level >= 1 && level <= 9) return DeflateBlocks(in, n, level, out);
   const size_t start = out.size();
   z_stream zs;
   std::memset(&zs, 0, sizeof zs);
