@@ -1,7 +1,9 @@
-// The identifier's training sample: per slice with an rvp::RVP record and a favourite neutrino
-// interaction, the fifteen inputs under their input names, "type" (1: electron-neutrino charged
-// current with purity >= 0.5; 0: muon-neutrino charged current or neutral current) and "weight"
-// (1). Other slices (cosmic, electron-neutrino of low purity, no truth) are not written.
+// The identifier's training and validation sample: per slice with an rvp::RVP record and a
+// favourite neutrino interaction, the fifteen inputs under their input names, "type" (1:
+// electron-neutrino charged current with purity >= 0.5; 0: muon-neutrino charged current or
+// neutral current), "weight" (1), "cls" (0 the signal, 1 muon-neutrino CC, 2 NC: the validation
+// judges each background apart), "purity" and the record's two outputs "rvp" (Value()) and
+// "rvp12". Other slices (cosmic, electron-neutrino of low purity, no truth) are not written.
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -38,6 +40,10 @@ public:
       fTree->Branch(kRvpInputNames[i], &fValues[i], (std::string(kRvpInputNames[i]) + "/F").c_str());
     fTree->Branch("type", &fType, "type/I");
     fTree->Branch("weight", &fWeight, "weight/F");
+    fTree->Branch("cls", &fClass, "cls/I");
+    fTree->Branch("purity", &fPurity, "purity/F");
+    fTree->Branch("rvp", &fRvp, "rvp/F");
+    fTree->Branch("rvp12", &fRvp12, "rvp12/F");
   }
 
   void analyze(const art::Event& evt) override
@@ -58,17 +64,23 @@ public:
       const int pdg = std::abs(nu.Nu().PdgCode());
       const bool cc = nu.CCNC() == 0;
       if (pdg == 12 && cc && ints.front().purity >= 0.5)
-        fType = 1;
-      else if (!cc || pdg == 14)
-        fType = 0;
+        fClass = 0;
+      else if (cc && pdg == 14)
+        fClass = 1;
+      else if (!cc)
+        fClass = 2;
       else
         continue;
+      fType = fClass == 0 ? 1 : 0;
+      fPurity = float(ints.front().purity);
       const RVP& r = *fmRvp.at(i).front();
       const float v[15] = {float(r.NCells()), r.RecoE(),       r.LongTr(),      r.LongTrFrac(),  r.MipFrac(),
                            r.MipHits(),       r.EPl20Frac(),   r.EFrac2PlWin(), r.EFrac6PlWin(), r.EFrac2SigRd(),
                            float(r.Prongs3D()), r.ProngEBal3D(), float(r.Prongs2D()), r.ProngEBal2D(), r.EIso3Sig()};
       for (int k = 0; k < 15; ++k) fValues[k] = v[k];
       fWeight = 1;
+      fRvp = float(r.Value());
+      fRvp12 = r.RVP12();
       fTree->Fill();
     }
   }
@@ -77,8 +89,8 @@ private:
   std::string fSlicerLabel, fRvpLabel;
   TTree* fTree = nullptr;
   float fValues[15] = {};
-  int fType = 0;
-  float fWeight = 1;
+  int fType = 0, fClass = 0;
+  float fWeight = 1, fPurity = 0, fRvp = 0, fRvp12 = 0;
 };
 
 }  // namespace rvp

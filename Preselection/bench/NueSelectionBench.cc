@@ -3,8 +3,8 @@
 // preselection, the sandbox and the identifier; one time sort of the event's hits for the Michel
 // filter; the plain all-pairs search for the per-slice Michel finder. Times are the framework's
 // per-module real time, so the planting of the event never counts. Run with build/setup.sh
-// sourced (geometry, constants and classifier files are found through FW_SEARCH_PATH and
-// $ONYX_BUILD_DIR/weights).
+// sourced (geometry and constants are found through FW_SEARCH_PATH, the classifier files under
+// $ONYX_SOURCE_DIR/RecVarPID/data).
 //
 // The event: 10^5 hits, of which 50 slices of 400 hits (100 planes x 4 cells about a slice's
 // time) and a noise slice of the rest spread over the detector and 500 us; four two-view tracks
