@@ -4,7 +4,7 @@
 // the energy resolution (mean and RMS of (E - E_true)/E_true) of CalCCE, TrkQEE (quasi-elastic)
 // and TrkNonQEE over the slices the energy validation enters into its difference histograms.
 // Optional minimum figures make the job fail when they are not met.
-// The energy target (Utilities/func/ScaleFigures.h, bootstrap errors): E/E_true of the slices'
+// The energy target (Utilities/func/EnergyTargets.h, the shared 2σ rule): E/E_true of the slices'
 // energy (E, the CalCCE of the record) over every matched contained slice, median within +-3 %
 // and 68 % half-width at most 12 %; with "JudgeTargets" a target missed by more than twice its
 // error ends the job with an exception (samples below "MinTargetEntries" are not judged). The
@@ -24,7 +24,7 @@
 #include "RecoBase/Cluster.h"
 #include "RecoBase/Track.h"
 #include "Utilities/func/MathUtil.h"
-#include "Utilities/func/ScaleFigures.h"
+#include "Utilities/func/EnergyTargets.h"
 #include "art/Framework/Core/EDAnalyzer.h"
 #include "art/Framework/Core/ModuleMacros.h"
 #include "art/Framework/Principal/Event.h"

@@ -1,7 +1,7 @@
 // Judges the energy targets on the samples of several validation jobs at once: reads the tree
 // "<dir>/targets" ("sample", "ratio") of each histogram file, where <dir> is the analyzer's label
 // ("showervalidation", "figures"; every directory holding a "targets" tree is read), pools the
-// values per target and prints the "energy target:" lines of Utilities/func/ScaleFigures.h.
+// values per target and prints the "energy target:" lines of Utilities/func/EnergyTargets.h.
 // Exit status 3 when a judged target is missed by more than twice its error, 1 on a file without
 // such a tree.
 //
@@ -17,7 +17,7 @@
 #include "TKey.h"
 #include "TList.h"
 #include "TTree.h"
-#include "Utilities/func/ScaleFigures.h"
+#include "Utilities/func/EnergyTargets.h"
 
 int main(int argc, char** argv)
 {

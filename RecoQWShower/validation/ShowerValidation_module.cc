@@ -5,7 +5,7 @@
 // RMS/mean of E/E_true, Gaussian-core σ), NueEnergy/E_nu of electron-neutrino CC QE interactions,
 // the median Pi0Mgg of neutral pions with two showers, the IsMuon rate of muons and of electrons,
 // and the best-electron minus photon longitudinal log-likelihood of electrons and of photons.
-// Then the energy targets with their bootstrap errors (Utilities/func/ScaleFigures.h): electrons of
+// Then the energy targets by the shared 2σ rule (Utilities/func/EnergyTargets.h): electrons of
 // 1-3 GeV (single particles), median E/E_true within +-3 % and RMS/mean at most 12 %;
 // electron-neutrino CC interactions, median NueEnergy/E_nu within +-5 % and 68 % half-width at
 // most 15 %; their values also go to the tree "targets" (energy_targets combines job pieces). A
@@ -23,7 +23,7 @@
 #include "RecoQWShower/ShowerTruth.h"
 #include "RecoQWShower/func/SampleFigures.h"
 #include "RecoQWShower/func/ShowerClassify.h"
-#include "Utilities/func/ScaleFigures.h"
+#include "Utilities/func/EnergyTargets.h"
 #include "cetlib_except/exception.h"
 #include "art/Framework/Core/EDAnalyzer.h"
 #include "art/Framework/Core/ModuleMacros.h"

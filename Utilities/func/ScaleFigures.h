@@ -1,11 +1,11 @@
-// Energy-scale figures of a sample of reconstructed/true ratios, with statistical errors, and the
-// rule the validation jobs judge them by. Shared by the energy validations (showers, electron and
-// muon neutrinos, the neutral-pion mass network) so that each figure means the same everywhere.
+// Energy-scale figures of a sample of reconstructed/true ratios, with statistical errors. Shared by
+// the energy validations (showers, electron and muon neutrinos, the neutral-pion mass network) so
+// that each figure means the same everywhere; the targets they are judged against are in
+// Utilities/func/EnergyTargets.h.
 //
 // Figures: the median; the half-width of the central 68 % (16th to 84th percentile, linear between
 // ranks) over the median; RMS over mean. Errors: the standard deviation of the figure over 200
 // bootstrap resamples of the sample (fixed seed, so a sample always gives the same errors).
-// A figure misses its target when it lies outside the target's range by more than twice its error.
 #pragma once
 
 #include <algorithm>
@@ -69,58 +69,6 @@ inline ScaleFigures MeasureScale(std::vector<double> values, unsigned seed = 202
   f.halfWidthError = std::sqrt(vh / resamples);
   f.rmsOverMeanError = std::sqrt(vr / resamples);
   return f;
-}
-
-/// False when `value` lies below `lo` or above `hi` by more than twice `error`.
-inline bool MeetsTarget(double value, double error, double lo, double hi)
-{
-  return value >= lo - 2 * error && value <= hi + 2 * error;
-}
-
-/// The energy targets the validation jobs judge; their samples go into the trees "targets"
-/// (branches "sample", the code below, and "ratio") that energy_targets reads back.
-struct EnergyTarget {
-  int code;
-  const char* name;
-  double lo, hi;   ///< range of the median
-  bool rms;        ///< width figure: RMS/mean (true) or the 68 % half-width over the median
-  double widthMax;
-  /// Why a figure cannot reach its target on this simulation (a constant the reconstruction fixes
-  /// in code, docs/energy-scale.md), or null. Such a figure is printed against its target, marked
-  /// "out of reach", and does not fail the validation; every other figure does when missed.
-  const char* medianOutOfReach = nullptr;
-  const char* widthOutOfReach = nullptr;
-};
-inline constexpr EnergyTarget kEnergyTargets[] = {
-  {1, "electrons 1-3 GeV E/Etrue", 0.97, 1.03, true, 0.12, "shower ECorrMC fixed in code",
-   "transport sampling and the leading record's containment"},
-  {2, "nue CC NueEnergy/Enu", 0.95, 1.05, false, 0.15, "shower ECorrMC and hadronic f(h) fixed in code"},
-  {3, "numu CC contained E/Etrue", 0.97, 1.03, false, 0.12, "CalCCE coefficients fixed in code"},
-};
-
-/// Prints "energy target: <name>: n, median +- error (target) met|MISSED|not judged, width ..."
-/// for the values of target `code`; returns false when a judged figure is missed. Samples of
-/// fewer than `minEntries` values are printed but not judged; an empty one prints nothing.
-inline bool PrintEnergyTarget(int code, const std::vector<double>& values, std::size_t minEntries)
-{
-  const EnergyTarget* t = nullptr;
-  for (const EnergyTarget& e : kEnergyTargets)
-    if (e.code == code) t = &e;
-  if (!t || values.empty()) return true;
-  const ScaleFigures f = MeasureScale(values);
-  const double w = t->rms ? f.rmsOverMean : f.halfWidth, we = t->rms ? f.rmsOverMeanError : f.halfWidthError;
-  const bool judged = f.n >= minEntries;
-  const bool okM = MeetsTarget(f.median, f.medianError, t->lo, t->hi), okW = MeetsTarget(w, we, 0, t->widthMax);
-  const auto verdict = [judged](bool ok, const char* outOfReach) -> std::string {
-    if (!judged) return "not judged";
-    if (ok) return "met";
-    return outOfReach ? std::string("missed, out of reach (") + outOfReach + ")" : "MISSED";
-  };
-  std::printf("energy target: %s: n %zu  median %.3f +- %.3f (target %.2f-%.2f) %s  %s %.3f +- %.3f (target <= %.2f) %s\n",
-              t->name, f.n, f.median, f.medianError, t->lo, t->hi, verdict(okM, t->medianOutOfReach).c_str(),
-              t->rms ? "RMS/mean" : "68% half-width", w, we, t->widthMax, verdict(okW, t->widthOutOfReach).c_str());
-  std::fflush(stdout);
-  return !judged || ((okM || t->medianOutOfReach) && (okW || t->widthOutOfReach));
 }
 
 }  // namespace util

@@ -1,4 +1,4 @@
-#include "Utilities/func/ScaleFigures.h"
+#include "Utilities/func/EnergyTargets.h"
 
 #include <random>
 #include <vector>
@@ -53,6 +53,24 @@ TEST(ScaleFigures, EmptyAndSingleSamples)
   std::vector<double> wide;
   for (int i = 0; i < 51; ++i) wide.push_back(0.5 + i / 50.0);  // half-width about 0.34
   EXPECT_FALSE(util::PrintEnergyTarget(3, wide, 20));
+}
+
+TEST(EnergyTargets, MedianJudgedWithTheErrorOfAMedian)
+{
+  // 101 values evenly over m +- 0.1: 68 % half-width 0.068, error of the median 1.2533 x 0.068 /
+  // sqrt(101) = 0.0085. The slice-energy target (0.97-1.03) has no documented cause: a median
+  // within twice its error of the range passes, one beyond fails; its width is only printed.
+  const auto sample = [](double m) {
+    std::vector<double> v;
+    for (int i = 0; i <= 100; ++i) v.push_back(m - 0.1 + 0.002 * i);
+    return v;
+  };
+  struct Case {
+    double median;
+    bool ok;
+  } cases[] = {{1.00, true}, {1.04, true}, {1.06, false}, {0.96, true}, {0.94, false}};
+  for (const Case& c : cases) EXPECT_EQ(util::PrintEnergyTarget(4, sample(c.median), 20), c.ok) << c.median;
+  EXPECT_TRUE(util::PrintEnergyTarget(4, sample(1.5), 200));  // too few values to judge
 }
 
 TEST(ScaleFigures, TargetMissedOnlyBeyondTwiceTheError)
