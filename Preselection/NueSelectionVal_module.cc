@@ -60,6 +60,9 @@ public:
     fTree->Branch("recoE", &fRecoE, "recoE/F");
     fTree->Branch("longTr", &fLongTr, "longTr/F");
     fTree->Branch("mipFrac", &fMipFrac, "mipFrac/F");
+    // The slice's calorimetric energy (GeV), the figure the preselection's energy window reads: a
+    // run with that window open gives the flow of any window (nue_selection_report --energy-window).
+    fTree->Branch("calE", &fCalE, "calE/F");
   }
 
   void analyze(const art::Event& evt) override
@@ -83,6 +86,7 @@ public:
       if (slice.IsNoise() || slice.NCell() == 0) continue;
       fSlice = int(i);
       fNCell = int(slice.NCell());
+      fCalE = float(slice.CalorimetricEnergy());
       const auto matches = bt->SliceToMCTruth(art::Ptr<rb::Cluster>(slices, i), allHits, true);
       fClass = -1;
       fPurity = 0;
@@ -127,7 +131,7 @@ private:
   std::vector<double> fFiducial;
   TTree* fTree = nullptr;
   int fRun = 0, fEvent = 0, fSlice = 0, fClass = -1, fNCell = 0, fPresel = 0, fVeto = 0;
-  float fPurity = 0, fRvp = -1, fRvp12 = -1, fRecoE = -1, fLongTr = -1, fMipFrac = -1;
+  float fPurity = 0, fRvp = -1, fRvp12 = -1, fRecoE = -1, fLongTr = -1, fMipFrac = -1, fCalE = 0;
 };
 
 }  // namespace presel

@@ -4,9 +4,12 @@
 // signal efficiency with each background's rejection, and the signal efficiency at 90 %
 // rejection of the beam backgrounds (muon-neutrino CC + NC) for the 15-input output and for the
 // 12-input one. Printed between banners; exits 1 when a figure is below its floor, 2 on bad input.
+// "--energy-window LO HI" also asks LO < calE <= HI (GeV, the slice's calorimetric energy) of a
+// preselected slice: on samples run with the preselection's energy window open it gives the flow
+// that window would give, so one run tunes the window (docs/nue-selection.md).
 //
-//   nue_selection_report [--rvp-cut C (0)] [--min-presel-eff F] [--min-cosmic-rejection F]
-//                        [--min-rvp-eff90 F] [--min-cosmics N] FILE...
+//   nue_selection_report [--rvp-cut C (0)] [--energy-window LO HI] [--min-presel-eff F]
+//                        [--min-cosmic-rejection F] [--min-rvp-eff90 F] [--min-cosmics N] FILE...
 // The trained classifiers' outputs lie in -1 ... 1, hence the cut-flow cut of 0.
 #include <algorithm>
 #include <cmath>
@@ -25,7 +28,7 @@ namespace {
 struct Slice {
   int cls;
   bool presel, veto;
-  float rvp, rvp12;
+  float rvp, rvp12, calE;
 };
 
 const char* const kClassNames[4] = {"nue CC (fiducial)", "numu CC", "NC", "cosmic mu"};
@@ -33,13 +36,13 @@ const char* const kClassNames[4] = {"nue CC (fiducial)", "numu CC", "NC", "cosmi
 [[noreturn]] void Usage(const char* why)
 {
   std::fprintf(stderr,
-               "nue_selection_report: %s\nusage: nue_selection_report [--rvp-cut C] [--min-presel-eff F] "
+               "nue_selection_report: %s\nusage: nue_selection_report [--rvp-cut C] [--energy-window LO HI] [--min-presel-eff F] "
                "[--min-cosmic-rejection F] [--min-rvp-eff90 F] [--min-cosmics N] FILE...\n",
                why);
   std::exit(2);
 }
 
-void Read(const std::string& name, std::vector<Slice>& out)
+void Read(const std::string& name, bool needCalE, std::vector<Slice>& out)
 {
   std::unique_ptr<TFile> f(TFile::Open(name.c_str()));
   TTree* tree = f && !f->IsZombie() ? f->Get<TTree>("nueselval/slices") : nullptr;
@@ -48,7 +51,13 @@ void Read(const std::string& name, std::vector<Slice>& out)
     std::exit(2);
   }
   int cls = 0, presel = 0, veto = 0;
-  float rvp = 0, rvp12 = 0;
+  float rvp = 0, rvp12 = 0, calE = 0;
+  if (needCalE && !tree->GetBranch("calE")) {
+    std::fprintf(stderr, "nue_selection_report: \"%s\": tree nueselval/slices has no branch calE (--energy-window)\n",
+                 name.c_str());
+    std::exit(2);
+  }
+  if (needCalE) tree->SetBranchAddress("calE", &calE);
   tree->SetBranchAddress("cls", &cls);
   tree->SetBranchAddress("presel", &presel);
   tree->SetBranchAddress("veto", &veto);
@@ -56,7 +65,7 @@ void Read(const std::string& name, std::vector<Slice>& out)
   tree->SetBranchAddress("rvp12", &rvp12);
   for (Long64_t i = 0; i < tree->GetEntries(); ++i) {
     tree->GetEntry(i);
-    out.push_back({cls, presel != 0, veto != 0, rvp, rvp12});
+    out.push_back({cls, presel != 0, veto != 0, rvp, rvp12, calE});
   }
 }
 
@@ -96,6 +105,8 @@ int main(int argc, char** argv)
 {
   double rvpCut = 0.0, minPresel = -1, minCosmicRej = -1, minEff90 = -1;
   long minCosmics = 0;
+  bool window = false;
+  double eLow = 0, eHigh = 0;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -107,6 +118,12 @@ int main(int argc, char** argv)
       return v;
     };
     if (a == "--rvp-cut") rvpCut = value();
+    else if (a == "--energy-window") {
+      window = true;
+      eLow = value();
+      eHigh = value();
+      if (!(eLow < eHigh)) Usage("--energy-window needs LO < HI");
+    }
     else if (a == "--min-presel-eff") minPresel = value();
     else if (a == "--min-cosmic-rejection") minCosmicRej = value();
     else if (a == "--min-rvp-eff90") minEff90 = value();
@@ -116,7 +133,9 @@ int main(int argc, char** argv)
   }
   if (files.empty()) Usage("no input file");
   std::vector<Slice> slices;
-  for (const std::string& f : files) Read(f, slices);
+  for (const std::string& f : files) Read(f, window, slices);
+  if (window)
+    for (Slice& s : slices) s.presel = s.presel && s.calE > eLow && s.calE <= eHigh;
 
   long all[4] = {}, presel[4] = {}, veto[4] = {}, rvp[4] = {};
   for (const Slice& s : slices) {
@@ -130,6 +149,7 @@ int main(int argc, char** argv)
   }
   std::printf("==================== electron-neutrino selection ====================\n");
   std::printf("%zu slices from %zu file(s); cut flow (slices):\n", slices.size(), files.size());
+  if (window) std::printf("preselected: the files' preselection and %g < calE <= %g GeV\n", eLow, eHigh);
   std::printf("%-20s %8s %10s %8s %10s\n", "class", "all", "presel", "veto", "rvp>cut");
   for (int c = 0; c < 4; ++c)
     std::printf("%-20s %8ld %10ld %8ld %10ld\n", kClassNames[c], all[c], presel[c], veto[c], rvp[c]);
