@@ -124,7 +124,7 @@ train() {
 }
 
 step_pi0() {
-  cp "$build/weights/pi0BDT_20130114.weights.xml" "$work/"
+  cp "$here/Calibration/data/pi0BDT_20130114.weights.xml" "$work/"
   pieces pi0 pi0_mass_sample_fd.fcl "$npi0" 390000
   pieces pi0check pi0_mass_check_fd.fcl "$ncheck" 391000
   local args=() f started
