@@ -1,22 +1,22 @@
 #!/bin/bash
 # The identification study's job cases on a few single electrons, with identity H-matrices and
-# zero means written here (they shadow the build's files on FW_SEARCH_PATH): the report and the
+# zero means written here (they shadow the committed files on FW_SEARCH_PATH): the report and the
 # trees; each missing file and a short matrix file ending the job with "UnresolvedMatrix"; the
 # "fuzzykvertex" label read from instance "Tracks3D" (which no module puts); JSROOT reading the
 # trees and histograms.
 #   hmatrix_study_cases.sh <art> <hmatrix_pass_fractions> <work_dir> <jsroot verify.mjs> <expect.json>
 set -euo pipefail
 art=$1 reader=$2 work=$3 verify=$4 expect=$5
-mkdir -p "$work/fixtures/HMatrixE"
+mkdir -p "$work/fixtures/HMatrixE/data"
 cd "$work"
 identity() { awk -v n="$1" 'BEGIN { for (i = 0; i < n; ++i) { for (j = 0; j < n; ++j) printf "%d ", (i == j); print "" } }'; }
 zeros() { awk -v n="$1" 'BEGIN { for (i = 0; i < n; ++i) printf "0 "; print "" }'; }
-identity 21 > fixtures/HMatrixE/hmatrix_long_fd.txt
-identity 42 > fixtures/HMatrixE/hmatrix_trans_fd.txt
-identity 55 > fixtures/HMatrixE/hmatrix_comb_fd.txt
-zeros 21 > fixtures/HMatrixE/hmatrix_long_means_fd.txt
-zeros 42 > fixtures/HMatrixE/hmatrix_trans_means_fd.txt
-zeros 55 > fixtures/HMatrixE/hmatrix_comb_means_fd.txt
+identity 21 > fixtures/HMatrixE/data/hmatrix_long_fd.txt
+identity 42 > fixtures/HMatrixE/data/hmatrix_trans_fd.txt
+identity 55 > fixtures/HMatrixE/data/hmatrix_comb_fd.txt
+zeros 21 > fixtures/HMatrixE/data/hmatrix_long_means_fd.txt
+zeros 42 > fixtures/HMatrixE/data/hmatrix_trans_means_fd.txt
+zeros 55 > fixtures/HMatrixE/data/hmatrix_comb_means_fd.txt
 echo "1 0 0 1" > fixtures/HMatrixE/short.txt
 export FW_SEARCH_PATH="$work/fixtures${FW_SEARCH_PATH:+:$FW_SEARCH_PATH}"
 failures=0
