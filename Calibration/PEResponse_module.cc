@@ -1,6 +1,8 @@
 // Photo-electron response of the calibration hits of tracks: one "HitTree" row per hit (address,
 // PE, position along the cell, path, timing), PE spectra in 15 slices of position per view, a
-// per-run map of the pixel thresholds and the total live time of the exposure.
+// per-run map of the pixel thresholds and the total live time of the exposure. "FillTruth" (default
+// false) adds a last branch "truemev", the hit's true deposit (MeV; 0 without truth), for the
+// attenuation fit's truth-weighted mode on simulation (atten_fit --truth).
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +48,7 @@ private:
   std::string fQualAvgLabel;
   std::string fQualBadLabel;
   bool fFillHitTree;  ///< required, unused: the tree is always filled
+  bool fFillTruth;
 
   TH1F* fAll = nullptr;
   TH1F* fExp = nullptr;
@@ -54,7 +57,7 @@ private:
   TTree* fTree = nullptr;
 
   int fRun, fSubRun, fEvent, fPlane, fCell, fDiblock, fDcm, fApd, fPixel, fView;
-  float fPe, fW, fPath, fTns, fReadDist, fFlightDist;
+  float fPe, fW, fPath, fTns, fReadDist, fFlightDist, fTrueMeV;
   bool fIsXYAdj, fIsZAdj, fIsAvg, fIsBadTrk, fIsBad;
   int fTrkPlanes;
   std::vector<TH2F*> fThreshHists;
@@ -71,7 +74,8 @@ PEResponse::PEResponse(const fhicl::ParameterSet& pset)
       fQualZLabel(pset.get<std::string>("QualZLabel")),
       fQualAvgLabel(pset.get<std::string>("QualAvgLabel")),
       fQualBadLabel(pset.get<std::string>("QualBadLabel")),
-      fFillHitTree(pset.get<bool>("FillHitTree"))
+      fFillHitTree(pset.get<bool>("FillHitTree")),
+      fFillTruth(pset.get<bool>("FillTruth", false))
 {
   SetDefault();
 }
@@ -98,6 +102,7 @@ void PEResponse::beginJob()
   const std::pair<const char*, bool*> flags[] = {{"isxyadj", &fIsXYAdj}, {"iszadj", &fIsZAdj}, {"isavg", &fIsAvg},
                                                  {"isbadtrk", &fIsBadTrk}, {"isbad", &fIsBad}};
   for (const auto& [name, addr] : flags) fTree->Branch(name, addr, (std::string(name) + "/O").c_str(), 32000);
+  if (fFillTruth) fTree->Branch("truemev", &fTrueMeV, "truemev/F", 32000);
 }
 
 void PEResponse::beginRun(const art::Run& run)
@@ -132,7 +137,7 @@ void PEResponse::beginRun(const art::Run& run)
 void PEResponse::SetDefault()
 {
   fIsXYAdj = fIsZAdj = fIsAvg = fIsBadTrk = fIsBad = false;
-  fPe = fW = fPath = fTns = fReadDist = fFlightDist = -5;
+  fPe = fW = fPath = fTns = fReadDist = fFlightDist = fTrueMeV = -5;
   fRun = fSubRun = fEvent = fPlane = fCell = fDiblock = fDcm = fApd = fPixel = fView = -5;
   fTrkPlanes = -5;
 }
@@ -174,6 +179,7 @@ void PEResponse::analyze(const art::Event& evt)
         fView = int(h->View());
         fIsBad = badChans->IsBad(fPlane, fCell);
         fPe = h->PE();
+        fTrueMeV = h->TrueMeV();
         if (fIsXYAdj && fPlane <= 127 && fTrkPlanes > 20) {
           fAll->Fill(fPe);
           for (int i = 0; i < 15; ++i)

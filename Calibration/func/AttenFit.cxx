@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -11,12 +12,31 @@
 namespace calib {
 
 AttenProfile::AttenProfile(double cellLength, int nbins)
-    : fL(cellLength), fSum(nbins, 0), fSum2(nbins, 0), fCount(nbins, 0)
+    : fL(cellLength), fSum(nbins, 0), fSum2(nbins, 0), fTrue(nbins, 0), fTrue2(nbins, 0), fCross(nbins, 0),
+      fCount(nbins, 0)
 {
+}
+
+void AttenProfile::FillTruth(double w, double pe, double trueMeV)
+{
+  if (fPlain) throw std::logic_error("AttenProfile: a truth-weighted fill of a profile of pe / path");
+  fTruth = true;
+  const int nbins = int(fCount.size());
+  const int b = int(std::floor((w + fL / 2) / fL * nbins));
+  if (b < 0 || b >= nbins || !(trueMeV > 0)) return;
+  fSum[b] += pe;
+  fSum2[b] += pe * pe;
+  fTrue[b] += trueMeV;
+  fTrue2[b] += trueMeV * trueMeV;
+  fCross[b] += pe * trueMeV;
+  ++fCount[b];
+  ++fN;
 }
 
 void AttenProfile::Fill(double w, double pePerCm)
 {
+  if (fTruth) throw std::logic_error("AttenProfile: a pe / path fill of a truth-weighted profile");
+  fPlain = true;
   const int nbins = int(fCount.size());
   const int b = int(std::floor((w + fL / 2) / fL * nbins));
   if (b < 0 || b >= nbins) return;
@@ -33,6 +53,14 @@ std::vector<AttenProfile::Bin> AttenProfile::Populated() const
   for (int b = 0; b < nbins; ++b) {
     const long n = fCount[b];
     if (n < 2) continue;
+    if (fTruth) {
+      // r = Σpe / Σtrue; its variance Σ(pe - r true)² / ((n - 1) n mean(true)²).
+      const double r = fSum[b] / fTrue[b], meanTrue = fTrue[b] / n;
+      const double resid = std::max(0.0, fSum2[b] - 2 * r * fCross[b] + r * r * fTrue2[b]) / (n - 1);
+      bins.push_back({-fL / 2 + (b + 0.5) * fL / nbins, fReference * r,
+                      fReference * std::sqrt(resid / n) / meanTrue, n});
+      continue;
+    }
     const double mean = fSum[b] / n;
     const double var = std::max(0.0, (fSum2[b] - n * mean * mean) / (n - 1));
     bins.push_back({-fL / 2 + (b + 0.5) * fL / nbins, mean, std::sqrt(var / n), n});

@@ -9,28 +9,42 @@
 
 namespace calib {
 
-/// Sums of pe/path per bin of the curve coordinate over [-L/2, L/2].
+/// Sums of pe/path per bin of the curve coordinate over [-L/2, L/2]; or, truth-weighted (on
+/// simulation), photo-electrons per true deposit: a bin's value is then reference × Σpe / Σtrue,
+/// the PE per cm of a hit depositing `reference` MeV per cm. The calibration hits' selection
+/// (both neighbours in the plane hit) keeps, where the light is low, more hits with extra
+/// deposit: their mean true MeV per estimated cm rises there, and a curve of pe / path takes that
+/// rise for attenuation (calibrated energies too low there by the same factor). A profile holds
+/// one kind of fill.
 class AttenProfile {
 public:
   AttenProfile() = default;
   AttenProfile(double cellLength, int nbins);
   /// Adds one hit's pe / path at curve coordinate w (cm); outside the cell it is dropped.
   void Fill(double w, double pePerCm);
+  /// Adds one hit's pe and true deposit (MeV, > 0) at curve coordinate w (cm).
+  void FillTruth(double w, double pe, double trueMeV);
+  /// The deposit per cm (MeV/cm) a truth-weighted profile's bins are scaled to.
+  void SetReference(double mevPerCm) { fReference = mevPerCm; }
+  bool TruthWeighted() const { return fTruth; }
   long NHits() const { return fN; }
 
   struct Bin {
     double w, mean, error;  ///< bin centre (cm), mean PE/cm, its standard error
     long n;
   };
-  /// Bins with at least two hits, ascending w.
+  /// Bins with at least two hits, ascending w (truth-weighted: the error of the ratio estimator).
   std::vector<Bin> Populated() const;
   double CellLength() const { return fL; }
 
 private:
   double fL = 0;
   std::vector<double> fSum, fSum2;
+  std::vector<double> fTrue, fTrue2, fCross;  ///< truth-weighted: Σtrue, Σtrue², Σpe·true
   std::vector<long> fCount;
   long fN = 0;
+  bool fTruth = false, fPlain = false;
+  double fReference = 1;
 };
 
 /// Fits `profile` into `curve` (initialised, no roll-off: edges at half the cell length,

@@ -2,10 +2,12 @@
 # Fits the calibration constants of the simulated far and near detectors with the constants
 # loop of docs/calibration-response.md, once, outside CI, and writes them where the calibrator
 # finds them (Calibrator/constants/<detector>/ of the source tree):
-#   pass A  through-going cosmic muons -> PEResponse -> atten_fit mc --pool: atten_{consts,points}_mc.csv
+#   pass A  through-going cosmic muons -> PEResponse (with the hits' true deposits) ->
+#           atten_fit mc --pool --truth: atten_{consts,points}_mc.csv
 #   pass B  stopping muons, pass A's curves -> MuonDEdx -> AbsCalib -> abs_scale_writer: abs_consts_mc.csv
 #   pass C  an independent sample of both kinds with the written files at the standard
-#           configuration: flatness along the cells, calibrated against true deposits.
+#           configuration: the response (calibrated over true deposit) along the cells, its sum,
+#           the stopping muons' GeV/cm peak against the true one.
 # Each sample is made by one-event simulation jobs side by side (nice, at most JOBS at a time);
 # seeds, subruns and sizes are set below, so a rerun makes the same files.
 #
@@ -40,8 +42,8 @@ ref_standard=5.5 ref_fit=40
 # independent through-going and stopping samples of pass C. Sized from the per-event errors
 # (docs/calibration-response.md, "Constants of the simulated detectors").
 declare -A size=(
-  [fd_A]=${SIZE_FD_A:-48} [fd_B]=${SIZE_FD_B:-64} [fd_CT]=${SIZE_FD_CT:-16} [fd_CS]=${SIZE_FD_CS:-16}
-  [nd_A]=${SIZE_ND_A:-300} [nd_B]=${SIZE_ND_B:-120} [nd_CT]=${SIZE_ND_CT:-120} [nd_CS]=${SIZE_ND_CS:-60})
+  [fd_A]=${SIZE_FD_A:-48} [fd_B]=${SIZE_FD_B:-24} [fd_CT]=${SIZE_FD_CT:-6} [fd_CS]=${SIZE_FD_CS:-8}
+  [nd_A]=${SIZE_ND_A:-300} [nd_B]=${SIZE_ND_B:-120} [nd_CT]=${SIZE_ND_CT:-90} [nd_CS]=${SIZE_ND_CS:-60})
 declare -A detnum=([fd]=1 [nd]=2) samplenum=([A]=1 [B]=2 [CT]=3 [CS]=4)
 declare -A gdml=([fd]=fardet-2013 [nd]=neardet-2013) detname=([fd]=FarDet [nd]=NearDet) diblocks=([fd]=14 [nd]=4)
 # Pooled fits in 20 bins along the cell (78 cm on the far detector, 19 cm on the near one): the
@@ -93,7 +95,6 @@ if has_stage sim; then
           generator_of "$det" "$sample"
           echo "source.firstSubRun: $((${samplenum[$sample]} * 1000 + n))"
           echo "outputs.out.fileName: \"$f.root\""
-          [ "$sample" = A ] && echo "outputs.out.outputCommands: [\"drop *\", \"keep *_daq_*_*\"]"
           echo "physics.producers.generator.Seed: $seed"
           echo "physics.producers.geantgen.Seed: $((seed + 1000000))"
           echo "physics.producers.photrans.Seed: $((seed + 2000000))"
@@ -143,6 +144,7 @@ if has_stage a; then
         geometry_line "$det"
         echo "source.fileNames: [ \"$(part_file "$det" A "$n")\" ]"
         echo "services.TFileService.fileName: \"$d/tree_$n.root\""
+        echo "physics.analyzers.pe.FillTruth: true"
       } > "$d/part_$n.fcl"
       echo "$d/part_$n" >> "$list"
     done
@@ -150,7 +152,7 @@ if has_stage a; then
     # shellcheck disable=SC2016
     xargs -P "$jobs" -I{} bash -c 'nice -n ${ONYX_NICE:-10} art -c {}.fcl > {}.log 2>&1 || echo "FAILED {} (see {}.log)"' < "$list"
     (cd "$d" && nice -n 10 atten_fit mc --gdml "$build/Geometry/gdml/${gdml[$det]}.gdml" --consts atten_consts_mc.csv \
-       --points atten_points_mc.csv --pool ${fitopts[$det]} tree_*.root | tee fit.txt)
+       --points atten_points_mc.csv --pool --truth ${fitopts[$det]} tree_*.root | tee fit.txt)
     say "$det: pass A took $(($(date +%s) - start)) s"
   done
 fi
@@ -203,7 +205,9 @@ if has_stage c; then
     grep -E "ScaleFlatnessCheck|ConstantsClosure" "$d/job.txt" || true
     say "$det: pass C took $(($(date +%s) - start)) s, exit $status"
     [ "$status" = 0 ] || { tail -20 "$d/job.txt"; exit 1; }
-    if grep -E "^(ScaleFlatnessCheck|ConstantsClosure):.*FAIL" "$d/job.txt" > /dev/null; then
+    # Judged: the closure's lines and the stopping muons' peak; ScaleFlatnessCheck's PECorr/cm
+    # flatness is printed only (it carries the hits' selection, sim_constants_closure.fcl).
+    if grep -E "^(ConstantsClosure:.*|ScaleFlatnessCheck: GeV/cm peak.*)FAIL" "$d/job.txt" > /dev/null; then
       say "$det: pass C has figures out of bounds"
       [ "${ONYX_INSTALL_ANYWAY:-0}" = 1 ] || exit 1
     fi

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "Calibration/func/AttenFit.h"
@@ -54,6 +55,42 @@ TEST(AttenFit, CurveGivesBackTheBinMeans)
       EXPECT_NEAR(value / b.mean, 1, 1e-4) << c.what << " at w = " << b.w;
     }
   }
+}
+
+// The calibration hits' selection keeps, where the light is low, more hits with extra deposit: the
+// true MeV per estimated cm rises by 10 % towards the far end while the light per MeV follows the
+// fibre. A pe / path profile takes that rise for light; the truth-weighted one gives back the light
+// per MeV, scaled to the reference deposit per cm, and the fitted curve follows it.
+TEST(AttenFit, TruthWeightedProfileFollowsTheLightPerDeposit)
+{
+  const double L = 1560, path = 4, reference = 2.0;
+  const int bins = 20;
+  calib::AttenProfile plain(L, bins), truth(L, bins);
+  truth.SetReference(reference);
+  for (int b = 0; b < bins; ++b) {
+    const double w = -L / 2 + (b + 0.5) * L / bins;
+    const double perCm = reference * (1 + 0.1 * (0.5 - w / L));  // 1.10 x at the far end, 1.00 at the readout
+    for (int k = 0; k < 40; ++k) {
+      const double mev = perCm * path * (1 + 0.3 * ((k % 2) ? 1 : -1) * ((k / 2) % 4) / 3.0);  // mean 1
+      const double pe = TwoExponentials(w, L) / reference * mev;  // light per MeV times the deposit
+      plain.Fill(w, pe / path);
+      truth.FillTruth(w, pe, mev);
+    }
+  }
+  truth.FillTruth(0, 50, 0);  // no deposit: left out
+  EXPECT_EQ(truth.NHits(), 40L * bins);
+  const auto first = plain.Populated().front(), last = plain.Populated().back();
+  EXPECT_GT(first.mean / TwoExponentials(first.w, L), 1.09) << "pe / path takes the deposit's rise for light";
+  EXPECT_NEAR(last.mean / TwoExponentials(last.w, L), 1.0025, 0.003);
+  calib::AttenCurve curve;
+  ASSERT_TRUE(calib::FitAttenuation(truth, curve));
+  for (const calib::AttenProfile::Bin& b : truth.Populated()) {
+    EXPECT_NEAR(b.mean / TwoExponentials(b.w, L), 1, 1e-9) << "w = " << b.w;
+    EXPECT_LT(b.error / b.mean, 1e-5) << "pe proportional to the deposit: no spread of the ratio";
+    EXPECT_NEAR(curve.MeanPEPerCmAt(b.w) / b.mean, 1, 1e-4) << "w = " << b.w;
+  }
+  EXPECT_THROW(truth.Fill(0, 5), std::logic_error);
+  EXPECT_THROW(plain.FillTruth(0, 5, 1), std::logic_error);
 }
 
 TEST(AttenFit, TooFewBinsIsNoFit)

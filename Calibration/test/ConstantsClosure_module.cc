@@ -1,11 +1,16 @@
 // Closure of fitted calibration constants on through-going muons (tracks whose lower end lies
-// within 50 cm of a face): with the calibrator as configured, the XY-quality calibration hits
-// give PECorr/cm flat along the cell (10 bins of the curve coordinate per view, each bin with at
-// least "MinBinHits" hits within "FlatTolerance" of the mean over those bins), and the sum of
-// their calibrated GeV equals the sum of their true deposits within "DepositTolerance" (hits
-// without a true deposit left out). The peaks of GeV/cm and true MeV/cm (the scale analyzer's
+// within 50 cm of a face): with the calibrator as configured, the XY-quality calibration hits'
+// response, calibrated GeV over true deposit, is flat along the cell (10 bins of the curve
+// coordinate per view, each bin with at least "MinBinHits" hits within "FlatTolerance" of the
+// view's response), and the sum of their calibrated GeV equals the sum of their true deposits
+// within "DepositTolerance" (hits without a true deposit left out). PECorr/cm along the cell is
+// printed beside it: the hits' selection (both neighbours in the plane hit) keeps more hits with
+// extra deposit where the light is low, so their true MeV per cm, and with it a right
+// calibration's PECorr/cm, rises towards the far end (docs/calibration-response.md). The peaks of GeV/cm and true MeV/cm (the scale analyzer's
 // fits) are printed beside the sums. "Figures" names a text file for the closure plots: one line
 // per view and bin, "view bin w_fraction pecorr_per_cm_relative hits gev_over_true true_hits".
+// "HitDump" names a text file of the hits themselves, one line each: "view plane cell
+// w_fraction path pe pecorr gev true_mev true_pe poisson_lambda read_dist".
 // Prints the figures; fails the job when one is out of bounds, unless "Judge" is false (then
 // the lines out of bounds end in "FAIL" and the job goes on, so that later modules print theirs).
 #include <cmath>
@@ -42,11 +47,20 @@ public:
         fDepositTolerance(p.get<double>("DepositTolerance", 0.02)),
         fFigures(p.get<std::string>("Figures", "")),
         fJudge(p.get<bool>("Judge", true)),
+        fHitDumpName(p.get<std::string>("HitDump", "")),
         fPeak("closure_peak", "", 100, 0, 5),
         fTruePeak("closure_peak_true", "", 200, 0, 5)
   {
     fPeak.SetDirectory(nullptr);
     fTruePeak.SetDirectory(nullptr);
+    if (!fHitDumpName.empty()) {
+      fHitDump = std::fopen(fHitDumpName.c_str(), "w");
+      if (!fHitDump) throw cet::exception("ConstantsClosure") << "cannot write \"" << fHitDumpName << "\"\n";
+    }
+  }
+  ~ConstantsClosure() override
+  {
+    if (fHitDump) std::fclose(fHitDump);
   }
 
   void analyze(const art::Event& evt) override
@@ -66,6 +80,10 @@ public:
         const int v = pg->View() == geo::kX ? 0 : 1;
         const int bin = int(std::floor((calib::CurveW(*cg, h->W()) / (2 * cg->HalfL()) + 0.5) * kBins));
         if (bin < 0 || bin >= kBins) continue;
+        if (fHitDump)
+          std::fprintf(fHitDump, "%d %d %d %.4f %.3f %.1f %.3f %.6g %.4g %.4g %.4g %.1f\n", v, h->Plane(), h->Cell(),
+                       calib::CurveW(*cg, h->W()) / (2 * cg->HalfL()) + 0.5, h->Path(), h->PE(), reco.PECorr(),
+                       reco.GeV(), h->TrueMeV(), h->TruePE(), h->PoissonLambda(), h->ReadDist());
         Bin& s = fBin[v][bin];
         s.pecorr += reco.PECorr() / h->Path();
         ++s.n;
@@ -98,22 +116,28 @@ public:
       gev += vGeV;
       trueGeV += vTrue;
       const double mean = used ? sum / used : 0;
-      double worst = 0;
+      const double ratio = vTrue > 0 ? vGeV / vTrue : 0;
+      double worst = 0, worstPECorr = 0;
+      int usedTrue = 0;
       for (int b = 0; b < kBins; ++b) {
         const Bin& s = fBin[v][b];
         const double rel = s.n >= fMinBinHits ? s.pecorr / s.n / mean : 0;
-        if (s.n >= fMinBinHits) worst = std::max(worst, std::abs(rel - 1));
+        const double response = s.trueGeV > 0 ? s.gev / s.trueGeV : 0;
+        if (s.n >= fMinBinHits) worstPECorr = std::max(worstPECorr, std::abs(rel - 1));
+        if (s.nTrue >= fMinBinHits && ratio > 0) {
+          worst = std::max(worst, std::abs(response / ratio - 1));
+          ++usedTrue;
+        }
         if (fig)
-          std::fprintf(fig, "%d %d %.3f %.5f %ld %.5f %ld\n", v, b, (b + 0.5) / kBins, rel, s.n,
-                       s.trueGeV > 0 ? s.gev / s.trueGeV : 0, s.nTrue);
+          std::fprintf(fig, "%d %d %.3f %.5f %ld %.5f %ld\n", v, b, (b + 0.5) / kBins, rel, s.n, response, s.nTrue);
       }
-      const bool flat = used >= 5 && worst <= fFlatTolerance;
-      const double ratio = vTrue > 0 ? vGeV / vTrue : 0;
+      const bool flat = usedTrue >= 5 && worst <= fFlatTolerance;
       bad += !flat;
-      std::printf("ConstantsClosure: view %d: through-going PECorr/cm %.4g over %d bins, largest deviation %.2f %%%s; "
-                  "calibrated / true deposit %.4f%s\n",
-                  v, mean, used, 100 * worst, flat ? "" : "  FAIL", ratio,
-                  std::abs(ratio - 1) <= fDepositTolerance ? "" : " (outside the bound of the sum)");
+      std::printf("ConstantsClosure: view %d: through-going calibrated / true deposit %.4f, along the cell over %d bins "
+                  "largest deviation %.2f %%%s%s; PECorr/cm %.4g, largest deviation %.2f %% over %d bins\n",
+                  v, ratio, usedTrue, 100 * worst, flat ? "" : "  FAIL",
+                  std::abs(ratio - 1) <= fDepositTolerance ? "" : " (sum outside the bound)", mean, 100 * worstPECorr,
+                  used);
     }
     if (fig) std::fclose(fig);
     const double ratio = trueGeV > 0 ? gev / trueGeV : 0;
@@ -138,6 +162,8 @@ private:
   double fFlatTolerance, fDepositTolerance;
   std::string fFigures;
   bool fJudge;
+  std::string fHitDumpName;
+  FILE* fHitDump = nullptr;
   Bin fBin[2][kBins];
   TH1D fPeak;      ///< GeV/cm (in MeV/cm) of the through-going hits with truth
   TH1D fTruePeak;  ///< their true MeV/cm

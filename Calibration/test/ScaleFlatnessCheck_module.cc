@@ -13,7 +13,8 @@
 // sample's mean over the view, so that only a slope of the calibration moves a bin; hits less
 // than 100 cm from a track's stop, where the energy loss rises towards the stop, are left out of
 // the bins. The plain mean of the bins is printed too. Prints the figures; fails the job
-// otherwise.
+// otherwise, unless "Judge" is false (the lines out of bounds then end in "FAIL" for the caller to
+// judge).
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -48,6 +49,7 @@ public:
         fDEdx(p.get<double>("DEdxGeVPerCm", 0.002)),
         fScaleTolerance(p.get<double>("ScaleTolerance", 0.015)),
         fAgainstTruth(p.get<bool>("AgainstTruth", false)),
+        fJudge(p.get<bool>("Judge", true)),
         fWindow("scale_window", "", p.get<int>("WindowBins", 200), 0, 5),
         fTrueWindow("scale_window_true", "", 200, 0, 5)
   {
@@ -102,7 +104,7 @@ public:
     else
       std::printf("ScaleFlatnessCheck: GeV/cm peak %.5g +/- %.2g (fixture %.3g, off by %.2f %%), %g hits%s\n", peak,
                   err / 1000, fDEdx, 100 * off, fWindow.GetEntries(), ok ? "" : "  FAIL");
-    if (bad) throw cet::exception("ScaleFlatnessCheck") << bad << " figures out of bounds\n";
+    if (bad && fJudge) throw cet::exception("ScaleFlatnessCheck") << bad << " figures out of bounds\n";
   }
 
 private:
@@ -173,6 +175,7 @@ private:
   int fMinBinHits;
   double fFlatTolerance, fDEdx, fScaleTolerance;
   bool fAgainstTruth;  ///< reference: the true MeV/cm peak of the same hits, not fDEdx
+  bool fJudge;
   double fSum[2][2][10] = {};  ///< PECorr/cm summed by [stops inside][view][bin]
   long fN[2][2][10] = {};
   TH1D fWindow;      ///< MeV/cm of window hits

@@ -4,15 +4,18 @@
 // written with AttenCurve::WriteToCSVs (docs/calibration-response.md).
 //
 //   atten_fit mc|data --gdml FILE --consts OUT.csv --points OUT.csv [--tree NAME] [--min-hits N]
-//             [--bins N] [--pool] FILE.root...
+//             [--bins N] [--pool] [--truth] FILE.root...
 //
 // "mc": one curve per (view, cell number), encoded plane = view (10 + view for the near
 // detector's muon catcher). "data": one curve per channel and the per-view fallbacks (plane
 // 1000 + view). A curve below --min-hits hits gets no row. "--pool" (mc only) fits the hits of
 // all cells of a view together and writes that curve for every cell number of the view (the
 // cells must share one length): a small sample still gives every cell a curve. Each fitted
-// curve of a view's pool is also printed ("view V: lambda = ..."). Exit 0 on success, 1 on bad
-// input.
+// curve of a view's pool is also printed ("view V: lambda = ..."). "--truth" (mc only; the tree's
+// "truemev" branch, PEResponse "FillTruth") fits photo-electrons per true deposit instead of per
+// estimated cm: each bin's Σpe / Σtrue times the mean true deposit per cm of all the fit's hits
+// (calib::AttenProfile::FillTruth, why in AttenFit.h); hits without a true deposit are left out.
+// Exit 0 on success, 1 on bad input.
 #include <cstdio>
 #include <cmath>
 #include <cstring>
@@ -38,7 +41,7 @@ int Usage(const char* prog)
 {
   std::cerr << "Usage: " << prog
             << " mc|data --gdml FILE --consts OUT.csv --points OUT.csv [--tree NAME] [--min-hits N] [--bins N] [--pool]"
-               " FILE.root..."
+               " [--truth] FILE.root..."
             << std::endl;
   return 1;
 }
@@ -62,7 +65,7 @@ int main(int argc, char** argv)
   std::string gdml, constsPath, pointsPath, treeName = "pe/HitTree";
   long minHits = 2000;
   int nbins = 40;
-  bool pool = false;
+  bool pool = false, truth = false;
   std::vector<std::string> inputs;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
@@ -74,10 +77,12 @@ int main(int argc, char** argv)
     else if (a == "--min-hits") minHits = std::atol(value().c_str());
     else if (a == "--bins") nbins = std::atoi(value().c_str());
     else if (a == "--pool") pool = true;
+    else if (a == "--truth") truth = true;
     else if (a.rfind("--", 0) == 0) return Usage(argv[0]);
     else inputs.push_back(a);
   }
-  if (gdml.empty() || constsPath.empty() || pointsPath.empty() || inputs.empty() || nbins < 4 || (pool && mode != "mc"))
+  if (gdml.empty() || constsPath.empty() || pointsPath.empty() || inputs.empty() || nbins < 4 ||
+      ((pool || truth) && mode != "mc"))
     return Usage(argv[0]);
 
   std::unique_ptr<geo::GeometryBase> geom;
@@ -90,16 +95,23 @@ int main(int argc, char** argv)
   TChain chain(treeName.c_str());
   for (const std::string& f : inputs) {
     TFile file(f.c_str(), "READ");
-    if (file.IsZombie() || !file.Get<TTree>(treeName.c_str())) {
+    TTree* tree = file.IsZombie() ? nullptr : file.Get<TTree>(treeName.c_str());
+    if (!tree) {
       std::cerr << "atten_fit: " << f << " holds no tree " << treeName << std::endl;
+      return 1;
+    }
+    if (truth && !tree->GetBranch("truemev")) {
+      std::cerr << "atten_fit: the tree " << treeName << " of " << f
+                << " has no branch truemev (--truth needs PEResponse's \"FillTruth\")" << std::endl;
       return 1;
     }
     file.Close();
     chain.Add(f.c_str());
   }
   int plane = 0, cell = 0;
-  float pe = 0, w = 0, path = 0;
+  float pe = 0, w = 0, path = 0, trueMeV = 0;
   bool isxyadj = false, isbad = false;
+  if (truth) chain.SetBranchAddress("truemev", &trueMeV);
   chain.SetBranchAddress("plane", &plane);
   chain.SetBranchAddress("cell", &cell);
   chain.SetBranchAddress("pe", &pe);
@@ -114,10 +126,11 @@ int main(int argc, char** argv)
       geom->DetId() == onyxdaq::cnv::kNEARDET ? geom->FirstPlaneInMuonCatcher() : geo::kPLANE_NOT_FOUND;
   std::map<int, calib::AttenProfile> profiles;
   std::map<int, unsigned> cellsOfPool;  // pooled view code -> number of cell numbers
+  double sumTrue = 0, sumPath = 0;       // --truth: the reference deposit per cm
   const Long64_t n = chain.GetEntries();
   for (Long64_t i = 0; i < n; ++i) {
     chain.GetEntry(i);
-    if (!isxyadj || !(path > 0) || isbad) continue;
+    if (!isxyadj || !(path > 0) || isbad || (truth && !(trueMeV > 0))) continue;
     if (plane < 0 || unsigned(plane) >= geom->NPlanes() || cell < 0 ||
         unsigned(cell) >= geom->Plane(unsigned(plane))->Ncells()) {
       std::cerr << "atten_fit: a hit of plane " << plane << " cell " << cell << " lies outside the geometry " << gdml
@@ -151,11 +164,23 @@ int main(int argc, char** argv)
     for (const int key : keys) {
       auto it = profiles.find(key);
       if (it == profiles.end()) it = profiles.emplace(key, calib::AttenProfile(length, nbins)).first;
-      it->second.Fill(cw, y);
+      if (truth) it->second.FillTruth(cw, pe, trueMeV);
+      else it->second.Fill(cw, y);
     }
+    sumTrue += trueMeV;
+    sumPath += path;
     if ((i + 1) % 1000000 == 0) std::cerr << "atten_fit: " << (i + 1) << " of " << n << " hits" << std::endl;
   }
 
+  if (truth) {
+    if (!(sumPath > 0)) {
+      std::cerr << "atten_fit: --truth: no hit with a true deposit" << std::endl;
+      return 1;
+    }
+    for (auto& [key, profile] : profiles) profile.SetReference(sumTrue / sumPath);
+    std::printf("atten_fit: --truth: PE per true deposit, scaled to %.5g MeV/cm (the mean over the fit's hits)\n",
+                sumTrue / sumPath);
+  }
   FILE* consts = std::fopen(constsPath.c_str(), "w");
   FILE* points = consts ? std::fopen(pointsPath.c_str(), "w") : nullptr;
   if (!consts || !points) {
