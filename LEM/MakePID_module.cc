@@ -86,7 +86,10 @@ MakePID::MakePID(const fhicl::ParameterSet& pset) : EDProducer(pset) {
   produces<std::vector<PIDDetails>>();
   produces<art::Assns<PIDDetails, rb::Cluster>>();
 
-  fLibPath = util::EnvExpansion(pset.get<std::string>("LibraryPath")) + "/";
+  // The classifier files may live apart from the library (the road's are committed beside it,
+  // not inside it); without "ClassifierPath" they are read from the library directory.
+  const std::string libPath = pset.get<std::string>("LibraryPath");
+  fLibPath = util::EnvExpansion(pset.get<std::string>("ClassifierPath", libPath)) + "/";
   if (pset.get<bool>("FillTMVAs")) {
     fReader = std::make_unique<TMVA::Reader>("");
     const char* names[6] = {"pidExtrap", "yexp", "qfracexp", "ediff", "calE", "enrichExp"};

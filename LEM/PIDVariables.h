@@ -81,4 +81,22 @@ PIDFigures ComputeFigures(const std::vector<PIDRecord>& records);
 /// The figures as the validation prints them (one line each).
 std::string FiguresText(const PIDFigures& f);
 
+/// One event of a validation sample: the value of its largest identified slice (-10 when no slice
+/// was identified), its oscillation weight.
+struct EventValue {
+  double value = -10;
+  double weight = 1;
+};
+
+/// Signal efficiency at a background rejection r: the cut is the smallest background value with at
+/// least the fraction r of the background at or below it, and signal passes strictly above it (not
+/// a number ranks below everything). Counted once per event ("eff", "pass" of "nSig") and weighted
+/// ("effW"). Not a number where undefined (no signal or no background events).
+struct RejectionFigure {
+  double cut, eff, effW;
+  long pass = 0, nSig = 0, nBkg = 0;
+};
+RejectionFigure EfficiencyAtRejection(const std::vector<EventValue>& sig, const std::vector<EventValue>& bkg,
+                                      double rejection);
+
 }  // namespace lem
