@@ -45,6 +45,7 @@ class FPGA_DumpASICOutput : public IFPGAAlgorithm {
 public:
   explicit FPGA_DumpASICOutput(const fhicl::ParameterSet& pset);
   std::vector<rawdata::RawDigit> ASICToDigits(const double* trace, int firstTick) override;
+  bool ReadsTicksOnly() const override { return false; }
 };
 
 }  // namespace rsim

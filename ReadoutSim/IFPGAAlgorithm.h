@@ -30,6 +30,9 @@ public:
   /// Digits of one trace of fNumClockticksInSpill values whose first digitisation tick is
   /// `firstTick`; the caller sets channels and the simulation mark.
   virtual std::vector<rawdata::RawDigit> ASICToDigits(const double* trace, int firstTick) = 0;
+  /// Whether ASICToDigits reads the trace at the digitisation ticks firstTick + k D alone (the
+  /// caller then need not finish the ticks between).
+  virtual bool ReadsTicksOnly() const { return true; }
 
   /// Selects the channel whose threshold ThresholdADC returns.
   void SetPlaneAndCell(int plane, int cell)

@@ -111,7 +111,7 @@ void NoiseMaker::Init(CLHEP::RandGaussQ& gauss)
 }
 
 void DigitiseTrace(double* trace, const CommonParameters& p, int offset, double noiseScale, NoiseMaker& noise,
-                   CLHEP::RandGaussQ& gauss)
+                   CLHEP::RandGaussQ& gauss, bool ticksOnly)
 {
   const int N = p.fNumClockticksInSpill, D = p.fNumClockticksPerDigitization;
   const double baseline = p.fASICBaselineInADCCounts, toADC = noiseScale * 4095 / p.fADCMaxPE;
@@ -121,6 +121,10 @@ void DigitiseTrace(double* trace, const CommonParameters& p, int offset, double 
   };
   // The digitisation ticks k = offset, offset + D, ... (k mod D = offset) without a division per tick.
   int next = offset >= 0 && offset < D ? offset : N;
+  if (ticksOnly) {
+    for (int k = next; k < N; k += D) trace[k] = finish(trace[k] + baseline + noise.GetNoise(gauss) * toADC);
+    return;
+  }
   for (int k = 0; k < N; ++k) {
     if (k == next) {
       trace[k] = finish(trace[k] + baseline + noise.GetNoise(gauss) * toADC);

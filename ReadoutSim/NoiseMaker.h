@@ -67,8 +67,9 @@ private:
 
 /// Finishes one channel's trace of `p.fNumClockticksInSpill` ticks (pulses already added): adds
 /// the baseline, and on the digitisation ticks (k mod D = offset) one noise value x `noiseScale`
-/// in ADC counts (two Gaussian draws); truncates toward zero and clamps to 0 ... 4095.
+/// in ADC counts (two Gaussian draws); truncates toward zero and clamps to 0 ... 4095. With
+/// `ticksOnly` only the digitisation ticks are finished (the same draws; the others stay as they are).
 void DigitiseTrace(double* trace, const CommonParameters& p, int offset, double noiseScale, NoiseMaker& noise,
-                   CLHEP::RandGaussQ& gauss);
+                   CLHEP::RandGaussQ& gauss, bool ticksOnly = false);
 
 }  // namespace rsim

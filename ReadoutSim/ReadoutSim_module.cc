@@ -344,6 +344,10 @@ bool ReadoutSim::CreateRawDigits(const std::vector<sim::PhotonSignal>& signals,
   auto offsetOf = [&](int p, int c) { return (fChannels[p][c].pixel + phase[p][c / 32]) % D; };
   std::vector<std::vector<bool>> lit(nPlanes);
   for (unsigned p = 0; p < nPlanes; ++p) lit[p].assign(fCellsPerPlane[p], false);
+  // An algorithm that reads the digitisation ticks alone gets those finished, and they are zeroed
+  // again after it: the trace stays zero between channels without clearing all of it each time.
+  const bool ticksOnly = fFPGAAlgo->ReadsTicksOnly();
+  std::fill(fTrace.begin(), fTrace.end(), 0.);
 
   for (std::size_t i = 0; i < signals.size();) {
     const int p = signals[i].Plane(), c = signals[i].Cell();
@@ -353,7 +357,7 @@ bool ReadoutSim::CreateRawDigits(const std::vector<sim::PhotonSignal>& signals,
     fFPGAAlgo->SetPlaneAndCell(p, c);
     lit[p][c] = true;
     const int offset = offsetOf(p, c);
-    std::fill(fTrace.begin(), fTrace.end(), 0.);
+    if (!ticksOnly) std::fill(fTrace.begin(), fTrace.end(), 0.);
     int total = 0;
     for (; i < signals.size() && signals[i].Plane() == p && signals[i].Cell() == c; ++i) {
       total += signals[i].NPhoton();
@@ -367,9 +371,11 @@ bool ReadoutSim::CreateRawDigits(const std::vector<sim::PhotonSignal>& signals,
       if (fNoiseMaker->NeedsInit()) fNoiseMaker->Init(gauss);
       scale = fFPGAAlgo->ThresholdADC() / fNoiseMaker->GetNominalThreshold();
     }
-    DigitiseTrace(fTrace.data(), *fParams, offset, scale, *fNoiseMaker, gauss);
+    DigitiseTrace(fTrace.data(), *fParams, offset, scale, *fNoiseMaker, gauss, ticksOnly);
 
     std::vector<rawdata::RawDigit> found = fFPGAAlgo->ASICToDigits(fTrace.data(), offset);
+    if (ticksOnly)
+      for (int k = offset; k < N; k += D) fTrace[k] = 0;
     LOG_DEBUG("ReadoutSim") << "    == size of digilist == " << found.size();
     for (rawdata::RawDigit& d : found) {
       if (d.NADC() == 0)

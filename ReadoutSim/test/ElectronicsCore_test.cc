@@ -129,6 +129,31 @@ TEST(NoiseMaker, SamplingAndCorrelation)
   EXPECT_THROW(rsim::NoiseMaker(Table("NumNormSamples: 3")), cet::exception);
 }
 
+// Finishing the digitisation ticks alone gives them the values (and draws) of the whole trace,
+// whatever the tick offset, and leaves the other ticks untouched.
+TEST(DigitiseTrace, TicksOnlyAsTheWholeTrace)
+{
+  const rsim::CommonParameters p(Table());
+  for (int offset : {0, 1, 3}) {
+    SCOPED_TRACE(offset);
+    std::vector<double> whole(200), ticks(200);
+    for (int k = 0; k < 200; ++k) whole[k] = ticks[k] = k % 7 == 0 ? 5000 : 30.7 * (k % 5) - 600 * (k % 11 == 0);
+    rsim::NoiseMaker na(Table()), nb(Table());
+    CLHEP::HepJamesRandom ea(11), eb(11);
+    CLHEP::RandGaussQ ga(ea, 0, 1), gb(eb, 0, 1);
+    rsim::DigitiseTrace(whole.data(), p, offset, 1.5, na, ga);
+    const std::vector<double> before = ticks;
+    rsim::DigitiseTrace(ticks.data(), p, offset, 1.5, nb, gb, true);
+    for (int k = 0; k < 200; ++k) {
+      if (k % 4 == offset)
+        EXPECT_EQ(ticks[k], whole[k]) << k;
+      else
+        EXPECT_EQ(ticks[k], before[k]) << k;
+    }
+    EXPECT_EQ(ga.fire(), gb.fire());  // as many draws
+  }
+}
+
 // A trace of baseline 400 plus steps of v on ticks at ... until - 1.
 std::vector<double> Trace(std::vector<std::tuple<int, int, double>> steps)
 {
