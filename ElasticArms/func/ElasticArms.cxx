@@ -176,7 +176,6 @@ void ElasticArms::UpdateDaa()
   // nearest hit at or above each arm's mean.
   fScratch.assign(4 * fM, 0.0);
   double* sum[2] = {fScratch.data(), fScratch.data() + fM};
-  double* best[2] = {fScratch.data() + 2 * fM, fScratch.data() + 3 * fM};
   unsigned int count[2] = {0, 0};
   for (unsigned int i = 0; i < fN; ++i) {
     const int v = fView[i];
@@ -184,6 +183,13 @@ void ElasticArms::UpdateDaa()
     for (unsigned int a = 0; a < fM; ++a) sum[v][a] += vrow[a];
     ++count[v];
   }
+  FinishDaa(count);
+}
+
+void ElasticArms::FinishDaa(const unsigned int (&count)[2])
+{
+  double* sum[2] = {fScratch.data(), fScratch.data() + fM};
+  double* best[2] = {fScratch.data() + 2 * fM, fScratch.data() + 3 * fM};
   for (int v = 0; v < 2; ++v)
     for (unsigned int a = 0; a < fM; ++a) {
       sum[v][a] /= count[v];  // 0/0 for a view without hits: no hit passes, the term stays huge
@@ -223,17 +229,32 @@ double ElasticArms::E()
         if (!fStamp[a].valid || std::memcmp(in, fStamp[a].in, sizeof in) != 0) UpdateMiaArm(a);
       }
   }
-  UpdateVia();
-  UpdateDaa();
+  // UpdateVia, the membership sums of UpdateDaa and the noise and distance terms in one pass
+  // over the rows (each sum taken in the order of the separate passes).
+  fScratch.assign(4 * fM, 0.0);
+  double* sum[2] = {fScratch.data(), fScratch.data() + fM};
+  unsigned int count[2] = {0, 0};
   double noise = 0, dist = 0, gap = 0;
   for (unsigned int i = 0; i < fN; ++i) {
+    const std::vector<double>& erow = fExpBetaMia[i];
+    const std::vector<double>& mrow = fMia[i];
+    std::vector<double>& vrow = fVia[i];
+    double denom = fExpBetaLambda + kTiny + kTiny;
+    for (unsigned int a = 0; a < fM; ++a) denom += erow[a];
+    const double inv = 1.0 / denom;
+    const int v = fView[i];
     double vsum = 0;
     for (unsigned int a = 0; a < fM; ++a) {
-      vsum += fVia[i][a];
-      dist += fVia[i][a] * fMia[i][a];
+      const double via = erow[a] * inv;
+      vrow[a] = via;
+      sum[v][a] += via;
+      vsum += via;
+      dist += via * mrow[a];
     }
+    ++count[v];
     noise += sqr(vsum - 1);
   }
+  FinishDaa(count);
   for (unsigned int a = 0; a < fM; ++a) gap += fDaa[a];
   return fLambda * noise + dist + (2.0 / fLambdaV) * gap;
 }

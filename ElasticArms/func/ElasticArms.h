@@ -66,6 +66,8 @@ private:
     bool valid;
   };
   void StampOf(unsigned int a, double (&in)[7]) const;
+  /// UpdateDaa after the membership sums per view (in fScratch) of `count` hits per view.
+  void FinishDaa(const unsigned int (&count)[2]);
 
   std::vector<double> fScratch;  ///< per-view sums and minima of UpdateDaa
   std::vector<double> fInvNorm;  ///< 1 / |(du, dz)|^2 per view and arm, for UpdateMia
