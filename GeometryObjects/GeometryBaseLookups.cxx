@@ -7,6 +7,7 @@
 #include "GeometryObjects/GeometryBase.h"
 #include "GeometryObjects/SourcePos.h"
 #include "TGeoManager.h"
+#include "TGeoNavigator.h"
 #include "TGeoMaterial.h"
 #include "TGeoNode.h"
 #include "TGeoVolume.h"
@@ -187,12 +188,23 @@ bool GeometryBase::getPlaneAndCellID(const CellUniqueId& id, int& plane, int& ce
 
 CellUniqueId GeometryBase::CurrentCellId() const
 {
-  const char* path = gGeoManager->GetPath();
-  if (std::strstr(path, "Cell") == nullptr) {
-    LOG_DEBUG("Geometry") << "no Cell in the path to the current volume:" << path;
+  // The path's names level by level, as PathToUniqueId reads the path "/name/name/..." (no name
+  // holds a '/'), without making its text: this runs for every step of the transport.
+  const TGeoNavigator* nav = gGeoManager->GetCurrentNavigator();
+  const int depth = nav->GetLevel();
+  std::vector<int>& numbers = detail::UniqueIdWorkList();
+  numbers.clear();
+  bool cell = false;
+  for (int level = 0; level <= depth; ++level) {
+    const char* name = nav->GetMother(depth - level)->GetName();
+    cell = cell || std::strstr(name, "Cell") != nullptr;
+    GetNodeNumbers(name, numbers);
+  }
+  if (!cell) {
+    LOG_DEBUG("Geometry") << "no Cell in the path to the current volume:" << gGeoManager->GetPath();
     return 0;
   }
-  return PathToUniqueId(path);
+  return IdsToUniqueId(numbers);
 }
 
 int GeometryBase::CurrentCell(int* planeid, int* cellid) const
