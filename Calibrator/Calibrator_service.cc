@@ -50,6 +50,7 @@ struct DetectorConsts {
 // The four CSV sources of one data kind and its tag ("{det}" = the detector's name).
 struct Sources {
   std::string attenConsts, attenPoints, absConsts, timingConsts, tag;
+  std::string table;  ///< the configuration table they come from ("DataTables", "MCTables"), for messages
 };
 
 const char* ShortName(int det)
@@ -104,6 +105,7 @@ Sources ReadSources(const fhicl::ParameterSet& top, const std::string& name, con
   s.absConsts = p.get<std::string>("AbsConstsCSV", nominal(kind == "mc" ? "abs_consts_mc.csv" : "abs_consts.csv"));
   s.timingConsts = p.get<std::string>("TimingConstsCSV", nominal("timing_consts.csv"));
   s.tag = p.get<std::string>("Tag", "");
+  s.table = name;
   return s;
 }
 
@@ -267,11 +269,12 @@ struct Calibrator::Impl {
       sets[k] = std::make_unique<CacheSet>(maxDiblock);
       CacheSet& s = *sets[k];
       const Sources& src = sources[k];
-      s.atten.SetConstsCSVSource(ForDetector(src.attenConsts, g, name), ForDetector(src.attenPoints, g, name));
+      s.atten.SetConstsCSVSource(ForDetector(src.attenConsts, g, name), ForDetector(src.attenPoints, g, name),
+                                 src.table + ".AttenConstsCSV", src.table + ".AttenPointsCSV");
       s.atten.SetTag(src.tag);
-      s.abs.SetCSVSource(ForDetector(src.absConsts, g, name));
+      s.abs.SetCSVSource(ForDetector(src.absConsts, g, name), src.table + ".AbsConstsCSV");
       s.abs.SetTag(src.tag);
-      s.timing.SetCSVSource(ForDetector(src.timingConsts, g, name));
+      s.timing.SetCSVSource(ForDetector(src.timingConsts, g, name), src.table + ".TimingConstsCSV");
       s.timing.SetTag(src.tag);
       if (run >= 0) s.drift.SetRun(det, run, subRun);
     }

@@ -24,7 +24,7 @@ void AbsCache::LoadFromVldDatabase(int det, bool isData)
   mf::LogInfo(kCategory) << "Loading absolute energy constants for " << onyxdaq::cnv::DetInfo::GetName(det)
                          << " from database...\n";
   const detail::TableSetup setup{kCategory, "Calibration/tables/CalibAbsConsts.xml", det, isData, fTag, 1, 100,
-                                 fCSVSource, "Unable to load absolute tables. Aborting"};
+                                 fCSVSource, "Unable to load absolute tables. Aborting", "Loading from ", fKey};
   std::unique_ptr<onyx::dbi::Table> table = detail::MakeTable(setup);
   detail::LoadTable(*table, setup);
   static const char* const kCols[] = {"meu", "meu_err", "meu_gev"};

@@ -18,8 +18,13 @@ public:
   AbsCache() = default;
   virtual ~AbsCache() = default;
 
-  /// Effective for the first load only; an empty source reads the database.
-  void SetCSVSource(const std::string& path) { fCSVSource = path; }
+  /// Effective for the first load only; an empty source reads the database. `key`: the
+  /// configuration key that named it, for the messages of a failed load.
+  void SetCSVSource(const std::string& path, const std::string& key = "")
+  {
+    fCSVSource = path;
+    fKey = key;
+  }
   void SetTag(const std::string& tag) { fTag = tag; }
 
   /// meuGeV / meu of `diblock`, or -1 when it has no record. The first call loads for its
@@ -29,7 +34,7 @@ public:
   void LoadFromVldDatabase(int det, bool isData);
 
 private:
-  std::string fCSVSource;
+  std::string fCSVSource, fKey;
   std::string fTag;
   bool fInitialized = false;
   std::map<int, Record> fRecords;

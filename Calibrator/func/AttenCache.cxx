@@ -93,7 +93,7 @@ void AttenCache::LoadFromDatabase(const geo::GeometryBase* geom, bool isData)
                          << " from database...\n";
 
   detail::TableSetup setup{kCategory, kConstsTable, det, isData, fTag, 1, 100, fConstsCSVSource, kFailText,
-                           "Loading attenuation cache from "};
+                           "Loading attenuation cache from ", fConstsKey};
   {
     std::unique_ptr<onyx::dbi::Table> table = detail::MakeTable(setup);
     detail::LoadTable(*table, setup);
@@ -155,6 +155,7 @@ void AttenCache::LoadFromDatabase(const geo::GeometryBase* geom, bool isData)
     detail::TableSetup pts = setup;
     pts.definition = kPointsTable;
     pts.csvSource = fPointsCSVSource;
+    pts.csvKey = fPointsKey;
     std::unique_ptr<onyx::dbi::Table> table = detail::MakeTable(pts);
     if (fMaxDiblock > 0) {
       table->SetChannelRange(uint64_t(d - 1) * 64000000, uint64_t(d) * 64000000 - 1);

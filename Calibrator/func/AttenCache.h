@@ -30,11 +30,15 @@ public:
   AttenCache(const AttenCache&) = delete;
   AttenCache& operator=(const AttenCache&) = delete;
 
-  /// Setters, effective for the first lookup; empty CSV sources read the database.
-  void SetConstsCSVSource(const std::string& consts, const std::string& points)
+  /// Setters, effective for the first lookup; empty CSV sources read the database. The keys are
+  /// the configuration keys that named the sources, for the messages of a failed load.
+  void SetConstsCSVSource(const std::string& consts, const std::string& points, const std::string& constsKey = "",
+                          const std::string& pointsKey = "")
   {
     fConstsCSVSource = consts;
     fPointsCSVSource = points;
+    fConstsKey = constsKey;
+    fPointsKey = pointsKey;
   }
   void SetTag(const std::string& tag) { fTag = tag; }
   void SetMaxDiblock(int d) { fMaxDiblock = d; }
@@ -64,6 +68,7 @@ public:
 private:
   int fMaxDiblock;
   std::string fConstsCSVSource, fPointsCSVSource;
+  std::string fConstsKey, fPointsKey;
   std::string fTag;
   bool fInitialized = false;
   std::map<Key_t, AttenCurve*> fMap;

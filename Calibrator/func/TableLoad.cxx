@@ -46,10 +46,11 @@ bool LoadTable(onyx::dbi::Table& table, const TableSetup& s, bool fatal)
   else {
     const std::string path = FindOnSearchPath(s.csvSource);
     mf::LogInfo(s.category) << s.csvLogPrefix << path;
-    if (!std::ifstream(path)) cause = "cannot read CSV file " + path;
+    const std::string key = s.csvKey.empty() ? std::string() : " (key \"" + s.csvKey + "\")";
+    if (!std::ifstream(path)) cause = "cannot read CSV file " + path + key;
     else {
       ok = table.LoadFromCSV(path);
-      if (!ok) cause = "CSV file " + path + " was refused (the table library's reason is on standard error)";
+      if (!ok) cause = "CSV file " + path + key + " was refused (the table library's reason is on standard error)";
     }
   }
   if (ok) return true;

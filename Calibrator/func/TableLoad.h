@@ -22,6 +22,7 @@ struct TableSetup {
   std::string csvSource;    ///< empty: the database (Table::Load)
   std::string failText;     ///< the message of a failed load
   std::string csvLogPrefix = "Loading from ";
+  std::string csvKey;       ///< the configuration key that named csvSource, for the messages
 };
 
 /// The table of `s.definition` with the standard settings applied, not loaded. A definition that
@@ -29,7 +30,8 @@ struct TableSetup {
 std::unique_ptr<onyx::dbi::Table> MakeTable(const TableSetup& s);
 
 /// Loads `table` from `s.csvSource` (logging the prefix and the path) or, without a CSV source,
-/// from the database; a failed load throws with `s.failText`, the table and the cause. When
+/// from the database; a failed load throws with `s.failText`, the table and the cause (for a CSV
+/// file: the file and the key that named it). When
 /// `fatal` is false a failed load logs `s.failText` as an error and returns false instead.
 bool LoadTable(onyx::dbi::Table& table, const TableSetup& s, bool fatal = true);
 

@@ -48,7 +48,8 @@ void TimingCache::LoadFromDatabase(bool isData)
   mf::LogInfo(kCategory) << "Initializing timing delay cache for " << int(fCurDet) << " from database...\n";
   const detail::TableSetup setup{kCategory, "Calibration/tables/CalibTimingConsts.xml", int(fCurDet), isData, fTag,
                                  time_t(fMinTime), time_t(fMaxTime), fCSVSource,
-                                 "Unable to load timing delay tables. No timing delays will be set."};
+                                 "Unable to load timing delay tables. No timing delays will be set.", "Loading from ",
+                                 fKey};
   std::unique_ptr<onyx::dbi::Table> table = detail::MakeTable(setup);
   if (!detail::LoadTable(*table, setup, false)) return;
   static const char* const kCols[] = {"dcmoffset", "sigma", "stats"};

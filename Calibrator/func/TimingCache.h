@@ -22,7 +22,12 @@ public:
   TimingCache() = default;
   virtual ~TimingCache() = default;
 
-  void SetCSVSource(const std::string& path) { fCSVSource = path; }
+  /// An empty source reads the database; `key` names the configuration key that named it.
+  void SetCSVSource(const std::string& path, const std::string& key = "")
+  {
+    fCSVSource = path;
+    fKey = key;
+  }
   void SetTag(const std::string& tag) { fTag = tag; }
 
   /// A different detector or window (inclusive, s since 1970) clears the offsets; the same
@@ -42,7 +47,7 @@ public:
 
 private:
   bool fInitialized = false;
-  std::string fCSVSource, fTag;
+  std::string fCSVSource, fKey, fTag;
   onyxdaq::cnv::DetId fCurDet = onyxdaq::cnv::kUNKNOWN_DET;
   uint32_t fMinTime = 4294967294u;
   uint32_t fMaxTime = 0;

@@ -308,6 +308,56 @@ TEST(AttenCache, BadRowsAndFiles)
   EXPECT_NE(text.find("none.csv"), std::string::npos) << text;
 }
 
+// A constants file that cannot be read or is refused: the message names the table, the file and
+// the configuration key that named the file.
+TEST(ConstantsFiles, FailedLoadNamesTheTableTheFileAndTheKey)
+{
+  const geo::GeometryBase& tiny = Geometry("far-tiny16");
+  Files files;
+  const std::string none = files.Path("none.csv"), refused = files.Write("refused.csv", "not,a,row\n");
+  const std::string consts = files.Write("c.csv", Flat(3007));
+  struct Case {
+    const char* what;
+    std::function<void()> load;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"attenuation constants missing",
+       [&] {
+         calib::AttenCache c;
+         c.SetConstsCSVSource(none, none, "MCTables.AttenConstsCSV", "MCTables.AttenPointsCSV");
+         c.ForMC(&tiny, geo::OfflineChan(3, 7));
+       },
+       {"Unable to load attenuation tables", "calibattenconstsvld", "cannot read CSV file " + none,
+        "(key \"MCTables.AttenConstsCSV\")"}},
+      {"attenuation points missing",
+       [&] {
+         calib::AttenCache c;
+         c.SetConstsCSVSource(consts, none, "DataTables.AttenConstsCSV", "DataTables.AttenPointsCSV");
+         c.ForData(&tiny, geo::OfflineChan(3, 7));
+       },
+       {"calibattenpointsvld", none, "(key \"DataTables.AttenPointsCSV\")"}},
+      {"absolute scale refused",
+       [&] {
+         calib::AbsCache c;
+         c.SetCSVSource(refused, "MCTables.AbsConstsCSV");
+         c.GetPECorrToGeVScale(2, 1, false);
+       },
+       {"Unable to load absolute tables", "calibabsconsts", "CSV file " + refused + " (key \"MCTables.AbsConstsCSV\") was refused"}},
+      {"no key given: the file alone",
+       [&] {
+         calib::AbsCache c;
+         c.SetCSVSource(none);
+         c.GetPECorrToGeVScale(2, 1, false);
+       },
+       {"cannot read CSV file " + none + "\n"}},
+  };
+  for (const Case& c : cases) {
+    const std::string text = ExceptionText(c.load);
+    for (const std::string& e : c.expected) EXPECT_NE(text.find(e), std::string::npos) << c.what << ": " << text;
+  }
+}
+
 TEST(AbsCache, ScalePerDiblockLoadedOnce)
 {
   Files files;
