@@ -1,7 +1,9 @@
 #include "Lite/Model.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace genie {
@@ -125,10 +127,20 @@ double PionMomentumInDelta(double W) {
   return a > 0 ? std::sqrt(a) / (2 * W) : 0;
 }
 double DeltaBreitWigner(double W) {
+  // Pure in W, and the cross-section integrals ask for one W at every Q2 node in a row: the last
+  // value is kept (keyed by W's bits).
+  thread_local uint64_t lastW = 0;
+  thread_local double lastValue = 0;
+  thread_local bool kept = false;
+  const uint64_t bits = std::bit_cast<uint64_t>(W);
+  if (kept && bits == lastW) return lastValue;
   const double q = PionMomentumInDelta(W), q0 = PionMomentumInDelta(kDeltaMass);
   const double gamma = kDeltaWidth * std::pow(q / q0, 3) * kDeltaMass / W;
   const double d = W * W - kDeltaMass * kDeltaMass;
-  return 2 / kPi * W * W * gamma / (d * d + W * W * gamma * gamma) * (kDeltaMass / W);
+  lastValue = 2 / kPi * W * W * gamma / (d * d + W * W * gamma * gamma) * (kDeltaMass / W);
+  lastW = bits;
+  kept = true;
+  return lastValue;
 }
 // Isospin weight of the Delta charge state a probe and hit nucleon make (CC: 1 for the
 // Delta++/Delta-, 1/3 for the Delta+/Delta0; NC: 2/3 on either nucleon, scaled by the LS ratio).
