@@ -39,16 +39,20 @@ double MCTrajectory::TotalLength() const
 namespace {
 constexpr std::size_t kMaxSkipped = 256;
 
-/// Distance of p from the segment a-b (from a when the segment has no length).
-double DistanceToSegment(const TVector3& p, const TVector3& a, const TVector3& b)
-{
-  const TVector3 ab = b - a;
-  const double len2 = ab.Mag2();
-  if (len2 == 0) return (p - a).Mag();
-  double t = (p - a).Dot(ab) / len2;
-  t = t < 0 ? 0 : (t > 1 ? 1 : t);
-  return (p - (a + t * ab)).Mag();
-}
+/// The segment a-b, for the distance of many points from it.
+struct Segment {
+  Segment(const TVector3& from, const TVector3& to) : a(from), ab(to - from), len2(ab.Mag2()) {}
+  /// Distance of p from the segment (from a when the segment has no length).
+  double Distance(const TVector3& p) const
+  {
+    if (len2 == 0) return (p - a).Mag();
+    double t = (p - a).Dot(ab) / len2;
+    t = t < 0 ? 0 : (t > 1 ? 1 : t);
+    return (p - (a + t * ab)).Mag();
+  }
+  TVector3 a, ab;
+  double len2;
+};
 }  // namespace
 
 void MCTrajectory::Sparsify(double margin, bool keep_second_to_last)
@@ -67,9 +71,9 @@ void MCTrajectory::Sparsify(double margin, bool keep_second_to_last)
   while (next < lastFixed) {
     const size_type candidate = next + 1;
     bool fits = candidate - anchor - 1 <= kMaxSkipped;
+    const Segment segment(ftrajectory[anchor].first.Vect(), ftrajectory[candidate].first.Vect());
     for (size_type k = anchor + 1; k < candidate && fits; ++k)
-      fits = DistanceToSegment(ftrajectory[k].first.Vect(), ftrajectory[anchor].first.Vect(),
-                               ftrajectory[candidate].first.Vect()) <= margin;
+      fits = segment.Distance(ftrajectory[k].first.Vect()) <= margin;
     if (!fits) {
       kept.push_back(ftrajectory[next]);
       anchor = next;
