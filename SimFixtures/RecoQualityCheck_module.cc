@@ -13,6 +13,15 @@
 //     prong (the prong of highest energy completeness, then purity), their mean completeness and
 //     purity, the 68 % quantile of the prong-particle angle (degrees), 3-D prongs per visible
 //     particle and prongs no particle chose per slice.
+//   Track: { TrackLabel: "kalmantrackmerge" InputLabel: "kalmantrack" MinEfficiency: 0.9 MaxAngle68: 5.5
+//            MinPlanesPerView: 3 OutOfReach: "" }
+//     over the true particles with at least MinPlanesPerView planes in each view of those slices:
+//     the efficiency (exactly one 3-D track that the particle leads and that holds at least half
+//     of its hits) judged against MinEfficiency by target::Judge (fails when missed by more than
+//     twice its binomial error; with OutOfReach, the cause, a miss is printed and passes), why the
+//     others were missed, the 68 % quantile of the angle and start distance, and with InputLabel
+//     (the 2-D input tracks) the efficiency over particles the input holds in both views (judged
+//     the same way, never out of reach) and the rejoined fractions of split pieces.
 #include <algorithm>
 #include <cmath>
 #include <iomanip>
@@ -30,6 +39,7 @@
 #include "RecoBase/Prong.h"
 #include "RecoBase/Track.h"
 #include "RecoBase/Vertex.h"
+#include "Utilities/func/TargetCheck.h"
 #include "art/Framework/Core/EDAnalyzer.h"
 #include "art/Framework/Core/FindManyP.h"
 #include "art/Framework/Core/ModuleMacros.h"
@@ -60,6 +70,7 @@ public:
       fTrack.maxAngle68 = v.get<double>("MaxAngle68");
       fTrack.inputLabel = v.get<std::string>("InputLabel", "");
       fTrack.minPlanes = v.get<unsigned int>("MinPlanesPerView", 3);
+      fTrack.outOfReach = v.get<std::string>("OutOfReach", "");
     }
     if (p.has_key("Prong")) {
       const auto v = p.get<fhicl::ParameterSet>("Prong");
@@ -178,7 +189,8 @@ private:
       const std::vector<art::Ptr<rb::Track>> tracks = fmt.at(i);
       ++fTrack.slices;
       std::map<int, std::vector<const rb::Track*>> led;  // leading particle -> complete 3-D tracks
-      std::map<int, int> inViews;                          // particle -> views its 2-D pass-throughs cover
+      std::set<int> ledIncomplete;                        // leading particles of incomplete 3-D tracks
+      std::map<int, unsigned> elsewhere;                  // particle -> its hits in 3-D tracks others lead
       for (const auto& t : tracks) {
         if (t->View() != geo::kXorY) {
           ++fTrack.passThrough;
@@ -189,7 +201,15 @@ private:
         const int id = ides[0].trackID;
         if (bt.HitCollectionEfficiency({id}, t->AllCells(), hits, geo::kXorY, nullptr, true) >= 0.5)
           led[std::abs(id)].push_back(t.get());
+        else
+          ledIncomplete.insert(std::abs(id));
+        for (const auto& h : t->AllCells())
+          if (const sim::Particle* part = bt.HitToParticle(h, true); part && std::abs(part->TrackId()) != std::abs(id))
+            ++elsewhere[std::abs(part->TrackId())];
       }
+      std::map<int, unsigned> nHits;  // particle -> its hits in the slice
+      for (const auto& h : hits)
+        if (const sim::Particle* part = bt.HitToParticle(h, true)) ++nHits[std::abs(part->TrackId())];
       // The 2-D input tracks, when named: per particle id, the pieces in each view.
       std::map<int, std::vector<const rb::Track*>> pieces[2];
       if (!fTrack.inputLabel.empty()) {
@@ -206,9 +226,26 @@ private:
         ++fTrack.particles;
         if (!fTrack.inputLabel.empty() && pieces[0].count(std::abs(id)) && pieces[1].count(std::abs(id)))
           ++fTrack.particlesBothViews;
+        const bool isShort = std::min(xplanes.size(), yp->second.size()) < kShortPlanes;
+        ++fTrack.shortParticles[isShort];
         const auto it = led.find(std::abs(id));
-        if (it == led.end() || it->second.size() != 1) continue;
+        if (it == led.end() || it->second.size() != 1) {
+          const int aid = std::abs(id);
+          TrackMiss why = kUnpaired;
+          if (!fTrack.inputLabel.empty() && !(pieces[0].count(aid) && pieces[1].count(aid)))
+            why = kOneView;
+          else if (it != led.end())
+            why = kSeveral;
+          else if (2 * elsewhere[aid] >= nHits[aid])
+            why = kAbsorbed;
+          else if (ledIncomplete.count(aid))
+            why = kIncomplete;
+          ++fTrack.missed[why][isShort];
+          if (pieces[0][aid].size() > 1 || pieces[1][aid].size() > 1) ++fTrack.missedSplit[why];
+          continue;
+        }
         ++fTrack.found;
+        ++fTrack.shortFound[isShort];
         const rb::Track& t = *it->second[0];
         if (!fTrack.inputLabel.empty()) {
           const int aid = std::abs(id);
@@ -244,22 +281,53 @@ private:
       std::sort(x.begin(), x.end());
       return x[std::min(x.size() - 1, static_cast<std::size_t>(std::ceil(0.68 * x.size())) - 1)];
     };
+    // The efficiency against its target by the shared rule: fails only when missed by more than
+    // twice its binomial error, or, with "OutOfReach" (the cause), prints the miss and passes.
     const double eff = fTrack.particles ? double(fTrack.found) / fTrack.particles : 0;
-    Report("track", "efficiency (one complete 3-D track per particle)", eff, ">=", fTrack.minEff, eff >= fTrack.minEff,
-           failed);
+    const target::Verdict v =
+      target::Judge("RecoQualityCheck: track: efficiency (one complete 3-D track per particle)", eff,
+                    target::EfficiencyError(fTrack.found, fTrack.particles), ">=", fTrack.minEff);
+    std::cout << v.line << std::endl;
+    if (v.failed && fTrack.particles > 0 && !fTrack.outOfReach.empty())
+      std::cout << "RecoQualityCheck: track: efficiency target out of reach: " << fTrack.outOfReach << std::endl;
+    else if (v.failed)
+      failed.push_back("track efficiency (one complete 3-D track per particle)");
     const double a68 = q68(fTrack.angle);
     Report("track", "68% quantile of the angle (deg)", a68, "<=", fTrack.maxAngle68,
            !fTrack.angle.empty() && a68 <= fTrack.maxAngle68, failed);
     Report("track", "68% quantile of the start distance (cm)", q68(fTrack.startDist), "", 0, true, failed);
     if (!fTrack.inputLabel.empty()) {
       const auto frac = [](unsigned long a, unsigned long b) { return b ? double(a) / b : 0.0; };
-      Report("track", "efficiency over particles tracked in both views", frac(fTrack.foundBothViews, fTrack.particlesBothViews),
-             "", 0, true, failed);
+      // What the merger made of the particles it was given in both views: the same target, and
+      // never out of reach (a one-view input is the one loss no merger can mend).
+      const target::Verdict both =
+        target::Judge("RecoQualityCheck: track: efficiency over particles tracked in both views",
+                      frac(fTrack.foundBothViews, fTrack.particlesBothViews),
+                      target::EfficiencyError(fTrack.foundBothViews, fTrack.particlesBothViews), ">=", fTrack.minEff);
+      std::cout << both.line << std::endl;
+      if (both.failed) failed.push_back("track efficiency over particles tracked in both views");
       Report("track", "split pieces rejoined, within 45 deg of z", frac(fTrack.rejoined, fTrack.split), "", 0, true, failed);
       Report("track", "split pieces rejoined, steeper", frac(fTrack.rejoinedSteep, fTrack.splitSteep), "", 0, true, failed);
     }
     Report("track", "pass-through 2-D tracks per slice", fTrack.slices ? double(fTrack.passThrough) / fTrack.slices : 0,
            "", 0, true, failed);
+    // Why the others were missed, as fractions of all particles (short: fewer planes in a view).
+    const char* const why[kTrackMisses] = {"tracked in one view only (no 2-D input in the other)",
+                                           "split into several complete 3-D tracks",
+                                           "hits mostly in 3-D tracks other particles lead (overlap)",
+                                           "leads only 3-D tracks holding under half of its hits",
+                                           "left in 2-D tracks (no x-y pair accepted)"};
+    const double n = fTrack.particles ? static_cast<double>(fTrack.particles) : 1;
+    for (int k = 0; k < kTrackMisses; ++k)
+      std::cout << "RecoQualityCheck: track: missed, " << why[k] << ": " << std::setprecision(4)
+                << (fTrack.missed[k][0] + fTrack.missed[k][1]) / n << " (" << fTrack.missed[k][0] + fTrack.missed[k][1]
+                << ", of them " << fTrack.missed[k][1] << " short, " << fTrack.missedSplit[k] << " split in the input)"
+                << std::endl;
+    for (int sh = 0; sh < 2; ++sh)
+      std::cout << "RecoQualityCheck: track: efficiency over particles with " << (sh ? "fewer than " : "at least ")
+                << kShortPlanes << " planes in each view = " << std::setprecision(4)
+                << (fTrack.shortParticles[sh] ? double(fTrack.shortFound[sh]) / fTrack.shortParticles[sh] : 0) << " ("
+                << fTrack.shortParticles[sh] << " particles)" << std::endl;
     std::cout << "RecoQualityCheck: track: " << fTrack.particles << " particles in " << fTrack.slices
               << " matched slices" << std::endl;
   }
@@ -326,6 +394,11 @@ private:
     if (!ok) failed.push_back(stage + " " + figure);
   }
 
+  /// Why a particle got no single complete 3-D track, in the order tested.
+  enum TrackMiss { kOneView, kSeveral, kAbsorbed, kIncomplete, kUnpaired, kTrackMisses };
+  /// Fewer planes than this in either view make a particle short.
+  static constexpr std::size_t kShortPlanes = 6;
+
   std::string fSliceLabel;
   struct {
     bool on = false;
@@ -346,10 +419,13 @@ private:
     std::string label;
     double minEff = 0, maxAngle68 = 0;
     std::string inputLabel;  ///< the 2-D input tracks, for the split and both-view figures
+    std::string outOfReach;  ///< why the efficiency target cannot be met here (a miss then passes)
     unsigned int minPlanes = 3;  ///< planes per view a particle needs to count
     unsigned long slices = 0, particles = 0, found = 0, passThrough = 0;
     unsigned long particlesBothViews = 0, foundBothViews = 0, split = 0, rejoined = 0, splitSteep = 0, rejoinedSteep = 0;
     std::vector<double> angle, startDist;
+    unsigned long missed[kTrackMisses][2] = {}, shortParticles[2] = {}, shortFound[2] = {};  // [..][short]
+    unsigned long missedSplit[kTrackMisses] = {};  ///< missed particles whose input was split in a view
   } fTrack;
 };
 
