@@ -24,6 +24,7 @@
 #include "TMultiLayerPerceptron.h"
 #include "TTree.h"
 #include "Utilities/AssociationUtil.h"
+#include "Utilities/func/EnvExpansion.h"
 #include "art/Framework/Core/EDProducer.h"
 #include "art/Framework/Core/ModuleMacros.h"
 #include "art/Framework/Principal/Event.h"
@@ -59,7 +60,7 @@ private:
   double SliceEnergy(const rb::Cluster& slice) const;
   std::string DataFile(const std::string& name) const;
 
-  std::string fQWShowerLabel, fSlicerLabel, fLibPath;
+  std::string fQWShowerLabel, fSlicerLabel, fLibPath, fWeightsFD, fWeightsROZI;
   TTree* fEvent = nullptr;
   NueSelEntry fEntry;
   std::unique_ptr<TH1D> ht_nue_rw, ht_bkg_nue_rw, ht_bkg_numu_rw;
@@ -86,6 +87,8 @@ void NueSel::reconfigure(const fhicl::ParameterSet& p)
   fQWShowerLabel = p.get<std::string>("QWShowerLabel");
   fLibPath = p.get<std::string>("LibraryPath");
   fSlicerLabel = p.get<std::string>("SlicerLabel");
+  fWeightsFD = p.get<std::string>("WeightsFD");
+  fWeightsROZI = p.get<std::string>("WeightsROZI");
 }
 
 void NueSel::beginRun(art::Run&)
@@ -100,11 +103,11 @@ bool NueSel::LoadHistograms(int detid)
   std::string histFile, weightFile;
   if (detid == 2) {
     histFile = "extrahist_fd.root";
-    weightFile = "weights_evt_fd.txt";
+    weightFile = fWeightsFD;
   }
   else if (detid == 1 || detid == 3) {
     histFile = "extrahist_rozi.root";
-    weightFile = "weights_evt_rozi.txt";
+    weightFile = fWeightsROZI;
   }
   else
     throw cet::exception("BAD DETID") << __FILE__ << ":" << __LINE__ << " Bad detector id = " << detid << "\n";
@@ -136,7 +139,11 @@ bool NueSel::LoadHistograms(int detid)
   mlp_evt = std::make_unique<TMultiLayerPerceptron>(
       "egLLL,egLLT,epi0LLL,epi0LLT,epLLL,epLLT,enLLL,enLLT,epiLLL,epiLLT,pi0mass,vtxgev:18:12:6:type", fTrainTree.get(),
       "Entry$%2==0", "", TNeuron::kSigmoid);
-  const std::string weightPath = DataFile(weightFile);
+  // The network's name is expanded: an absolute one (the committed trained file) stands alone, any
+  // other is a name under the prefix like the reweighting files.
+  const std::string weightName = util::EnvExpansion(weightFile);
+  const std::string weightPath =
+      !weightName.empty() && weightName.front() == '/' ? weightName : DataFile(weightName);
   if (!std::ifstream(weightPath) || !mlp_evt->LoadWeights(weightPath.c_str()))
     throw cet::exception("FileNotOpen") << "cannot load the network weights " << weightPath << "\n";
   return true;

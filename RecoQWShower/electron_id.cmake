@@ -12,7 +12,7 @@ target_compile_definitions(test_cascade_electron_selection PRIVATE ART_NO_PLUGIN
 if(TARGET art_framework)
   onyx_plugin(electron_score_producer KIND module TYPE NueSel SOURCES NueSel_module.cc
     LIBRARIES cascade_electron_selection cascade_objects signal_calibration_service event_objects detector_layout_service
-              root_hist root_io root_tree root_mlp art_framework messagefacility fhiclcpp cetlib)
+              shared_math_toolbox root_hist root_io root_tree root_mlp art_framework messagefacility fhiclcpp cetlib)
   # The training sample of its event network (ShowerLID/training/make_lid_networks.sh trains it).
   onyx_plugin(electron_score_sample KIND module TYPE EIDAnnSampleWriter SOURCES EIDAnnSampleWriter_module.cc
     LIBRARIES cascade_objects truth_lookup_service shared_math_toolbox root_tree root_io event_objects
@@ -38,7 +38,8 @@ if(TARGET art_framework)
     LIBRARIES cascade_objects event_objects art_framework fhiclcpp cetlib)
   set(_eid_jobs "${CMAKE_CURRENT_BINARY_DIR}/eid_jobs")
   file(MAKE_DIRECTORY "${_eid_jobs}")
-  foreach(_c nuesel_chain:0 nuesel_one_shower:0 nuesel_no_shower:0 nuesel_filtered:0 clustermerge_slices:0 nuesel_bad_detector:65 nuesel_missing_file:65)
+  foreach(_c nuesel_chain:0 nuesel_one_shower:0 nuesel_no_shower:0 nuesel_filtered:0 clustermerge_slices:0 nuesel_bad_detector:65 nuesel_missing_file:65
+         nuesel_missing_network:65)
     string(REPLACE ":" ";" _c "${_c}")
     list(GET _c 0 _name)
     list(GET _c 1 _status)

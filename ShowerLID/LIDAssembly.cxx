@@ -121,7 +121,10 @@ LIDNetworks::LIDNetworks(const std::string& libraryPath, const std::string& shap
     tree.Branch(names[i].c_str(), &values[i], (names[i] + "/D").c_str(), 32000);
   tree.Branch("type", &type, "type/I", 32000);
   auto load = [&](bool withE, const std::string& file) {
-    const std::string path = dir + file;
+    // A name that is absolute once expanded stands alone (the committed networks live apart from
+    // the library); any other is a name under the library path.
+    const std::string name = util::EnvExpansion(file);
+    const std::string path = !name.empty() && name.front() == '/' ? name : dir + name;
     auto net = std::make_unique<TMultiLayerPerceptron>(NetworkLayout(withE).c_str(), &tree, "Entry$%2==0", "",
                                                        TNeuron::kSigmoid);
     if (!std::ifstream(path) || !net->LoadWeights(path.c_str()))

@@ -42,8 +42,9 @@ const std::vector<std::string>& NetworkInputNames(bool withE);
 /// Layout of the network without (with) the energy input.
 std::string NetworkLayout(bool withE);
 
-/// The two networks, built on their layouts and loaded from "<libraryPath><file>"; a missing or
-/// unreadable weight file throws cet::exception "FileNotOpen" naming it.
+/// The two networks, built on their layouts and loaded from "<libraryPath><file>", or from "<file>"
+/// alone when it is absolute (both environment-expanded); a missing or unreadable weight file
+/// throws cet::exception "FileNotOpen" naming it.
 class LIDNetworks {
 public:
   LIDNetworks(const std::string& libraryPath, const std::string& shapeFile, const std::string& shapeEFile);

@@ -3,11 +3,17 @@
 # muon-neutrino CC and NC backgrounds) and the figures: the signal efficiency at 90, 95 and 99 %
 # background rejection against each background, for the electron-identification record's ANN and
 # the shower-identification slice record's Value, and efficiency and rejection at ANN > 0.84.
-# Fails only when the ANN efficiency at 90 % rejection is below the limit (50 %) against either
-# background; a limit of "-" checks only that every sample printed its values (samples too small
-# for figures, as under the sanitizers).
-#   electron_id_validation.sh <art> <config> <events per sample> [limit] [extra configuration line]
-art=$1 config=$2 n=$3 limit=${4:-0.50} extra=${5:-}
+# The judgement: both identifiers' efficiency at 90 % rejection of each background against the
+# target of at least 0.50 by the shared rule (target_check: binomial error of the signal count;
+# a miss by more than twice it fails). A figure named in out_of_reach (below; entries
+# "identifier:background" separated by "|") is one the full-size run showed out of reach with the
+# simplified simulation (docs/shower-identification.md gives the figure and the cause): its miss
+# is printed and does not fail. A mode of "-" checks
+# only that every sample printed its values (samples too small for figures, as under the
+# sanitizers).
+#   electron_id_validation.sh <art> <config> <events per sample> [target|-] [extra configuration line]
+art=$1 config=$2 n=$3 mode=${4:-target} extra=${5:-}
+out_of_reach=""
 gen=physics.producers.generator
 run() {  # name lines...
   name=$1; shift
@@ -24,7 +30,21 @@ wait $p1 && wait $p2 && wait $p3 || { echo "electron id validation: FAILED (a jo
 
 # Efficiency of the signal above the cut that rejects at least the fraction r of the background:
 # the cut is the smallest background value with at least r of the background at or below it.
-# column 3: ANN, column 4: EventLID Value.
+# column 3: ANN, column 4: EventLID Value. "passing" prints the signal count above the 90 % cut
+# and the signal total.
+passing() {  # background column
+  awk -v col="$2" -v bkg="$1" '$2 == bkg { print $col }' "$1.values" | sort -g > "$1.sorted"
+  awk -v col="$2" '
+    FNR == NR { b[++nb] = $1; next }
+    { s[ns++] = $col }
+    END {
+      if (nb == 0) { print 0, ns; exit }
+      i = int(0.90 * nb); if (i < 0.90 * nb) ++i; if (i < 1) i = 1
+      pass = 0
+      for (j = 0; j < ns; ++j) if (s[j] > b[i]) ++pass
+      print pass, ns
+    }' "$1.sorted" nue_cc.values
+}
 figures() {  # background column
   awk -v col="$2" -v bkg="$1" '$2 == bkg { print $col }' "$1.values" | sort -g > "$1.sorted"
   awk -v col="$2" '
@@ -56,10 +76,23 @@ for bkg in numu_cc nc; do
 done
 echo "==== end of electron id validation figures"
 [ "$(cat nue_cc.values numu_cc.values nc.values | wc -l)" -eq $((3 * n)) ] || { echo "electron id validation: FAILED (values missing)"; exit 1; }
-if [ "$limit" = "-" ]; then echo "electron id validation: OK (figures not checked)"; exit 0; fi
-for bkg in numu_cc nc; do
-  eff=$(figures "$bkg" 3 | sed -n 's/^  eff@90% \([0-9.]*\) .*/\1/p')
-  echo "$eff" | awk -v limit="$limit" '{ exit !($1 >= limit) }' ||
-    { echo "electron id validation: FAILED (ANN efficiency $eff at 90 % rejection of $bkg)"; exit 1; }
+if [ "$mode" = "-" ]; then echo "electron id validation: OK (figures not checked)"; exit 0; fi
+failed=""
+for id in "3 electron-ID network" "4 shower-ID record"; do
+  col=${id%% *} label=${id#* }
+  for bkg in numu_cc nc; do
+    name="$label efficiency at 90 % rejection of $bkg"
+    # shellcheck disable=SC2046
+    target_check "$name" --efficiency $(passing "$bkg" "$col") ">=" 0.50
+    status=$?
+    [ $status -eq 2 ] && { echo "electron id validation: FAILED (target_check refused $name)"; exit 1; }
+    if [ $status -eq 1 ]; then
+      case "|$out_of_reach|" in
+        *"|$label:$bkg|"*) echo "  ($name: out of reach with the simplified simulation, docs/shower-identification.md)" ;;
+        *) failed="$failed; $name" ;;
+      esac
+    fi
+  done
 done
+[ -z "$failed" ] || { echo "electron id validation: FAILED (${failed#; })"; exit 1; }
 echo "electron id validation: OK"

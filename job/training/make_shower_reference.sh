@@ -9,9 +9,13 @@
 #                            [-m MIN_EVENTS_PER_CLASS] [-s SEED_OFFSET]
 #
 # EVENTS per library sample (10000), ANN_EVENTS per training sample (5000), OUTPUT_DIR the
-# directory the builder's "LibraryPath" names ($ONYX_BUILD_DIR/weights/), WORK_DIR for the job
-# logs and the training trees (OUTPUT_DIR/shower_reference_work), JOBS jobs at once (4). The art
-# program and the trainer come from $ONYX_BUILD_DIR (./build). Each step's wall time is printed.
+# directory the builder's standard "LibraryPath" names (RecoQWShower/data/, where the committed
+# files live; RecoQWShower/scripts/make_committed_reference.sh gives the sizes they were made
+# with), WORK_DIR for the job logs and the training trees (a new temporary directory), JOBS
+# jobs at once (4). Seeds: library sample k (1-7 in the order below) 300000 + 10 k + 1..4, beam
+# electron-neutrino CC 300091-300094, training samples 310001-310004 and 320001-320004, each plus
+# SEED_OFFSET. The art program and the trainer come from $ONYX_BUILD_DIR (./build). Each step's
+# wall time is printed.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 build=${ONYX_BUILD_DIR:-$here/build}
@@ -23,8 +27,8 @@ while getopts "n:a:o:w:j:m:s:" opt; do
     *) echo "usage: $0 [-n events] [-a ann_events] [-o output_dir] [-w work_dir] [-j jobs] [-m min_per_class] [-s seed_offset]" >&2; exit 2 ;;
   esac
 done
-out=${out:-$build/weights}
-work=${work:-$out/shower_reference_work}
+out=${out:-$here/RecoQWShower/data}
+work=${work:-$(mktemp -d)}
 mkdir -p "$out" "$work"
 out=$(cd "$out" && pwd)/
 work=$(cd "$work" && pwd)
@@ -36,24 +40,26 @@ started=$(date +%s)
 elapsed() { echo "$(( $(date +%s) - started )) s"; }
 
 # One art job in the work directory from a configuration of appended lines; its log is kept and
-# its error block shown on failure.
+# its error block shown on failure, and a failed job leaves "<name>.failed" for wait_all.
 run_job() {  # name events config-lines...
   local name=$1 n=$2; shift 2
   printf '%s\n' "$@" > "$work/$name.fcl"
+  rm -f "$work/$name.failed"
   if ! (cd "$work" && art -c "$name.fcl" -n "$n" > "$name.log" 2>&1); then
     echo "make_shower_reference: job $name FAILED; the end of $work/$name.log:" >&2
     tail -n 30 "$work/$name.log" >&2
+    touch "$work/$name.failed"
     return 1
   fi
   grep -h '^ShowerDedxLibraryMaker: wrote\|^ShowerAnnSampleWriter:' "$work/$name.log" || true
 }
 
-# Runs the queued jobs, at most $jobs at once; fails when one failed.
+# Waits for the queued jobs; fails when one failed. Their status files are read, not wait's: a
+# job that throttle's "jobs" has already seen end is no longer a child wait can name.
 wait_all() {
-  local status=0
-  for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+  wait
   pids=()
-  return $status
+  ! compgen -G "$work/*.failed" > /dev/null
 }
 pids=()
 throttle() { while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 0.2; done; }
