@@ -67,6 +67,7 @@ void CosRejAlg::BeginRun(const std::string& dir)
   if (art::ServiceHandle<geo::Geometry>()->DetId() != onyxdaq::cnv::kFARDET) return;
   fReader = MakeReader(fInputs, "CC_BDTA", dir + "CC_BDTA.weights.xml");
   fReaderuc = MakeReader(fInputs, "UC_BDTA", dir + "UC_BDTA.weights.xml");
+  mf::LogInfo("CosRej") << "cosmic-rejection classifiers from " << dir << "CC_BDTA.weights.xml and UC_BDTA.weights.xml";
 }
 
 CosRejAlg::Outcome CosRejAlg::ProcessSlice(const art::Event& evt, const rb::Cluster& slice,

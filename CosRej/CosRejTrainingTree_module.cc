@@ -4,7 +4,9 @@
 // "ucTree" otherwise, with "isSignal" 1 for beam muon-neutrino CC slices ("Sample": "beam"; other
 // beam slices are skipped) and 0 for every slice of a cosmic sample ("Sample": "cosmic"). Each
 // input is written under a branch name made of its expression's letters ("scatt/tracklen" ->
-// "scatt_tracklen"); the recipes map expressions to branches.
+// "scatt_tracklen"); the recipes map expressions to branches. "ccpid" and "ucpid" hold the two
+// classifiers' scores as the producer would store them (ConCosPID, UnconCosPID) with the files
+// under "tmvapath", for judging trained files on an independent sample.
 #include <string>
 #include <vector>
 #include <cctype>
@@ -62,6 +64,8 @@ public:
         (*t)->Branch(b.c_str(), &fValues[i], (b + "/F").c_str());
       }
       (*t)->Branch("isSignal", &fIsSignal, "isSignal/I");
+      (*t)->Branch("ccpid", &fScores[0], "ccpid/F");
+      (*t)->Branch("ucpid", &fScores[1], "ucpid/F");
     }
   }
   void beginRun(const art::Run&) override { fAlg.BeginRun(util::EnvExpansion(fTMVAPath)); }
@@ -99,6 +103,8 @@ public:
       const bool contained = fmPID.isValid() && !fmPID.at(static_cast<std::size_t>(chosen)).isNull() &&
                              fmPID.at(static_cast<std::size_t>(chosen))->Contained();
       for (int i = 0; i < CosRejAlg::kNInputs; ++i) fValues[i] = fAlg.Inputs()[i];
+      fScores[0] = rec.ConCosPID();
+      fScores[1] = rec.UnconCosPID();
       (contained ? fCC : fUC)->Fill();
     }
   }
@@ -108,6 +114,7 @@ private:
   CosRejAlg fAlg;
   TTree *fCC = nullptr, *fUC = nullptr;
   float fValues[CosRejAlg::kNInputs] = {};
+  float fScores[2] = {};
   int fIsSignal = 0;
 };
 
