@@ -38,15 +38,8 @@ void CellGeo::CacheCenter()
 
 CellGeo::~CellGeo() = default;
 
-void CellGeo::GetCenter(double* xyz, double localz) const
+void CellGeo::GetPointAt(double* xyz, double localz) const
 {
-  // The centre itself, as the matrix gives it (a negative zero goes through the matrix).
-  if (localz == 0 && !std::signbit(localz)) {
-    xyz[0] = fCenter[0];
-    xyz[1] = fCenter[1];
-    xyz[2] = fCenter[2];
-    return;
-  }
   const double local[3] = {0, 0, localz};
   fGeoMatrix->LocalToMaster(local, xyz);
 }

@@ -2,6 +2,7 @@
 // local-to-world transformation (current and as loaded, for alignment).
 #pragma once
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -22,8 +23,19 @@ public:
   CellGeo(const CellGeo&) = delete;
   CellGeo& operator=(const CellGeo&) = delete;
 
-  /// World position (cm) of the point `localz` along the cell's long axis from its centre.
-  void GetCenter(double* xyz, double localz = 0.0) const;
+  /// World position (cm) of the point `localz` along the cell's long axis from its centre (inline:
+  /// the centre itself is the look-up most callers make per hit).
+  void GetCenter(double* xyz, double localz = 0.0) const
+  {
+    // The centre as the matrix gives it; a negative zero goes through the matrix.
+    if (localz == 0 && !std::signbit(localz)) {
+      xyz[0] = fCenter[0];
+      xyz[1] = fCenter[1];
+      xyz[2] = fCenter[2];
+      return;
+    }
+    GetPointAt(xyz, localz);
+  }
   void GetCenter(TVector3& xyz, double localz = 0.0) const;
   /// Distance along the cell from the point at `localz` to the readout end: HalfL() - localz.
   double DistToReadOut(double localz) const { return fHalfL - localz; }
@@ -57,6 +69,7 @@ private:
   double fHalfW, fHalfD, fHalfL;  // read once from the cell's box
   double fCenter[3];              // the current matrix's image of the local origin (the look-up of most callers)
   void CacheCenter();
+  void GetPointAt(double* xyz, double localz) const;
 };
 
 }  // namespace geo
