@@ -2,21 +2,21 @@
 # Trains the neutral-pion classifier "pi0BDT_20130114.weights.xml" on the project's far-detector
 # beam simulation, calibrated as the default job calibrates: neutral-current and muon-neutrino CC
 # interactions (job/training/pi0_bdt_sample_fd.fcl, in pieces as job/training/sample-pieces.sh
-# makes them; seeds 531001-532044 for the default five pieces of each kind), the mass study's
+# makes them; seeds 531001-532034 for the default four pieces of each kind), the mass study's
 # "mpi0/TrainingTree" (class HasPi0: a primary neutral pion decaying to two photons) trained by
 # mva_train on Calibration/training/pi0_recipes.fcl into OUTPUT_DIR; with -u the file is copied to
 # Calibration/data/, where the jobs' links point.
 #
 #   make-pi0-bdt.sh [-n EVENTS] [-j JOBS] [-o OUTPUT_DIR] [-w WORK_DIR] [-m MIN_EVENTS_PER_CLASS] [-u]
 #
-# EVENTS of each kind (4000) in JOBS pieces (5, at most 5 at once); WORK_DIR
+# EVENTS of each kind (4000) in JOBS pieces (4, at most 4 at once); WORK_DIR
 # $ONYX_BUILD_DIR/pi0_bdt_files, OUTPUT_DIR WORK_DIR/files. The sample jobs book the committed file
 # (the study's inputs do not depend on it); -m lowers the training's minimum of events per class
 # (small trial runs only).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 build=${ONYX_BUILD_DIR:-$here/build}
-events=4000 jobs=5 out="" work="" update=0 min_class=100
+events=4000 jobs=4 out="" work="" update=0 min_class=100
 while getopts "n:j:o:w:m:u" opt; do
   case $opt in
     n) events=$OPTARG ;; j) jobs=$OPTARG ;; o) out=$OPTARG ;; w) work=$OPTARG ;; m) min_class=$OPTARG ;; u) update=1 ;;

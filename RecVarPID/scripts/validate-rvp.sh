@@ -1,19 +1,19 @@
 #!/usr/bin/env bash
 # The reconstructed-variable identifier's validation: samples of electron-neutrino CC, muon-
-# neutrino CC and NC interactions (RecVarPID/scripts/rvp-samples.sh; seeds 514001-516044 for the
-# default five pieces of each kind, other than the training's), the identifier booking the files
+# neutrino CC and NC interactions (RecVarPID/scripts/rvp-samples.sh; seeds 514001-516034 for the
+# default four pieces of each kind, other than the training's), the identifier booking the files
 # of FILES_DIR, then rvp_figures judges the signal efficiency at 90 % rejection of each background
 # against its target (docs/validation.md). Exits with rvp_figures' status (1: a target missed by
 # more than twice its error).
 #
 #   validate-rvp.sh [-n EVENTS] [-j JOBS] [-d FILES_DIR] [-w WORK_DIR]
 #
-# EVENTS of each kind (3000), in JOBS pieces each (5, at most 5 at once), FILES_DIR
+# EVENTS of each kind (3000), in JOBS pieces each (4, at most 4 at once), FILES_DIR
 # RecVarPID/data, WORK_DIR $ONYX_BUILD_DIR/rvp_validation.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 build=${ONYX_BUILD_DIR:-$here/build}
-events=3000 jobs=5 files="$here/RecVarPID/data" work=""
+events=3000 jobs=4 files="$here/RecVarPID/data" work=""
 while getopts "n:j:d:w:" opt; do
   case $opt in
     n) events=$OPTARG ;; j) jobs=$OPTARG ;; d) files=$OPTARG ;; w) work=$OPTARG ;;
