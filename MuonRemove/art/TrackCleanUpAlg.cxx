@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <unordered_map>
 
 #include "GeometryObjects/CellGeo.h"
 #include "GeometryObjects/PlaneGeo.h"
@@ -54,58 +53,91 @@ int TrackCleanUpAlg::IsMIP(double dedx) const
   return 2;
 }
 
-double TrackCleanUpAlg::CellEnergy(const rb::CellHit& hit) const
+double TrackCleanUpAlg::CellEnergy(int plane, unsigned int cell) const
 {
-  const auto it = fCellEnergy.find({hit.Plane(), hit.Cell()});
-  return it == fCellEnergy.end() ? 0 : it->second;
+  // The last calibrated hit of the cell wins, as when a table keyed by (plane, cell) was filled in
+  // plane-and-cell order.
+  for (unsigned int i = fPlaneBegin[plane + 1]; i-- > fPlaneBegin[plane];)
+    if (fSortedCalibrated[i] && fSortedHits[i]->Cell() == cell) return fSortedGeV[i];
+  return 0;
 }
 
-double TrackCleanUpAlg::PlaneValue(const std::map<unsigned int, double>& table, int plane) const
+double TrackCleanUpAlg::PlaneValue(const std::vector<double>& table, const std::vector<char>& has, int plane) const
 {
-  if (plane < 0) return 0;
-  const auto it = table.find(static_cast<unsigned int>(plane));
-  return it == table.end() ? 0 : it->second;
+  if (plane < 0 || static_cast<std::size_t>(plane) >= table.size() || !has[plane]) return 0;
+  return table[plane];
 }
 
-std::map<unsigned int, double> TrackCleanUpAlg::DeDxInPlane(const rb::Track& track)
+void TrackCleanUpAlg::FillPlaneTables(const rb::Track& track)
 {
-  fPlaneEnergy.clear();
-  fPlaneTrkLength.clear();
-  fPlaneDeDx.clear();
   fPlanes.clear();
   fPlanesX.clear();
   fPlanesY.clear();
-  fPlaneHits.clear();
-  fCellEnergy.clear();
-  if (track.NCell() == 0) return fPlaneDeDx;
+  fSortedHits.clear();
+  fSortedGeV.clear();
+  fSortedCalibrated.clear();
+  const art::PtrVector<rb::CellHit> all = track.AllCells();
+  unsigned int maxPlane = 0;
+  for (const auto& h : all) maxPlane = std::max<unsigned int>(maxPlane, h->Plane());
+  const std::size_t nTable = all.empty() ? 0 : maxPlane + 1;
+  for (auto* t : {&fPlaneEnergy, &fPlaneTrkLength, &fPlaneDeDx}) t->assign(nTable, 0.0);
+  for (auto* t : {&fHasEnergy, &fHasLength, &fHasDeDx}) t->assign(nTable, 0);
+  fPlaneBegin.assign(nTable + 1, 0);
+  if (all.empty()) return;
 
-  const unsigned int minPlane = track.MinPlane(geo::kXorY), maxPlane = track.MaxPlane(geo::kXorY);
-  art::PtrVector<rb::CellHit> hits = track.AllCells();
-  rb::SortByPlaneAndCell(hits);
+  // Plane-and-cell order: hits counted into their planes (a stable pass), each plane ordered by
+  // cell. Distinct keys have one sorted order, so this is the order the sort of the hits gives;
+  // where two hits share plane and cell, the same sort as ever orders them.
+  using Key = HitKey;
+  const auto less = [](const Key& a, const Key& b) { return a.plane != b.plane ? a.plane < b.plane : a.cell < b.cell; };
+  std::vector<Key>& keys = fKeys;
+  keys.resize(all.size());
+  for (unsigned int i = 0; i < all.size(); ++i) ++fPlaneBegin[all[i]->Plane() + 1];
+  for (std::size_t p = 0; p < nTable; ++p) fPlaneBegin[p + 1] += fPlaneBegin[p];
+  {
+    std::vector<unsigned int> next(fPlaneBegin.begin(), fPlaneBegin.end() - 1);
+    for (unsigned int i = 0; i < all.size(); ++i) keys[next[all[i]->Plane()]++] = {all[i]->Plane(), all[i]->Cell(), i};
+  }
+  bool distinct = true;
+  for (std::size_t p = 0; p < nTable && distinct; ++p) {
+    const auto b = keys.begin() + fPlaneBegin[p], e = keys.begin() + fPlaneBegin[p + 1];
+    for (auto it = b; it != e; ++it)  // insertion by cell: planes hold a few hits
+      for (auto j = it; j != b && less(*j, *(j - 1)); --j) std::iter_swap(j, j - 1);
+    for (auto it = b; it != e && it + 1 != e && distinct; ++it) distinct = less(*it, *(it + 1));
+  }
+  if (!distinct) {
+    for (unsigned int i = 0; i < all.size(); ++i) keys[i] = {all[i]->Plane(), all[i]->Cell(), i};
+    std::sort(keys.begin(), keys.end(), less);
+  }
+  fSortedHits.reserve(all.size());
+  for (const Key& k : keys) fSortedHits.push_back(all[k.index]);
 
+  fSortedGeV.resize(all.size());
+  fSortedCalibrated.resize(all.size());
+  for (std::size_t i = 0; i < fSortedHits.size(); ++i) {
+    const rb::RecoHit rh = track.RecoHit(fSortedHits[i]);
+    fSortedCalibrated[i] = rh.IsCalibrated();
+    fSortedGeV[i] = rh.IsCalibrated() ? rh.GeV() : 0;
+  }
+
+  const unsigned int minPlane = keys.front().plane;
   if (minPlane == maxPlane) {
     fPlanes.push_back(static_cast<int>(minPlane));
     (fgeom->Plane(minPlane)->View() == geo::kX ? fPlanesX : fPlanesY).push_back(static_cast<int>(minPlane));
-    for (const auto& h : hits) {
-      fPlaneHits[h->Plane()].push_back(h);
-      const rb::RecoHit rh = track.RecoHit(h);
-      if (rh.IsCalibrated()) fCellEnergy[{h->Plane(), h->Cell()}] = rh.GeV();
-    }
     const double len = track.TotalLength(), e = track.TotalGeV();
     fPlaneTrkLength[minPlane] = len;
     fPlaneEnergy[minPlane] = e;
     fPlaneDeDx[minPlane] = Ratio(e, len);
-    return fPlaneDeDx;
+    fHasLength[minPlane] = fHasEnergy[minPlane] = fHasDeDx[minPlane] = 1;
+    return;
   }
 
-  for (const auto& h : hits) {
-    const unsigned int p = h->Plane();
-    fPlaneHits[static_cast<int>(p)].push_back(h);
-    const rb::RecoHit rh = track.RecoHit(h);
-    if (rh.IsCalibrated()) fCellEnergy[{p, h->Cell()}] = rh.GeV();
+  for (std::size_t i = 0; i < fSortedHits.size(); ++i) {
+    const unsigned int p = fSortedHits[i]->Plane();
     if (fPlanes.empty() || fPlanes.back() != static_cast<int>(p)) fPlanes.push_back(static_cast<int>(p));
+    // One entry per hit, as the view lists have always had.
     (fgeom->Plane(p)->View() == geo::kX ? fPlanesX : fPlanesY).push_back(static_cast<int>(p));
-    if (rh.IsCalibrated()) fPlaneEnergy[p] += rh.GeV();
+    if (fSortedCalibrated[i]) fPlaneEnergy[p] += fSortedGeV[i], fHasEnergy[p] = 1;
   }
 
   const double dirZ = track.Dir().Z();
@@ -115,9 +147,9 @@ std::map<unsigned int, double> TrackCleanUpAlg::DeDxInPlane(const rb::Track& tra
     const double cellDepth = 2 * plane->Cell(0)->HalfD();
     double len;
     if (dirZ > -0.2 && dirZ < 0.2) {
-      // A steep track: the path runs across the plane, over the span of cells it lit.
-      unsigned int lo = std::numeric_limits<unsigned int>::max(), hi = 0;
-      for (const auto& h : fPlaneHits[ip]) lo = std::min<unsigned int>(lo, h->Cell()), hi = std::max<unsigned int>(hi, h->Cell());
+      // A steep track: the path runs across the plane, over the span of cells it lit (the
+      // plane's hits are in cell order).
+      const unsigned int lo = fSortedHits[fPlaneBegin[p]]->Cell(), hi = fSortedHits[fPlaneBegin[p + 1] - 1]->Cell();
       len = (hi - lo + 1) * cellDepth;
     }
     else {
@@ -130,16 +162,26 @@ std::map<unsigned int, double> TrackCleanUpAlg::DeDxInPlane(const rb::Track& tra
       len = (TVector3(x2, y2, z0 + d) - TVector3(x1, y1, z0 - d)).Mag();
     }
     fPlaneTrkLength[p] = len;
-    fPlaneDeDx[p] = Ratio(PlaneValue(fPlaneEnergy, ip), len);
+    fHasLength[p] = 1;
+    fPlaneDeDx[p] = Ratio(PlaneValue(fPlaneEnergy, fHasEnergy, ip), len);
+    fHasDeDx[p] = 1;
   }
-  return fPlaneDeDx;
+}
+
+std::map<unsigned int, double> TrackCleanUpAlg::DeDxInPlane(const rb::Track& track)
+{
+  FillPlaneTables(track);
+  std::map<unsigned int, double> out;
+  for (const int p : fPlanes) out[static_cast<unsigned int>(p)] = fPlaneDeDx[p];
+  return out;
 }
 
 void TrackCleanUpAlg::ComputeVertexRegion(const rb::Track& track, int vertexRegion[2], double* cutOff)
 {
   if (cutOff) fVertexRegionDeDxCutOff = static_cast<float>(*cutOff);
-  fAvgDeDx.clear();
-  DeDxInPlane(track);
+  FillPlaneTables(track);
+  fAvgDeDx.assign(fPlaneDeDx.size(), 0.0);
+  fHasAvg.assign(fPlaneDeDx.size(), 0);
   vertexRegion[0] = vertexRegion[1] = -1;
   if (track.NCell() == 0) return;
 
@@ -149,16 +191,18 @@ void TrackCleanUpAlg::ComputeVertexRegion(const rb::Track& track, int vertexRegi
     const int n = static_cast<int>(L.size());
     for (int i = 0; i + 2 < n; ++i) {
       float sum = 0;
-      for (int k = 0; k < 3; ++k) sum += static_cast<float>(PlaneValue(fPlaneDeDx, L[i + k]));
-      fAvgDeDx[static_cast<unsigned int>(L[i])] = sum / 3;
+      for (int k = 0; k < 3; ++k) sum += static_cast<float>(PlaneValue(fPlaneDeDx, fHasDeDx, L[i + k]));
+      fAvgDeDx[L[i]] = sum / 3;
+      fHasAvg[L[i]] = 1;
     }
     const bool averaged = n > 7;
-    const std::map<unsigned int, double>& table = averaged ? fAvgDeDx : fPlaneDeDx;
+    const std::vector<double>& table = averaged ? fAvgDeDx : fPlaneDeDx;
+    const std::vector<char>& has = averaged ? fHasAvg : fHasDeDx;
     const int ahead = averaged ? 4 : 3;
     for (int i = 0; i + 3 < n; ++i) {
       const int p = L[i];
       bool clean = true;
-      for (int k = 1; k <= ahead && clean; ++k) clean = PlaneValue(table, p + k) < fVertexRegionDeDxCutOff;
+      for (int k = 1; k <= ahead && clean; ++k) clean = PlaneValue(table, has, p + k) < fVertexRegionDeDxCutOff;
       if (clean) {
         vertexRegion[v] = p;
         break;
@@ -177,27 +221,36 @@ std::vector<rb::WeightedHit>& TrackCleanUpAlg::ResetHitWeight(std::vector<rb::We
                                                                const art::Ptr<rb::CellHit>& hit,
                                                                const float& weight) const
 {
-  const auto it = fListIndex.find(hit->Plane());
-  if (it == fListIndex.end()) return hits;
-  for (const std::size_t i : it->second)
+  const std::size_t p = hit->Plane();
+  if (p + 1 >= fListBegin.size()) return hits;
+  for (unsigned int k = fListBegin[p]; k < fListBegin[p + 1]; ++k) {
+    const std::size_t i = fListIndex[k];
     if (i < hits.size() && *hits[i].hit == *hit) hits[i].weight = weight;
+  }
   return hits;
 }
 
 void TrackCleanUpAlg::SortByDistFromTrack(std::vector<art::Ptr<rb::CellHit>>& hits, const rb::Track& track,
-                                          int plane) const
+                                          int plane)
 {
   const geo::PlaneGeo* pl = fgeom->Plane(static_cast<unsigned int>(plane));
+  fCenters.clear();
+  for (const auto& h : hits) fCenters.push_back(CellCenter(pl, h->Cell()));
+  TVector3 onTrack;
   for (std::size_t i = 0; i < hits.size(); ++i) {
-    const TVector3 ci = CellCenter(pl, hits[i]->Cell());
-    double x, y;
-    track.InterpolateXY(ci.Z(), x, y);
-    const TVector3 onTrack(x, y, ci.Z());
+    const TVector3& ci = fCenters[i];
+    // The cells of a plane mostly share z: the track's point there is found once.
+    if (i == 0 || ci.Z() != onTrack.Z()) {
+      double x, y;
+      track.InterpolateXY(ci.Z(), x, y);
+      onTrack.SetXYZ(x, y, ci.Z());
+    }
     float di = static_cast<float>((ci - onTrack).Mag());
     for (std::size_t j = i + 1; j < hits.size(); ++j) {
-      const float dj = static_cast<float>((CellCenter(pl, hits[j]->Cell()) - onTrack).Mag());
+      const float dj = static_cast<float>((fCenters[j] - onTrack).Mag());
       if (di > dj) {
         std::swap(hits[i], hits[j]);
+        std::swap(fCenters[i], fCenters[j]);
         di = dj;
       }
     }
@@ -221,14 +274,19 @@ std::vector<rb::WeightedHit> TrackCleanUpAlg::CleanUpTrack(const rb::Track& trac
 
   std::vector<rb::WeightedHit> trackHits;
   trackHits.reserve(track.NCell());
-  fListIndex.clear();
-  for (unsigned int i = 0; i < track.NCell(); ++i) {
-    trackHits.emplace_back(track.Cell(i), 1);
-    fListIndex[trackHits.back().hit->Plane()].push_back(i);
+  for (unsigned int i = 0; i < track.NCell(); ++i) trackHits.emplace_back(track.Cell(i), 1);
+  // The list's positions grouped by plane, in list order within a plane.
+  fListBegin.assign(fPlaneBegin.size(), 0);
+  for (const auto& wh : trackHits) ++fListBegin[wh.hit->Plane() + 1];
+  for (std::size_t p = 1; p < fListBegin.size(); ++p) fListBegin[p] += fListBegin[p - 1];
+  fListIndex.resize(trackHits.size());
+  {
+    std::vector<unsigned int> next(fListBegin.begin(), fListBegin.end() - (fListBegin.empty() ? 0 : 1));
+    for (std::size_t i = 0; i < trackHits.size(); ++i) fListIndex[next[trackHits[i].hit->Plane()]++] = i;
   }
 
-  // Slice hits per plane, indexed once: candidates of a plane are found without a slice scan.
-  std::unordered_map<int, std::vector<art::Ptr<rb::CellHit>>> sliceByPlane;
+  // Slice hits per plane (slice order within a plane), indexed once: candidates of a plane are
+  // found without a slice scan.
   bool sliceIndexed = false;
 
   bool clean[2] = {false, false};
@@ -239,17 +297,18 @@ std::vector<rb::WeightedHit> TrackCleanUpAlg::CleanUpTrack(const rb::Track& trac
       clean[v] = true;
       continue;
     }
-    const double len = PlaneValue(fPlaneTrkLength, p);
+    const double len = PlaneValue(fPlaneTrkLength, fHasLength, p);
     const double eDep = len * mip;
-    const int cls = IsMIP(PlaneValue(fPlaneDeDx, p));
-    std::vector<art::Ptr<rb::CellHit>>& planeHits = fPlaneHits[p];
+    const int cls = IsMIP(PlaneValue(fPlaneDeDx, fHasDeDx, p));
+    const auto planeBegin = fSortedHits.begin() + fPlaneBegin[p], planeEnd = fSortedHits.begin() + fPlaneBegin[p + 1];
 
     if (cls == 2) {
-      std::vector<art::Ptr<rb::CellHit>> sorted = planeHits;
+      std::vector<art::Ptr<rb::CellHit>>& sorted = fScratch;
+      sorted.assign(planeBegin, planeEnd);
       SortByDistFromTrack(sorted, track, p);
       float trialE = 0;
       for (std::size_t j = 0; j < sorted.size(); ++j) {
-        const double eh = CellEnergy(*sorted[j]);
+        const double eh = CellEnergy(p, sorted[j]->Cell());
         trialE += static_cast<float>(eh);
         const int c = IsMIP(Ratio(trialE, len));
         if (c == 0) {
@@ -260,7 +319,7 @@ std::vector<rb::WeightedHit> TrackCleanUpAlg::CleanUpTrack(const rb::Track& trac
           const float zero = 0;
           ResetHitWeight(trackHits, sorted[k], zero);
           fCleanUpWeightedHits.emplace_back(sorted[k], 0);
-          const double ek = CellEnergy(*sorted[k]);
+          const double ek = CellEnergy(p, sorted[k]->Cell());
           fExtraEOnTrack += static_cast<float>(ek);
           fExtraEOnTrackPlanes[p] += static_cast<float>(ek);
         }
@@ -277,26 +336,37 @@ std::vector<rb::WeightedHit> TrackCleanUpAlg::CleanUpTrack(const rb::Track& trac
     }
     else if (cls == 0) {
       if (!sliceIndexed) {
+        std::size_t nSlicePlanes = 0;
+        for (unsigned int i = 0; i < slice.NCell(); ++i)
+          nSlicePlanes = std::max<std::size_t>(nSlicePlanes, slice.Cell(i)->Plane() + 1u);
+        fSliceBegin.assign(nSlicePlanes + 1, 0);
+        for (unsigned int i = 0; i < slice.NCell(); ++i) ++fSliceBegin[slice.Cell(i)->Plane() + 1];
+        for (std::size_t q = 1; q < fSliceBegin.size(); ++q) fSliceBegin[q] += fSliceBegin[q - 1];
+        fSliceHits.resize(slice.NCell());
+        std::vector<unsigned int> next(fSliceBegin.begin(), fSliceBegin.end() - 1);
         for (unsigned int i = 0; i < slice.NCell(); ++i) {
           const art::Ptr<rb::CellHit> h = slice.Cell(i);
-          sliceByPlane[h->Plane()].push_back(h);
+          fSliceHits[next[h->Plane()]++] = h;
         }
         sliceIndexed = true;
       }
-      std::vector<art::Ptr<rb::CellHit>> candidates;
-      for (const auto& h : sliceByPlane[p]) {
-        bool onTrack = false;
-        for (const auto& t : planeHits) onTrack = onTrack || *t == *h;
-        bool seen = false;
-        for (const auto& c : candidates) seen = seen || *c == *h;
-        if (!onTrack && !seen) candidates.push_back(h);
-      }
+      std::vector<art::Ptr<rb::CellHit>>& candidates = fCandidates;
+      candidates.clear();
+      if (static_cast<std::size_t>(p) + 1 < fSliceBegin.size())
+        for (unsigned int i = fSliceBegin[p]; i < fSliceBegin[p + 1]; ++i) {
+          const art::Ptr<rb::CellHit>& h = fSliceHits[i];
+          bool onTrack = false;
+          for (auto t = planeBegin; t != planeEnd; ++t) onTrack = onTrack || **t == *h;
+          bool seen = false;
+          for (const auto& c : candidates) seen = seen || *c == *h;
+          if (!onTrack && !seen) candidates.push_back(h);
+        }
       SortByDistFromTrack(candidates, track, p);
-      float trialE = static_cast<float>(PlaneValue(fPlaneEnergy, p));
+      float trialE = static_cast<float>(PlaneValue(fPlaneEnergy, fHasEnergy, p));
       for (const auto& cand : candidates) {
         bool near = false;
-        for (const auto& t : planeHits) {
-          const int dc = static_cast<int>(cand->Cell()) - static_cast<int>(t->Cell());
+        for (auto t = planeBegin; t != planeEnd; ++t) {
+          const int dc = static_cast<int>(cand->Cell()) - static_cast<int>((*t)->Cell());
           near = near || (dc >= -4 && dc <= 4);
         }
         if (!near) continue;

@@ -9,6 +9,7 @@
 // this and every later call.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <utility>
 #include <vector>
@@ -57,9 +58,7 @@ private:
   int IsMIP(double dedx) const;
   std::vector<rb::WeightedHit>& ResetHitWeight(std::vector<rb::WeightedHit>& hits, const art::Ptr<rb::CellHit>& hit,
                                                const float& weight) const;
-  void SortByDistFromTrack(std::vector<art::Ptr<rb::CellHit>>& hits, const rb::Track& track, int plane) const;
-  double CellEnergy(const rb::CellHit& hit) const;
-  double PlaneValue(const std::map<unsigned int, double>& table, int plane) const;
+  double PlaneValue(const std::vector<double>& table, const std::vector<char>& has, int plane) const;
 
   float fExtraEOnTrack = 0;
   std::map<int, float> fExtraEOnTrackPlanes;
@@ -68,19 +67,41 @@ private:
   float fMipValue = 0;
   float fVertexRegionDeDxCutOff = 0;
   art::ServiceHandle<geo::Geometry> fgeom;
+  /// Fills the per-plane tables of the track (DeDxInPlane without the map it returns).
+  void FillPlaneTables(const rb::Track& muonTrack);
+  /// The energy of the last calibrated hit of the given cell among plane p's track hits, 0 if none.
+  double CellEnergy(int plane, unsigned int cell) const;
+  /// Orders a plane's hits by their distance from the track (each cell centre looked up once).
+  void SortByDistFromTrack(std::vector<art::Ptr<rb::CellHit>>& hits, const rb::Track& track, int plane);
+
   std::vector<int> fPlanes;
   std::vector<int> fPlanesX;
   std::vector<int> fPlanesY;
-  std::map<unsigned int, double> fPlaneEnergy;
-  std::map<unsigned int, double> fPlaneTrkLength;
-  std::map<unsigned int, double> fAvgDeDx;
-  std::map<unsigned int, double> fPlaneDeDx;
-  std::map<std::pair<unsigned int, unsigned int>, double> fCellEnergy;
+  /// Per-plane tables indexed by plane number; `fHas*` says whether the plane has an entry (a
+  /// missing entry reads 0, as a missing map entry did).
+  std::vector<double> fPlaneEnergy, fPlaneTrkLength, fAvgDeDx, fPlaneDeDx;
+  std::vector<char> fHasEnergy, fHasLength, fHasAvg, fHasDeDx;
+  /// The track's hits sorted by plane and cell, their energies where calibrated, and each
+  /// plane's range [fPlaneBegin[p], fPlaneBegin[p + 1]) in them.
+  std::vector<art::Ptr<rb::CellHit>> fSortedHits;
+  std::vector<double> fSortedGeV;
+  std::vector<char> fSortedCalibrated;
+  std::vector<unsigned int> fPlaneBegin;
   std::vector<rb::WeightedHit> fCleanUpWeightedHits;
-  std::map<int, std::vector<art::Ptr<rb::CellHit>>> fPlaneHits;
   /// Positions in the current weighted hit list per plane: equal hits share a plane, so a weight
-  /// reset looks only there (the list of a long track is not scanned per hit).
-  std::map<unsigned int, std::vector<std::size_t>> fListIndex;
+  /// reset looks only there (the list of a long track is not scanned per hit). Plane p's
+  /// positions are fListIndex[fListBegin[p] .. fListBegin[p + 1]).
+  std::vector<std::size_t> fListIndex;
+  std::vector<unsigned int> fListBegin;
+  /// Scratch of the per-plane work, kept between calls.
+  std::vector<art::Ptr<rb::CellHit>> fScratch, fCandidates, fSliceHits;
+  std::vector<unsigned int> fSliceBegin;
+  std::vector<TVector3> fCenters;
+  struct HitKey {
+    unsigned short plane, cell;
+    unsigned int index;  ///< in the track's AllCells
+  };
+  std::vector<HitKey> fKeys;
 };
 
 }  // namespace murem
