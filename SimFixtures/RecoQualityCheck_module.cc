@@ -190,7 +190,7 @@ private:
       ++fTrack.slices;
       std::map<int, std::vector<const rb::Track*>> led;  // leading particle -> complete 3-D tracks
       std::set<int> ledIncomplete;                        // leading particles of incomplete 3-D tracks
-      std::map<int, unsigned> elsewhere;                  // particle -> its hits in 3-D tracks others lead
+      std::map<int, unsigned> elsewhere, elsewhereView[2];  // particle -> its hits in 3-D tracks others lead
       for (const auto& t : tracks) {
         if (t->View() != geo::kXorY) {
           ++fTrack.passThrough;
@@ -204,8 +204,10 @@ private:
         else
           ledIncomplete.insert(std::abs(id));
         for (const auto& h : t->AllCells())
-          if (const sim::Particle* part = bt.HitToParticle(h, true); part && std::abs(part->TrackId()) != std::abs(id))
+          if (const sim::Particle* part = bt.HitToParticle(h, true); part && std::abs(part->TrackId()) != std::abs(id)) {
             ++elsewhere[std::abs(part->TrackId())];
+            ++elsewhereView[h->View() == geo::kY ? 1 : 0][std::abs(part->TrackId())];
+          }
       }
       std::map<int, unsigned> nHits;  // particle -> its hits in the slice
       for (const auto& h : hits)
@@ -236,8 +238,11 @@ private:
             why = kOneView;
           else if (it != led.end())
             why = kSeveral;
-          else if (2 * elsewhere[aid] >= nHits[aid])
+          else if (2 * elsewhere[aid] >= nHits[aid]) {
             why = kAbsorbed;
+            // Paired with another particle's track: those tracks hold its hits of one view only.
+            if (10 * std::min(elsewhereView[0][aid], elsewhereView[1][aid]) <= elsewhere[aid]) ++fTrack.absorbedOneView;
+          }
           else if (ledIncomplete.count(aid))
             why = kIncomplete;
           ++fTrack.missed[why][isShort];
@@ -323,6 +328,9 @@ private:
                 << (fTrack.missed[k][0] + fTrack.missed[k][1]) / n << " (" << fTrack.missed[k][0] + fTrack.missed[k][1]
                 << ", of them " << fTrack.missed[k][1] << " short, " << fTrack.missedSplit[k] << " split in the input)"
                 << std::endl;
+    std::cout << "RecoQualityCheck: track: overlaps whose hits in others' tracks are of one view (x-y paired with another "
+                 "particle's track): "
+              << fTrack.absorbedOneView << std::endl;
     for (int sh = 0; sh < 2; ++sh)
       std::cout << "RecoQualityCheck: track: efficiency over particles with " << (sh ? "fewer than " : "at least ")
                 << kShortPlanes << " planes in each view = " << std::setprecision(4)
@@ -426,6 +434,7 @@ private:
     std::vector<double> angle, startDist;
     unsigned long missed[kTrackMisses][2] = {}, shortParticles[2] = {}, shortFound[2] = {};  // [..][short]
     unsigned long missedSplit[kTrackMisses] = {};  ///< missed particles whose input was split in a view
+    unsigned long absorbedOneView = 0;             ///< overlaps held in others' tracks in one view (>= 90 %)
   } fTrack;
 };
 
