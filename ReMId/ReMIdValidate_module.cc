@@ -1,7 +1,9 @@
 // Validation histograms of the muon identification: in the slice that best contains a neutrino
 // interaction, the identification value and the dE/dx and scattering samples of every track, of
 // the highest-scoring track, of the track that best collects the true muon and of that track
-// when contained.
+// when contained; and, for the target of the muon identification, the highest value in the best
+// slice of every muon-neutrino CC and every NC event (-1 without a value), from which remid_report
+// finds the efficiency at a purity.
 #include <set>
 #include <string>
 #include <vector>
@@ -56,6 +58,13 @@ private:
   std::string fSliceLabel, fTrackLabel, fPidLabel;
   TH1F *fpid = nullptr, *fpidnc = nullptr, *fpidcc = nullptr, *fpidcccut = nullptr;
   TH1F *fpidnchigh = nullptr, *fpidcchigh = nullptr, *fpidhigh = nullptr, *fpidmu = nullptr, *fpidmucont = nullptr;
+  TH1F *fbestcc = nullptr, *fbestnc = nullptr;
+  /// The event's entry of the target histograms: CC (types 0-3) and NC (5) only.
+  void FillTarget(int type, double best) const
+  {
+    if (type <= 3) fbestcc->Fill(best);
+    else if (type == 5) fbestnc->Fill(best);
+  }
   Group fAll, fHigh, fMu, fMuCont;
 };
 
@@ -91,6 +100,10 @@ void ReMIdValidate::beginJob()
   fpidmucont = Family("pid", "fpidmucont");
   fMuCont = {Family("nscat", "fnscatmucont"), Family("ndedx", "fndedxmucont"), Family("cosscat", "fcosscatmucont"),
              Family("avgdedx", "favgdedxmucont"), Family("dedx", "fdedxmucont")};
+  // Bins of 0.01 centred on the multiples of 0.01, so the kNN's fractions never sit on an edge.
+  art::ServiceHandle<art::TFileService> tfs;
+  fbestcc = tfs->make<TH1F>("fbestcc", ";highest pid in the best slice;Events", 201, -1.005, 1.005);
+  fbestnc = tfs->make<TH1F>("fbestnc", ";highest pid in the best slice;Events", 201, -1.005, 1.005);
 }
 
 bool ReMIdValidate::IsContained(const art::Ptr<rb::Track>& track)
@@ -126,7 +139,10 @@ void ReMIdValidate::analyze(const art::Event& evt)
     type = InteractionType(*nus[0].neutrinoInt, type);
   }
   const std::vector<art::Ptr<rb::Track>>& tracks = fmTracks.at(best);
-  if (tracks.empty()) return;
+  if (tracks.empty()) {
+    FillTarget(type, -1);
+    return;
+  }
   const art::FindOneP<remid::ReMId> fmPID(tracks, evt, fPidLabel);
 
   std::set<int> muonSet;
@@ -156,6 +172,7 @@ void ReMIdValidate::analyze(const art::Event& evt)
     fAll.Fill(*r);
     if (v > bestVal) bestVal = v, bestTrack = static_cast<int>(i);
   }
+  FillTarget(type, bestVal);
   if (bestTrack < 0) return;
   const ReMId& rb = *fmPID.at(static_cast<std::size_t>(bestTrack));
   fpidhigh->Fill(rb.Value());

@@ -13,6 +13,7 @@ const families = {
   pid: [95, -0.1, 1.1, 'pid', 'NTracks'], nscat: [301, -0.5, 301, 'nscat', 'NTracks'],
   ndedx: [301, -0.5, 301, 'ndedx', 'NTracks'], cosscat: [300, -1.1, 1.1, 'cos #theta_{scat}', ''],
   avgdedx: [500, 0, 0.01, 'average dE/dx (GeV/cm)', 'NTracks'], dedx: [500, 0, 0.01, 'dE/dx (GeV/cm)', ''],
+  best: [201, -1.005, 1.005, 'highest pid in the best slice', 'Events'],
 };
 const remid = [
   ['fpid', 'pid'], ['fpidnc', 'pid'], ['fpidcc', 'pid'], ['fpidcccut', 'pid'], ['fnscat', 'nscat'], ['fndedx', 'ndedx'],
@@ -21,7 +22,7 @@ const remid = [
   ['favgdedxhigh', 'avgdedx'], ['fdedxhigh', 'dedx'], ['fpidmu', 'pid'], ['fnscatmu', 'nscat'], ['fndedxmu', 'ndedx'],
   ['fcosscatmu', 'cosscat'], ['favgdedxmu', 'avgdedx'], ['fdedxmu', 'dedx'], ['fpidmucont', 'pid'],
   ['fnscatmucont', 'nscat'], ['fndedxmucont', 'ndedx'], ['fcosscatmucont', 'cosscat'], ['favgdedxmucont', 'avgdedx'],
-  ['fdedxmucont', 'dedx'],
+  ['fdedxmucont', 'dedx'], ['fbestcc', 'best'], ['fbestnc', 'best'],
 ];
 async function checkHist(path, cls, x, xt, yt, y) {
   const h = await file.readObject(path).catch(() => null);
