@@ -46,11 +46,15 @@ public:
   double WindowNS() const { return fWindowNS; }
 
 private:
+  /// WindowScore of residuals already in ascending order.
+  unsigned int SortedWindowScore(const std::vector<double>& residuals, double* spread) const;
+
   double fWindowNS;
   std::vector<double> fGrid;  ///< ascending, holds exactly -1/c, 0 and +1/c
   std::size_t fFwdIndex, fRevIndex;
   // Scratch reused across calls (a fit is a const operation on one thread).
   mutable std::vector<double> fResid, fS, fT;
+  mutable std::vector<unsigned int> fOrder;  ///< hit of each sorted residual
 };
 
 /// Path positions (cm from Start, along the trajectory) of the track's hits, in the track's hit
