@@ -136,6 +136,20 @@ Evt TransformEvent(const Evt& e, const TMatrixD& M) {
 Tree::Tree(TreeNode* head, const TMatrixD& m, long startIdx) : fHead(head), fMatrix(m), fStartIdx(startIdx) {
   for (int i = 0; i < kNumPIDVars; ++i)
     for (int j = 0; j < 7; ++j) fRows[i][j] = fMatrix(i, j);
+  if (fHead) Flatten(fHead);
+}
+
+void Tree::Flatten(const TreeNode* node) {
+  if (node->IsLeaf()) {
+    fFlat.push_back({node->Classify(Evt()), -1, -1});  // a leaf's answer does not depend on the record
+    return;
+  }
+  const Cut* cut = static_cast<const Cut*>(node);
+  const std::size_t self = fFlat.size();
+  fFlat.push_back({cut->fCutVal, cut->fCutDim, -1});
+  Flatten(cut->fLeft);
+  fFlat[self].right = int(fFlat.size());
+  Flatten(cut->fRight);
 }
 
 double Tree::Classify(const Evt& e) const {
@@ -145,7 +159,10 @@ double Tree::Classify(const Evt& e) const {
     for (int j = 0; j < kNumPIDVars; ++j) s += fRows[i][j] * e.vars[j];
     t.vars[i] = s;
   }
-  return fHead->Classify(t);
+  const FlatNode* n = fFlat.data();
+  std::size_t k = 0;
+  while (n[k].dim >= 0) k = t.vars[n[k].dim] < n[k].val ? k + 1 : std::size_t(n[k].right);
+  return n[k].val;
 }
 
 double Leaf::FOM() const { return fSig == 0 ? 0 : fSig / std::sqrt(fSig + fBkg); }

@@ -82,7 +82,7 @@ class Tree {
   ~Tree() { delete fHead; }
   Tree(const Tree&) = delete;
   Tree& operator=(const Tree&) = delete;
-  /// fHead's answer for the record transformed by fMatrix.
+  /// fHead's answer for the record transformed by fMatrix (from the flat copy of the nodes).
   double Classify(const Evt& e) const;
   TMatrixD GetMatrix() const { return fMatrix; }
   TreeNode* fHead;
@@ -91,6 +91,16 @@ class Tree {
 
  private:
   double fRows[kNumPIDVars][7];  // the first six rows of fMatrix, for classifying without its accessors
+  /// fHead's nodes in one array, depth first, each cut's left child next to it: the descent reads
+  /// neighbouring memory instead of following scattered nodes through virtual calls. A leaf has
+  /// dim -1 and its answer as val. Made with the tree; the nodes are not changed afterwards.
+  struct FlatNode {
+    double val;
+    int dim;
+    int right;
+  };
+  std::vector<FlatNode> fFlat;
+  void Flatten(const TreeNode* node);
 };
 
 class Forest {
