@@ -1,8 +1,8 @@
 #!/bin/sh
 # The shower-builder validation job on its five samples (run at once) and its judgement: the
 # electron shower resolution, RMS/mean of E/E_true of electrons of 1-2 GeV, against its target of
-# at most 20 % by the shared rule (target_check: a miss by more than twice the figure's error
-# fails); its error is that of a coefficient of variation c of n values, c sqrt(1/(2n) + c^2/n).
+# at most 20 % by the shared rule (ShowerValidation prints the target::Judge line with the
+# figure's bootstrap error; a miss by more than twice it fails).
 # A gross-failure check stays: at least 80 % of muons flagged IsMuon. A mode of "-" checks only
 # that every sample printed its figures (samples too small for figures, as under the sanitizers).
 #   shower_validation.sh <art> <config> <events per sample> [target|-] [extra configuration line]
@@ -25,7 +25,7 @@ for p in $p1 $p2 $p3 $p4 $p5; do wait $p || failed=1; done
 for name in electrons photons pizeros muons nue_cc; do
   echo "---- $name"
   sed -n '/^==== shower validation/,/^==== end of shower validation/p' "$name.log"
-  grep '^energy target' "$name.log"
+  grep '^energy target\|^shower resolution target' "$name.log"
 done
 rms=$(sed -n 's/^electrons 1-2 GeV: n \([0-9]*\) .*RMS\/mean \([0-9.]*\) .*/\1 \2/p' electrons.log)
 mu=$(sed -n 's/^IsMuon rate: muons \([0-9.]*\) .*/\1/p' muons.log)
@@ -35,10 +35,11 @@ if [ "$mode" = "-" ]; then
   echo "shower validation: OK (figures not checked)"
   exit 0
 fi
-set -- $rms
-[ "${1:-0}" -gt 1 ] || { echo "shower validation: FAILED (no electrons of 1-2 GeV)"; exit 1; }
-err=$(awk -v n="$1" -v c="$2" 'BEGIN { printf "%.4f", c * sqrt(1 / (2 * n) + c * c / n) }')
-target_check "electron shower resolution (RMS/mean, 1-2 GeV)" "$2" "$err" "<=" 0.20 ||
-  { echo "shower validation: FAILED (electron resolution)"; exit 1; }
+verdict=$(grep '^shower resolution target:' electrons.log)
+echo "${verdict:-shower resolution target: no electrons of 1-2 GeV}"
+case "$verdict" in
+  *": met"|*": within 2σ") ;;
+  *) echo "shower validation: FAILED (electron resolution)"; exit 1 ;;
+esac
 echo "$mu" | awk '{ exit !($1 >= 0.80) }' || { echo "shower validation: FAILED (muon flag)"; exit 1; }
 echo "shower validation: OK"

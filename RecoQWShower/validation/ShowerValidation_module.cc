@@ -10,7 +10,10 @@
 // electron-neutrino CC interactions, median NueEnergy/E_nu within +-5 % and 68 % half-width at
 // most 15 %; their values also go to the tree "targets" (energy_targets combines job pieces). A
 // sample with fewer than "MinTargetEntries" entries is not judged; with "JudgeTargets" a missed
-// target (by more than twice its error) ends the job with an exception.
+// target (by more than twice its error) ends the job with an exception. A sample with electrons of
+// 1-2 GeV also prints the shower-resolution target line: their RMS/mean of E/E_true with its
+// bootstrap error against at most 20 % (target::Judge; RecoQWShower/test/shower_validation.sh
+// fails on a miss).
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -24,6 +27,8 @@
 #include "RecoQWShower/func/SampleFigures.h"
 #include "RecoQWShower/func/ShowerClassify.h"
 #include "Utilities/func/EnergyTargets.h"
+#include "Utilities/func/ScaleFigures.h"
+#include "Utilities/func/TargetCheck.h"
 #include "cetlib_except/exception.h"
 #include "art/Framework/Core/EDAnalyzer.h"
 #include "art/Framework/Core/ModuleMacros.h"
@@ -128,6 +133,13 @@ public:
     std::printf("best-electron minus photon LLL: electrons mean %.3f (n %zu)  photons mean %.3f (n %zu)  separation %.3f\n",
                 le.mean, le.n, lg.mean, lg.n, le.mean - lg.mean);
     std::printf("==== end of shower validation ====\n");
+    if (!fElectronRatio[1].empty()) {
+      const util::ScaleFigures r = util::MeasureScale(fElectronRatio[1]);
+      const double error = r.n >= 2 ? r.rmsOverMeanError : std::nan("");
+      char name[96];
+      std::snprintf(name, sizeof name, "shower resolution target: electrons 1-2 GeV E/Etrue RMS/mean (n %zu)", r.n);
+      std::printf("%s\n", target::Judge(name, r.rmsOverMean, error, "<=", kResolutionTarget).line.c_str());
+    }
     bool ok = util::PrintEnergyTarget(1, fElectron13, fMinTargetEntries);
     ok = util::PrintEnergyTarget(2, fNueCC, fMinTargetEntries) && ok;
     const bool missed = !ok;
@@ -138,6 +150,7 @@ public:
   }
 
 private:
+  static constexpr double kResolutionTarget = 0.20;  ///< docs/validation.md
   void Keep(int sample, double ratio, std::vector<double>& into)
   {
     into.push_back(ratio);
