@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "RootIO/Error.h"
 
@@ -106,63 +107,43 @@ void InflateXz(const char* in, size_t clen, char* out, size_t ulen, const std::s
 }  // namespace
 
 namespace {
-// Levels 1 to 9 deflate with libdeflate (zlib streams as zlib's deflate makes them, in a third of
-// its time): one compressor per thread and level, kept. The pointers are plain thread-locals, valid
-// to the thread's very end: files still open at exit are written after the owner has freed the
-// compressors (and a compressor made then is left to the exit).
-thread_local libdeflate_compressor* tCompressors[10] = {};
-struct CompressorOwner {
-  ~CompressorOwner() {
-    for (auto*& c : tCompressors) {
-      if (c) libdeflate_free_compressor(c);
-      c = nullptr;
+// One deflate state per thread and level, reset per block: deflateInit allocates and clears some
+// 256 kB, which cost more than compressing a basket. deflateReset gives the stream a fresh
+// deflateInit would, byte for byte. The pointers are plain thread-locals, valid to the thread's
+// very end: files still open at exit are written after the owner has ended the states (and a
+// state made then is left to the exit).
+thread_local z_stream* tDeflaters[11] = {};  // levels -1 (zlib's default) to 9
+struct DeflaterOwner {
+  ~DeflaterOwner() {
+    for (z_stream*& z : tDeflaters) {
+      if (z) {
+        deflateEnd(z);
+        delete z;
+      }
+      z = nullptr;
     }
   }
 };
-thread_local CompressorOwner tCompressorOwner;
+thread_local DeflaterOwner tDeflaterOwner;
 
-bool DeflateBlocks(const char* in, size_t n, int level, std::vector<char>& out) {
-  libdeflate_compressor*& c = tCompressors[level];
-  if (!c) {
-    c = libdeflate_alloc_compressor(level);
-    (void)&tCompressorOwner;  // its destructor frees them at the thread's end
+z_stream& DeflaterOf(int level) {
+  if (level < -1 || level > 9) throw FormatError("zlib initialisation failed");  // as deflateInit refuses it
+  z_stream*& z = tDeflaters[level + 1];
+  if (!z) {
+    auto fresh = std::make_unique<z_stream>();
+    std::memset(fresh.get(), 0, sizeof(z_stream));
+    if (deflateInit(fresh.get(), level) != Z_OK) throw FormatError("zlib initialisation failed");
+    z = fresh.release();
+    (void)&tDeflaterOwner;  // its destructor ends them at the thread's end
   }
-  if (!c) throw FormatError("deflate initialisation failed");
-  const size_t start = out.size();
-  size_t done = 0;
-  while (done < n) {
-    const size_t chunk = std::min(n - done, kMaxZipBlock);
-    const size_t bound = libdeflate_zlib_compress_bound(c, chunk);
-    const size_t pos = out.size();
-    out.resize(pos + kHeader + bound);
-    const size_t clen = libdeflate_zlib_compress(c, in + done, chunk, out.data() + pos + kHeader, bound);
-    if (clen == 0 || clen > kMaxZipBlock) {
-      out.resize(start);
-      return false;
-    }
-    char* h = out.data() + pos;
-    h[0] = 'Z';
-    h[1] = 'L';
-    h[2] = Z_DEFLATED;
-    Put3(h + 3, clen);
-    Put3(h + 6, chunk);
-    out.resize(pos + kHeader + clen);
-    done += chunk;
-  }
-  if (out.size() - start >= n) {
-    out.resize(start);
-    return false;
-  }
-  return true;
+  return *z;
 }
 }  // namespace
 
 bool CompressBlocks(const char* in, size_t n, int level, std::vector<char>& out) {
-  if (level >= 1 && level <= 9) return DeflateBlocks(in, n, level, out);
   const size_t start = out.size();
-  z_stream zs;
-  std::memset(&zs, 0, sizeof zs);
-  if (deflateInit(&zs, level) != Z_OK) throw FormatError("zlib initialisation failed");
+  z_stream& zs = DeflaterOf(level);
+  deflateReset(&zs);
   size_t done = 0;
   bool ok = true;
   while (done < n) {
@@ -194,7 +175,6 @@ bool CompressBlocks(const char* in, size_t n, int level, std::vector<char>& out)
     done += chunk;
     deflateReset(&zs);
   }
-  deflateEnd(&zs);
   if (!ok || out.size() - start >= n) {
     out.resize(start);
     return false;
