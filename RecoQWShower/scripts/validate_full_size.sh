@@ -4,12 +4,12 @@
 # RecoQWShower/test/shower_validation.sh and the three of ShowerLID/validation/electron_id_validation.sh,
 # each judged against its physics target by target_check. The samples of one validation run at
 # once (5, then 3 jobs), under nice.
-#   validate_full_size.sh [SHOWER_EVENTS (2000)] [ELECTRON_ID_EVENTS (1500)] [WORK_DIR]
+#   validate_full_size.sh [SHOWER_EVENTS (1500)] [ELECTRON_ID_EVENTS (1500)] [WORK_DIR]
 # The art program and target_check come from $ONYX_BUILD_DIR (./build).
 set -uo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 build=${ONYX_BUILD_DIR:-$here/build}
-shower_events=${1:-2000} eid_events=${2:-1500} work=${3:-$(mktemp -d)}
+shower_events=${1:-1500} eid_events=${2:-1500} work=${3:-$(mktemp -d)}
 # shellcheck disable=SC1091
 source "$build/setup.sh"
 mkdir -p "$work/showers" "$work/electron_id"

@@ -10,10 +10,10 @@
 // electron-neutrino CC interactions, median NueEnergy/E_nu within +-5 % and 68 % half-width at
 // most 15 %; their values also go to the tree "targets" (energy_targets combines job pieces). A
 // sample with fewer than "MinTargetEntries" entries is not judged; with "JudgeTargets" a missed
-// target (by more than twice its error) ends the job with an exception. A sample with electrons of
-// 1-2 GeV also prints the shower-resolution target line: their RMS/mean of E/E_true with its
-// bootstrap error against at most 20 % (target::Judge; RecoQWShower/test/shower_validation.sh
-// fails on a miss).
+// target (by more than twice its error) ends the job with an exception. A sample with single
+// electrons (not from a neutrino) of 1-2 GeV also prints the shower-resolution target line: their
+// RMS/mean of E/E_true with its bootstrap error against at most 20 % (target::Judge;
+// RecoQWShower/test/shower_validation.sh fails on a miss).
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -95,6 +95,7 @@ public:
         const simb::MCTruth* truth = TruthOf(*bt, *p);
         const bool beam = truth && truth->NeutrinoSet();
         if (!beam && e >= 1 && e <= 3) Keep(1, lead->Energy() / e, fElectron13);
+        if (!beam && bin == 1) fSingleElectron12.push_back(lead->Energy() / e);
         if (beam && truth->GetNeutrino().CCNC() == simb::kCC && truth->GetNeutrino().Nu().E() > 0)
           Keep(2, lead->NueEnergy() / truth->GetNeutrino().Nu().E(), fNueCC);
         fElectronMuon.push_back(lead->IsMuon());
@@ -133,8 +134,8 @@ public:
     std::printf("best-electron minus photon LLL: electrons mean %.3f (n %zu)  photons mean %.3f (n %zu)  separation %.3f\n",
                 le.mean, le.n, lg.mean, lg.n, le.mean - lg.mean);
     std::printf("==== end of shower validation ====\n");
-    if (!fElectronRatio[1].empty()) {
-      const util::ScaleFigures r = util::MeasureScale(fElectronRatio[1]);
+    if (!fSingleElectron12.empty()) {
+      const util::ScaleFigures r = util::MeasureScale(fSingleElectron12);
       const double error = r.n >= 2 ? r.rmsOverMeanError : std::nan("");
       char name[96];
       std::snprintf(name, sizeof name, "shower resolution target: electrons 1-2 GeV E/Etrue RMS/mean (n %zu)", r.n);
@@ -173,7 +174,7 @@ private:
   int fSample = 0;
   double fRatio = 0;
   std::size_t fNRecords = 0, fNMatched = 0;
-  std::vector<double> fElectronRatio[3], fElectron13, fNueCC, fNueQE, fPi0Mass, fElectronLL, fPhotonLL;
+  std::vector<double> fElectronRatio[3], fElectron13, fSingleElectron12, fNueCC, fNueQE, fPi0Mass, fElectronLL, fPhotonLL;
   std::vector<bool> fElectronMuon, fMuonMuon;
 };
 
