@@ -136,32 +136,37 @@ Evt TransformEvent(const Evt& e, const TMatrixD& M) {
 Tree::Tree(TreeNode* head, const TMatrixD& m, long startIdx) : fHead(head), fMatrix(m), fStartIdx(startIdx) {
   for (int i = 0; i < kNumPIDVars; ++i)
     for (int j = 0; j < 7; ++j) fRows[i][j] = fMatrix(i, j);
-  if (fHead) Flatten(fHead);
+  if (fHead) fDepth = Flatten(fHead);
 }
 
-void Tree::Flatten(const TreeNode* node) {
+int Tree::Flatten(const TreeNode* node) {
+  const unsigned self = unsigned(fFlat.size());
   if (node->IsLeaf()) {
-    fFlat.push_back({node->Classify(Evt()), -1, -1});  // a leaf's answer does not depend on the record
-    return;
+    fFlat.push_back({node->Classify(Evt()), 0, self, self});  // a leaf's answer does not depend on the record
+    return 0;
   }
   const Cut* cut = static_cast<const Cut*>(node);
-  const std::size_t self = fFlat.size();
-  fFlat.push_back({cut->fCutVal, cut->fCutDim, -1});
-  Flatten(cut->fLeft);
-  fFlat[self].right = int(fFlat.size());
-  Flatten(cut->fRight);
+  fFlat.push_back({cut->fCutVal, cut->fCutDim, self + 1, 0});
+  const int left = Flatten(cut->fLeft);
+  fFlat[self].right = unsigned(fFlat.size());
+  const int right = Flatten(cut->fRight);
+  return 1 + std::max(left, right);
 }
 
-double Tree::Classify(const Evt& e) const {
-  Evt t = e;
+void Tree::Transform(const Evt& e, double out[kNumPIDVars]) const {
   for (int i = 0; i < kNumPIDVars; ++i) {
     double s = fRows[i][6];
     for (int j = 0; j < kNumPIDVars; ++j) s += fRows[i][j] * e.vars[j];
-    t.vars[i] = s;
+    out[i] = s;
   }
+}
+
+double Tree::Classify(const Evt& e) const {
+  double t[kNumPIDVars];
+  Transform(e, t);
   const FlatNode* n = fFlat.data();
-  std::size_t k = 0;
-  while (n[k].dim >= 0) k = t.vars[n[k].dim] < n[k].val ? k + 1 : std::size_t(n[k].right);
+  unsigned k = 0;
+  while (n[k].left != k) k = t[n[k].dim] < n[k].val ? n[k].left : n[k].right;
   return n[k].val;
 }
 
@@ -251,8 +256,38 @@ Forest& Forest::operator=(Forest&& o) noexcept {
 
 double Forest::Classify(const Evt& e) const {
   if (fTrees.empty()) return std::numeric_limits<double>::quiet_NaN();
+  // Four trees descend side by side, a fixed number of steps (the deepest of the four; leaves
+  // keep their place), so the four chains of loads overlap instead of waiting on one another.
+  // The leaves' answers are summed in tree order.
+  constexpr std::size_t kLanes = 4;
   double sum = 0;
-  for (const Tree* t : fTrees) sum += t->Classify(e);
+  std::size_t i = 0;
+  for (; i + kLanes <= fTrees.size(); i += kLanes) {
+    double t[kLanes][kNumPIDVars];
+    const Tree::FlatNode* n[kLanes];
+    unsigned k[kLanes] = {};
+    int steps = 0;
+    for (std::size_t l = 0; l < kLanes; ++l) {
+      const Tree* tree = fTrees[i + l];
+      tree->Transform(e, t[l]);
+      n[l] = tree->fFlat.data();
+      steps = std::max(steps, tree->fDepth);
+    }
+    // The side chosen by arithmetic, not by a branch: the cuts' outcomes are not predictable.
+    const auto step = [](const Tree::FlatNode* nodes, const double* vars, unsigned k) {
+      const Tree::FlatNode& node = nodes[k];
+      const unsigned goLeft = vars[node.dim] < node.val;
+      return node.right ^ ((node.left ^ node.right) & (0u - goLeft));
+    };
+    for (int s = 0; s < steps; ++s) {
+      k[0] = step(n[0], t[0], k[0]);
+      k[1] = step(n[1], t[1], k[1]);
+      k[2] = step(n[2], t[2], k[2]);
+      k[3] = step(n[3], t[3], k[3]);
+    }
+    for (std::size_t l = 0; l < kLanes; ++l) sum += n[l][k[l]].val;
+  }
+  for (; i < fTrees.size(); ++i) sum += fTrees[i]->Classify(e);
   return sum / double(fTrees.size());
 }
 

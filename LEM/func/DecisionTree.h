@@ -91,16 +91,21 @@ class Tree {
 
  private:
   double fRows[kNumPIDVars][7];  // the first six rows of fMatrix, for classifying without its accessors
-  /// fHead's nodes in one array, depth first, each cut's left child next to it: the descent reads
-  /// neighbouring memory instead of following scattered nodes through virtual calls. A leaf has
-  /// dim -1 and its answer as val. Made with the tree; the nodes are not changed afterwards.
+  friend class Forest;
+  /// The record through the first six matrix rows.
+  void Transform(const Evt& e, double out[kNumPIDVars]) const;
+  /// fHead's nodes in one array, depth first: the descent reads neighbouring memory instead of
+  /// following scattered nodes through virtual calls. A leaf has itself as both children (so
+  /// extra steps stay on it) and its answer as val. Made with the tree; the nodes are not
+  /// changed afterwards.
   struct FlatNode {
     double val;
     int dim;
-    int right;
+    unsigned left, right;
   };
   std::vector<FlatNode> fFlat;
-  void Flatten(const TreeNode* node);
+  int fDepth = 0;  ///< cuts on the longest path from the head
+  int Flatten(const TreeNode* node);
 };
 
 class Forest {
