@@ -2,6 +2,7 @@
 #include "ElasticArms/func/Minimizer.h"
 
 #include <cmath>
+#include <iterator>
 #include <tuple>
 
 #include <gtest/gtest.h>
@@ -247,6 +248,80 @@ TEST(ElasticArms, PerpendicularArmFarFromTheOrigin)
   arms.SetArm(0, M_PI / 2, 0);  // along x
   arms.E();
   EXPECT_NEAR(arms.fMia[0][0], 0, 1e-6);
+}
+
+}  // namespace
+
+namespace {
+
+// Hits exactly on an arm along z share one membership, 1 / (1 + exp(-beta lambda) + 2e-16); the
+// mean of n such values can round above them (6, 7 or 8 hits at T = 0.25). The nearest of them must
+// still count as well attached: the vertex-gap term is the distance to the first hit of each
+// view, never the 3e50 of a view without hits.
+TEST(ElasticArms, VertexGapWhenEqualMembershipsAverageAboveThemselves)
+{
+  for (double t : {0.25, 0.5, 4.0})
+    for (unsigned int n = 1; n <= 12; ++n) {
+      ElasticArms arms(2 * n, 1, 16, 30);
+      for (unsigned int k = 0; k < n; ++k) {
+        arms.SetHit(k, 10.0 * (k + 1), 0, 1, 0);
+        arms.SetHit(n + k, 10.0 * (k + 1), 0, 1, 1);
+      }
+      arms.SetT(t);
+      arms.SetVertex(0, 0, 0);
+      arms.SetArm(0, 0, 0);
+      const double e = arms.E();
+      EXPECT_DOUBLE_EQ(arms.fDaa[0], 20) << n << " hits per view at T = " << t;
+      EXPECT_LT(e, 1e3) << n << " hits per view at T = " << t;
+    }
+}
+
+// A far-detector muon-neutrino slice (3 arms, 51 hits of the z window; every x-view hit in one
+// cell column, so one arm takes them all with equal memberships) and its seed: at T = 0.498 the
+// vertex-gap term of that arm jumped to 3e50 and MIGRAD moved the vertex 3e49 cm away. The fit
+// stays at the hits.
+TEST(Minimizer, SliceWithOneColumnOfXHitsStaysAtItsHits)
+{
+  const double xz[] = {4096.78, 4176.628, 3963.7000000000003, 4070.1639999999998, 4189.936, 4003.6240000000003,
+                       4043.5480000000002, 4163.32, 4083.4719999999998, 4016.9320000000002, 4123.396,
+                       3990.3160000000003, 4203.244, 4136.704, 4030.2400000000002, 3950.3920000000003,
+                       3977.0080000000003, 4056.8559999999998, 4150.012, 4216.552, 4110.088};
+  const double x = 657.0350000000001;
+  const double yzy[][2] = {
+    {4223.206, 609.395}, {4063.5099999999998, 577.635}, {3930.43, 537.935}, {3996.9700000000003, 561.755},
+    {3970.3540000000003, 557.785}, {3930.43, 541.905}, {3957.0460000000003, 553.8149999999999},
+    {4010.2780000000002, 565.7249999999999}, {3930.43, 545.875}, {4050.2019999999998, 573.665},
+    {4090.1259999999997, 581.6049999999999}, {4023.5860000000002, 569.6949999999999},
+    {4036.8940000000002, 569.6949999999999}, {4130.05, 589.545}, {4209.898, 609.395}, {4116.742, 589.545},
+    {4183.282, 601.4549999999999}, {3943.7380000000003, 549.8449999999999}, {4103.434, 585.5749999999999},
+    {4196.59, 605.425}, {4223.206, 613.365}, {4143.358, 593.515}, {4076.8179999999998, 581.6049999999999},
+    {4169.974, 601.4549999999999}, {3983.6620000000003, 557.785}, {4156.666, 597.4849999999999},
+    {4076.8179999999998, 577.635}, {3983.6620000000003, 561.755}, {3996.9700000000003, 557.785},
+    {3983.6620000000003, 565.7249999999999}};
+  const double sigma = 0.8515916470546981;  // the cells' half-depth / sqrt(12)
+  const unsigned int nx = std::size(xz), ny = std::size(yzy);
+  ElasticArms arms(nx + ny, 3, 16, 30);
+  for (unsigned int k = 0; k < nx; ++k) arms.SetHit(k, xz[k], x, sigma, 0);
+  for (unsigned int k = 0; k < ny; ++k) arms.SetHit(nx + k, yzy[k][0], yzy[k][1], sigma, 1);
+  Minimizer m(&arms);
+  m.SeedVertex(657.0350000000001, 551.2553687239503, 3937.0840000000003);
+  m.SeedArm(0, 0.2065837632551745, 1.5745960845082403);
+  m.SeedArm(1, 2.225108913007191, -1.5034293302372745);
+  m.SeedArm(2, 0.6433137378081664, 2.7868927173898155);
+  // The standard vertex producer's schedule.
+  m.SetT0(0.25);
+  m.SetT1(36);
+  m.SetAnnealFrac(0.7);
+  m.SetAnnealMaxItr(50);
+  const double e = m.Fit();
+  EXPECT_EQ(m.fNMigrad, 14u);
+  EXPECT_LT(e, 1e3);
+  // Within the seed search's box: the hits' box widened by 20 cm.
+  EXPECT_NEAR(arms.fX0, x, 20);
+  EXPECT_GE(arms.fY0, 537.935 - 20);
+  EXPECT_LE(arms.fY0, 613.365 + 20);
+  EXPECT_GE(arms.fZ0, 3930.43 - 20);
+  EXPECT_LE(arms.fZ0, 4223.206 + 20);
 }
 
 }  // namespace
