@@ -126,6 +126,32 @@ struct DeflaterOwner {
 };
 thread_local DeflaterOwner tDeflaterOwner;
 
+// Blocks of at least kLargeBlock bytes at levels 1 to 9 (tree baskets) deflate with libdeflate, in
+// about half of zlib's time; smaller ones (histograms, small objects) with zlib: libdeflate's
+// streams of the shower builder's 2 kB histograms inflated about 40 % slower than zlib's, a second
+// more start-up for the default job. Compressors per thread and level, kept like the states.
+constexpr size_t kLargeBlock = 16384;
+thread_local libdeflate_compressor* tCompressors[10] = {};
+struct CompressorOwner {
+  ~CompressorOwner() {
+    for (auto*& c : tCompressors) {
+      if (c) libdeflate_free_compressor(c);
+      c = nullptr;
+    }
+  }
+};
+thread_local CompressorOwner tCompressorOwner;
+
+libdeflate_compressor* CompressorOf(int level) {
+  libdeflate_compressor*& c = tCompressors[level];
+  if (!c) {
+    c = libdeflate_alloc_compressor(level);
+    if (!c) throw FormatError("deflate initialisation failed");
+    (void)&tCompressorOwner;  // its destructor frees them at the thread's end
+  }
+  return c;
+}
+
 z_stream& DeflaterOf(int level) {
   if (level < -1 || level > 9) throw FormatError("zlib initialisation failed");  // as deflateInit refuses it
   z_stream*& z = tDeflaters[level + 1];
@@ -151,16 +177,28 @@ bool CompressBlocks(const char* in, size_t n, int level, std::vector<char>& out)
     size_t bound = deflateBound(&zs, chunk);
     size_t pos = out.size();
     out.resize(pos + kHeader + bound);
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in + done));
-    zs.avail_in = static_cast<uInt>(chunk);
-    zs.next_out = reinterpret_cast<Bytef*>(out.data() + pos + kHeader);
-    zs.avail_out = static_cast<uInt>(bound);
-    int rc = deflate(&zs, Z_FINISH);
-    if (rc != Z_STREAM_END) {
-      ok = false;
-      break;
+    size_t clen;
+    if (chunk >= kLargeBlock && level >= 1) {
+      libdeflate_compressor* c = CompressorOf(level);
+      const size_t lbound = libdeflate_zlib_compress_bound(c, chunk);
+      out.resize(pos + kHeader + lbound);
+      clen = libdeflate_zlib_compress(c, in + done, chunk, out.data() + pos + kHeader, lbound);
+      if (clen == 0) {
+        ok = false;
+        break;
+      }
     }
-    size_t clen = bound - zs.avail_out;
+    else {
+      zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in + done));
+      zs.avail_in = static_cast<uInt>(chunk);
+      zs.next_out = reinterpret_cast<Bytef*>(out.data() + pos + kHeader);
+      zs.avail_out = static_cast<uInt>(bound);
+      if (deflate(&zs, Z_FINISH) != Z_STREAM_END) {
+        ok = false;
+        break;
+      }
+      clen = bound - zs.avail_out;
+    }
     if (clen > kMaxZipBlock) {
       ok = false;
       break;

@@ -14,8 +14,9 @@ namespace IO {
 /// Largest uncompressed size of one block.
 constexpr size_t kMaxZipBlock = 0xffffff;
 
-/// Compresses `n` bytes at `in` with zlib at `level` (1-9; one deflate state per thread and level,
-/// reset per block) into ROOT blocks appended to `out`.
+/// Compresses `n` bytes at `in` as zlib streams at `level` (1-9: blocks of 16 kB or more made with
+/// libdeflate, smaller ones with one zlib state per thread and level) into ROOT blocks appended to
+/// `out`.
 /// Returns false, leaving `out` as it was, when the result would not be smaller than the input
 /// (ROOT then stores the bytes uncompressed).
 bool CompressBlocks(const char* in, size_t n, int level, std::vector<char>& out);
