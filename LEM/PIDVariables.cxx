@@ -112,28 +112,75 @@ double PIDCalculator::Positional(const std::vector<MatchSummary>& list, size_t i
   return std::exp(-std::pow(list[i].potential / (fExpLength * pmax), fExpPow));
 }
 
-std::pair<double, double> PIDCalculator::AvgAndFit(const std::vector<MatchSummary>& list, WeightScheme scheme,
-                                                   MatchVar var) const {
-  std::vector<double> x(list.size()), y(list.size()), w(list.size());
+namespace {
+/// Whether the scheme's weight takes the positional factor.
+bool TakesPositional(WeightScheme s) { return s == kExp || s == kSigOnlyExp || s == kBkgOnlyExp; }
+}  // namespace
+
+/// A list's potentials, weights per scheme and values per variable, each made once when first
+/// asked for: the forty means and fits of one slice read plain arrays instead of the matches.
+struct PIDCalculator::Columns {
+  Columns(const PIDCalculator& c, const std::vector<MatchSummary>& l) : calc(c), list(l) {}
+  const std::vector<double>& X() {
+    if (x.size() != list.size())
+      for (const MatchSummary& m : list) x.push_back(m.potential);
+    return x;
+  }
+  const std::vector<double>& W(WeightScheme s) {
+    std::vector<double>& col = w[s];
+    if (!hasW[s]) {
+      const bool positional = TakesPositional(s);
+      if (positional && e.size() != list.size())
+        for (size_t i = 0; i < list.size(); ++i) e.push_back(calc.Positional(list, i));
+      for (size_t i = 0; i < list.size(); ++i) col.push_back(Weight(list[i], s, positional ? e[i] : 0));
+      hasW[s] = true;
+    }
+    return col;
+  }
+  const std::vector<double>& Y(MatchVar v) {
+    std::vector<double>& col = y[v];
+    if (!hasY[v]) {
+      for (const MatchSummary& m : list) col.push_back(Value(m, v));
+      hasY[v] = true;
+    }
+    return col;
+  }
+  const PIDCalculator& calc;
+  const std::vector<MatchSummary>& list;
+  std::vector<double> x, e, w[kPi0Only + 1], y[kDISNumuFrac + 1];
+  bool hasW[kPi0Only + 1] = {}, hasY[kDISNumuFrac + 1] = {};
+};
+
+double PIDCalculator::Mean(Columns& cols, WeightScheme scheme, MatchVar var) const {
+  const std::vector<double>& w = cols.W(scheme);
+  const std::vector<double>& y = cols.Y(var);
   double sw = 0, swy = 0;
-  for (size_t i = 0; i < list.size(); ++i) {
-    x[i] = list[i].potential;
-    y[i] = Value(list[i], var);
-    w[i] = Weight(list[i], scheme, Positional(list, i));
+  for (size_t i = 0; i < w.size(); ++i) {
     sw += w[i];
     swy += w[i] * y[i];
   }
-  const double mean = Ratio(swy, sw);
+  return Ratio(swy, sw);
+}
+
+std::pair<double, double> PIDCalculator::AvgAndFit(Columns& cols, WeightScheme scheme, MatchVar var) const {
+  const double mean = Mean(cols, scheme, var);
   double fit = -1;
-  if (list.size() > 1) {
+  if (cols.list.size() > 1) {
+    const std::vector<double>& x = cols.X();
     double m = 0, c = 0;
     if (scheme == kUnweighted)
-      util::LinFitUnweighted(x, y, m, c);
+      util::LinFitUnweighted(x, cols.Y(var), m, c);
     else
-      util::LinFit(x, y, w, m, c);
+      util::LinFit(x, cols.Y(var), cols.W(scheme), m, c);
     fit = m * x[0] + c;
   }
   return {mean, fit};
+}
+
+std::pair<double, double> PIDCalculator::AvgAndFit(const std::vector<MatchSummary>& list, WeightScheme scheme,
+                                                   MatchVar var) const {
+  Columns cols(*this, list);
+  return AvgAndFit(cols, scheme, var);
 }
 
 bool PIDCalculator::Compute(const std::vector<MatchSummary>& matches, PIDExtraVars& v) const {
@@ -188,35 +235,32 @@ bool PIDCalculator::Compute(const std::vector<MatchSummary>& matches, PIDExtraVa
     v.fChiBkg = v.fChiSig = v.fChiBkgExp = v.fChiSigExp = 0;
   }
 
-  const auto mean = [&](const std::vector<MatchSummary>& l, WeightScheme s, MatchVar x) {
-    return AvgAndFit(l, s, x).first;
-  };
-  const auto fit = [&](const std::vector<MatchSummary>& l, WeightScheme s, MatchVar x) {
-    return AvgAndFit(l, s, x).second;
-  };
-  std::tie(std::ignore, v.fPIDFit) = AvgAndFit(main, kSimple, kSigFrac);
-  v.fPIDFitUnweight = fit(main, kUnweighted, kSigFrac);
-  std::tie(v.fPIDExp, v.fPIDExpFit) = AvgAndFit(main, kExp, kSigFrac);
-  std::tie(v.fMeanY, v.fMeanYFit) = AvgAndFit(main, kSimple, kY);
-  v.fMeanYExp = mean(main, kExp, kY);
-  std::tie(v.fMeanYSig, v.fMeanYSigFit) = AvgAndFit(main, kSigOnly, kY);
-  v.fMeanYSigExp = mean(main, kSigOnlyExp, kY);
-  std::tie(v.fMeanQFrac, v.fMeanQFracFit) = AvgAndFit(main, kSimple, kQFrac);
-  v.fMeanQFracExp = mean(main, kExp, kQFrac);
-  std::tie(v.fMeanQFracSig, v.fMeanQFracSigFit) = AvgAndFit(main, kSigOnly, kQFrac);
-  v.fMeanQFracSigExp = mean(main, kSigOnlyExp, kQFrac);
-  std::tie(v.fMeanQFracBkg, v.fMeanQFracBkgFit) = AvgAndFit(main, kBkgOnly, kQFrac);
-  v.fMeanQFracBkgExp = mean(main, kBkgOnlyExp, kQFrac);
-  v.fMeanMatchEExp = mean(main, kExp, kTrueEVis);
-  v.fQESigFracExp = mean(main, kExp, kQESigFrac);
-  v.fResSigFracExp = mean(main, kExp, kResSigFrac);
-  v.fDISSigFracExp = mean(main, kExp, kDISSigFrac);
-  v.fQENCFracExp = mean(main, kExp, kQENCFrac);
-  v.fResNCFracExp = mean(main, kExp, kResNCFrac);
-  v.fDISNCFracExp = mean(main, kExp, kDISNCFrac);
-  v.fQENumuFracExp = mean(main, kExp, kQENumuFrac);
-  v.fResNumuFracExp = mean(main, kExp, kResNumuFrac);
-  v.fDISNumuFracExp = mean(main, kExp, kDISNumuFrac);
+  Columns mainCols(*this, main);
+  const auto mean = [&](Columns& l, WeightScheme s, MatchVar x) { return Mean(l, s, x); };
+  const auto fit = [&](Columns& l, WeightScheme s, MatchVar x) { return AvgAndFit(l, s, x).second; };
+  std::tie(std::ignore, v.fPIDFit) = AvgAndFit(mainCols, kSimple, kSigFrac);
+  v.fPIDFitUnweight = fit(mainCols, kUnweighted, kSigFrac);
+  std::tie(v.fPIDExp, v.fPIDExpFit) = AvgAndFit(mainCols, kExp, kSigFrac);
+  std::tie(v.fMeanY, v.fMeanYFit) = AvgAndFit(mainCols, kSimple, kY);
+  v.fMeanYExp = mean(mainCols, kExp, kY);
+  std::tie(v.fMeanYSig, v.fMeanYSigFit) = AvgAndFit(mainCols, kSigOnly, kY);
+  v.fMeanYSigExp = mean(mainCols, kSigOnlyExp, kY);
+  std::tie(v.fMeanQFrac, v.fMeanQFracFit) = AvgAndFit(mainCols, kSimple, kQFrac);
+  v.fMeanQFracExp = mean(mainCols, kExp, kQFrac);
+  std::tie(v.fMeanQFracSig, v.fMeanQFracSigFit) = AvgAndFit(mainCols, kSigOnly, kQFrac);
+  v.fMeanQFracSigExp = mean(mainCols, kSigOnlyExp, kQFrac);
+  std::tie(v.fMeanQFracBkg, v.fMeanQFracBkgFit) = AvgAndFit(mainCols, kBkgOnly, kQFrac);
+  v.fMeanQFracBkgExp = mean(mainCols, kBkgOnlyExp, kQFrac);
+  v.fMeanMatchEExp = mean(mainCols, kExp, kTrueEVis);
+  v.fQESigFracExp = mean(mainCols, kExp, kQESigFrac);
+  v.fResSigFracExp = mean(mainCols, kExp, kResSigFrac);
+  v.fDISSigFracExp = mean(mainCols, kExp, kDISSigFrac);
+  v.fQENCFracExp = mean(mainCols, kExp, kQENCFrac);
+  v.fResNCFracExp = mean(mainCols, kExp, kResNCFrac);
+  v.fDISNCFracExp = mean(mainCols, kExp, kDISNCFrac);
+  v.fQENumuFracExp = mean(mainCols, kExp, kQENumuFrac);
+  v.fResNumuFracExp = mean(mainCols, kExp, kResNumuFrac);
+  v.fDISNumuFracExp = mean(mainCols, kExp, kDISNumuFrac);
 
   // The enriched list competes with the main list's signal matches for its n places.
   const size_t n = enriched.size();
@@ -225,24 +269,25 @@ bool PIDCalculator::Compute(const std::vector<MatchSummary>& matches, PIDExtraVa
   std::stable_sort(enriched.begin(), enriched.end());
   enriched.resize(n);
   v.fBestEnrichPotential = first(enriched, false);
-  std::tie(v.fEnrichFrac, v.fEnrichFracFit) = AvgAndFit(enriched, kSimple, kBkgFrac);
-  v.fEnrichFracExp = mean(enriched, kExp, kBkgFrac);
-  std::tie(v.fEnrichQFrac, v.fEnrichQFracFit) = AvgAndFit(enriched, kBkgOnly, kQFrac);
-  v.fEnrichQFracExp = mean(enriched, kBkgOnlyExp, kQFrac);
-  v.fMeanL0Fit = fit(enriched, kSimple, kL0);
-  v.fMeanL1Fit = fit(enriched, kSimple, kL1);
-  v.fMeanL0PiOnlyFit = fit(enriched, kPi0Only, kL0);
-  v.fMeanL1PiOnlyFit = fit(enriched, kPi0Only, kL1);
-  v.fMeanL0Exp = v.fMeanL0PiOnlyExp = mean(enriched, kExp, kL0);
-  v.fMeanL1Exp = v.fMeanL1PiOnlyExp = mean(enriched, kExp, kL1);
+  Columns enrichedCols(*this, enriched);
+  std::tie(v.fEnrichFrac, v.fEnrichFracFit) = AvgAndFit(enrichedCols, kSimple, kBkgFrac);
+  v.fEnrichFracExp = mean(enrichedCols, kExp, kBkgFrac);
+  std::tie(v.fEnrichQFrac, v.fEnrichQFracFit) = AvgAndFit(enrichedCols, kBkgOnly, kQFrac);
+  v.fEnrichQFracExp = mean(enrichedCols, kBkgOnlyExp, kQFrac);
+  v.fMeanL0Fit = fit(enrichedCols, kSimple, kL0);
+  v.fMeanL1Fit = fit(enrichedCols, kSimple, kL1);
+  v.fMeanL0PiOnlyFit = fit(enrichedCols, kPi0Only, kL0);
+  v.fMeanL1PiOnlyFit = fit(enrichedCols, kPi0Only, kL1);
+  v.fMeanL0Exp = v.fMeanL0PiOnlyExp = mean(enrichedCols, kExp, kL0);
+  v.fMeanL1Exp = v.fMeanL1PiOnlyExp = mean(enrichedCols, kExp, kL1);
 
-  v.fPIDFracNumuFit = fit(main, kSimple, kNumuFrac);
-  v.fPIDy50Fit = fit(main, kSimple, kSigFrac50);
-  v.fPIDy90Fit = fit(main, kSimple, kSigFrac90);
-  v.fMeanQFracSigY50Fit = fit(main, kSig50Only, kQFrac);
-  v.fMeanQFracSigY90Fit = fit(main, kSig90Only, kQFrac);
-  v.fMeanYSigY50Fit = fit(main, kSig50Only, kY);
-  v.fMeanYSigY90Fit = fit(main, kSig90Only, kY);
+  v.fPIDFracNumuFit = fit(mainCols, kSimple, kNumuFrac);
+  v.fPIDy50Fit = fit(mainCols, kSimple, kSigFrac50);
+  v.fPIDy90Fit = fit(mainCols, kSimple, kSigFrac90);
+  v.fMeanQFracSigY50Fit = fit(mainCols, kSig50Only, kQFrac);
+  v.fMeanQFracSigY90Fit = fit(mainCols, kSig90Only, kQFrac);
+  v.fMeanYSigY50Fit = fit(mainCols, kSig50Only, kY);
+  v.fMeanYSigY90Fit = fit(mainCols, kSig90Only, kY);
   return true;
 }
 

@@ -52,6 +52,11 @@ class PIDCalculator {
   double fNCScale = 1, fSigScale = 1, fEnrichScale = 1;
 
  private:
+  struct Columns;
+  /// AvgAndFit over a list's columns, and its mean alone (the fit left out).
+  std::pair<double, double> AvgAndFit(Columns& cols, WeightScheme scheme, MatchVar var) const;
+  double Mean(Columns& cols, WeightScheme scheme, MatchVar var) const;
+
   bool fPositional;
   double fExpLength, fExpPow;
   std::vector<double> fExpTable;
