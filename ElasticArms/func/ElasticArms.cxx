@@ -188,39 +188,38 @@ void ElasticArms::UpdateDaa()
 
 void ElasticArms::FinishDaa(const unsigned int (&count)[2])
 {
-  // The hits of a view's largest membership are always at or above the mean, but the computed
-  // mean of equal memberships can round above all of them (21 hits at 0.99999999999998856 gave
-  // ...868): no hit passed, the term jumped to 3e50 and the fit's vertex went 3e49 cm away. So
-  // the nearest hit of the largest membership stands in when no hit passed.
-  fScratch.resize(8 * fM);
   double* sum[2] = {fScratch.data(), fScratch.data() + fM};
   double* best[2] = {fScratch.data() + 2 * fM, fScratch.data() + 3 * fM};
-  double* top[2] = {fScratch.data() + 4 * fM, fScratch.data() + 5 * fM};
-  double* topBest[2] = {fScratch.data() + 6 * fM, fScratch.data() + 7 * fM};
   for (int v = 0; v < 2; ++v)
     for (unsigned int a = 0; a < fM; ++a) {
       sum[v][a] /= count[v];  // 0/0 for a view without hits: no hit passes, the term stays huge
-      best[v][a] = topBest[v][a] = kHuge;
-      top[v][a] = -1;
+      best[v][a] = kHuge;
     }
   for (unsigned int i = 0; i < fN; ++i) {
     const int v = fView[i];
     const std::vector<double>& vrow = fVia[i];
     const double d = fDhi[i];
-    for (unsigned int a = 0; a < fM; ++a) {
-      const double via = vrow[a];
-      if (via >= sum[v][a] && d < best[v][a]) best[v][a] = d;
-      if (via > top[v][a]) {
-        top[v][a] = via;
-        topBest[v][a] = d;
-      }
-      else if (via == top[v][a] && d < topBest[v][a])
-        topBest[v][a] = d;
-    }
-  }
-  for (int v = 0; v < 2; ++v)
     for (unsigned int a = 0; a < fM; ++a)
-      if (!(top[v][a] >= sum[v][a])) best[v][a] = topBest[v][a];
+      if (vrow[a] >= sum[v][a] && d < best[v][a]) best[v][a] = d;
+  }
+  // The hits of a view's largest membership always reach the mean, but the computed mean of
+  // equal memberships can round above all of them (21 hits at 0.99999999999998856 gave ...868):
+  // no hit passed, the term jumped to 3e50 and the fit's vertex went 3e49 cm away. Then the
+  // nearest hit of the largest membership stands in.
+  for (int v = 0; v < 2; ++v)
+    for (unsigned int a = 0; a < fM; ++a) {
+      if (count[v] == 0 || best[v][a] != kHuge) continue;
+      double top = -1, nearest = kHuge;
+      for (unsigned int i = 0; i < fN; ++i) {
+        if (fView[i] != v) continue;
+        const double via = fVia[i][a], d = fDhi[i];
+        if (via > top)
+          top = via, nearest = d;
+        else if (via == top && d < nearest)
+          nearest = d;
+      }
+      if (top < sum[v][a]) best[v][a] = nearest;
+    }
   for (unsigned int a = 0; a < fM; ++a) fDaa[a] = std::sqrt(best[0][a]) + std::sqrt(best[1][a]);
 }
 

@@ -69,7 +69,7 @@ private:
   /// UpdateDaa after the membership sums per view (in fScratch) of `count` hits per view.
   void FinishDaa(const unsigned int (&count)[2]);
 
-  std::vector<double> fScratch;  ///< per-view sums, minima and largest memberships of UpdateDaa
+  std::vector<double> fScratch;  ///< per-view sums and minima of UpdateDaa
   std::vector<double> fInvNorm;  ///< 1 / |(du, dz)|^2 per view and arm, for UpdateMia
   std::vector<Stamp> fStamp;     ///< per arm; hits changed: none valid
 };
