@@ -42,7 +42,7 @@ ref_standard=5.5 ref_fit=40
 # independent through-going and stopping samples of pass C. Sized from the per-event errors
 # (docs/calibration-response.md, "Constants of the simulated detectors").
 declare -A size=(
-  [fd_A]=${SIZE_FD_A:-48} [fd_B]=${SIZE_FD_B:-24} [fd_CT]=${SIZE_FD_CT:-6} [fd_CS]=${SIZE_FD_CS:-8}
+  [fd_A]=${SIZE_FD_A:-48} [fd_B]=${SIZE_FD_B:-24} [fd_CT]=${SIZE_FD_CT:-6} [fd_CS]=${SIZE_FD_CS:-32}
   [nd_A]=${SIZE_ND_A:-300} [nd_B]=${SIZE_ND_B:-120} [nd_CT]=${SIZE_ND_CT:-90} [nd_CS]=${SIZE_ND_CS:-60})
 declare -A detnum=([fd]=1 [nd]=2) samplenum=([A]=1 [B]=2 [CT]=3 [CS]=4)
 declare -A gdml=([fd]=fardet-2013 [nd]=neardet-2013) detname=([fd]=FarDet [nd]=NearDet) diblocks=([fd]=14 [nd]=4)
