@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
 #include <string>
 
 #include "CLHEP/Random/RandomEngine.h"
+#include "cetlib_except/exception.h"
 
 namespace genie {
 namespace lite {
@@ -27,6 +27,19 @@ namespace {
 constexpr double kEMin = 0.05;
 constexpr int kStatusInitial = 0, kStatusStable = 1, kStatusDecayed = 3, kStatusHitNucleon = 11,
               kStatusRemnant = 15;
+// Attempts at one interaction's kinematics before its channel counts as closed at that energy.
+constexpr int kKinematicsAttempts = 100000, kCoherentAttempts = 200000;
+
+cet::exception Error() { return cet::exception("InteractionGenerator"); }
+
+/// Refuses a table entry that is negative or not finite: every draw would inherit it.
+void CheckTable(const std::vector<double>& v, double logEMin, double logEStep, int probe, const std::string& name) {
+  for (size_t i = 0; i < v.size(); ++i)
+    if (!(v[i] >= 0) || !std::isfinite(v[i]))
+      throw Error() << "damaged cross-section table of probe " << probe << ", " << name << ": " << v[i] << " at "
+                    << std::exp(logEMin + static_cast<double>(i) * logEStep)
+                    << " GeV (the model parameters give no valid cross section)\n";
+}
 
 double Flat(CLHEP::HepRandomEngine& rng) { return rng.flat(); }
 
@@ -165,6 +178,14 @@ TVector3 RotateFromZ(const TVector3& v, const TVector3& dir) {
 
 }  // namespace
 
+std::string ChannelName(Channel ch, bool cc, int nucleon) {
+  static const char* const kNames[] = {"quasi-elastic", "resonant", "deep-inelastic", "coherent"};
+  std::string name = std::string(cc ? "CC " : "NC ") + kNames[static_cast<int>(ch)];
+  if (nucleon == 2212) name += " on protons";
+  if (nucleon == 2112) name += " on neutrons";
+  return name;
+}
+
 InteractionGenerator::InteractionGenerator(const ModelParameters& params, std::vector<int> probes,
                                            std::vector<std::array<int, 2>> targets, double eMax,
                                            ProcessSelection selection)
@@ -186,6 +207,9 @@ InteractionGenerator::InteractionGenerator(const ModelParameters& params, std::v
           tab.free[1][cc][nuc][static_cast<size_t>(i)] = RESXSec(fParams, pn, E);
           tab.free[2][cc][nuc][static_cast<size_t>(i)] = DISXSec(fParams, pn, E);
         }
+        for (Channel ch : {Channel::kQE, Channel::kRES, Channel::kDIS})
+          CheckTable(tab.free[static_cast<int>(ch)][cc][nuc], fLogEMin, fLogEStep, probe,
+                     ChannelName(ch, cc == 0, pn.nucleon) + " (free nucleon)");
       }
     for (const auto& [Z, A] : fTargets) {
       Table::PerTarget pt;
@@ -200,9 +224,13 @@ InteractionGenerator::InteractionGenerator(const ModelParameters& params, std::v
             pt.qeBound[cc][nuc][static_cast<size_t>(i)] =
                 A > 1 ? QEXSecPauli(fParams, pn, E, fg.kF) : tab.free[0][cc][nuc][static_cast<size_t>(i)];
           }
+          CheckTable(pt.qeBound[cc][nuc], fLogEMin, fLogEStep, probe,
+                     ChannelName(Channel::kQE, cc == 0, pn.nucleon) + " of " + std::to_string(NucleusPdg(Z, A)));
         }
         for (int i = 0; i < fNE; ++i)
           pt.coh[cc][static_cast<size_t>(i)] = COHXSec(fParams, probe, cc == 0, A, std::exp(fLogEMin + i * fLogEStep));
+        CheckTable(pt.coh[cc], fLogEMin, fLogEStep, probe,
+                   ChannelName(Channel::kCOH, cc == 0, 0) + " of " + std::to_string(NucleusPdg(Z, A)));
       }
       tab.targets.push_back(std::move(pt));
     }
@@ -215,7 +243,7 @@ InteractionGenerator::~InteractionGenerator() = default;
 const InteractionGenerator::Table& InteractionGenerator::TableOf(int probe) const {
   for (const Table& t : fTables)
     if (t.probe == probe) return t;
-  throw std::invalid_argument("InteractionGenerator: no cross-section table for probe " + std::to_string(probe));
+  throw Error() << "no cross-section table for probe " << probe << "\n";
 }
 
 double InteractionGenerator::Interp(const std::vector<double>& v, double E) const {
@@ -253,8 +281,9 @@ double InteractionGenerator::TotalXSec(int probe, int t, double E) const {
   return sum;
 }
 
-void InteractionGenerator::Generate(CLHEP::HepRandomEngine& rng, int probe, double E, int t,
+bool InteractionGenerator::Generate(CLHEP::HepRandomEngine& rng, int probe, double E, int t,
                                     GeneratedInteraction& out) const {
+  if (!(E > 0) || !std::isfinite(E)) throw Error() << "probe " << probe << " energy " << E << " GeV is not positive\n";
   const auto [Z, A] = fTargets[static_cast<size_t>(t)];
   out = GeneratedInteraction();
   out.probe = probe;
@@ -285,8 +314,8 @@ void InteractionGenerator::Generate(CLHEP::HepRandomEngine& rng, int probe, doub
     if (coh > 0) options.push_back({Channel::kCOH, cc == 0, 0, coh}), total += coh;
   }
   if (!(total > 0))
-    throw std::invalid_argument("InteractionGenerator: no interaction possible for probe " + std::to_string(probe) +
-                                " at " + std::to_string(E) + " GeV on " + std::to_string(out.targetPdg));
+    throw Error() << "no interaction possible for probe " << probe << " at " << E << " GeV on " << out.targetPdg
+                  << ": every channel's cross section is zero there (such an energy must not be drawn)\n";
   double pick = Flat(rng) * total;
   Option chosen = options.back();
   for (const Option& o : options) {
@@ -299,11 +328,27 @@ void InteractionGenerator::Generate(CLHEP::HepRandomEngine& rng, int probe, doub
   out.cc = chosen.cc;
   out.hitNucleon = chosen.nucleon;
   out.xsec = chosen.xs / (chosen.nucleon == 2212 ? std::max(Z, 1) : chosen.nucleon == 2112 ? std::max(A - Z, 1) : 1);
+  // The tables are made on a free nucleon at rest and interpolated between their nodes; the
+  // kinematics on a bound nucleon (binding, Fermi motion, Pauli blocking) open at another energy.
+  // Below it, and in a sliver above it where hardly any configuration is allowed, no attempt
+  // succeeds: the channel drawn is closed at E and no interaction is made.
+  const auto closed = [&out] {
+    out.particles.clear();
+    return false;
+  };
 
   const ProbeNucleon pn{probe, chosen.nucleon, chosen.cc};
   const double ml = OutgoingLeptonMass(probe, chosen.cc);
   const int lepPdg = OutgoingLeptonPdg(probe, chosen.cc);
   const double MA = NuclearMass(Z, A);
+  // Quasi-elastic: when even the most energetic struck nucleon cannot give the lepton and the
+  // least energetic final nucleon above the Fermi sea, energy conservation closes it outright.
+  const int qeNucleon = chosen.cc ? (anti ? 2112 : 2212) : chosen.nucleon;
+  if (chosen.ch == Channel::kQE) {
+    const FermiGas fg = NuclearModel(Z, A);
+    const double mIn = MassOf(chosen.nucleon), mOut = MassOf(qeNucleon);
+    if (E + std::sqrt(fg.kF * fg.kF + mIn * mIn) - fg.Eb < ml + std::sqrt(fg.kF * fg.kF + mOut * mOut)) return closed();
+  }
   const TLorentzVector k(0, 0, E, E);
   out.probeP4 = k;
   auto& parts = out.particles;
@@ -327,7 +372,7 @@ void InteractionGenerator::Generate(CLHEP::HepRandomEngine& rng, int probe, doub
       }
     fmax *= 2.0;
     for (int attempt = 0;; ++attempt) {
-      if (attempt > 200000) throw std::runtime_error("InteractionGenerator: coherent kinematics not found");
+      if (attempt > kCoherentAttempts) return closed();
       const double q2 = std::exp(lqMin + Flat(rng) * (lqMax - lqMin));
       const double y = std::exp(lyMin + Flat(rng) * (lyMax - lyMin));
       const double f = q2 * y * COHDiffXSec(fParams, probe, chosen.cc, A, E, q2, y);
@@ -382,9 +427,7 @@ void InteractionGenerator::Generate(CLHEP::HepRandomEngine& rng, int probe, doub
     GeneratedParticle resonance;
     bool haveResonance = false;
     for (int attempt = 0;; ++attempt) {
-      if (attempt > 100000)
-        throw std::runtime_error("InteractionGenerator: kinematics not found for probe " + std::to_string(probe) +
-                                 " at " + std::to_string(E) + " GeV");
+      if (attempt > kKinematicsAttempts) return closed();
       hadrons.clear();
       haveResonance = false;
       if (A > 1) {
@@ -401,8 +444,7 @@ void InteractionGenerator::Generate(CLHEP::HepRandomEngine& rng, int probe, doub
       double nu = 0, Q2 = 0, f = 0;
       if (chosen.ch == Channel::kQE) {
         double lo, hi;
-        const int outNucleon = chosen.cc ? (anti ? 2112 : 2212) : chosen.nucleon;
-        const double mOut = MassOf(outNucleon);
+        const double mOut = MassOf(qeNucleon);
         if (!Q2Range(mOff * mOff + 2 * mOff * Er, mOff, ml, mOut, lo, hi)) continue;
         double fmax = 0;
         for (int i = 0; i < 32; ++i) fmax = std::max(fmax, QEDiffXSec(fParams, pn, Er, lo + (i + 0.5) * (hi - lo) / 32));
@@ -414,7 +456,7 @@ void InteractionGenerator::Generate(CLHEP::HepRandomEngine& rng, int probe, doub
         lep = Boost(lep, betaN);
         const TLorentzVector pOut = k + pN - lep;
         if (A > 1 && pOut.P() < fg.kF) continue;  // Pauli blocking
-        hadrons.push_back({outNucleon, kStatusStable, hitIndex, mOut, pOut});
+        hadrons.push_back({qeNucleon, kStatusStable, hitIndex, mOut, pOut});
         out.mode = 0;
         out.nuanceType = chosen.cc ? 1001 : 1002;
       } else if (chosen.ch == Channel::kRES) {
@@ -563,6 +605,7 @@ void InteractionGenerator::Generate(CLHEP::HepRandomEngine& rng, int probe, doub
       case 2112: ++out.nNeutron; break;
     }
   }
+  return true;
 }
 
 /// Rotates every particle of `gi` so that the probe travels along `dir` (unit vector).

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "Lite/Model.h"
@@ -51,9 +52,13 @@ struct GeneratedInteraction {
   int nPiPlus = 0, nPi0 = 0, nPiMinus = 0, nProton = 0, nNeutron = 0;
 };
 
+/// "CC quasi-elastic on neutrons" and the like (nucleon 0: none named), for messages.
+std::string ChannelName(Channel ch, bool cc, int nucleon);
+
 class InteractionGenerator {
 public:
-  /// Tables for the probes and targets (Z, A) given, energies up to eMax (GeV).
+  /// Tables for the probes and targets (Z, A) given, energies up to eMax (GeV). An entry that is
+  /// negative or not finite (model parameters out of range) is a cet::exception naming it.
   InteractionGenerator(const ModelParameters& params, std::vector<int> probes,
                        std::vector<std::array<int, 2>> targets, double eMax,
                        ProcessSelection selection = ProcessSelection::kAll);
@@ -69,8 +74,12 @@ public:
   double TotalXSec(int probe, int t, double E) const;
   double ChannelXSec(int probe, int t, double E, Channel ch, bool cc) const;
 
-  /// Draws an interaction of `probe` with energy E on target t into `out`.
-  void Generate(CLHEP::HepRandomEngine& rng, int probe, double E, int t, GeneratedInteraction& out) const;
+  /// Draws an interaction of `probe` with energy E on target t into `out`. The channel, current
+  /// and nucleon are drawn by the tables' cross sections; false when that channel cannot be made
+  /// at E on this nucleus (the bound nucleon's kinematics are closed there: `out` then holds the
+  /// channel drawn and no particles). A damaged table, an energy that is not positive and finite,
+  /// or one where no channel has a cross section is a cet::exception "InteractionGenerator".
+  bool Generate(CLHEP::HepRandomEngine& rng, int probe, double E, int t, GeneratedInteraction& out) const;
 
 private:
   struct Table;

@@ -237,6 +237,31 @@ TEST(GENIEHelper, ProcessSelectionDrawsOneCurrentWithItsRate) {
   }
 }
 
+TEST(GENIEHelper, DrawsOnChannelsClosedAtTheirEnergyMakeNoInteraction) {
+  // At 0.117449 GeV (where a far-detector job stopped) the tables give muon-neutrino CC
+  // quasi-elastic scattering a cross section, but no bound nucleon can make it: those draws make
+  // nothing and the spill goes on; every interaction made is NC.
+  evgb::GENIEHelper helper(Config("FluxType: \"mono\" MonoEnergy: 0.117449 GenFlavors: [14] EventsPerSpill: 200"),
+                           TinyFar(), "far-tiny16.gdml", Mass());
+  int made = 0, empty = 0;
+  while (!helper.Stop()) {
+    simb::MCTruth t;
+    simb::MCFlux f;
+    simb::GTruth g;
+    if (!helper.Sample(t, f, g)) {
+      ++empty;
+      EXPECT_FALSE(t.NeutrinoSet());
+      continue;
+    }
+    ++made;
+    EXPECT_EQ(t.GetNeutrino().CCNC(), simb::kNC);
+    EXPECT_NEAR(t.GetNeutrino().Nu().E(), 0.117449, 1e-9);
+  }
+  EXPECT_EQ(made, 200);
+  EXPECT_EQ(helper.ClosedDraws(), empty);
+  EXPECT_GT(empty, 10);
+}
+
 TEST(GENIEHelper, MixerLibraryIsLoadedThroughItsManifest) {
   auto& factory = genie::flux::GFlavorMixerFactory::Instance();
   ASSERT_FALSE(factory.IsKnownFlavorMixer("genietest::GFlavorTestMixer"));

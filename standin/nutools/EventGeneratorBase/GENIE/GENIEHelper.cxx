@@ -139,7 +139,7 @@ struct GENIEHelper::Impl {
   std::vector<const TGeoMatrix*> topChain;  // placements from the world down to TopVolume
   std::vector<Element> elements;
   double detectorMass = 0;
-  long navCalls = 0, vertices = 0;
+  long navCalls = 0, vertices = 0, closedDraws = 0;
 
   // Physics.
   std::unique_ptr<genie::lite::InteractionGenerator> gen;
@@ -628,6 +628,7 @@ double GENIEHelper::SpillExposure() const { return fImpl->exposure; }
 double GENIEHelper::InteractionsPerPOT() const { return fImpl->rate; }
 long GENIEHelper::NavigatorCalls() const { return fImpl->navCalls; }
 long GENIEHelper::VerticesPlaced() const { return fImpl->vertices; }
+long GENIEHelper::ClosedDraws() const { return fImpl->closedDraws; }
 long GENIEHelper::Seed() const { return fImpl->seed; }
 
 std::vector<std::pair<int, double>> GENIEHelper::ElementMasses() const {
@@ -707,11 +708,17 @@ bool GENIEHelper::Sample(simb::MCTruth& truth, simb::MCFlux& flux, simb::GTruth&
       for (size_t t = 0; t < d.elements.size(); ++t) s += d.elements[t].nuclei * d.MixedXSec(f0, e, L, static_cast<int>(t));
       smax = std::max(smax, s);
     }
-    for (int attempt = 0; attempt < 1000; ++attempt) {
+    // An energy is kept only by acceptance, never for running out of attempts: one without any
+    // cross section would have no interaction to make. smax > 0 (the bin has a rate), and the
+    // interpolated cross section is positive near the node that gave it.
+    for (long attempt = 0;; ++attempt) {
+      if (attempt == 10000000)
+        throw Error() << "no energy accepted in flux bin [" << lo << ", " << hi << "] GeV of flavour " << f0
+                      << " after 1e7 draws: its cross section is positive in no part of the bin the draws reach\n";
       E = lo + d.rng.flat() * (hi - lo);
       double s = 0;
       for (size_t t = 0; t < d.elements.size(); ++t) s += d.elements[t].nuclei * d.MixedXSec(f0, E, L, static_cast<int>(t));
-      if (d.rng.flat() * smax * 1.05 <= s) break;
+      if (d.rng.flat() * smax * 1.05 <= s && s > 0) break;
     }
   }
   // Element by nuclei times cross section at this energy, then the final flavour.
@@ -736,7 +743,15 @@ bool GENIEHelper::Sample(simb::MCTruth& truth, simb::MCFlux& flux, simb::GTruth&
   const double time = d.globalTime + d.rng.flat() * d.randomTime;
 
   GeneratedInteraction gi;
-  d.gen->Generate(d.rng, flavor, E, element, gi);
+  if (!d.gen->Generate(d.rng, flavor, E, element, gi)) {
+    // The channel drawn is closed at this energy on the bound nucleon: the draw makes no
+    // interaction (its exposure counts), so interactions follow the open cross sections.
+    ++d.closedDraws;
+    mf::LogInfo("GENIEHelper") << "probe " << flavor << " at " << E << " GeV on " << gi.targetPdg << ": "
+                               << genie::lite::ChannelName(gi.channel, gi.cc, gi.hitNucleon)
+                               << " is closed at this energy; the draw makes no interaction";
+    return false;
+  }
   genie::lite::RotateInteraction(gi, dir);
 
   // Truth record.
