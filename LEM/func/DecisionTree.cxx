@@ -256,10 +256,10 @@ Forest& Forest::operator=(Forest&& o) noexcept {
 
 double Forest::Classify(const Evt& e) const {
   if (fTrees.empty()) return std::numeric_limits<double>::quiet_NaN();
-  // Four trees descend side by side, a fixed number of steps (the deepest of the four; leaves
-  // keep their place), so the four chains of loads overlap instead of waiting on one another.
+  // Eight trees descend side by side, a fixed number of steps (the deepest of the eight; leaves
+  // keep their place), so the eight chains of loads overlap instead of waiting on one another.
   // The leaves' answers are summed in tree order.
-  constexpr std::size_t kLanes = 4;
+  constexpr std::size_t kLanes = 8;
   double sum = 0;
   std::size_t i = 0;
   for (; i + kLanes <= fTrees.size(); i += kLanes) {
@@ -280,10 +280,8 @@ double Forest::Classify(const Evt& e) const {
       return node.right ^ ((node.left ^ node.right) & (0u - goLeft));
     };
     for (int s = 0; s < steps; ++s) {
-      k[0] = step(n[0], t[0], k[0]);
-      k[1] = step(n[1], t[1], k[1]);
-      k[2] = step(n[2], t[2], k[2]);
-      k[3] = step(n[3], t[3], k[3]);
+#pragma GCC unroll 8
+      for (std::size_t l = 0; l < kLanes; ++l) k[l] = step(n[l], t[l], k[l]);
     }
     for (std::size_t l = 0; l < kLanes; ++l) sum += n[l][k[l]].val;
   }
