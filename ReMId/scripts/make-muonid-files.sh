@@ -54,57 +54,9 @@ source "$build/setup.sh"
 export ONYX_BUILD_DIR=$build NUMU_WEIGHTS=$work/numu
 export FHICL_FILE_PATH="$here/job/training:$here/job/validation:$here/job:$here${FHICL_FILE_PATH:+:$FHICL_FILE_PATH}"
 
-# pieces NAME CONFIG EVENTS SEEDBASE [extra lines...]: JOBS art jobs of CONFIG at once in
-# WORK/NAME_k/, piece k with seeds SEEDBASE+10k+1..4 and its share of EVENTS.
-pieces() {
-  local name=$1 cfg=$2 total=$3 base=$4; shift 4
-  local pids=() k n dir status=0 started s
-  started=$(date +%s)
-  for ((k = 0; k < jobs; ++k)); do
-    n=$(( total / jobs + (k < total % jobs ? 1 : 0) ))
-    [ "$n" -gt 0 ] || continue
-    dir="$work/${name}_$k"
-    mkdir -p "$dir"
-    s=$(( base + 10 * k ))
-    {
-      echo "#include \"$cfg\""
-      echo "physics.producers.generator.RandomSeed: $(( s + 1 ))"
-      echo "physics.producers.geantgen.Seed: $(( s + 2 ))"
-      echo "physics.producers.photrans.Seed: $(( s + 3 ))"
-      echo "physics.producers.daq.Seed: $(( s + 4 ))"
-      printf '%s\n' "$@"
-    } > "$dir/job.fcl"
-    (cd "$dir" && nice art -c job.fcl -n "$n" > job.log 2>&1) &
-    pids+=($!)
-  done
-  for p in "${pids[@]}"; do wait "$p" || status=1; done
-  if [ $status -ne 0 ]; then
-    for ((k = 0; k < jobs; ++k)); do
-      grep -q "Art has completed and will exit with status 0" "$work/${name}_$k/job.log" 2>/dev/null ||
-        { echo "make-muonid-files: $name piece $k FAILED; the end of $work/${name}_$k/job.log:" >&2
-          tail -n 12 "$work/${name}_$k/job.log" >&2; }
-    done
-    return 1
-  fi
-  echo "make-muonid-files: $name: $total events in $jobs pieces, $(( $(date +%s) - started )) s"
-}
-# files NAME FILE: the FILE of every piece of NAME, as a FHiCL list.
-files() {
-  local out="" f
-  for f in "$work/$1"_*/"$2"; do out+="${out:+, }\"$f\""; done
-  echo "[ $out ]"
-}
-# single NAME CONFIG [extra lines...]: one art job over all events of its input.
-single() {
-  local name=$1 cfg=$2; shift 2
-  local started
-  started=$(date +%s)
-  mkdir -p "$work/$name"
-  { echo "#include \"$cfg\""; printf '%s\n' "$@"; } > "$work/$name/job.fcl"
-  (cd "$work/$name" && nice art -c job.fcl > job.log 2>&1) ||
-    { echo "make-muonid-files: $name FAILED; the end of $work/$name/job.log:" >&2; tail -n 25 "$work/$name/job.log" >&2; return 1; }
-  echo "make-muonid-files: $name: $(( $(date +%s) - started )) s"
-}
+# pieces, sample_files and single (piece k of seed base B seeded B+10k+1 ... B+10k+4)
+# shellcheck source=../../job/training/sample-pieces.sh
+source "$here/job/training/sample-pieces.sh"
 # train RECIPES RECIPE FILE: mva_train on RECIPES' RECIPE with its input file replaced.
 train() {
   local recipes=$1 r=$2 file=$3 i started
@@ -137,8 +89,8 @@ step_library() {
 }
 
 step_traintrees() {
-  single traintrees_fd remid_train.fcl "source.fileNames: $(files samples_fd numu_events_fd.root)" & local a=$!
-  single traintrees_nd remid_train_nd.fcl "source.fileNames: $(files samples_nd numu_events_nd.root)" & local b=$!
+  single traintrees_fd remid_train.fcl "source.fileNames: $(sample_files samples_fd numu_events_fd.root)" & local a=$!
+  single traintrees_nd remid_train_nd.fcl "source.fileNames: $(sample_files samples_nd numu_events_nd.root)" & local b=$!
   wait $a && wait $b
 }
 
@@ -160,8 +112,8 @@ default_job_files() {
 
 step_qetrees() {
   default_job_files
-  single qetrees_fd qe_train.fcl "source.fileNames: $(files samples_fd numu_events_fd.root)" & local a=$!
-  single qetrees_nd qe_train_nd.fcl "source.fileNames: $(files samples_nd numu_events_nd.root)" & local b=$!
+  single qetrees_fd qe_train.fcl "source.fileNames: $(sample_files samples_fd numu_events_fd.root)" & local a=$!
+  single qetrees_nd qe_train_nd.fcl "source.fileNames: $(sample_files samples_nd numu_events_nd.root)" & local b=$!
   wait $a && wait $b
 }
 

@@ -46,41 +46,10 @@ source "$build/setup.sh"
 export ONYX_BUILD_DIR=$build
 export FHICL_FILE_PATH="$here/job/training:$here/job:$here${FHICL_FILE_PATH:+:$FHICL_FILE_PATH}"
 
-# pieces NAME CONFIG EVENTS SEEDBASE GENKEY [extra lines...]: JOBS art jobs of CONFIG at once in
-# WORK/NAME_k/, piece k with seeds SEEDBASE+10k+1..4 (the generator's under GENKEY) and its
-# share of EVENTS; fails naming the log of a failed piece.
-pieces() {
-  local name=$1 cfg=$2 total=$3 base=$(( $4 + shift_seed )) genkey=$5; shift 5
-  local pids=() k n dir status=0 started
-  started=$(date +%s)
-  for ((k = 0; k < jobs; ++k)); do
-    n=$(( total / jobs + (k < total % jobs ? 1 : 0) ))
-    [ "$n" -gt 0 ] || continue
-    dir="$work/${name}_$k"
-    mkdir -p "$dir"
-    {
-      echo "#include \"$cfg\""
-      local s=$(( base + 10 * k ))
-      echo "physics.producers.generator.$genkey: $(( s + 1 ))"
-      echo "physics.producers.geantgen.Seed: $(( s + 2 ))"
-      echo "physics.producers.photrans.Seed: $(( s + 3 ))"
-      echo "physics.producers.daq.Seed: $(( s + 4 ))"
-      printf '%s\n' "$@"
-    } > "$dir/job.fcl"
-    (cd "$dir" && nice art -c job.fcl -n "$n" > job.log 2>&1) &
-    pids+=($!)
-  done
-  for p in "${pids[@]}"; do wait "$p" || status=1; done
-  if [ $status -ne 0 ]; then
-    for ((k = 0; k < jobs; ++k)); do
-      grep -q "Art has completed and will exit with status 0" "$work/${name}_$k/job.log" 2>/dev/null ||
-        { echo "make-cosrej-files: $name piece $k FAILED; the end of $work/${name}_$k/job.log:" >&2
-          tail -n 12 "$work/${name}_$k/job.log" >&2; }
-    done
-    return 1
-  fi
-  echo "make-cosrej-files: $name: $total events in $jobs pieces, $(( $(date +%s) - started )) s"
-}
+# pieces and its seeds (piece k of seed base B seeded B+10k+1 ... B+10k+4, the generator's under
+# the key $genkey); every seed base is moved by -S.
+# shellcheck source=sample-pieces.sh
+source "$here/job/training/sample-pieces.sh"
 # train RECIPE FILES...: mva_train on numu_recipes.fcl's RECIPE with its input files replaced.
 train() {
   local r=$1; shift
@@ -97,8 +66,8 @@ train() {
 
 # (one sample after the other: JOBS processes at a time)
 step_samples() {
-  pieces beam cosrej_sample_beam.fcl "$nbeam" 561000 RandomSeed
-  pieces cosmic cosrej_sample_cosmic.fcl "$ncos" 562000 Seed
+  pieces beam cosrej_sample_beam.fcl "$nbeam" $(( 561000 + shift_seed ))
+  genkey=Seed pieces cosmic cosrej_sample_cosmic.fcl "$ncos" $(( 562000 + shift_seed ))
 }
 
 step_train() {
@@ -118,8 +87,8 @@ step_check() {
     { echo "make-cosrej-files: no CC_BDTA/UC_BDTA files in $weights (run the train step or name them with -W)" >&2; return 1; }
   local path="physics.analyzers.cosrejtree.tmvapath: \"$weights/\""
   # (called in a test of its status, so each failure is returned by hand)
-  pieces check_beam cosrej_sample_beam.fcl "$ncbeam" 563000 RandomSeed "$path" || return 1
-  pieces check_cosmic cosrej_sample_cosmic.fcl "$nccos" 564000 Seed "$path" || return 1
+  pieces check_beam cosrej_sample_beam.fcl "$ncbeam" $(( 563000 + shift_seed )) "$path" || return 1
+  genkey=Seed pieces check_cosmic cosrej_sample_cosmic.fcl "$nccos" $(( 564000 + shift_seed )) "$path" || return 1
   local args=() f
   for f in "$work"/check_beam_*/cosrej_sample_beam.root; do args+=(--beam "$f"); done
   for f in "$work"/check_cosmic_*/cosrej_sample_cosmic.root; do args+=(--cosmic "$f"); done

@@ -52,60 +52,13 @@ export ONYX_BUILD_DIR=$build NUMU_WEIGHTS=${numu:-$work/numu}
 export FHICL_FILE_PATH="$here/job/training:$here/job/validation:$here/job:$here${FHICL_FILE_PATH:+:$FHICL_FILE_PATH}"
 mkdir -p "$NUMU_WEIGHTS/remid_fd"
 
-# pieces NAME CONFIG EVENTS SEEDBASE [extra lines...]: JOBS art jobs of CONFIG at once in
-# WORK/NAME_k/, piece k with seeds SEEDBASE+10k+1..4 (the generator's under the key $genkey) and
-# its share of EVENTS; fails naming the log of a failed piece.
-genkey=RandomSeed
-pieces() {
-  local name=$1 cfg=$2 total=$3 base=$4; shift 4
-  local pids=() k n dir status=0 started
-  started=$(date +%s)
-  for ((k = 0; k < jobs; ++k)); do
-    n=$(( total / jobs + (k < total % jobs ? 1 : 0) ))
-    [ "$n" -gt 0 ] || continue
-    dir="$work/${name}_$k"
-    mkdir -p "$dir"
-    [ ! -f "$work/pi0BDT_20130114.weights.xml" ] || cp "$work/pi0BDT_20130114.weights.xml" "$dir/"
-    {
-      echo "#include \"$cfg\""
-      local s=$(( base + 10 * k ))
-      echo "physics.producers.generator.$genkey: $(( s + 1 ))"
-      echo "physics.producers.geantgen.Seed: $(( s + 2 ))"
-      echo "physics.producers.photrans.Seed: $(( s + 3 ))"
-      echo "physics.producers.daq.Seed: $(( s + 4 ))"
-      printf '%s\n' "$@"
-    } > "$dir/job.fcl"
-    (cd "$dir" && nice art -c job.fcl -n "$n" > job.log 2>&1) &
-    pids+=($!)
-  done
-  for p in "${pids[@]}"; do wait "$p" || status=1; done
-  if [ $status -ne 0 ]; then
-    for ((k = 0; k < jobs; ++k)); do
-      grep -q "Art has completed and will exit with status 0" "$work/${name}_$k/job.log" 2>/dev/null ||
-        { echo "make-energy-files: $name piece $k FAILED; the end of $work/${name}_$k/job.log:" >&2
-          tail -n 12 "$work/${name}_$k/job.log" >&2; }
-    done
-    return 1
-  fi
-  echo "make-energy-files: $name: $total events in $jobs pieces, $(( $(date +%s) - started )) s"
-}
-# files NAME FILE: the FILE of every piece of NAME, as a FHiCL list.
-files() {
-  local out="" f
-  for f in "$work/$1"_*/"$2"; do out+="${out:+, }\"$f\""; done
-  echo "[ $out ]"
-}
-# single NAME CONFIG [extra lines...]: one art job over all events of its input.
-single() {
-  local name=$1 cfg=$2; shift 2
-  local started
-  started=$(date +%s)
-  mkdir -p "$work/$name"
-  { echo "#include \"$cfg\""; printf '%s\n' "$@"; } > "$work/$name/job.fcl"
-  (cd "$work/$name" && nice art -c job.fcl > job.log 2>&1) ||
-    { echo "make-energy-files: $name FAILED; the end of $work/$name/job.log:" >&2; tail -n 25 "$work/$name/job.log" >&2; return 1; }
-  echo "make-energy-files: $name: $(( $(date +%s) - started )) s"
-}
+# pieces, sample_files and single (piece k of seed base B seeded B+10k+1 ... B+10k+4, the
+# generator's under the key $genkey); every piece gets the neutral-pion classifier once the pi0
+# step has put it in WORK_DIR.
+# shellcheck source=sample-pieces.sh
+source "$here/job/training/sample-pieces.sh"
+pi0_weights="$work/pi0BDT_20130114.weights.xml"
+[ ! -f "$pi0_weights" ] || piece_links=("$pi0_weights")
 # train RECIPE FILES...: mva_train on numu_recipes.fcl's RECIPE with its input files replaced.
 train() {
   local r=$1; shift
@@ -124,7 +77,8 @@ train() {
 }
 
 step_pi0() {
-  cp "$here/Calibration/data/pi0BDT_20130114.weights.xml" "$work/"
+  cp "$here/Calibration/data/pi0BDT_20130114.weights.xml" "$pi0_weights"
+  piece_links=("$pi0_weights")
   pieces pi0 pi0_mass_sample_fd.fcl "$npi0" 390000
   pieces pi0check pi0_mass_check_fd.fcl "$ncheck" 391000
   local args=() f started
@@ -158,7 +112,7 @@ step_numu() {
   pieces numu_samples remid_samples.fcl "$nnumu" 392000 \
     'services.TFileService.fileName: "remid_samples_fd.root"' 'outputs.out.fileName: "numu_events_fd.root"'
   local events
-  events=$(files numu_samples numu_events_fd.root)
+  events=$(sample_files numu_samples numu_events_fd.root)
   lepton_score_library_maker --output-dir "$NUMU_WEIGHTS/remid_fd/" "$work"/numu_samples_*/remid_samples_fd.root \
     > "$work/library.log" 2>&1 || { echo "make-energy-files: library FAILED" >&2; tail "$work/library.log" >&2; return 1; }
   single remid_train remid_train.fcl "source.fileNames: $events"
