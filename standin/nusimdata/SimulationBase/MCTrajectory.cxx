@@ -39,19 +39,45 @@ double MCTrajectory::TotalLength() const
 namespace {
 constexpr std::size_t kMaxSkipped = 256;
 
-/// The segment a-b, for the distance of many points from it.
+struct Point {
+  double x, y, z;
+};
+
+/// The segment a-b, for the distance of many points from it: the arithmetic of TVector3's
+/// (p - (a + t * ab)).Mag() with t = (p - a).Dot(ab) / |ab|^2 clamped to [0, 1], on plain doubles.
 struct Segment {
-  Segment(const TVector3& from, const TVector3& to) : a(from), ab(to - from), len2(ab.Mag2()) {}
-  /// Distance of p from the segment (from a when the segment has no length).
-  double Distance(const TVector3& p) const
+  Segment(const Point& from, const Point& to)
+    : a(from), ab{to.x - from.x, to.y - from.y, to.z - from.z}, len2(ab.x * ab.x + ab.y * ab.y + ab.z * ab.z)
   {
-    if (len2 == 0) return (p - a).Mag();
-    double t = (p - a).Dot(ab) / len2;
-    t = t < 0 ? 0 : (t > 1 ? 1 : t);
-    return (p - (a + t * ab)).Mag();
   }
-  TVector3 a, ab;
+  /// Squared distance of p from the segment (from a when the segment has no length).
+  double Distance2(const Point& p) const
+  {
+    const double dx = p.x - a.x, dy = p.y - a.y, dz = p.z - a.z;
+    if (len2 == 0) return dx * dx + dy * dy + dz * dz;
+    double t = (dx * ab.x + dy * ab.y + dz * ab.z) / len2;
+    t = t < 0 ? 0 : (t > 1 ? 1 : t);
+    const double ex = p.x - (a.x + t * ab.x), ey = p.y - (a.y + t * ab.y), ez = p.z - (a.z + t * ab.z);
+    return ex * ex + ey * ey + ez * ez;
+  }
+  Point a, ab;
   double len2;
+};
+
+/// sqrt(d2) <= margin, the square root taken only where d2 lies within 1e-9 of margin^2 (sqrt
+/// is correctly rounded and monotonic, so the answer is that of the square root everywhere).
+struct Within {
+  explicit Within(double margin)
+    : m(margin), lo(margin > 0 ? margin * margin * (1 - 1e-9) : -1), hi(margin > 0 ? margin * margin * (1 + 1e-9) : -1)
+  {
+  }
+  bool operator()(double d2) const
+  {
+    if (d2 <= lo) return true;
+    if (d2 >= hi && hi >= 0) return false;
+    return std::sqrt(d2) <= m;
+  }
+  double m, lo, hi;
 };
 }  // namespace
 
@@ -61,6 +87,12 @@ void MCTrajectory::Sparsify(double margin, bool keep_second_to_last)
   if (n <= 2) return;
   // The last point that must stay before the end.
   const size_type lastFixed = keep_second_to_last ? n - 2 : n - 1;
+  std::vector<Point> pos(n);
+  for (size_type k = 0; k < n; ++k) {
+    const TLorentzVector& p = ftrajectory[k].first;
+    pos[k] = Point{p.X(), p.Y(), p.Z()};
+  }
+  const Within within(margin);
   list_type kept{ftrajectory[0]};
   size_type anchor = 0;
   // Extend the segment from the anchor as long as every point skipped lies within the margin.
@@ -71,9 +103,8 @@ void MCTrajectory::Sparsify(double margin, bool keep_second_to_last)
   while (next < lastFixed) {
     const size_type candidate = next + 1;
     bool fits = candidate - anchor - 1 <= kMaxSkipped;
-    const Segment segment(ftrajectory[anchor].first.Vect(), ftrajectory[candidate].first.Vect());
-    for (size_type k = anchor + 1; k < candidate && fits; ++k)
-      fits = segment.Distance(ftrajectory[k].first.Vect()) <= margin;
+    const Segment segment(pos[anchor], pos[candidate]);
+    for (size_type k = anchor + 1; k < candidate && fits; ++k) fits = within(segment.Distance2(pos[k]));
     if (!fits) {
       kept.push_back(ftrajectory[next]);
       anchor = next;
