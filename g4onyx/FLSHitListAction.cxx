@@ -64,6 +64,18 @@ void FLSHitListAction::PrintConfig(std::string const&) {
 void FLSHitListAction::BeginOfEventAction(const G4Event*) {
   fFLSHitList->fHits.clear();
   if (!fGeo) fGeo = &*art::ServiceHandle<geo::Geometry>();
+  fLastId = 0;
+  fLastCell = nullptr;
+}
+
+const geo::CellGeo* FLSHitListAction::CellOf(geo::CellUniqueId id, int& plane, int& cell) {
+  if (id != fLastId || !fLastCell) {
+    fLastCell = fGeo->IdToCell(id, &fLastPlane, &fLastCellNo);
+    fLastId = id;
+  }
+  plane = fLastPlane;
+  cell = fLastCellNo;
+  return fLastCell;
 }
 
 void FLSHitListAction::PreTrackingAction(const G4Track*) {
@@ -171,9 +183,9 @@ void FLSHitListAction::SteppingAction(const G4Step* step) {
     return;
   }
 
+  int plane = 0, cell = 0;
+  const geo::CellGeo* cg = CellOf(id, plane, cell);
   if (fFLSHit->GetCellUniqueId() != id) {
-    int plane = 0, cell = 0;
-    fGeo->IdToCell(id, &plane, &cell);
     fFLSHit->Clear();
     fFLSHit->SetPDG(track->GetDefinition()->GetPDGEncoding());
     fFLSHit->SetTrackId(ParticleListAction::GetCurrentTrackID());
@@ -186,8 +198,6 @@ void FLSHitListAction::SteppingAction(const G4Step* step) {
       fPendingEdep = fPendingEdepBirks = 0;
     }
   }
-  int plane = 0, cell = 0;
-  const geo::CellGeo* cg = fGeo->IdToCell(id, &plane, &cell);
   double local[3];
   cg->WorldToLocal(prePos, local);
   fFLSHit->AddEdep(edep);
@@ -197,7 +207,7 @@ void FLSHitListAction::SteppingAction(const G4Step* step) {
 
   const bool leaving = VolumeName(post->GetPhysicalVolume()) != VolumeName(track->GetVolume());
   if ((leaving || track->GetKineticEnergy() == 0) && fFLSHit->GetEdep() > 0) {
-    const geo::CellGeo* hitCell = fGeo->IdToCell(fFLSHit->GetCellUniqueId(), &plane, &cell);
+    const geo::CellGeo* hitCell = CellOf(fFLSHit->GetCellUniqueId(), plane, cell);
     hitCell->WorldToLocal(postPos, local);
     fFLSHit->AddPos(static_cast<float>(local[0]), static_cast<float>(local[1]), static_cast<float>(local[2]),
                     post->GetGlobalTime(), static_cast<float>(post->GetKineticEnergy() / 1000));

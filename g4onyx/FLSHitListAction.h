@@ -17,6 +17,7 @@ class G4EnergyLossForExtrapolator;
 class G4Material;
 class TGeoManager;
 namespace geo {
+class CellGeo;
 class Geometry;
 }
 
@@ -38,6 +39,8 @@ public:
   void SteppingAction(const G4Step* step) override;
 
   const sim::FLSHitList& GetList() const { return *fFLSHitList; }
+  /// Hands over the event's hits (the list is emptied when the next event begins anyway).
+  sim::FLSHitList TakeList() { return std::move(*fFLSHitList); }
   /// Writes the world and detector-enclosure boxes to standard output.
   void ParticleProjection(const G4Track* track) const;
   /// Merges, cell by cell and track by track, all records of one track in one cell into one.
@@ -47,6 +50,8 @@ private:
   bool IsRockVetoed(const G4Track* track);
   double ScintillatorDensity();
   void CloseHit(const double* postWorld);
+  /// IdToCell, remembering the last cell: a track's steps mostly stay in one cell.
+  const geo::CellGeo* CellOf(geo::CellUniqueId id, int& plane, int& cell);
 
   geo::Geometry* fGeo = nullptr;
   std::unique_ptr<sim::FLSHit> fFLSHit;
@@ -68,6 +73,9 @@ private:
   double fDensity = 0;
   const G4Material* fBirksMaterial = nullptr;
   double fBirksWritten = -1;
+  geo::CellUniqueId fLastId = 0;
+  const geo::CellGeo* fLastCell = nullptr;
+  int fLastPlane = 0, fLastCellNo = 0;
 };
 
 }  // namespace g4ox

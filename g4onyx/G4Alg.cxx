@@ -177,18 +177,19 @@ void G4Alg::RunGeant(const simb::MCTruth* mctruth, std::vector<sim::FLSHitList>&
   ParticleListAction* pla = PLA();
   if (trackIDOffset > 0) pla->ResetTrackIDOffset(trackIDOffset);
   fG4Help->G4Run(mctruth);
-  const sim::FLSHitList& hits = FLS()->GetList();
+  FLSHitListAction* fls = FLS();
+  if (fSlimSimParticles && fls->GetList().fHits.empty()) return;
   std::vector<sim::Particle> copy = pla->GetList();
   if (fSparseTrajectories)
     for (sim::Particle& p : copy) p.SparsifyTrajectory();
-  if (fSlimSimParticles && hits.fHits.empty()) return;
-  flslists.push_back(hits);
+  // The action empties its list when the next interaction begins: take the hits, do not copy them.
+  flslists.push_back(fls->TakeList());
   if (!fSlimSimParticles) {
     particlelist.insert(particlelist.end(), std::make_move_iterator(copy.begin()), std::make_move_iterator(copy.end()));
     return;
   }
   std::set<int> ids;
-  for (const sim::FLSHit& h : hits.fHits) ids.insert(h.GetTrackID());
+  for (const sim::FLSHit& h : flslists.back().fHits) ids.insert(h.GetTrackID());
   std::vector<sim::Particle> kept = SlimParticles(copy, ids);
   particlelist.insert(particlelist.end(), std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
 }
