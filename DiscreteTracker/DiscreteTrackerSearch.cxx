@@ -131,11 +131,11 @@ Cand DiscreteTracker::BestSeed(const View& view, bool& ok) const
       for (const std::size_t k : usable) {
         const Chunk& chunk = chunks[k];
         if (chunk.Up() != cand.Up()) continue;
+        // A refused gate leaves the candidate unchanged: copy it only once the gate is taken.
+        const Cand::Mark before = cand.GetMark();
+        if (!cand.TryAddSeg(gates[k].first, kDownstream, true, memo(2 * k))) continue;
         Cand w = k == last ? std::move(cand) : cand;
-        if (!w.TryAddSeg(gates[k].first, kDownstream, true, memo(2 * k))) {
-          if (k == last) cand = std::move(w);
-          continue;
-        }
+        if (k != last) cand.TakeBack(kDownstream, false, before);
         taken = true;
         w.AddChunk(chunk, kDownstream);
         if (w.TryAddSeg(gates[k].second, kDownstream, true, memo(2 * k + 1)))
@@ -193,7 +193,8 @@ bool DiscreteTracker::TryExtendChainOne(Cand& cand, const Cand& endCand, const V
 bool DiscreteTracker::TryExtendCand(Cand& cand, const Cand& endCand, const View& view,
                                     const View::ChunkMap& chunkMap, Direction dir, bool exactHits) const
 {
-  const Cand backup = cand;
+  // A refused extension leaves the candidate unchanged; only a shower mark needs a copy to undo.
+  std::optional<Cand> backup;
   for (int attempt = 0; attempt < 4; ++attempt) {
     const bool shwNext = attempt >= 2;
     const bool shwLast = attempt % 2 == 1;
@@ -201,6 +202,7 @@ bool DiscreteTracker::TryExtendCand(Cand& cand, const Cand& endCand, const View&
     if (shwLast) {
       const Chunk& end = cand.ExtremalChunk(dir);
       if (end.IsShowerChunk() || !end.IsWorthShowering() || cand.NSegs() <= 2) continue;
+      if (!backup) backup = cand;
       cand.MarkExtremalChunkShower(dir);
     }
     bool extended = false;
@@ -216,9 +218,9 @@ bool DiscreteTracker::TryExtendCand(Cand& cand, const Cand& endCand, const View&
         return true;
       }
     }
-    if (shwLast) cand = backup;
+    if (shwLast) cand = *backup;
   }
-  cand = backup;
+  if (backup) cand = std::move(*backup);
   return false;
 }
 
@@ -229,25 +231,35 @@ bool DiscreteTracker::TryExtendCandOne(Cand& cand, const View& view, const View:
   const std::vector<Segment> segs = PossibleNextSegs(view, chunkMap, cand, dir, chunks, shw, exactHits);
   if (segs.empty()) return false;
 
-  // Each trial is taken back in place rather than the candidate copied back.
+  // Each trial is taken back in place rather than the candidate copied back, and the first
+  // accepted gate is added again at the end instead of the candidate copied when accepted.
   const Cand::Mark before = cand.GetMark();
   const bool smallOverlap = cand.NSegs() <= 2;
-  std::optional<Cand> accepted;
+  const auto opensChunk = [dir](const Segment& seg) {
+    return (dir == kUpstream && !seg.left) || (dir == kDownstream && seg.left);
+  };
+  std::size_t accepted = segs.size();
   for (std::size_t i = 0; i < segs.size(); ++i) {
     const Segment& seg = segs[i];
     if (!cand.TryAddSeg(seg, dir, true)) continue;  // refused: cand is unchanged
-    const bool opensChunk = (dir == kUpstream && !seg.left) || (dir == kDownstream && seg.left);
-    if (opensChunk) cand.AddChunk(chunks[i], dir);
+    const bool opens = opensChunk(seg);
+    if (opens) cand.AddChunk(chunks[i], dir);
     const double d = DotScore(endCand, cand, false);
     // Rounding can lift a perfect agreement a hair above 1; the cut below keeps the raw score.
     const double angle = std::acos(std::clamp(d, -1.0, 1.0));
     if (fAngle) fAngle->Fill(angle);
     if (smallOverlap && fSinglesAngle) fSinglesAngle->Fill(angle);
-    if (!(smallOverlap && d < fMinDotProduct) && !accepted) accepted = cand;
-    cand.TakeBack(dir, opensChunk, before);
+    if (!(smallOverlap && d < fMinDotProduct) && accepted == segs.size()) {
+      accepted = i;
+      // The later trials only fill the histograms.
+      if (!fAngle && !(smallOverlap && fSinglesAngle)) return true;
+    }
+    cand.TakeBack(dir, opens, before);
   }
-  if (!accepted) return false;
-  cand = std::move(*accepted);
+  if (accepted == segs.size()) return false;
+  const bool ok = cand.TryAddSeg(segs[accepted], dir, true);
+  ONYX_ASSERT(ok);
+  if (opensChunk(segs[accepted])) cand.AddChunk(chunks[accepted], dir);
   return true;
 }
 
