@@ -204,6 +204,8 @@ void GeometryBase::CountCellsOnLineFast(TVector3 r1, TVector3 r2, std::vector<Of
     else
       past = mid;
   }
+  // The previous plane of the same view's first cell, where the next plane's search starts.
+  int hint[2] = {-1, -1};
   for (unsigned int p = first; p < fPlanes.size(); ++p) {
     const PlaneGeo* plane = fPlanes[p];
     double zc, dz;
@@ -219,7 +221,9 @@ void GeometryBase::CountCellsOnLineFast(TVector3 r1, TVector3 r2, std::vector<Of
     if (vlo > vhi) std::swap(vlo, vhi);
 
     // Cells of a plane are sorted and do not overlap, so their upper edges ascend: find the first
-    // cell reaching vlo by bisection, then walk while cells start below vhi.
+    // cell reaching vlo by bisection, then walk while cells start below vhi. The line moves little
+    // from one plane of a view to the next: the bisection's range is first narrowed by steps of
+    // growing size from where the previous plane's search ended.
     auto view = [&](int i, double& vc, double& hw) {
       const CellGeo* c = plane->Cell(i);
       double ctr[3];
@@ -227,7 +231,40 @@ void GeometryBase::CountCellsOnLineFast(TVector3 r1, TVector3 r2, std::vector<Of
       vc = ctr[axis];
       hw = c->HalfW();
     };
-    int lo = 0, hi = static_cast<int>(plane->Ncells());
+    auto below = [&](int i) {  // cell i ends before vlo
+      double vc, hw;
+      view(i, vc, hw);
+      return vlo > vc + hw;
+    };
+    const int ncells = static_cast<int>(plane->Ncells());
+    int lo = 0, hi = ncells;
+    const int h = hint[axis];
+    if (h >= 0 && h < ncells) {
+      if (below(h)) {
+        lo = h + 1;
+        for (int step = 1; lo < hi; step *= 2) {
+          const int probe = h + step;
+          if (probe >= hi) break;
+          if (!below(probe)) {
+            hi = probe;
+            break;
+          }
+          lo = probe + 1;
+        }
+      }
+      else {
+        hi = h;
+        for (int step = 1; lo < hi; step *= 2) {
+          const int probe = h - step;
+          if (probe < lo) break;
+          if (below(probe)) {
+            lo = probe + 1;
+            break;
+          }
+          hi = probe;
+        }
+      }
+    }
     while (lo < hi) {
       const int mid = (lo + hi) / 2;
       double vc, hw;
@@ -237,6 +274,7 @@ void GeometryBase::CountCellsOnLineFast(TVector3 r1, TVector3 r2, std::vector<Of
       else
         hi = mid;
     }
+    hint[axis] = lo;
     std::vector<OfflineChan>& out = plane->View() == kX ? xhitsonline : yhitsonline;
     for (int i = lo; i < static_cast<int>(plane->Ncells()); ++i) {
       double vc, hw;

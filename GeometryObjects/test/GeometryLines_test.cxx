@@ -1,11 +1,13 @@
 // Cells crossed by segments, distances to the walls, masses and materials, on the tiny detector.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "CLHEP/Random/JamesRandom.h"
 #include "GeometryFixture.h"
 #include "GeometryObjects/CellGeo.h"
+#include "GeometryObjects/PlaneGeo.h"
 #include "TGeoMaterial.h"
 #include "cetlib_except/exception.h"
 
@@ -87,6 +89,51 @@ TEST_F(TinyLines, FastCountsCellEdgesAndOneView)
   EXPECT_EQ(one, x6);
   EXPECT_GT(x6.size(), 8u);
   for (std::size_t i = 1; i < x6.size(); ++i) EXPECT_FALSE(x6[i] < x6[i - 1]);
+}
+
+// Every cell of each plane whose width overlaps the segment's span across that plane's slab,
+// found by looking at all of them.
+std::vector<geo::OfflineChan> OverlappedCells(const Model& g, geo::View_t view, const TVector3& a, const TVector3& b)
+{
+  const TVector3& r1 = a.Z() <= b.Z() ? a : b;
+  const TVector3& r2 = a.Z() <= b.Z() ? b : a;
+  std::vector<geo::OfflineChan> out;
+  for (unsigned int p = 0; p < g.NPlanes(); ++p) {
+    const geo::PlaneGeo* plane = g.Plane(p);
+    if (plane->View() != view) continue;
+    double c0[3];
+    plane->Cell(0)->GetCenter(c0);
+    const double dz = plane->Cell(0)->HalfD();
+    if (r1.Z() > c0[2] + dz || r2.Z() < c0[2] - dz) continue;
+    const int axis = view == geo::kX ? 0 : 1;
+    const double slope = (r2[axis] - r1[axis]) / (r2.Z() - r1.Z());
+    double vlo = r1[axis] + (std::max(c0[2] - dz, r1.Z()) - r1.Z()) * slope;
+    double vhi = r1[axis] + (std::min(c0[2] + dz, r2.Z()) - r1.Z()) * slope;
+    if (vlo > vhi) std::swap(vlo, vhi);
+    for (unsigned int c = 0; c < plane->Ncells(); ++c) {
+      double ctr[3];
+      plane->Cell(c)->GetCenter(ctr);
+      const double hw = plane->Cell(c)->HalfW();
+      if (ctr[axis] + hw >= vlo && ctr[axis] - hw <= vhi) out.emplace_back(p, c);
+    }
+  }
+  return out;
+}
+
+TEST_F(TinyLines, FastCountsMatchAScanOfEveryCell)
+{
+  // Shallow, steep and reversed segments inside the detector, so that each plane's search starts
+  // near, far above and far below where the previous plane's ended.
+  CLHEP::HepJamesRandom engine(11);
+  const auto u = [&](double lo, double hi) { return lo + (hi - lo) * engine.flat(); };
+  for (int i = 0; i < 400; ++i) {
+    const TVector3 a(u(-120, 120), u(-120, 120), u(1, 105)), b(u(-120, 120), u(-120, 120), u(1, 105));
+    if (std::abs(b.Z() - a.Z()) < 1e-3) continue;
+    std::vector<geo::OfflineChan> x, y;
+    g.CountCellsOnLineFast(a, b, x, y);
+    EXPECT_EQ(x, OverlappedCells(g, geo::kX, a, b)) << "segment " << i;
+    EXPECT_EQ(y, OverlappedCells(g, geo::kY, a, b)) << "segment " << i;
+  }
 }
 
 TEST_F(TinyLines, NavigationRefusesPointsOutsideTheWorld)
