@@ -40,6 +40,20 @@
 
 namespace lem {
 
+namespace {
+// The truth as the library maker records it, for the oscillation weight; without a flux record
+// the original flavour is the interaction's own.
+EventSummary Truth(const simb::MCNeutrino& nu, const art::Ptr<simb::MCFlux>& flux) {
+  EventSummary t;
+  t.ccnc = nu.CCNC();
+  t.pdg = nu.Nu().PdgCode();
+  t.origPdg = flux.isNull() ? t.pdg : flux->fntype;
+  t.y = nu.Y();
+  t.trueEVis = nu.CCNC() == 0 ? nu.Nu().E() : nu.Nu().E() * nu.Y();
+  return t;
+}
+}  // namespace
+
 class PIDTrainingTree : public art::EDAnalyzer {
  public:
   explicit PIDTrainingTree(const fhicl::ParameterSet& pset)
@@ -111,13 +125,7 @@ class PIDTrainingTree : public art::EDAnalyzer {
       const art::FindOneP<simb::MCFlux> fluxOf(std::vector<art::Ptr<simb::MCTruth>>{truth}, evt, fTruthLabel);
       const art::Ptr<simb::MCFlux> flux = fluxOf.at(0);
 
-      // The truth as the library maker records it, for the oscillation weight.
-      EventSummary t;
-      t.ccnc = nu.CCNC();
-      t.pdg = nu.Nu().PdgCode();
-      t.origPdg = flux.isNull() ? t.pdg : flux->fntype;
-      t.y = nu.Y();
-      t.trueEVis = nu.CCNC() == 0 ? nu.Nu().E() : nu.Nu().E() * nu.Y();
+      const EventSummary t = Truth(nu, flux);
 
       const PIDDetails& d = (*pids)[i];
       const std::array<double, 6> in = PIDCalculator::Inputs(d.vars, (*inputs)[i].totalGeV, fUseFitInput);
@@ -194,12 +202,7 @@ class PIDTrainingTree : public art::EDAnalyzer {
       const simb::MCNeutrino& nu = (*truths)[0].GetNeutrino();
       const art::FindOneP<simb::MCFlux> fluxOf(truths, evt, fTruthLabel);
       const art::Ptr<simb::MCFlux> flux = fluxOf.at(0);
-      EventSummary t;
-      t.ccnc = nu.CCNC();
-      t.pdg = nu.Nu().PdgCode();
-      t.origPdg = flux.isNull() ? t.pdg : flux->fntype;
-      t.y = nu.Y();
-      t.trueEVis = nu.CCNC() == 0 ? nu.Nu().E() : nu.Nu().E() * nu.Y();
+      const EventSummary t = Truth(nu, flux);
       fEvKind = t.IsSig() ? kSignal : t.ccnc == 1 ? kNC : std::abs(t.pdg) == 14 ? kNumuCC : kOther;
       fEvWeight = Library::SimpleSurvivalProb(t);
       fEvTrueEVis = t.trueEVis;
