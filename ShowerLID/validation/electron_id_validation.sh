@@ -28,40 +28,37 @@ run nc "$gen.GenFlavors: [14]" "$gen.ProcessSelection: \"NC\"" "$gen.RandomSeed:
   "physics.producers.geantgen.Seed: 371022" & p3=$!
 wait $p1 && wait $p2 && wait $p3 || { echo "electron id validation: FAILED (a job failed)"; exit 1; }
 
-# Efficiency of the signal above the cut that rejects at least the fraction r of the background:
-# the cut is the smallest background value with at least r of the background at or below it.
-# column 3: ANN, column 4: EventLID Value. "passing" prints the signal count above the 90 % cut
-# and the signal total.
-passing() {  # background column
-  awk -v col="$2" -v bkg="$1" '$2 == bkg { print $col }' "$1.values" | sort -g > "$1.sorted"
-  awk -v col="$2" '
-    FNR == NR { b[++nb] = $1; next }
+# The signal above the cut that rejects at least the fraction r of the background, for each r
+# given: the cut is the smallest background value with at least r of the background at or below
+# it. Column 3: ANN, column 4: EventLID Value. Prints "r passing total cut" for each r (cut "-"
+# without background events).
+cuts() {  # background column r...
+  bkg=$1 col=$2
+  shift 2
+  awk -v col="$col" -v bkg="$bkg" '$2 == bkg { print $col }' "$bkg.values" | sort -g > "$bkg.sorted"
+  awk -v col="$col" -v rs="$*" '
+    BEGIN { nb = ns = 0 }
+    FILENAME == ARGV[1] { b[++nb] = $1; next }
     { s[ns++] = $col }
     END {
-      if (nb == 0) { print 0, ns; exit }
-      i = int(0.90 * nb); if (i < 0.90 * nb) ++i; if (i < 1) i = 1
-      pass = 0
-      for (j = 0; j < ns; ++j) if (s[j] > b[i]) ++pass
-      print pass, ns
-    }' "$1.sorted" nue_cc.values
+      nr = split(rs, r, " ")
+      for (k = 1; k <= nr; ++k) {
+        if (nb == 0) { print r[k], 0, ns, "-"; continue }
+        i = int(r[k] * nb); if (i < r[k] * nb) ++i; if (i < 1) i = 1
+        pass = 0
+        for (j = 0; j < ns; ++j) if (s[j] > b[i]) ++pass
+        print r[k], pass, ns, b[i]
+      }
+    }' "$bkg.sorted" nue_cc.values
+}
+passing() {  # background column: the signal count above the 90 % cut and the signal total
+  cuts "$1" "$2" 0.90 | awk '{ print $2, $3 }'
 }
 figures() {  # background column
-  awk -v col="$2" -v bkg="$1" '$2 == bkg { print $col }' "$1.values" | sort -g > "$1.sorted"
-  awk -v col="$2" '
-    FNR == NR { b[++nb] = $1; next }
-    { s[ns++] = $col }
-    END {
-      if (ns == 0 || nb == 0) { printf "  (no events)\n"; exit }
-      split("0.90 0.95 0.99", rs, " ")
-      line = ""
-      for (k = 1; k <= 3; ++k) {
-        r = rs[k]; i = int(r * nb); if (i < r * nb) ++i; if (i < 1) i = 1
-        cut = b[i]; pass = 0
-        for (j = 0; j < ns; ++j) if (s[j] > cut) ++pass
-        line = line sprintf("  eff@%d%% %.3f (cut %.3g)", r * 100, pass / ns, cut)
-      }
-      print line
-    }' "$1.sorted" nue_cc.values
+  cuts "$1" "$2" 0.90 0.95 0.99 | awk '
+    $3 == 0 || $4 == "-" { none = 1; next }
+    { line = line sprintf("  eff@%d%% %.3f (cut %.3g)", $1 * 100, $2 / $3, $4) }
+    END { print none ? "  (no events)" : line }'
 }
 echo "==== electron id validation figures"
 for v in nue_cc numu_cc nc; do echo "$v events: $(wc -l < $v.values)"; done
