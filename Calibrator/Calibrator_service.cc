@@ -158,6 +158,7 @@ struct ChanCal {
   const AttenCurve* curve = nullptr;
   double a = 0, b = 0;
   double gevPerPECorr = -1;
+  bool ready = false;  // filled at the channel's first use
 };
 
 struct Pulse {
@@ -166,7 +167,8 @@ struct Pulse {
   bool good;
 };
 
-// The caches of one data kind with the per-channel values built from them at first use.
+// The caches of one data kind with the per-channel values built from them at each channel's first
+// use (a job touches a few per cent of the far detector's channels).
 struct CacheSet {
   explicit CacheSet(int maxDiblock) : atten(maxDiblock) {}
   AttenCache atten;
@@ -300,26 +302,29 @@ struct Calibrator::Impl {
     return s;
   }
 
-  void Build(CacheSet& s, bool isData)
+  void Build(CacheSet& s, bool /*isData*/)
   {
     s.built = true;
     s.chans.assign(chanGeo.size(), ChanCal{});
-    for (unsigned int p = 0; p < nPlanes; ++p) {
-      const double gev = s.abs.GetPECorrToGeVScale(det, int(p / 64 + 1), isData);
-      for (unsigned int c = 0; c < maxCells; ++c) {
-        const std::size_t i = std::size_t(p) * maxCells + c;
-        if (chanGeo[i].view < 0) continue;
-        const geo::CellGeo* cell = geom->Plane(p)->Cell(int(c));
-        const geo::OfflineChan chan(static_cast<unsigned short>(p), static_cast<unsigned short>(c));
-        ChanCal& cc = s.chans[i];
-        cc.curve = isData ? s.atten.ForData(geom, chan) : s.atten.ForMC(geom, chan);
-        cc.gevPerPECorr = gev;
-        if (cc.curve) {
-          cc.a = CurveW(*cell, *cc.curve, 0);
-          cc.b = CurveW(*cell, *cc.curve, 1) - cc.a;
-        }
-      }
+  }
+
+  // The calibration of channel `index` (Index(plane, cell)) for the data kind of `s`.
+  const ChanCal& Cal(CacheSet& s, bool isData, std::size_t index)
+  {
+    ChanCal& cc = s.chans[index];
+    if (cc.ready) return cc;
+    cc.ready = true;
+    if (chanGeo[index].view < 0) return cc;
+    const unsigned int p = static_cast<unsigned int>(index / maxCells), c = static_cast<unsigned int>(index % maxCells);
+    const geo::CellGeo* cell = geom->Plane(p)->Cell(int(c));
+    const geo::OfflineChan chan(static_cast<unsigned short>(p), static_cast<unsigned short>(c));
+    cc.gevPerPECorr = s.abs.GetPECorrToGeVScale(det, int(p / 64 + 1), isData);
+    cc.curve = isData ? s.atten.ForData(geom, chan) : s.atten.ForMC(geom, chan);
+    if (cc.curve) {
+      cc.a = CurveW(*cell, *cc.curve, 0);
+      cc.b = CurveW(*cell, *cc.curve, 1) - cc.a;
     }
+    return cc;
   }
 
   // Timing offsets of the run (data) or of the simulation timing source, by timing key.
@@ -401,7 +406,7 @@ struct Calibrator::Impl {
       return flatPECorrPerPE;
     }
     CacheSet& s = Set(!hit.IsMC());
-    const ChanCal& cc = s.chans[index];
+    const ChanCal& cc = Cal(s, !hit.IsMC(), index);
     if (!cc.curve) return -1;
     const double mean = cc.curve->MeanPEPerCmAt(cc.a + cc.b * w);
     if (!(mean > 0)) return -1;
@@ -561,7 +566,7 @@ void Calibrator::GetAttenCurve(int plane, int cell, bool isData, const AttenCurv
   if (!m.useTables || plane < 0 || cell < 0) return;
   m.EnsureSetup();
   if (!m.Chan(unsigned(plane), unsigned(cell))) return;
-  curve = m.Set(isData).chans[m.Index(unsigned(plane), unsigned(cell))].curve;
+  curve = m.Cal(m.Set(isData), isData, m.Index(unsigned(plane), unsigned(cell))).curve;
   if (curve) maxW = curve->cell_length / 2;
 }
 
