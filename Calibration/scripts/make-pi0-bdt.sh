@@ -28,18 +28,11 @@ for v in "$events" "$jobs" "$min_class"; do
 done
 weights="$here/Calibration/data/pi0BDT_20130114.weights.xml"
 [ -f "$weights" ] || { echo "make-pi0-bdt: no classifier file $weights" >&2; exit 1; }
-work=${work:-$build/pi0_bdt_files}
-mkdir -p "$work"
-work=$(cd "$work" && pwd)
-out=${out:-$work/files}
-mkdir -p "$out"
-out=$(cd "$out" && pwd)
-# shellcheck disable=SC1091
-source "$build/setup.sh"
-export ONYX_BUILD_DIR=$build
-export FHICL_FILE_PATH="$here/Calibration:$here/job/training:$here/job:$here${FHICL_FILE_PATH:+:$FHICL_FILE_PATH}"
 # shellcheck source=../../job/training/sample-pieces.sh
 source "$here/job/training/sample-pieces.sh"
+work=$(made_dir "${work:-$build/pi0_bdt_files}")
+out=$(made_dir "${out:-$work/files}")
+build_env Calibration job/training job
 pi0_lines() {  # kind
   echo '#include "pi0_bdt_sample_fd.fcl"'
   case $1 in

@@ -46,17 +46,14 @@ case $step in all|samples|library|traintrees|knn|qetrees|qeknn|validate) ;;
 for v in "$nfd" "$nnd" "$nvfd" "$nvnd" "$jobs"; do
   [[ $v =~ ^[1-9][0-9]*$ ]] || { echo "make-muonid-files: sizes and jobs must be positive integers, not \"$v\"" >&2; exit 2; }
 done
-work=${work:-$build/muonid_files}
-mkdir -p "$work/numu/remid_fd" "$work/numu/remid_nd"
-work=$(cd "$work" && pwd)
-# shellcheck disable=SC1091
-source "$build/setup.sh"
-export ONYX_BUILD_DIR=$build NUMU_WEIGHTS=$work/numu
-export FHICL_FILE_PATH="$here/job/training:$here/job/validation:$here/job:$here${FHICL_FILE_PATH:+:$FHICL_FILE_PATH}"
-
 # pieces, sample_files and single (piece k of seed base B seeded B+10k+1 ... B+10k+4)
 # shellcheck source=../../job/training/sample-pieces.sh
 source "$here/job/training/sample-pieces.sh"
+work=$(made_dir "${work:-$build/muonid_files}")
+mkdir -p "$work/numu/remid_fd" "$work/numu/remid_nd"
+build_env job/training job/validation job
+export NUMU_WEIGHTS=$work/numu
+
 # train RECIPES RECIPE FILE: mva_train on RECIPES' RECIPE with its input file replaced.
 train() {
   local recipes=$1 r=$2 file=$3 i started

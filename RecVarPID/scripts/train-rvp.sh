@@ -25,18 +25,11 @@ done
 for v in "$events" "$jobs" "$min_class"; do
   [[ $v =~ ^[1-9][0-9]*$ ]] || { echo "train-rvp: sizes and jobs must be positive integers, not \"$v\"" >&2; exit 2; }
 done
-work=${work:-$build/rvp_files}
-mkdir -p "$work"
-work=$(cd "$work" && pwd)
-out=${out:-$work/files}
-mkdir -p "$out"
-out=$(cd "$out" && pwd)
-# shellcheck disable=SC1091
-source "$build/setup.sh"
-export ONYX_BUILD_DIR=$build
-export FHICL_FILE_PATH="$here/job:$here${FHICL_FILE_PATH:+:$FHICL_FILE_PATH}"
 # shellcheck source=rvp-samples.sh
 source "$here/RecVarPID/scripts/rvp-samples.sh"
+work=$(made_dir "${work:-$build/rvp_files}")
+out=$(made_dir "${out:-$work/files}")
+build_env job
 started=$(date +%s)
 
 rvp_samples train 511000 "$events" "$jobs" "$here/RecVarPID/data"

@@ -27,15 +27,10 @@ for f in BDT_12vars_20121102.xml BDT_15vars_20130408.xml; do
   [ -f "$files/$f" ] || { echo "validate-rvp: no classifier file $files/$f" >&2; exit 2; }
 done
 files=$(cd "$files" && pwd)
-work=${work:-$build/rvp_validation}
-mkdir -p "$work"
-work=$(cd "$work" && pwd)
-# shellcheck disable=SC1091
-source "$build/setup.sh"
-export ONYX_BUILD_DIR=$build
-export FHICL_FILE_PATH="$here/job:$here${FHICL_FILE_PATH:+:$FHICL_FILE_PATH}"
 # shellcheck source=rvp-samples.sh
 source "$here/RecVarPID/scripts/rvp-samples.sh"
+work=$(made_dir "${work:-$build/rvp_validation}")
+build_env job
 
 rvp_samples val 514000 "$events" "$jobs" "$files"
 status=0

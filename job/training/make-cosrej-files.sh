@@ -35,21 +35,14 @@ for v in "$nbeam" "$ncos" "$ncbeam" "$nccos" "$jobs"; do
   [[ $v =~ ^[1-9][0-9]*$ ]] || { echo "make-cosrej-files: sizes and jobs must be positive integers, not \"$v\"" >&2; exit 2; }
 done
 [[ $shift_seed =~ ^[0-9]+$ ]] || { echo "make-cosrej-files: -S takes a non-negative integer, not \"$shift_seed\"" >&2; exit 2; }
-work=${work:-$build/cosrej_files}
-mkdir -p "$work"
-work=$(cd "$work" && pwd)
-weights=${weights:-$work/weights}
-mkdir -p "$weights"
-weights=$(cd "$weights" && pwd)
-# shellcheck disable=SC1091
-source "$build/setup.sh"
-export ONYX_BUILD_DIR=$build
-export FHICL_FILE_PATH="$here/job/training:$here/job:$here${FHICL_FILE_PATH:+:$FHICL_FILE_PATH}"
-
 # pieces and its seeds (piece k of seed base B seeded B+10k+1 ... B+10k+4, the generator's under
 # the key $genkey); every seed base is moved by -S.
 # shellcheck source=sample-pieces.sh
 source "$here/job/training/sample-pieces.sh"
+work=$(made_dir "${work:-$build/cosrej_files}")
+weights=$(made_dir "${weights:-$work/weights}")
+build_env job/training job
+
 # train RECIPE FILES...: mva_train on numu_recipes.fcl's RECIPE with its input files replaced.
 train() {
   local r=$1; shift

@@ -43,22 +43,18 @@ case $step in all|pi0|numu|validate) ;; *) echo "make-energy-files: unknown step
 for v in "$npi0" "$ncheck" "$nnumu" "$ncos" "$nval" "$jobs"; do
   [[ $v =~ ^[1-9][0-9]*$ ]] || { echo "make-energy-files: sizes and jobs must be positive integers, not \"$v\"" >&2; exit 2; }
 done
-work=${work:-$build/energy_files}
-mkdir -p "$work"
-work=$(cd "$work" && pwd)
-# shellcheck disable=SC1091
-source "$build/setup.sh"
-export ONYX_BUILD_DIR=$build NUMU_WEIGHTS=${numu:-$work/numu}
-export FHICL_FILE_PATH="$here/job/training:$here/job/validation:$here/job:$here${FHICL_FILE_PATH:+:$FHICL_FILE_PATH}"
-mkdir -p "$NUMU_WEIGHTS/remid_fd"
-
 # pieces, sample_files and single (piece k of seed base B seeded B+10k+1 ... B+10k+4, the
 # generator's under the key $genkey); every piece gets the neutral-pion classifier once the pi0
 # step has put it in WORK_DIR.
 # shellcheck source=sample-pieces.sh
 source "$here/job/training/sample-pieces.sh"
+work=$(made_dir "${work:-$build/energy_files}")
+build_env job/training job/validation job
+export NUMU_WEIGHTS=${numu:-$work/numu}
+mkdir -p "$NUMU_WEIGHTS/remid_fd"
 pi0_weights="$work/pi0BDT_20130114.weights.xml"
 [ ! -f "$pi0_weights" ] || piece_links=("$pi0_weights")
+
 # train RECIPE FILES...: mva_train on numu_recipes.fcl's RECIPE with its input files replaced.
 train() {
   local r=$1; shift

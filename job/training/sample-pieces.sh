@@ -2,7 +2,7 @@
 # Sourced by the scripts that make simulated samples in seeded pieces and run art jobs over them
 # (ReMId/scripts/make-muonid-files.sh, job/training/make-energy-files.sh, make-cosrej-files.sh,
 # RecVarPID/scripts/train-rvp.sh, validate-rvp.sh, Calibration/scripts/make-pi0-bdt.sh). Needs
-# $work and art on PATH; messages begin with the caller's script name. A piece's seeds are
+# $here (the source tree), $build and $work; messages begin with the caller's script name. A piece's seeds are
 # b+1 ... b+4 for the generator (under the key $genkey, RandomSeed unless the caller sets it), the
 # transport, photon and readout; the seed base b of each piece is the caller's (below), and the
 # committed data files were made with exactly those seeds.
@@ -19,6 +19,20 @@
 piece_prefix=$(basename "$0" .sh)
 piece_links=()
 genkey=RandomSeed
+
+# made_dir DIR: DIR, made with its parents, as an absolute path.
+made_dir() { mkdir -p "$1" && (cd "$1" && pwd); }
+
+# build_env DIR...: the build's run-time environment ($build/setup.sh, ONYX_BUILD_DIR), the
+# configurations looked up in $here/DIR... first, then $here and the build's own path.
+build_env() {
+  local path="" d
+  # shellcheck disable=SC1091
+  source "$build/setup.sh"
+  export ONYX_BUILD_DIR=$build
+  for d in "$@"; do path+="$here/$d:"; done
+  export FHICL_FILE_PATH="$path$here${FHICL_FILE_PATH:+:$FHICL_FILE_PATH}"
+}
 
 # piece_seeds B: the four seed lines of seed base B.
 piece_seeds() {
