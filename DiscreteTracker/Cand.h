@@ -102,6 +102,7 @@ public:
   const Segment& LastSeg() const { return fSegs.back(); }
   const Segment& ExtremalSeg(Direction dir) const { return dir == kDownstream ? LastSeg() : FirstSeg(); }
   std::vector<Chunk> AllChunks() const { return std::vector<Chunk>(fChunks.begin(), fChunks.end()); }
+  const std::deque<Chunk>& Chunks() const { return fChunks; }
   const std::deque<Segment>& Segs() const { return fSegs; }
 
   unsigned int FirstPlane() const { return static_cast<unsigned int>(fSegs.front().plane); }

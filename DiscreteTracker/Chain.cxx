@@ -50,7 +50,7 @@ std::vector<Chunk> Chain::AllChunks() const
 {
   std::map<int, Chunk> byPlane;
   for (const Cand& c : fCands)
-    for (const Chunk& chunk : c.AllChunks()) byPlane[chunk.Plane()] = chunk;
+    for (const Chunk& chunk : c.Chunks()) byPlane[chunk.Plane()] = chunk;
   std::vector<Chunk> ret;
   ret.reserve(byPlane.size());
   for (auto& [plane, chunk] : byPlane) ret.push_back(std::move(chunk));
@@ -59,8 +59,12 @@ std::vector<Chunk> Chain::AllChunks() const
 
 int Chain::NHitPlanes() const
 {
+  // Whether each plane's chunk (the last candidate's, as in AllChunks) has hits, without copies.
+  std::map<int, bool> byPlane;
+  for (const Cand& c : fCands)
+    for (const Chunk& chunk : c.Chunks()) byPlane[chunk.Plane()] = chunk.HasHits();
   int n = 0;
-  for (const Chunk& c : AllChunks()) n += c.HasHits() ? 1 : 0;
+  for (const auto& [plane, hits] : byPlane) n += hits ? 1 : 0;
   return n;
 }
 
