@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TH1F;
@@ -28,8 +29,8 @@ namespace dt {
 
 /// One possible splice: `parentIdx` extended by `childIdx`; ordered by gap, then more hit planes.
 struct SpliceDesc {
-  SpliceDesc(int child, int parent, const Chain& c, int gap_, int total_)
-    : childIdx(child), parentIdx(parent), spliced(c), gap(gap_), total(total_)
+  SpliceDesc(int child, int parent, Chain c, int gap_, int total_)
+    : childIdx(child), parentIdx(parent), spliced(std::move(c)), gap(gap_), total(total_)
   {
   }
   bool operator<(const SpliceDesc& o) const { return gap < o.gap || (gap == o.gap && total > o.total); }

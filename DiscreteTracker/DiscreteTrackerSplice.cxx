@@ -97,16 +97,16 @@ void DiscreteTracker::SpliceChains(std::vector<Chain>& chains) const
           Chain spliced = parent;
           spliced.Add(joined, dir);
           if (joined.ExtremalPlane(dir) != child.ExtremalPlane(dir)) spliced.Add(child, dir);
-          splices.insert(SpliceDesc(static_cast<int>(c), static_cast<int>(p), spliced, gap,
+          splices.insert(SpliceDesc(static_cast<int>(c), static_cast<int>(p), std::move(spliced), gap,
                                     parent.NHitPlanes() + child.NHitPlanes()));
         }
       }
     }
     if (splices.empty()) return;
-    const SpliceDesc& best = *splices.begin();
+    SpliceDesc best = std::move(splices.extract(splices.begin()).value());
     const auto parentIdx = static_cast<std::size_t>(best.parentIdx);
     const auto childIdx = static_cast<std::ptrdiff_t>(best.childIdx);
-    chains[parentIdx] = best.spliced;
+    chains[parentIdx] = std::move(best.spliced);
     lattices[parentIdx].reset();
     firstSlopes[parentIdx].reset();
     lastSlopes[parentIdx].reset();
