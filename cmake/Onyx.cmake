@@ -83,6 +83,24 @@ function(onyx_plugin name)
   set_property(GLOBAL APPEND PROPERTY ONYX_PLUGINS ${name})
 endfunction()
 
+# A build step that runs a job needs the plug-ins of the given types, known only once every
+# package is added: the dependencies are resolved at the end of the configuration.
+function(onyx_depend_on_plugin_types target)
+  # A deferred call expands its arguments when it runs: pass them as written now.
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL _onyx_plugin_type_dependencies ${target} ${ARGN})")
+endfunction()
+
+function(_onyx_plugin_type_dependencies target)
+  get_property(_plugins GLOBAL PROPERTY ONYX_PLUGINS)
+  foreach(_p IN LISTS _plugins)
+    get_target_property(_type ${_p} ONYX_PLUGIN_TYPE)
+    if(_type IN_LIST ARGN)
+      add_dependencies(${target} ${_p})
+    endif()
+  endforeach()
+endfunction()
+
 function(onyx_program name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBRARIES" ${ARGN})
   add_executable(${name} ${A_SOURCES})
