@@ -137,16 +137,19 @@ bool GeometryBase::LoadGeometryFile(std::string gdmlfile, onyxdaq::cnv::DetId de
   BuildMaps();
 
   if (det == onyxdaq::cnv::kUNKNOWN_DET) {
-    if (gdmlfile.find("rozi") != std::string::npos)
+    // The file's own name says the detector, not the directories it lies in (a build directory
+    // named ".../build-rozi" made the far detector a prototype).
+    const std::string name = gdmlfile.substr(gdmlfile.find_last_of('/') + 1);
+    if (name.find("rozi") != std::string::npos)
       det = onyxdaq::cnv::kROZI;
-    else if (gdmlfile.find("near") != std::string::npos)
+    else if (name.find("near") != std::string::npos)
       det = onyxdaq::cnv::kNEARDET;
-    else if (gdmlfile.find("far") != std::string::npos)
+    else if (name.find("far") != std::string::npos)
       det = onyxdaq::cnv::kFARDET;
-    else if (gdmlfile.find("testbeam-1x1-2block") != std::string::npos ||
-             gdmlfile.find("testbeam-1x1-3block") != std::string::npos ||
-             gdmlfile.find("testbeam-2x2-2block") != std::string::npos ||
-             gdmlfile.find("testbeam-2x2-3block") != std::string::npos)
+    else if (name.find("testbeam-1x1-2block") != std::string::npos ||
+             name.find("testbeam-1x1-3block") != std::string::npos ||
+             name.find("testbeam-2x2-2block") != std::string::npos ||
+             name.find("testbeam-2x2-3block") != std::string::npos)
       det = onyxdaq::cnv::kTESTBEAM;
   }
   setDetectorID(det);

@@ -416,6 +416,16 @@ TEST_F(TempDir, TemporaryFilesAreExclusiveAndPrivate)
   EXPECT_NE(err.find("longer than 234 characters"), std::string::npos);
 }
 
+TEST_F(TempDir, DetectorFromTheFileNameNotItsDirectories)
+{
+  Model tiny(Config(Gdml("far-tiny16")));
+  for (const char* dir : {"build-rozi", "near-study"}) {
+    ASSERT_EQ(::mkdir((fDir + "/" + dir).c_str(), 0700), 0);
+    Model g(Config(Write(std::string(dir) + "/far-tiny16.gdml", tiny.ExtractGDML())));
+    EXPECT_EQ(g.DetId(), cnv::kFARDET) << dir;
+  }
+}
+
 TEST_F(TempDir, ConfiguredFileNamedLikeATemporaryOneIsKept)
 {
   Model tiny(Config(Gdml("far-tiny16")));
