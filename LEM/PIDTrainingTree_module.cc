@@ -235,15 +235,15 @@ class PIDTrainingTree : public art::EDAnalyzer {
               << fEventValues[kNumuCC].size() << " numu CC, " << fEventValues[kNC].size() << " NC events\n";
     std::vector<std::string> missed;
     for (const auto& [kind, name] : {std::pair{kNumuCC, "numu CC"}, std::pair{kNC, "NC"}}) {
-      const RejectionFigure r = EfficiencyAtRejection(sig, fEventValues[kind], fTargetRej);
-      const double err = target::EfficiencyError(double(r.pass), double(r.nSig));
+      const target::RejectionCut r = target::EfficiencyAtRejection(Values(sig), Values(fEventValues[kind]), fTargetRej);
+      const double err = target::EfficiencyError(double(r.signalPass), double(r.signalTotal));
       std::cout << "  at " << 100 * fTargetRej << " % rejection of " << name << " (value > " << r.cut
-                << "): signal efficiency " << r.eff << " +- " << err << " (" << r.pass << " of " << r.nSig
-                << "; oscillation-weighted " << r.effW << ")\n";
+                << "): signal efficiency " << r.efficiency << " +- " << err << " (" << r.signalPass << " of "
+                << r.signalTotal << "; oscillation-weighted " << WeightedEfficiency(sig, r.cut) << ")\n";
       if (fTargetEff < 0) continue;
       std::ostringstream label;
       label << "library matching: signal efficiency at " << 100 * fTargetRej << " % rejection of " << name;
-      const target::Verdict v = target::Judge(label.str(), r.eff, err, ">=", fTargetEff);
+      const target::Verdict v = target::Judge(label.str(), r.efficiency, err, ">=", fTargetEff);
       std::cout << v.line << "\n";
       if (v.failed) missed.push_back(v.line);
     }

@@ -8,6 +8,7 @@
 
 #include "LEM/func/FindMatches.h"
 #include "Utilities/func/MathUtil.h"
+#include "Utilities/func/TargetCheck.h"
 
 namespace lem {
 
@@ -356,31 +357,20 @@ std::string FiguresText(const PIDFigures& f) {
   return os.str();
 }
 
-RejectionFigure EfficiencyAtRejection(const std::vector<EventValue>& sig, const std::vector<EventValue>& bkg,
-                                      double rejection) {
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  RejectionFigure f{nan, nan, nan};
-  f.nSig = long(sig.size());
-  f.nBkg = long(bkg.size());
-  if (sig.empty() || bkg.empty()) return f;
-  const auto rank = [](double v) { return std::isnan(v) ? -std::numeric_limits<double>::infinity() : v; };
-  std::vector<double> b;
-  for (const EventValue& e : bkg) b.push_back(rank(e.value));
-  std::sort(b.begin(), b.end());
-  // The smallest value with at least the fraction r of the background at or below it.
-  size_t i = size_t(std::ceil(rejection * double(b.size()) - 1e-9));
-  i = std::clamp<size_t>(i, 1, b.size());
-  f.cut = b[i - 1];
+std::vector<double> Values(const std::vector<EventValue>& events) {
+  std::vector<double> v;
+  v.reserve(events.size());
+  for (const EventValue& e : events) v.push_back(e.value);
+  return v;
+}
+
+double WeightedEfficiency(const std::vector<EventValue>& events, double cut) {
   double w = 0, wPass = 0;
-  for (const EventValue& e : sig) {
-    const bool pass = rank(e.value) > f.cut;
-    f.pass += pass;
+  for (const EventValue& e : events) {
     w += e.weight;
-    if (pass) wPass += e.weight;
+    if (target::PassesCut(e.value, cut)) wPass += e.weight;
   }
-  f.eff = double(f.pass) / double(f.nSig);
-  f.effW = w > 0 ? wPass / w : nan;
-  return f;
+  return std::isnan(cut) || !(w > 0) ? std::numeric_limits<double>::quiet_NaN() : wPass / w;
 }
 
 }  // namespace lem

@@ -93,15 +93,11 @@ struct EventValue {
   double weight = 1;
 };
 
-/// Signal efficiency at a background rejection r: the cut is the smallest background value with at
-/// least the fraction r of the background at or below it, and signal passes strictly above it (not
-/// a number ranks below everything). Counted once per event ("eff", "pass" of "nSig") and weighted
-/// ("effW"). Not a number where undefined (no signal or no background events).
-struct RejectionFigure {
-  double cut, eff, effW;
-  long pass = 0, nSig = 0, nBkg = 0;
-};
-RejectionFigure EfficiencyAtRejection(const std::vector<EventValue>& sig, const std::vector<EventValue>& bkg,
-                                      double rejection);
+/// The events' values, for the signal efficiency at a background rejection
+/// (target::EfficiencyAtRejection: a NaN value never passes).
+std::vector<double> Values(const std::vector<EventValue>& events);
+/// The oscillation-weighted fraction of the events passing `cut` (target::PassesCut); NaN for a
+/// NaN cut (no figure) or events without weight.
+double WeightedEfficiency(const std::vector<EventValue>& events, double cut);
 
 }  // namespace lem

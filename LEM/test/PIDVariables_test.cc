@@ -189,44 +189,31 @@ TEST(PIDFigures, CutAreaAndEnergy) {
   EXPECT_NE(lem::FiguresText(f).find("ROC area 0.79"), std::string::npos) << lem::FiguresText(f);
 }
 
-TEST(PIDFigures, EfficiencyAtRejection) {
+// The per-event figure's weighted efficiency; the cut itself is target::EfficiencyAtRejection's
+// (Utilities/test/TargetCheck_test.cc).
+TEST(PIDFigures, WeightedEfficiencyAtTheCut) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  // Ten background events 0.0 ... 0.9: 90 % of them at or below 0.8.
-  std::vector<lem::EventValue> bkg;
-  for (int i = 0; i < 10; ++i) bkg.push_back({0.1 * i, 1});
   struct Case {
     const char* what;
-    std::vector<lem::EventValue> sig, bkg;
-    double rejection, cut, eff, effW;
+    std::vector<lem::EventValue> sig;
+    double cut, effW;
   } cases[] = {
-      {"signal strictly above the cut passes, weighted apart",
-       {{0.95, 3}, {0.8, 1}, {0.5, 1}, {-10, 1}}, bkg, 0.9, 0.8, 0.25, 0.5},
-      {"a rejection between counts rounds up", {{0.85, 1}, {0.75, 1}}, bkg, 0.85, 0.8, 0.5, 0.5},
-      {"ties at the cut are all rejected",
-       {{0.5, 1}, {0.6, 1}}, {{0.5, 1}, {0.5, 1}, {0.5, 1}, {0.9, 1}}, 0.5, 0.5, 0.5, 0.5},
-      {"not a number ranks lowest", {{nan, 1}, {0.2, 1}}, {{nan, 1}, {0.1, 1}}, 0.5, -INFINITY, 0.5, 0.5},
-      {"every background rejected", {{1.0, 1}, {0.9, 1}}, bkg, 1.0, 0.9, 0.5, 0.5},
-      {"signal without weight", {{0.95, 0}}, bkg, 0.9, 0.8, 1, nan},
+      {"weighted apart from the count, strictly above the cut", {{0.95, 3}, {0.8, 1}, {0.5, 1}, {-10, 1}}, 0.8, 0.5},
+      {"not a number never passes", {{nan, 1}, {0.2, 1}}, -INFINITY, 0.5},
+      {"signal without weight", {{0.95, 0}}, 0.8, nan},
+      {"no cut (no figure)", {{0.95, 1}}, nan, nan},
   };
   for (const Case& c : cases) {
-    const lem::RejectionFigure f = lem::EfficiencyAtRejection(c.sig, c.bkg, c.rejection);
-    if (std::isinf(c.cut)) {
-      EXPECT_EQ(f.cut, c.cut) << c.what;
-    } else {
-      EXPECT_NEAR(f.cut, c.cut, 1e-12) << c.what;
-    }
-    EXPECT_DOUBLE_EQ(f.eff, c.eff) << c.what;
+    const double w = lem::WeightedEfficiency(c.sig, c.cut);
     if (std::isnan(c.effW)) {
-      EXPECT_TRUE(std::isnan(f.effW)) << c.what;
+      EXPECT_TRUE(std::isnan(w)) << c.what;
     } else {
-      EXPECT_DOUBLE_EQ(f.effW, c.effW) << c.what;
+      EXPECT_DOUBLE_EQ(w, c.effW) << c.what;
     }
-    EXPECT_EQ(f.nSig, long(c.sig.size())) << c.what;
-    EXPECT_EQ(f.pass, long(std::lround(c.eff * double(c.sig.size())))) << c.what;
   }
-  for (const auto& [sig, b] : {std::pair{std::vector<lem::EventValue>{}, bkg},
-                               std::pair{std::vector<lem::EventValue>{{0.5, 1}}, std::vector<lem::EventValue>{}}}) {
-    const lem::RejectionFigure f = lem::EfficiencyAtRejection(sig, b, 0.9);
-    EXPECT_TRUE(std::isnan(f.eff) && std::isnan(f.cut));
-  }
+  // The values keep the order and the not-a-number of the events.
+  const std::vector<double> v = lem::Values({{0.5, 2}, {nan, 1}});
+  ASSERT_EQ(v.size(), 2u);
+  EXPECT_EQ(v[0], 0.5);
+  EXPECT_TRUE(std::isnan(v[1]));
 }

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "RecVarPID/func/RvpVariables.h"
-#include "RecVarPID/func/ScoreFigures.h"
 #include "TFile.h"
 #include "TMVA/Reader.h"
 #include "TTree.h"
@@ -136,11 +135,11 @@ int main(int argc, char** argv)
     const auto& scores = which == 0 ? s.value : s.rvp12;
     const std::string output = which == 0 ? "Value()" : "RVP12()";
     for (int bkg = 1; bkg <= 2; ++bkg) {
-      const rvp::RejectionPoint p = rvp::EfficiencyAtRejection(scores[0], scores[bkg], 0.90);
+      const target::RejectionCut p = target::EfficiencyAtRejection(scores[0], scores[bkg], 0.90);
       std::printf("%s: cut %.4f rejects %.4f of %ld %s slices, passes %ld of %ld %s slices\n", output.c_str(), p.cut,
-                  p.Rejection(), p.backgroundTotal, names[bkg], p.signalPass, p.signalTotal, names[0]);
+                  p.rejection, p.backgroundTotal, names[bkg], p.signalPass, p.signalTotal, names[0]);
       const target::Verdict v =
-          target::Judge("rvp " + output + " nue CC efficiency at 90% rejection of " + names[bkg], p.Efficiency(),
+          target::Judge("rvp " + output + " nue CC efficiency at 90% rejection of " + names[bkg], p.efficiency,
                         target::EfficiencyError(double(p.signalPass), double(p.signalTotal)), ">=", goal);
       std::printf("%s\n", v.line.c_str());
       failed = failed || v.failed;

@@ -28,37 +28,22 @@ run nc "$gen.GenFlavors: [14]" "$gen.ProcessSelection: \"NC\"" "$gen.RandomSeed:
   "physics.producers.geantgen.Seed: 371022" & p3=$!
 wait $p1 && wait $p2 && wait $p3 || { echo "electron id validation: FAILED (a job failed)"; exit 1; }
 
-# The signal above the cut that rejects at least the fraction r of the background, for each r
-# given: the cut is the smallest background value with at least r of the background at or below
-# it. Column 3: ANN, column 4: EventLID Value. Prints "r passing total cut" for each r (cut "-"
-# without background events).
-cuts() {  # background column r...
-  bkg=$1 col=$2
-  shift 2
-  awk -v col="$col" -v bkg="$bkg" '$2 == bkg { print $col }' "$bkg.values" | sort -g > "$bkg.sorted"
-  awk -v col="$col" -v rs="$*" '
-    BEGIN { nb = ns = 0 }
-    FILENAME == ARGV[1] { b[++nb] = $1; next }
-    { s[ns++] = $col }
-    END {
-      nr = split(rs, r, " ")
-      for (k = 1; k <= nr; ++k) {
-        if (nb == 0) { print r[k], 0, ns, "-"; continue }
-        i = int(r[k] * nb); if (i < r[k] * nb) ++i; if (i < 1) i = 1
-        pass = 0
-        for (j = 0; j < ns; ++j) if (s[j] > b[i]) ++pass
-        print r[k], pass, ns, b[i]
-      }
-    }' "$bkg.sorted" nue_cc.values
-}
-passing() {  # background column: the signal count above the 90 % cut and the signal total
-  cuts "$1" "$2" 0.90 | awk '{ print $2, $3 }'
+# The signal efficiency at a background rejection by the shared rule (target_check
+# --at-rejection, docs/validation.md: the cut rejects at least that fraction of the background,
+# signal passes strictly above it, a NaN score never passes). Column 3: ANN, column 4: EventLID
+# Value; scores SAMPLE COLUMN writes that column of the sample to SAMPLE.colCOLUMN.
+scores() {  # sample column
+  awk -v col="$2" '{ print $col }' "$1.values" > "$1.col$2"
 }
 figures() {  # background column
-  cuts "$1" "$2" 0.90 0.95 0.99 | awk '
-    $3 == 0 || $4 == "-" { none = 1; next }
-    { line = line sprintf("  eff@%d%% %.3f (cut %.3g)", $1 * 100, $2 / $3, $4) }
-    END { print none ? "  (no events)" : line }'
+  scores nue_cc "$2" && scores "$1" "$2"
+  for r in 0.90 0.95 0.99; do
+    target_check "eff@$r" --at-rejection "$r" "nue_cc.col$2" "$1.col$2"
+  done | awk '
+    # "eff@R: cut C passes P of N signal (...) and ..."
+    $3 == "nan" || $7 == 0 { none = 1; next }
+    { r = substr($1, 5, length($1) - 5); line = line sprintf("  eff@%d%% %.3f (cut %.3g)", r * 100, $5 / $7, $3) }
+    END { print none || line == "" ? "  (no events)" : line }'
 }
 echo "==== electron id validation figures"
 for v in nue_cc numu_cc nc; do echo "$v events: $(wc -l < $v.values)"; done
@@ -79,8 +64,8 @@ for id in "3 electron-ID network" "4 shower-ID record"; do
   col=${id%% *} label=${id#* }
   for bkg in numu_cc nc; do
     name="$label efficiency at 90 % rejection of $bkg"
-    # shellcheck disable=SC2046
-    target_check "$name" --efficiency $(passing "$bkg" "$col") ">=" 0.50
+    scores nue_cc "$col" && scores "$bkg" "$col"
+    target_check "$name" --at-rejection 0.90 "nue_cc.col$col" "$bkg.col$col" ">=" 0.50
     status=$?
     [ $status -eq 2 ] && { echo "electron id validation: FAILED (target_check refused $name)"; exit 1; }
     if [ $status -eq 1 ]; then

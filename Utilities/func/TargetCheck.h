@@ -71,6 +71,55 @@ inline double MeanError(const std::vector<double>& values)
   return std::sqrt(std::max(0.0, s2 / n - mean * mean) / n);
 }
 
+/// The signal efficiency at a background rejection, the identifiers' figure (docs/validation.md).
+/// The cut is the lowest one that rejects at least the fraction `rejection` of the background; a
+/// score passes when strictly above the cut, so background scores equal to the cut are rejected
+/// (ties make the achieved rejection exceed the asked one rather than fall short of it).
+///  - A NaN score never passes: NaN background counts as rejected, NaN signal as failed; both stay
+///    in the totals.
+///  - Rejection 0 asks for nothing to be rejected: the cut is -inf and every score above -inf
+///    passes (the achieved rejection is then that of the NaN and -inf background).
+///  - No signal or no background: no figure (cut, efficiency and rejection NaN; the counts set).
+struct RejectionCut {
+  double cut = std::numeric_limits<double>::quiet_NaN();
+  double efficiency = std::numeric_limits<double>::quiet_NaN();   ///< signalPass / signalTotal
+  double rejection = std::numeric_limits<double>::quiet_NaN();    ///< achieved: 1 - backgroundPass / backgroundTotal
+  long signalPass = 0, signalTotal = 0;
+  long backgroundPass = 0, backgroundTotal = 0;
+};
+
+/// Whether a score passes `cut` (false for a NaN score or cut).
+inline bool PassesCut(double score, double cut) { return score > cut; }
+
+/// See RejectionCut. Throws std::invalid_argument for a rejection outside [0, 1].
+template <typename Score>
+RejectionCut EfficiencyAtRejection(const std::vector<Score>& signal, const std::vector<Score>& background,
+                                   double rejection)
+{
+  if (!(rejection >= 0 && rejection <= 1))
+    throw std::invalid_argument("target::EfficiencyAtRejection: rejection " + std::to_string(rejection) +
+                                " is not in [0, 1]");
+  RejectionCut r;
+  r.signalTotal = long(signal.size());
+  r.backgroundTotal = long(background.size());
+  if (signal.empty() || background.empty()) return r;
+  std::vector<double> b;
+  b.reserve(background.size());
+  for (Score x : background)
+    if (!std::isnan(double(x))) b.push_back(double(x));
+  std::sort(b.begin(), b.end());
+  // The background count to reject (the allowance keeps 0.9 x 30 at 27 despite rounding); NaN
+  // background is rejected by any cut, so only the rest need a cut above them.
+  const long reject = long(std::ceil(rejection * double(background.size()) - 1e-9));
+  const long nan = r.backgroundTotal - long(b.size());
+  r.cut = reject <= nan ? -std::numeric_limits<double>::infinity() : b[std::size_t(reject - nan - 1)];
+  for (Score x : signal) r.signalPass += PassesCut(double(x), r.cut);
+  for (double x : b) r.backgroundPass += PassesCut(x, r.cut);
+  r.efficiency = double(r.signalPass) / double(r.signalTotal);
+  r.rejection = 1 - double(r.backgroundPass) / double(r.backgroundTotal);
+  return r;
+}
+
 struct Verdict {
   bool met = false;     ///< on the right side of the goal
   bool failed = true;   ///< missed by more than twice the error (or no figure)

@@ -187,6 +187,96 @@ TEST(TargetCheckProgram, ValuesFromAFile)
   for (const ToolCase& c : cases) RunTool(c);
 }
 
+std::vector<double> Ramp(int n, double from = 0, double step = 1)
+{
+  std::vector<double> v;
+  for (int i = 0; i < n; ++i) v.push_back(from + step * i);
+  return v;
+}
+
+struct RejectionCase {
+  const char* what;
+  std::vector<double> signal, background;
+  double rejection;
+  double cut;
+  long signalPass, backgroundPass;
+};
+
+const double kInf = INFINITY;
+
+// Background 0 ... 9 (tenths below): the cut rejecting 90 % is the ninth value.
+const RejectionCase kRejectionCases[] = {
+    {"same ramp: the 10 highest of 100 pass", Ramp(100), Ramp(100), 0.9, 89, 10, 10},
+    {"separated", Ramp(50, 200), Ramp(100), 0.9, 89, 50, 10},
+    {"0.9 x 30 is 27 rejected despite rounding", Ramp(30), Ramp(30), 0.9, 26, 3, 3},
+    {"signal strictly above the cut passes", {0.95, 0.8, 0.5, -10}, Ramp(10, 0, 0.1), 0.9, 0.8, 1, 1},
+    {"a rejection between counts rounds up", {0.85, 0.75}, Ramp(10, 0, 0.1), 0.85, 0.8, 1, 1},
+    {"ties at the cut are all rejected", {0.5, 0.5, 0.6}, {0.1, 0.5, 0.5, 0.5}, 0.5, 0.5, 1, 0},
+    {"one background value", {1, 2}, std::vector<double>(10, 1.0), 0.9, 1, 1, 0},
+    {"every background rejected", {1.0, 0.9}, Ramp(10, 0, 0.1), 1.0, 0.9, 1, 0},
+    {"rejection 0 lets every score pass", {-5, 5}, Ramp(10), 0.0, -kInf, 2, 10},
+    {"NaN never passes, NaN background counts as rejected",
+     {kNaN, 95}, [] { auto v = Ramp(99); v.push_back(kNaN); return v; }(), 0.9, 88, 1, 10},
+    {"NaN background enough for the rejection", {kNaN, 0.2}, {kNaN, 0.1}, 0.5, -kInf, 1, 1},
+    {"NaN background at rejection 0 still rejected", {1}, {kNaN, 0.1}, 0.0, -kInf, 1, 1},
+    {"-inf scores never pass", {-kInf, 1}, {-kInf, 0.5}, 0.5, -kInf, 1, 1},
+    {"no background: no figure", {1, 2}, {}, 0.9, kNaN, 0, 0},
+    {"no signal: no figure", {}, Ramp(10), 0.9, kNaN, 0, 0},
+};
+
+TEST(TargetCheck, EfficiencyAtRejectionTable)
+{
+  for (const RejectionCase& c : kRejectionCases) {
+    SCOPED_TRACE(c.what);
+    const target::RejectionCut r = target::EfficiencyAtRejection(c.signal, c.background, c.rejection);
+    EXPECT_EQ(r.signalTotal, long(c.signal.size()));
+    EXPECT_EQ(r.backgroundTotal, long(c.background.size()));
+    if (std::isnan(c.cut)) {
+      EXPECT_TRUE(std::isnan(r.cut) && std::isnan(r.efficiency) && std::isnan(r.rejection));
+      continue;
+    }
+    if (std::isinf(c.cut)) EXPECT_EQ(r.cut, c.cut);
+    else EXPECT_NEAR(r.cut, c.cut, 1e-12);
+    EXPECT_EQ(r.signalPass, c.signalPass);
+    EXPECT_EQ(r.backgroundPass, c.backgroundPass);
+    EXPECT_DOUBLE_EQ(r.efficiency, double(c.signalPass) / double(c.signal.size()));
+    EXPECT_DOUBLE_EQ(r.rejection, 1 - double(c.backgroundPass) / double(c.background.size()));
+    EXPECT_GE(r.rejection, c.rejection);
+  }
+  // Single-precision scores give the same cut.
+  const target::RejectionCut f = target::EfficiencyAtRejection(std::vector<float>{0.5f, 0.6f},
+                                                               std::vector<float>{0.1f, 0.5f, 0.5f, 0.5f}, 0.5);
+  EXPECT_EQ(f.cut, 0.5);
+  EXPECT_EQ(f.signalPass, 1);
+  for (double bad : {-0.1, 1.1, kNaN})
+    EXPECT_THROW(target::EfficiencyAtRejection(Ramp(3), Ramp(3), bad), std::invalid_argument);
+}
+
+TEST(TargetCheckProgram, EfficiencyAtRejection)
+{
+  std::string sig = "# signal\n", bkg = "";
+  for (int i = 0; i < 100; ++i) bkg += std::to_string(i) + "\n";
+  for (int i = 50; i < 100; ++i) sig += std::to_string(i) + "\n";
+  sig += "nan\n";
+  const std::string s = WriteFile("sig", sig), b = WriteFile("bkg", bkg), empty = WriteFile("none", "");
+  const std::string bad = WriteFile("badscore", "0.5\nhigh\n");
+  const ToolCase cases[] = {
+      // 50 ... 99 and a NaN against 0 ... 99: the cut 89, 10 of 51 signal pass
+      {{"eff", "--at-rejection", "0.9", s, b}, 0,
+       "eff: cut 89 passes 10 of 51 signal (0.1961) and 10 of 100 background (rejection 0.9000)"},
+      {{"eff", "--at-rejection", "0.9", s, b, ">=", "0.5"}, 1,
+       "eff: 0.196 ± 0.056, target >= 0.5: MISSED (5.5σ)\neff: cut 89"},
+      {{"eff", "--at-rejection", "0.5", s, b, ">=", "0.9"}, 0, "eff: 0.980 ± 0.019, target >= 0.9: met"},
+      {{"eff", "--at-rejection", "0", s, b}, 0, "cut -inf passes 50 of 51 signal"},
+      {{"eff", "--at-rejection", "0.9", empty, b, ">=", "0.5"}, 1, "MISSED (no figure)\neff: cut nan"},
+      {{"eff", "--at-rejection", "0.9", s, bad}, 2, bad + ":2: 'high' is not a score"},
+      {{"eff", "--at-rejection", "90", s, b}, 2, "R '90' is not a number in [0, 1]"},
+      {{"eff", "--at-rejection", "0.9", s, b, ">"}, 2, "expected 5 or 7 arguments, got 6"},
+      {{"eff", "--at-rejection", "0.9", s, b, ">", "0.5"}, 2, "OP '>' is not >= or <="},
+  };
+  for (const ToolCase& c : cases) RunTool(c);
+}
+
 TEST(TargetCheck, QuantileAndItsError)
 {
   std::vector<double> v;

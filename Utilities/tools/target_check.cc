@@ -3,9 +3,13 @@
 //   target_check NAME --efficiency PASS TOTAL OP GOAL
 //   target_check NAME --median FILE OP GOAL
 //   target_check NAME --quantile Q FILE OP GOAL
+//   target_check NAME --at-rejection R SIGNAL_FILE BACKGROUND_FILE [OP GOAL]
 // FILE: one number per line (blank lines and lines starting with '#' skipped), for pooling the
-// values that several jobs of a full-size validation wrote.
-// Prints the verdict line; exit 0 met or within 2σ, 1 missed, 2 bad arguments.
+// values that several jobs of a full-size validation wrote. The score files of --at-rejection
+// take "nan" and "inf" too (a NaN score never passes, target::EfficiencyAtRejection).
+// Prints the verdict line; exit 0 met or within 2σ, 1 missed, 2 bad arguments. --at-rejection
+// prints the cut's line after it (alone, exit 0, without OP GOAL):
+//   NAME: cut C passes P of N signal (E) and B of M background (rejection X)
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +28,7 @@ constexpr const char* kUsage =
   "       target_check NAME --efficiency PASS TOTAL OP GOAL\n"
   "       target_check NAME --median FILE OP GOAL\n"
   "       target_check NAME --quantile Q FILE OP GOAL\n"
+  "       target_check NAME --at-rejection R SIGNAL_FILE BACKGROUND_FILE [OP GOAL]\n"
   "  OP is >= or <=; exit 0 met or within 2 sigma, 1 missed, 2 bad arguments\n";
 
 int Bad(const std::string& message)
@@ -41,8 +46,9 @@ std::optional<double> Number(const char* text)
   return x;
 }
 
-/// The numbers of `path`, one per line; false (with `error` naming the file and line) on a bad one.
-bool ReadValues(const std::string& path, std::vector<double>& values, std::string& error)
+/// The numbers of `path`, one per line (NaN and infinities too when `scores`); false (with
+/// `error` naming the file and line) on a bad one.
+bool ReadValues(const std::string& path, std::vector<double>& values, std::string& error, bool scores = false)
 {
   std::ifstream in(path);
   if (!in) {
@@ -55,9 +61,14 @@ bool ReadValues(const std::string& path, std::vector<double>& values, std::strin
     if (b == std::string::npos || line[b] == '#') continue;
     const std::size_t e = line.find_last_not_of(" \t\r");
     const std::string field = line.substr(b, e - b + 1);
-    const std::optional<double> x = Number(field.c_str());
+    std::optional<double> x = Number(field.c_str());
+    if (!x && scores) {
+      char* end = nullptr;
+      const double y = std::strtod(field.c_str(), &end);
+      if (*end == '\0') x = y;
+    }
     if (!x) {
-      error = path + ":" + std::to_string(n) + ": '" + field + "' is not a finite number";
+      error = path + ":" + std::to_string(n) + ": '" + field + "' is not " + (scores ? "a score" : "a finite number");
       return false;
     }
     values.push_back(*x);
@@ -65,11 +76,46 @@ bool ReadValues(const std::string& path, std::vector<double>& values, std::strin
   return true;
 }
 
+/// --at-rejection: args R SIGNAL_FILE BACKGROUND_FILE [OP GOAL].
+int AtRejection(const std::string& name, int nargs, char** args)
+{
+  if (nargs != 3 && nargs != 5) return Bad("expected 5 or 7 arguments, got " + std::to_string(nargs + 2));
+  const std::optional<double> r = Number(args[0]);
+  if (!r || *r < 0 || *r > 1) return Bad("R '" + std::string(args[0]) + "' is not a number in [0, 1]");
+  std::optional<double> goal;
+  std::string op;
+  if (nargs == 5) {
+    op = args[3];
+    if (op != ">=" && op != "<=") return Bad("OP '" + op + "' is not >= or <=");
+    goal = Number(args[4]);
+    if (!goal) return Bad("GOAL '" + std::string(args[4]) + "' is not a finite number");
+  }
+  std::vector<double> signal, background;
+  std::string error;
+  if (!ReadValues(args[1], signal, error, true) || !ReadValues(args[2], background, error, true)) return Bad(error);
+  const target::RejectionCut c = target::EfficiencyAtRejection(signal, background, *r);
+  bool failed = false;
+  if (goal) {
+    const target::Verdict v = target::Judge(name, c.efficiency,
+                                            target::EfficiencyError(double(c.signalPass), double(c.signalTotal)), op, *goal);
+    std::printf("%s\n", v.line.c_str());
+    failed = v.failed;
+  }
+  std::printf("%s: cut %s passes %ld of %ld signal (%.4f) and %ld of %ld background (rejection %.4f)\n", name.c_str(),
+              target::detail::Shortest(c.cut).c_str(), c.signalPass, c.signalTotal, c.efficiency, c.backgroundPass,
+              c.backgroundTotal, c.rejection);
+  return failed ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
   const std::string mode = argc >= 3 ? argv[2] : "";
+  if (mode == "--at-rejection") {
+    if (std::string(argv[1]).empty()) return Bad("NAME is empty");
+    return AtRejection(argv[1], argc - 3, argv + 3);
+  }
   if (mode == "--median" || mode == "--quantile") {
     const bool median = mode == "--median";
     if (argc != (median ? 6 : 7))
