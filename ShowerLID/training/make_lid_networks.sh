@@ -1,41 +1,64 @@
 #!/usr/bin/env bash
-# Trains the shower-identification record producer's two networks ("weights_lid_shape_fd.txt",
-# "weights_lid_shape_E_fd.txt") and the electron identification's event network
-# ("weights_evt_fd.txt") from the project's own simulation: the samples of
-# job/training/lid_ann_sample_fd.fcl on electron-neutrino CC and on muon-neutrino interactions
-# (CC and NC), then mva_train on lid_ann_recipes.fcl and nuesel_ann_recipes.fcl.
+# Trains the electron identification's networks from the project's own simulation:
+#   -d fd (far detector, the default): the shower-identification record producer's two networks
+#         ("weights_lid_shape_fd.txt", "weights_lid_shape_E_fd.txt") and the event network
+#         ("weights_evt_fd.txt") on the samples of job/training/lid_ann_sample_fd.fcl, then
+#         mva_train on lid_ann_recipes.fcl and job/training/nuesel_ann_recipes.fcl;
+#   -d nd (near detector): the event network of the near detector and the prototype
+#         ("weights_evt_rozi.txt") on the samples of nuesel_ann_sample_nd.fcl, then mva_train on
+#         nuesel_ann_recipes_nd.fcl (the far recipe's inputs, layout and seed).
+# The samples are electron-neutrino CC (signal) and muon-neutrino interactions, CC and NC
+# (background), one interaction per spill. With -c, independent check samples of electron-neutrino
+# CC, muon-neutrino CC and NC interactions score the event network in OUTPUT_DIR and the untrained
+# one (evt_network_figures: signal efficiency at 90, 95 and 99 % rejection of each background, the
+# 90 % ones judged against the 0.50 target).
 #
-#   make_lid_networks.sh [-n EVENTS] [-p PIECES] [-o OUTPUT_DIR] [-l LIBRARY_DIR] [-w WORK_DIR]
+#   make_lid_networks.sh [-d fd|nd] [-s train|check|all] [-n EVENTS] [-p PIECES] [-c CHECK_EVENTS]
+#                        [-b CHECK_SEEDBASE] [-o OUTPUT_DIR] [-l LIBRARY_DIR] [-w WORK_DIR]
 #                        [-m MIN_EVENTS_PER_CLASS]
 #
-# EVENTS per sample (3000), each sample run as PIECES jobs of EVENTS/PIECES events at once (1; all
-# 2 x PIECES jobs run together); OUTPUT_DIR receives the three networks (ShowerLID/data/, where
-# the committed ones live: the defaults remake them); LIBRARY_DIR, when given, holds the shower
-# builder's dE/dx library and networks the sample jobs use instead of the standard configurations'
-# (the committed RecoQWShower/data/); WORK_DIR keeps the job logs, the training trees and the
+# -s: train (the default) makes the samples and trains; check runs the check samples on the
+# network in OUTPUT_DIR; all does both (a check needs -c). EVENTS per training sample (3000),
+# CHECK_EVENTS per check sample; every sample is made as PIECES pieces, at most PIECES art jobs at
+# once under nice (1). OUTPUT_DIR receives the networks (ShowerLID/data/, where the committed ones
+# live: the defaults remake them); LIBRARY_DIR, when given, holds the shower builder's dE/dx
+# library and networks the sample jobs use instead of the standard configurations' (the committed
+# RecoQWShower/data/); WORK_DIR keeps the pieces' job files and logs, the training trees and the
 # untrained networks the sample jobs load (a new temporary directory).
-# Seeds: electron-neutrino piece k 372001-372004 + 10 k, muon-neutrino piece k 373001-373004 +
-# 10 k (the validation uses 371001-371022). The art program and the trainer come from
+# Seeds (piece k of kind i seeded b+1 ... b+4, b = base + 1000 i + 10 k; job/training/sample-pieces.sh):
+# far training base 372000 (electron-neutrino 372001-372004 + 10 k, muon-neutrino 373001-...),
+# near training 376000 (376001-, 377001-), checks far 356000 and near 386000 (electron-neutrino
+# CC, muon-neutrino CC, NC: 386001-, 387001-, 388001-) or CHECK_SEEDBASE; the far validation
+# (electron_id_validation.sh) uses 371001-371022. The art program and the programs come from
 # $ONYX_BUILD_DIR (./build). Each step's wall time is printed.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 build=${ONYX_BUILD_DIR:-$here/build}
-events=3000 pieces=1 out="" lib="" work="" min_class=100
-while getopts "n:p:o:l:w:m:" opt; do
+det=fd step=train events=3000 pieces=1 check=0 check_base="" out="" lib="" work="" min_class=100
+while getopts "d:s:n:p:c:b:o:l:w:m:" opt; do
   case $opt in
-    n) events=$OPTARG ;; p) pieces=$OPTARG ;; o) out=$OPTARG ;; l) lib=$OPTARG ;; w) work=$OPTARG ;;
-    m) min_class=$OPTARG ;;
-    *) echo "usage: $0 [-n events] [-p pieces] [-o output_dir] [-l library_dir] [-w work_dir] [-m min_per_class]" >&2
+    d) det=$OPTARG ;; s) step=$OPTARG ;; n) events=$OPTARG ;; p) pieces=$OPTARG ;; c) check=$OPTARG ;;
+    b) check_base=$OPTARG ;; o) out=$OPTARG ;; l) lib=$OPTARG ;; w) work=$OPTARG ;; m) min_class=$OPTARG ;;
+    *) echo "usage: $0 [-d fd|nd] [-s train|check|all] [-n events] [-p pieces] [-c check_events] [-b check_seedbase]" \
+            "[-o output_dir] [-l library_dir] [-w work_dir] [-m min_per_class]" >&2
        exit 2 ;;
   esac
 done
+case $det in fd|nd) ;; *) echo "make_lid_networks: unknown detector \"$det\" (fd or nd)" >&2; exit 2 ;; esac
+case $step in train|check|all) ;; *) echo "make_lid_networks: unknown step \"$step\" (train, check or all)" >&2; exit 2 ;; esac
+for v in "$events" "$pieces" "$check" "${check_base:-0}" "$min_class"; do
+  [[ $v =~ ^[0-9]+$ ]] || { echo "make_lid_networks: sizes, pieces and seeds are whole numbers, not \"$v\"" >&2; exit 2; }
+done
 [ "$pieces" -ge 1 ] && [ "$events" -ge "$pieces" ] ||
   { echo "make_lid_networks: need 1 <= pieces ($pieces) <= events ($events)" >&2; exit 2; }
-out=${out:-$here/ShowerLID/data}
-work=${work:-$(mktemp -d)}
-mkdir -p "$out" "$work"
-out=$(cd "$out" && pwd)/
-work=$(cd "$work" && pwd)
+[ "$step" = train ] || [ "$check" -ge "$pieces" ] ||
+  { echo "make_lid_networks: the check needs -c with at least as many events as pieces ($pieces)" >&2; exit 2; }
+# (piece runner: samples, sample_files, made_dir, build_env; messages named make_lid_networks)
+# shellcheck source=../../job/training/sample-pieces.sh
+source "$here/job/training/sample-pieces.sh"
+jobs=$pieces
+out=$(made_dir "${out:-$here/ShowerLID/data}")/
+work=$(made_dir "${work:-$(mktemp -d)}")
 library=()
 if [ -n "$lib" ]; then
   lib=$(cd "$lib" && pwd)/
@@ -47,68 +70,91 @@ if [ -n "$lib" ]; then
     library+=("physics.producers.slid.HistFDDedx${h%%:*}: \"${h#*:}.root\"")
   done
 fi
-# shellcheck disable=SC1091
-source "$build/setup.sh"
-export ONYX_BUILD_DIR=$build
-export FHICL_FILE_PATH="$here/job/training:$here/job:$here${FHICL_FILE_PATH:+:$FHICL_FILE_PATH}"
+build_env job/training ShowerLID/training job
 started=$(date +%s)
 elapsed() { echo "$(( $(date +%s) - started )) s"; }
 
-# Untrained networks for the sample jobs (they load them; the samples do not depend on them).
-mva_train --bootstrap --quiet --output-dir "$work" "$here/ShowerLID/training/lid_ann_recipes.fcl"
-mva_train --bootstrap --quiet --output-dir "$work" "$here/job/training/nuesel_ann_recipes.fcl"
+# What each detector trains: the sample job, the event network's file and key, the recipes.
+if [ $det = fd ]; then
+  sample_cfg=lid_ann_sample_fd.fcl evt_net=weights_evt_fd.txt evt_key=WeightsFD train_base=372000
+  check_base=${check_base:-356000}
+  evt_recipes=$here/job/training/nuesel_ann_recipes.fcl
+else
+  sample_cfg=nuesel_ann_sample_nd.fcl evt_net=weights_evt_rozi.txt evt_key=WeightsROZI train_base=376000
+  check_base=${check_base:-386000}
+  evt_recipes=$here/ShowerLID/training/nuesel_ann_recipes_nd.fcl
+fi
+lid_recipes=$here/ShowerLID/training/lid_ann_recipes.fcl
 
-run_job() {  # name events config-lines...
-  local name=$1 n=$2; shift 2
-  printf '%s\n' '#include "lid_ann_sample_fd.fcl"' \
-    "physics.producers.slid.WeightsShape: \"$work/weights_lid_shape_fd.txt\"" \
-    "physics.producers.slid.WeightsShapeE: \"$work/weights_lid_shape_E_fd.txt\"" \
-    "physics.producers.nuesel.WeightsFD: \"$work/weights_evt_fd.txt\"" "${library[@]}" "$@" > "$work/$name.fcl"
-  if ! (cd "$work" && art -c "$name.fcl" -n "$n" > "$name.log" 2>&1); then
-    echo "make_lid_networks: job $name FAILED; the end of $work/$name.log:" >&2
-    tail -n 30 "$work/$name.log" >&2
-    return 1
+# Untrained networks for the sample jobs (they load them; the samples do not depend on them) and
+# the check's comparison.
+if [ $det = fd ]; then mva_train --bootstrap --quiet --output-dir "$work" "$lid_recipes"; fi
+mva_train --bootstrap --quiet --output-dir "$work" "$evt_recipes"
+
+# sample_lines KIND: a piece's job file before its seeds; KIND nue (electron-neutrino CC), bkg
+# (muon-neutrino CC and NC), numu (CC) or nc.
+sample_lines() {
+  local gen=physics.producers.generator
+  echo "#include \"$sample_cfg\""
+  if [ $det = fd ]; then
+    echo "physics.producers.slid.WeightsShape: \"$work/weights_lid_shape_fd.txt\""
+    echo "physics.producers.slid.WeightsShapeE: \"$work/weights_lid_shape_E_fd.txt\""
+    echo "physics.analyzers.lidsample.OutputFile: \"lid_ann_sample.root\""
   fi
-  grep -h '^LIDAnnSampleWriter:\|^EIDAnnSampleWriter:' "$work/$name.log" | sed "s/^/$name: /" || true
+  echo "physics.producers.nuesel.$evt_key: \"$work/$evt_net\""
+  [ ${#library[@]} -eq 0 ] || printf '%s\n' "${library[@]}"
+  case $1 in
+    nue) ;;
+    bkg) echo "$gen.GenFlavors: [14]"; echo "$gen.ProcessSelection: \"all\"" ;;
+    numu) echo "$gen.GenFlavors: [14]"; echo "$gen.ProcessSelection: \"CC\"" ;;
+    nc) echo "$gen.GenFlavors: [14]"; echo "$gen.ProcessSelection: \"NC\"" ;;
+  esac
+  echo "physics.analyzers.evtsample.OutputFile: \"nuesel_ann_sample.root\""
 }
-pids=() lid_files=() evt_files=()
-for ((k = 0; k < pieces; ++k)); do
-  n=$(( events / pieces + (k < events % pieces ? 1 : 0) ))
-  for s in nue bkg; do
-    lid_files+=("\"lid_ann_sample_fd_${s}_$k.root\"")
-    evt_files+=("\"nuesel_ann_sample_fd_${s}_$k.root\"")
-    if [ $s = nue ]; then base=372000 flavour=(); else base=373000
-      flavour=('physics.producers.generator.GenFlavors: [14]' 'physics.producers.generator.ProcessSelection: "all"'); fi
-    run_job "lid_${s}_$k" "$n" "${flavour[@]}" \
-      "physics.analyzers.lidsample.OutputFile: \"lid_ann_sample_fd_${s}_$k.root\"" \
-      "physics.analyzers.evtsample.OutputFile: \"nuesel_ann_sample_fd_${s}_$k.root\"" \
-      "physics.producers.generator.RandomSeed: $((base + 1 + 10 * k))" \
-      "physics.producers.geantgen.Seed: $((base + 2 + 10 * k))" \
-      "physics.producers.photrans.Seed: $((base + 3 + 10 * k))" \
-      "physics.producers.daq.Seed: $((base + 4 + 10 * k))" &
-    pids+=($!)
+# writer_counts NAME: the sample writers' counts of every piece of NAME.
+writer_counts() {
+  local d
+  for d in "$work/$1"_*/; do
+    grep -h '^LIDAnnSampleWriter:\|^EIDAnnSampleWriter:' "$d/job.log" | sed "s|^|$(basename "$d"): |" || true
   done
-done
-failed=0
-for p in "${pids[@]}"; do wait "$p" || failed=1; done
-[ $failed -eq 0 ] || exit 1
-echo "make_lid_networks: samples in $work ($(elapsed))"
-join() { local IFS=,; echo "$*"; }
-train() {  # recipe-file recipe-count files...
-  local name recipe=$1 count=$2
-  shift 2
+}
+# train RECIPES COUNT TREE-FILE: mva_train on the recipes with every recipe's input files replaced.
+train() {
+  local name recipe=$1 count=$2 file=$3 i
   name=$(basename "$recipe" .fcl)
   {
     echo "#include \"$recipe\""
     for ((i = 0; i < count; ++i)); do
       echo "recipes[$i].min_events_per_class: $min_class"
-      echo "recipes[$i].input.files: [ $(join "$@") ]"
+      echo "recipes[$i].input.files: $(sample_files lid "$file")"
     done
   } > "$work/${name}_run.fcl"
-  (cd "$work" && mva_train --output-dir "$out" "${name}_run.fcl" > "$name.log" 2>&1) ||
+  (cd "$work" && nice mva_train --output-dir "$out" "${name}_run.fcl" > "$name.log" 2>&1) ||
     { echo "make_lid_networks: training FAILED:" >&2; tail -n 20 "$work/$name.log" >&2; exit 1; }
   grep -h "ROC" "$work/$name.log" || true
 }
-train "$here/ShowerLID/training/lid_ann_recipes.fcl" 2 "${lid_files[@]}"
-train "$here/job/training/nuesel_ann_recipes.fcl" 1 "${evt_files[@]}"
-echo "make_lid_networks: networks in $out ($(elapsed))"
+
+if [ "$step" != check ]; then
+  samples lid "$train_base" "$events" "$pieces" sample_lines nue bkg
+  writer_counts lid
+  echo "make_lid_networks: samples in $work ($(elapsed))"
+  if [ $det = fd ]; then train "$lid_recipes" 2 lid_ann_sample.root; fi
+  train "$evt_recipes" 1 nuesel_ann_sample.root
+  echo "make_lid_networks: networks in $out ($(elapsed))"
+fi
+if [ "$step" != train ]; then
+  [ -f "$out$evt_net" ] || { echo "make_lid_networks: no $evt_net in $out to check" >&2; exit 1; }
+  samples check "$check_base" "$check" "$pieces" sample_lines nue numu nc
+  writer_counts check
+  kinds=()
+  for k in nue numu nc; do
+    for f in "$work/check_${k}"_*/nuesel_ann_sample.root; do kinds+=("$k=$f"); done
+  done
+  echo "make_lid_networks: the untrained network, for comparison:"
+  evt_network_figures "$work/$evt_net" "${kinds[@]}" || true
+  echo "make_lid_networks: the network of $out:"
+  status=0
+  evt_network_figures "$out$evt_net" "${kinds[@]}" || status=$?
+  echo "make_lid_networks: check done ($(elapsed))"
+  [ $status -eq 0 ] || { echo "make_lid_networks: the check FAILED (status $status)" >&2; exit 1; }
+fi
