@@ -6,8 +6,10 @@
 #           atten_fit mc --pool --truth: atten_{consts,points}_mc.csv
 #   pass B  stopping muons, pass A's curves -> MuonDEdx -> AbsCalib -> abs_scale_writer: abs_consts_mc.csv
 #   pass C  an independent sample of both kinds with the written files at the standard
-#           configuration: the response (calibrated over true deposit) along the cells, its sum,
-#           the stopping muons' GeV/cm peak against the true one.
+#           configuration: the response (calibrated over true deposit) along the cells; the
+#           deposit as the scale defines it (the through-going GeV/cm peak on the true one, their
+#           summed calibrated over true deposit on that of the scale's window hits; the plain sum
+#           printed); the stopping muons' GeV/cm peak against the true one.
 # Each sample is made by one-event simulation jobs side by side (nice, at most JOBS at a time);
 # seeds, subruns and sizes are set below, so a rerun makes the same files.
 #

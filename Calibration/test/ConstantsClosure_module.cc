@@ -2,15 +2,20 @@
 // within 50 cm of a face): with the calibrator as configured, the XY-quality calibration hits'
 // response, calibrated GeV over true deposit, is flat along the cell (10 bins of the curve
 // coordinate per view, each bin with at least "MinBinHits" hits within "FlatTolerance" of the
-// view's response), and the sum of their calibrated GeV equals the sum of their true deposits
-// within "DepositTolerance" (hits without a true deposit left out). PECorr/cm along the cell is
-// printed beside it: the hits' selection (both neighbours in the plane hit) keeps more hits with
-// extra deposit where the light is low, so their true MeV per cm, and with it a right
-// calibration's PECorr/cm, rises towards the far end (docs/calibration-response.md). The peaks of GeV/cm and true MeV/cm (the scale analyzer's
-// fits) are printed beside the sums. "Figures" names a text file for the closure plots: one line
-// per view and bin, "view bin w_fraction pecorr_per_cm_relative hits gev_over_true true_hits".
-// "HitDump" names a text file of the hits themselves, one line each: "view plane cell
-// w_fraction path pe pecorr gev true_mev true_pe poisson_lambda read_dist".
+// view's response), and their calibrated deposit equals the true one as the absolute scale
+// defines it, within "DepositTolerance": the GeV/cm peak (the scale analyzer's fits) on the true
+// MeV/cm peak, and the sum of calibrated over true deposits equal to that of the scale's own
+// sample, the stopping muons' hits 100-220 cm from the stop. The scale sets the calibrated peak of
+// that window on the true one, and a hit's light fluctuates with a long upper tail (its mode
+// below its mean), so both samples' summed ratios lie above 1 by about the same amount
+// (docs/calibration-response.md); the plain sums are printed. Hits without a true deposit are
+// left out. PECorr/cm along the cell is printed beside it: the hits' selection (both neighbours in
+// the plane hit) keeps more hits with extra deposit where the light is low, so their true MeV per
+// cm, and with it a right calibration's PECorr/cm, rises towards the far end. "Figures" names a
+// text file for the closure plots: one line per view and bin, "view bin w_fraction
+// pecorr_per_cm_relative hits gev_over_true true_hits". "HitDump" names a text file of the
+// through-going hits themselves, one line each: "view plane cell w_fraction path pe pecorr gev
+// true_mev true_pe poisson_lambda read_dist".
 // Prints the figures; fails the job when one is out of bounds, unless "Judge" is false (then
 // the lines out of bounds end in "FAIL" and the job goes on, so that later modules print theirs).
 #include <cmath>
@@ -70,7 +75,8 @@ public:
     const auto tracks = evt.getValidHandle<std::vector<rb::Track>>("cosmictrack");
     const art::FindManyP<caldp::PCHit> hits(tracks, evt, art::InputTag("pchits", "XY"));
     for (std::size_t t = 0; t < tracks->size(); ++t) {
-      if (calib::check::StopsInside((*tracks)[t], *geom)) continue;
+      const bool stops = calib::check::StopsInside((*tracks)[t], *geom);
+      const TVector3 stop = calib::check::LowerEnd((*tracks)[t]);
       for (const art::Ptr<caldp::PCHit>& h : hits.at(t)) {
         if (!(h->Path() > 0)) continue;
         const geo::PlaneGeo* pg = geom->Plane(unsigned(h->Plane()));
@@ -78,6 +84,12 @@ public:
         const rb::RecoHit reco = calib::check::Calibrated(*h, *pg, *cal);
         if (!reco.IsCalibrated()) continue;
         const int v = pg->View() == geo::kX ? 0 : 1;
+        if (stops) {
+          const double dist = calib::check::DistanceFromStop(*geom, *h, stop);
+          if (h->TrueMeV() > 0 && dist >= calib::check::kWindowStart && dist < calib::check::kWindowEnd)
+            fWindow[v].Add(reco.GeV(), h->TrueMeV() / 1000, h->Path());
+          continue;
+        }
         const int bin = int(std::floor((calib::CurveW(*cg, h->W()) / (2 * cg->HalfL()) + 0.5) * kBins));
         if (bin < 0 || bin >= kBins) continue;
         if (fHitDump)
@@ -91,6 +103,7 @@ public:
         s.gev += reco.GeV();
         s.trueGeV += h->TrueMeV() / 1000;
         ++s.nTrue;
+        fCrossing[v].Add(reco.GeV(), h->TrueMeV() / 1000, h->Path());
         fPeak.Fill(1000 * reco.GeV() / h->Path());
         fTruePeak.Fill(h->TrueMeV() / h->Path());
       }
@@ -102,21 +115,16 @@ public:
     FILE* fig = fFigures.empty() ? nullptr : std::fopen(fFigures.c_str(), "w");
     if (!fFigures.empty() && !fig) throw cet::exception("ConstantsClosure") << "cannot write \"" << fFigures << "\"\n";
     int bad = 0;
-    double gev = 0, trueGeV = 0;
     for (int v = 0; v < 2; ++v) {
-      double sum = 0, vGeV = 0, vTrue = 0;
+      double sum = 0;
       int used = 0;
       for (const Bin& s : fBin[v]) {
-        vGeV += s.gev;
-        vTrue += s.trueGeV;
         if (s.n < fMinBinHits) continue;
         sum += s.pecorr / s.n;
         ++used;
       }
-      gev += vGeV;
-      trueGeV += vTrue;
       const double mean = used ? sum / used : 0;
-      const double ratio = vTrue > 0 ? vGeV / vTrue : 0;
+      const double ratio = fCrossing[v].Ratio();
       double worst = 0, worstPECorr = 0;
       int usedTrue = 0;
       for (int b = 0; b < kBins; ++b) {
@@ -133,23 +141,32 @@ public:
       }
       const bool flat = usedTrue >= 5 && worst <= fFlatTolerance;
       bad += !flat;
-      std::printf("ConstantsClosure: view %d: through-going calibrated / true deposit %.4f, along the cell over %d bins "
-                  "largest deviation %.2f %%%s%s; PECorr/cm %.4g, largest deviation %.2f %% over %d bins\n",
-                  v, ratio, usedTrue, 100 * worst, flat ? "" : "  FAIL",
-                  std::abs(ratio - 1) <= fDepositTolerance ? "" : " (sum outside the bound)", mean, 100 * worstPECorr,
+      std::printf("ConstantsClosure: view %d: through-going calibrated / true deposit %.4f (the scale window's %.4f), "
+                  "along the cell over %d bins largest deviation %.2f %%%s; PECorr/cm %.4g, largest deviation %.2f %% "
+                  "over %d bins\n",
+                  v, ratio, fWindow[v].Ratio(), usedTrue, 100 * worst, flat ? "" : "  FAIL", mean, 100 * worstPECorr,
                   used);
     }
     if (fig) std::fclose(fig);
-    const double ratio = trueGeV > 0 ? gev / trueGeV : 0;
-    const bool ok = std::abs(ratio - 1) <= fDepositTolerance;
-    bad += !ok;
+    const Sums crossing = fCrossing[0] + fCrossing[1], window = fWindow[0] + fWindow[1];
+    const double relative = window.Ratio() > 0 ? crossing.Ratio() / window.Ratio() : 0;
+    const bool sumOk = relative > 0 && std::abs(relative - 1) <= fDepositTolerance;
+    bad += !sumOk;
+    std::printf("ConstantsClosure: calibrated / true deposit of the through-going hits %.4f (%.6g / %.6g GeV, %ld hits), "
+                "of the scale window's hits %.4f (%.6g / %.6g GeV, %ld hits): through-going against the window %.4f%s; "
+                "true MeV/cm mean %.4g through-going, %.4g in the window\n",
+                crossing.Ratio(), crossing.gev, crossing.trueGeV, crossing.n, window.Ratio(), window.gev,
+                window.trueGeV, window.n, relative, sumOk ? "" : "  FAIL", crossing.TrueMeVPerCm(),
+                window.TrueMeVPerCm());
     double err = 0, trueErr = 0;
     const double peak = fPeak.GetEntries() > 0 ? calib::fitMEU(&fPeak, err, false) : 0;
     const double truePeak = fTruePeak.GetEntries() > 0 ? calib::fitMEU(&fTruePeak, trueErr, true) : 0;
-    std::printf("ConstantsClosure: calibrated / true deposit of the through-going hits %.4f (%.6g / %.6g GeV)%s; "
-                "GeV/cm peak %.5g +/- %.2g MeV/cm against the true %.5g +/- %.2g (%+.2f %%), %g hits\n",
-                ratio, gev, trueGeV, ok ? "" : "  FAIL", peak, err, truePeak, trueErr,
-                truePeak > 0 ? 100 * (peak / truePeak - 1) : 0., fPeak.GetEntries());
+    const double off = truePeak > 0 ? peak / truePeak - 1 : 0;
+    const bool peakOk = truePeak > 0 && std::abs(off) <= fDepositTolerance;
+    bad += !peakOk;
+    std::printf("ConstantsClosure: through-going GeV/cm peak %.5g +/- %.2g MeV/cm against the true %.5g +/- %.2g "
+                "(%+.2f %%)%s, %g hits\n",
+                peak, err, truePeak, trueErr, 100 * off, peakOk ? "" : "  FAIL", fPeak.GetEntries());
     if (bad && fJudge) throw cet::exception("ConstantsClosure") << bad << " figures out of bounds\n";
   }
 
@@ -158,6 +175,21 @@ private:
     double pecorr = 0, gev = 0, trueGeV = 0;
     long n = 0, nTrue = 0;
   };
+  /// Calibrated and true deposits of a sample of hits with truth, and their estimated path.
+  struct Sums {
+    double gev = 0, trueGeV = 0, path = 0;
+    long n = 0;
+    void Add(double g, double t, double p)
+    {
+      gev += g;
+      trueGeV += t;
+      path += p;
+      ++n;
+    }
+    Sums operator+(const Sums& o) const { return {gev + o.gev, trueGeV + o.trueGeV, path + o.path, n + o.n}; }
+    double Ratio() const { return trueGeV > 0 ? gev / trueGeV : 0; }
+    double TrueMeVPerCm() const { return path > 0 ? 1000 * trueGeV / path : 0; }
+  };
   int fMinBinHits;
   double fFlatTolerance, fDepositTolerance;
   std::string fFigures;
@@ -165,6 +197,8 @@ private:
   std::string fHitDumpName;
   FILE* fHitDump = nullptr;
   Bin fBin[2][kBins];
+  Sums fCrossing[2];  ///< through-going hits by view
+  Sums fWindow[2];    ///< stopping muons' hits 100-220 cm from the stop, the absolute scale's window
   TH1D fPeak;      ///< GeV/cm (in MeV/cm) of the through-going hits with truth
   TH1D fTruePeak;  ///< their true MeV/cm
 };

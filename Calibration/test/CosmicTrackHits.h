@@ -30,6 +30,18 @@ inline bool StopsInside(const rb::Track& track, const geo::Geometry& geom)
   return std::abs(low.X()) < W && std::abs(low.Y()) < H && low.Z() > 50 && low.Z() < L;
 }
 
+/// The scale window of the absolute calibration: hits this far (cm) from a stopping muon's stop.
+inline constexpr double kWindowStart = 100, kWindowEnd = 220;
+
+/// Distance of the hit's point (its cell's centre, moved to W along the cell) from the stop.
+inline double DistanceFromStop(const geo::GeometryBase& geom, const caldp::PCHit& h, const TVector3& stop)
+{
+  double pos[3];
+  geom.CellInfo(unsigned(h.Plane()), unsigned(h.Cell()), nullptr, pos);
+  (geom.Plane(unsigned(h.Plane()))->View() == geo::kX ? pos[1] : pos[0]) = h.W();
+  return (TVector3(pos[0], pos[1], pos[2]) - stop).Mag();
+}
+
 /// The calibration hit as a simulated cell hit in plane `pg`, calibrated at its position along
 /// the cell.
 inline rb::RecoHit Calibrated(const caldp::PCHit& h, const geo::PlaneGeo& pg, const calib::Calibrator& cal)

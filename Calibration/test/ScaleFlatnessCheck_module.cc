@@ -39,7 +39,7 @@
 namespace calibtest {
 
 class ScaleFlatnessCheck : public art::EDAnalyzer {
-  static constexpr double kWindowStart = 100, kWindowEnd = 220;  ///< cm from the stop
+  static constexpr double kWindowStart = calib::check::kWindowStart, kWindowEnd = calib::check::kWindowEnd;
 
 public:
   explicit ScaleFlatnessCheck(const fhicl::ParameterSet& p)
@@ -74,7 +74,7 @@ public:
         const int v = pg->View() == geo::kX ? 0 : 1;
         const double cw = calib::CurveW(*cg, h->W());
         const int bin = int(std::floor((cw / (2 * cg->HalfL()) + 0.5) * 10));
-        const double dist = stops ? DistanceFromStop(*geom, *h, v, stop) : kWindowStart;
+        const double dist = stops ? calib::check::DistanceFromStop(*geom, *h, stop) : kWindowStart;
         if (bin >= 0 && bin < 10 && dist >= kWindowStart) {
           fSum[stops][v][bin] += reco.PECorr() / h->Path();
           ++fN[stops][v][bin];
@@ -108,15 +108,6 @@ public:
   }
 
 private:
-  /// Distance of the hit's point (its cell's centre, moved to W along the cell) from the stop.
-  static double DistanceFromStop(const geo::GeometryBase& geom, const caldp::PCHit& h, int view, const TVector3& stop)
-  {
-    double pos[3];
-    geom.CellInfo(unsigned(h.Plane()), unsigned(h.Cell()), nullptr, pos);
-    (view == 0 ? pos[1] : pos[0]) = h.W();
-    return (TVector3(pos[0], pos[1], pos[2]) - stop).Mag();
-  }
-
   /// Prints view v's bins, relative to their sample's mean and plain; false when a bin is off.
   bool CheckFlatness(int v) const
   {
