@@ -13,12 +13,13 @@
 # one (evt_network_figures: signal efficiency at 90, 95 and 99 % rejection of each background, the
 # 90 % ones judged against the 0.50 target).
 #
-#   make_lid_networks.sh [-d fd|nd] [-s train|check|all] [-n EVENTS] [-p PIECES] [-c CHECK_EVENTS]
+#   make_lid_networks.sh [-d fd|nd] [-s STEP] [-n EVENTS] [-p PIECES] [-c CHECK_EVENTS]
 #                        [-b CHECK_SEEDBASE] [-o OUTPUT_DIR] [-l LIBRARY_DIR] [-w WORK_DIR]
 #                        [-m MIN_EVENTS_PER_CLASS]
 #
-# -s: train (the default) makes the samples and trains; check runs the check samples on the
-# network in OUTPUT_DIR; all does both (a check needs -c). EVENTS per training sample (3000),
+# -s STEP: train (the default) makes the samples and trains, samples and fit do either alone (fit
+# on the samples in WORK_DIR, the same file as a whole train run), check runs the check samples
+# on the network in OUTPUT_DIR, all does train and check (a check needs -c). EVENTS per training sample (3000),
 # CHECK_EVENTS per check sample; every sample is made as PIECES pieces, at most PIECES art jobs at
 # once under nice (1). OUTPUT_DIR receives the networks (ShowerLID/data/, where the committed ones
 # live: the defaults remake them); LIBRARY_DIR, when given, holds the shower builder's dE/dx
@@ -45,13 +46,15 @@ while getopts "d:s:n:p:c:b:o:l:w:m:" opt; do
   esac
 done
 case $det in fd|nd) ;; *) echo "make_lid_networks: unknown detector \"$det\" (fd or nd)" >&2; exit 2 ;; esac
-case $step in train|check|all) ;; *) echo "make_lid_networks: unknown step \"$step\" (train, check or all)" >&2; exit 2 ;; esac
+case $step in samples|fit|train|check|all) ;;
+  *) echo "make_lid_networks: unknown step \"$step\" (samples, fit, train, check or all)" >&2; exit 2 ;;
+esac
 for v in "$events" "$pieces" "$check" "${check_base:-0}" "$min_class"; do
   [[ $v =~ ^[0-9]+$ ]] || { echo "make_lid_networks: sizes, pieces and seeds are whole numbers, not \"$v\"" >&2; exit 2; }
 done
 [ "$pieces" -ge 1 ] && [ "$events" -ge "$pieces" ] ||
   { echo "make_lid_networks: need 1 <= pieces ($pieces) <= events ($events)" >&2; exit 2; }
-[ "$step" = train ] || [ "$check" -ge "$pieces" ] ||
+[ "$step" != check ] && [ "$step" != all ] || [ "$check" -ge "$pieces" ] ||
   { echo "make_lid_networks: the check needs -c with at least as many events as pieces ($pieces)" >&2; exit 2; }
 # (piece runner: samples, sample_files, made_dir, build_env; messages named make_lid_networks)
 # shellcheck source=../../job/training/sample-pieces.sh
@@ -134,17 +137,21 @@ train() {
   grep -h "ROC" "$work/$name.log" || true
 }
 
-if [ "$step" != check ]; then
-  samples lid "$train_base" "$events" "$pieces" sample_lines nue bkg
+# (each sample set in a shell of its own: a second set's throttle in this shell could count the
+# first set's ended jobs and run one job too many)
+case $step in samples|train|all)
+  (samples lid "$train_base" "$events" "$pieces" sample_lines nue bkg)
   writer_counts lid
-  echo "make_lid_networks: samples in $work ($(elapsed))"
+  echo "make_lid_networks: samples in $work ($(elapsed))" ;;
+esac
+case $step in fit|train|all)
   if [ $det = fd ]; then train "$lid_recipes" 2 lid_ann_sample.root; fi
   train "$evt_recipes" 1 nuesel_ann_sample.root
-  echo "make_lid_networks: networks in $out ($(elapsed))"
-fi
-if [ "$step" != train ]; then
+  echo "make_lid_networks: networks in $out ($(elapsed))" ;;
+esac
+if [ "$step" = check ] || [ "$step" = all ]; then
   [ -f "$out$evt_net" ] || { echo "make_lid_networks: no $evt_net in $out to check" >&2; exit 1; }
-  samples check "$check_base" "$check" "$pieces" sample_lines nue numu nc
+  (samples check "$check_base" "$check" "$pieces" sample_lines nue numu nc)
   writer_counts check
   kinds=()
   for k in nue numu nc; do
@@ -155,6 +162,6 @@ if [ "$step" != train ]; then
   echo "make_lid_networks: the network of $out:"
   status=0
   evt_network_figures "$out$evt_net" "${kinds[@]}" || status=$?
-  echo "make_lid_networks: check done ($(elapsed))"
-  [ $status -eq 0 ] || { echo "make_lid_networks: the check FAILED (status $status)" >&2; exit 1; }
+  [ $status -eq 0 ] || { echo "make_lid_networks: the check FAILED (status $status, $(elapsed))" >&2; exit 1; }
+  echo "make_lid_networks: check OK ($(elapsed))"
 fi
