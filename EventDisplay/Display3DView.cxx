@@ -17,6 +17,8 @@ namespace evd {
 Display3DPad::Display3DPad(const char* name, const char* title, double x1, double y1, double x2, double y2,
                            const char*)
     : DrawingPad(name, title, x1, y1, x2, y2) {
+  // The 3-D viewer's black background: the detector box is drawn in white and light grey.
+  fPad->SetFillColor(1);
   fPad->cd();
   fView = new evdb::View3D;
 }
@@ -42,15 +44,23 @@ void Display3DPad::Draw() {
   }
   fPad->Clear();
   fPad->cd();
-  if (!fPad->GetView()) {
+  // The view spans the loaded detector. The window is made (and drawn) before the first event,
+  // whose file may bring another geometry: the range follows it, the user's angles stay.
+  const GeometryStamp now = GeometryStamp::Loaded();
+  if (!fPad->GetView() || !(now == fGeometry)) {
     art::ServiceHandle<geo::Geometry> geom;
     const double rmin[3] = {-geom->DetHalfWidth(), -geom->DetHalfHeight(), 0};
     const double rmax[3] = {geom->DetHalfWidth(), geom->DetHalfHeight(), geom->DetLength()};
-    auto* view = new TView3D(1, rmin, rmax);
-    view->SetPerspective();
-    int irep = 0;
-    view->SetView(226, 226, 135, irep);
-    fPad->SetView(view);
+    if (TView3D* view = fPad->GetView()) {
+      view->SetRange(rmin, rmax);
+    } else {
+      view = new TView3D(1, rmin, rmax);
+      view->SetPerspective();
+      int irep = 0;
+      view->SetView(226, 226, 135, irep);
+      fPad->SetView(view);
+    }
+    fGeometry = now;
   }
   fView->Draw();
   fPad->Update();

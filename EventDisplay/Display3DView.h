@@ -21,6 +21,7 @@ class Display3DPad : public DrawingPad {
 
  private:
   evdb::View3D* fView;
+  GeometryStamp fGeometry;  ///< what the pad's TView3D spans
 };
 
 class Display3DView : public evdb::Canvas {

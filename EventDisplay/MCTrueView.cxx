@@ -234,6 +234,7 @@ void MCTrueView::Draw(const char*) {
   auto empty = [&](int r) {
     fDrawCheck[r]->SetText("");
     fDrawCheck[r]->ChangeBackground(0xffffff);
+    fDrawCheck[r]->SetTextColor(0);
     for (int j = 1; j < kNPanel; ++j) {
       fPartLabel[j][r]->SetText("");
       fPartLabel[j][r]->ChangeBackground(0xffffff);
@@ -264,6 +265,7 @@ void MCTrueView::Draw(const char*) {
         (std::snprintf(buf, sizeof buf, "%6.4f", gsPartEDep[id]), buf)};
     const Pixel_t colour = TColor::Number2Pixel(Style::ColorFromPDG(p.PdgCode()));
     fDrawCheck[r]->ChangeBackground(colour);
+    fDrawCheck[r]->SetTextColor(0xffffff);
     for (int j = 1; j < kNPanel; ++j) {
       fPartLabel[j][r]->SetText(cells[j].c_str());
       fPartLabel[j][r]->ChangeBackground(colour);

@@ -35,6 +35,12 @@ TQPad::TQPad(const char* name, const char* title, double x1, double y1, double x
     : DrawingPad(name, title, x1, y1, x2, y2), fHisto(nullptr) {
   fPad->cd();
   fPad->SetLogy();
+  // Room for the axis labels and titles at their sizes (a fifth of the pad height and more):
+  // with the default margins the numbers and the units below the frame fall off the canvas.
+  fPad->SetTopMargin(0.11);
+  fPad->SetBottomMargin(0.37);
+  fPad->SetLeftMargin(0.17);
+  fPad->SetRightMargin(0.05);
   fTorQ = opt && std::strcmp(opt, "T") == 0 ? 0 : opt && std::strcmp(opt, "Q") == 0 ? 1 : -1;
   fView = new evdb::View2D;
   fPad->Connect("RangeChanged()", "evd::TQPad", this, "RangeChanged()");
@@ -81,6 +87,8 @@ void TQPad::BookHistogram() {
     axis->SetLabelOffset(0.002);
     axis->SetTitleSize(0.20);
   }
+  // Five divisions: at this label size ten labels of a time axis run into each other.
+  fHisto->GetXaxis()->SetNdivisions(505);
   fHisto->GetXaxis()->SetTitleOffset(0.85);
   fHisto->GetYaxis()->SetTitleOffset(0.23);
 }

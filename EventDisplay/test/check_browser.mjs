@@ -48,6 +48,10 @@ browser = await chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/
                                   args: ['--no-sandbox', '--disable-gpu', '--font-render-hinting=none'] });
 const page = await browser.newPage({ viewport: { width: 1320, height: 980 }, deviceScaleFactor: 1 });
 page.setDefaultTimeout(10000);
+// What a person would see in the browser's console: any error fails the test.
+const consoleErrors = [];
+page.on('console', m => { if (m.type() === 'error') consoleErrors.push(`${m.text()} (${m.location().url || ''})`); });
+page.on('pageerror', e => consoleErrors.push(String(e)));
 
 const loadStart = Date.now();
 await page.goto(url);
@@ -174,6 +178,122 @@ async function checkPixels(type, name) {
 
 const headerTexts = () => page.evaluate(() =>
   [...document.querySelectorAll('#window svg text')].map(t => t.textContent));
+const showWindow = async type => {
+  await page.selectOption('#windows', String(type));
+  await until(`window ${type}`, async () => page.evaluate(t => {
+    const opt = document.querySelector('#windows').value;
+    return opt === String(t) && document.querySelector('#window svg');
+  }, type));
+  await sleep(200);
+};
+
+// Every text of the window's drawing lies inside its pad as the browser lays it out (a title or
+// a label past the pad's edge is cut off, by the canvas or the pad beside it), and the numbers of
+// a pad's axes do not run into each other.
+async function checkLegible(name) {
+  const bad = await page.evaluate(() => {
+    const svg = document.querySelector('#window svg');
+    const o = svg.getBoundingClientRect();
+    const out = [];
+    const byPad = new Map();
+    for (const t of svg.querySelectorAll('text')) {
+      if (!t.textContent.trim()) continue;
+      const g = t.closest('g[data-box]');
+      if (!g) continue;
+      const [x, y, w, h] = g.dataset.box.split(' ').map(Number);
+      // The glyphs' box: the layout box less the font's leading above the capitals and the part
+      // of its descent below the parentheses.
+      const r = t.getBoundingClientRect(), size = parseFloat(getComputedStyle(t).fontSize);
+      const [lead, descent] = t.getAttribute('transform')?.includes('rotate') ? [0, 0] : [0.15 * size, 0.05 * size];
+      const box = [r.left - o.left, r.top - o.top + lead, r.right - o.left, r.bottom - o.top - descent];
+      // A subscript or an axis title's descenders may reach a little past the pad (the sizes and
+      // margins the windows have leave no more room), never past the canvas.
+      const slack = Math.max(1, 0.25 * size);
+      const [cw, ch] = [o.width, o.height];
+      if (box[0] < x - slack || box[1] < y - slack || box[2] > x + w + slack || box[3] > y + h + slack ||
+          box[0] < -1 || box[1] < -1 || box[2] > cw + 1 || box[3] > ch + 1)
+        out.push(`"${t.textContent}" of ${g.id} at ${box.map(v => v.toFixed(0))} outside ${[x, y, x + w, y + h].map(v => v.toFixed(0))}`);
+      if (/^-?[0-9.e+]+$/.test(t.textContent.trim())) {
+        if (!byPad.has(g)) byPad.set(g, []);
+        byPad.get(g).push([t.textContent, box]);
+      }
+    }
+    for (const [g, labels] of byPad)
+      for (let i = 0; i < labels.length; i++)
+        for (let j = i + 1; j < labels.length; j++) {
+          const [a, b] = [labels[i][1], labels[j][1]];
+          // The same number painted twice in one place (a frame drawn again with "same") is one label.
+          if (labels[i][0] === labels[j][0] && a.every((v, k) => Math.abs(v - b[k]) < 1)) continue;
+          // Digits stand on the baseline: the lower half of the box above the descent holds them.
+          const ox = Math.min(a[2], b[2]) - Math.max(a[0], b[0]), oy = Math.min(a[3], b[3]) - Math.max(a[1], b[1]);
+          if (ox > 2 && oy > 0.35 * Math.min(a[3] - a[1], b[3] - b[1]))
+            out.push(`labels "${labels[i][0]}" and "${labels[j][0]}" of ${g.id} overlap`);
+        }
+    return out;
+  });
+  for (const b of bad.slice(0, 60)) console.error(`${name}: ${b}`);
+  check(bad.length === 0, `${name}: ${bad.length} texts cut off or overlapping`);
+  console.log(`${name}: texts inside their pads, axis numbers apart (${bad.length} faults)`);
+}
+
+// The 3-D window frames the loaded detector: the corners of its box project into the pad (a
+// tenth of the pad's size beyond its edges for the perspective's near corner), and its outline,
+// white and light grey, shows against the viewer's background.
+async function check3D(name) {
+  const sc = await scene(2);
+  const pad = flatPads(sc).find(p => p.view);
+  const outline = pad.primitives.filter(q => q.type === 'TPolyLine3D' && q.line.width === 2).slice(0, 5);
+  const [x, y, w, h] = pad.pixels;
+  const corners = outline.flatMap(q => q.pixels);
+  const off = corners.filter(([px, py]) => px < x - 0.1 * w || px > x + 1.1 * w || py < y - 0.1 * h || py > y + 1.1 * h);
+  const xs = corners.map(p => p[0]), ys = corners.map(p => p[1]);
+  console.log(`${name}: detector box over ${(Math.max(...xs) - Math.min(...xs)).toFixed(0)} x ` +
+              `${(Math.max(...ys) - Math.min(...ys)).toFixed(0)} px of a ${w} x ${h} pad`);
+  check(outline.length === 5 && off.length === 0, `${name}: ${off.length} of ${corners.length} box corners outside the pad`);
+  check(Math.max(...xs) - Math.min(...xs) > 0.4 * w, `${name}: the detector box fills less than 40 % of the pad's width`);
+  const [ox, oy] = await svgOrigin();
+  const mids = [], want = [];
+  for (const q of outline)
+    for (let k = 0; k + 1 < q.pixels.length; k++) {
+      const [[x1, y1], [x2, y2]] = [q.pixels[k], q.pixels[k + 1]];
+      const [mx, my] = [(x1 + x2) / 2, (y1 + y2) / 2];
+      if (Math.hypot(x2 - x1, y2 - y1) < 20 || mx < x + 3 || mx > x + w - 3 || my < y + 3 || my > y + h - 3) continue;
+      for (const dx of [-1, 0, 1]) for (const dy of [-1, 0, 1]) mids.push([mx + ox + dx, my + oy + dy]);
+      want.push(hexRGB(q.line.rgb));
+    }
+  const got = await shoot(name, [...mids, [x + ox + 2, y + oy + 2]]);
+  const background = got[got.length - 1];
+  const shown = want.filter((rgb, i) => got.slice(9 * i, 9 * i + 9).some(p => near(p, rgb))).length;
+  const contrast = Math.min(...want.map(rgb => Math.max(...rgb.map((v, c) => Math.abs(v - background[c])))));
+  // Grid lines, digits and towers drawn later cross some edges where they are sampled.
+  check(want.length >= 4 && 2 * shown >= want.length, `${name}: ${shown} of ${want.length} box edges in their colours`);
+  check(contrast > 100, `${name}: the box's colours differ by only ${contrast} from the background ${background}`);
+}
+
+// The truth-particle list, opened from the page's menu, is shown at once, its table in sight,
+// and each filled row's cells are white text on the particle's colour.
+async function checkTruthList(name) {
+  await page.selectOption('#open', 'name:MC Particle List Viewer');
+  await until('the particle list', async () => page.evaluate(() =>
+    document.querySelector('#windows').selectedOptions[0]?.textContent === 'MC Particle List Viewer' &&
+    document.querySelector('#window').textContent.includes('Momentum (GeV/c)')));
+  const rows = await page.evaluate(() => {
+    const button = [...document.querySelectorAll('#window button')].find(b => b.textContent === 'Momentum (GeV/c)');
+    const cells = [...document.querySelectorAll('#window span.gl')].filter(s => /^-?[0-9]/.test(s.textContent.trim()));
+    return { top: button.getBoundingClientRect().top, height: innerHeight,
+             cells: cells.map(s => [getComputedStyle(s).color, getComputedStyle(s).backgroundColor]) };
+  });
+  await page.screenshot({ path: path.join(work, `${name}.png`) });
+  const rgb = c => (c.match(/[0-9.]+/g) || []).map(Number);
+  const readable = rows.cells.filter(([fg, bg]) => {
+    const [f, b] = [rgb(fg), rgb(bg)];
+    return b.length >= 3 && (b.length < 4 || b[3] > 0) && Math.max(...f.slice(0, 3).map((v, c) => Math.abs(v - b[c]))) > 100;
+  }).length;
+  console.log(`${name}: table at ${rows.top.toFixed(0)} px of ${rows.height}, ${readable} of ${rows.cells.length} cells readable`);
+  check(rows.top < rows.height, `${name}: the table starts below the page's view (${rows.top} px)`);
+  check(rows.cells.length >= 7 && readable === rows.cells.length, `${name}: ${readable} of ${rows.cells.length} cells readable`);
+  await showWindow(0);
+}
 
 // ---- an event of the default job ------------------------------------------------------------
 // The whole detector is in the frame, with every hit of the spill and the interactions' tracks;
@@ -333,13 +453,23 @@ async function checkDefaultJobEvent() {
 }
 
 if (events) {
+  await until('the first event', async () => / event \d+$/.test(await where()));
+  await checkLegible('projections-main-job');
   await checkDefaultJobEvent();
+  for (const [type, name] of [[1, 'hardware-main-job'], [2, 'display3d-main-job'], [3, 'plots-main-job']]) {
+    await showWindow(type);
+    await checkLegible(name);
+  }
+  await showWindow(2);
+  await check3D('display3d-main-job');
+  await checkTruthList('truth-list-main-job');
   await quit();
 }
 
 // ---- the projections window, event 1 ---------------------------------------------------------
 await until('event 1', async () => (await where()).endsWith('event 1'));
 const sc1 = await checkPixels(0, 'projections');
+await checkLegible('projections');
 let texts = await headerTexts();
 check(texts.includes('Run:   1 / 1'), `header run line: ${texts.filter(t => t.startsWith('Run')).join('|')}`);
 check(texts.some(t => t.startsWith('Event: 1 / ')), 'header event line of event 1');
@@ -451,18 +581,11 @@ const widthAfter = xz.axes.x[1] - xz.axes.x[0];
 check(Math.abs(after[0] - before[0]) < 0.05 * widthAfter, `the wheel zooms about the cursor: z ${before[0]} -> ${after[0]}`);
 
 // ---- the other windows ---------------------------------------------------------------------
-const showWindow = async type => {
-  await page.selectOption('#windows', String(type));
-  await until(`window ${type}`, async () => page.evaluate(t => {
-    const opt = document.querySelector('#windows').value;
-    return opt === String(t) && document.querySelector('#window svg');
-  }, type));
-  await sleep(200);
-};
 
 // Hardware view: the grid lines of colours 33 and 38 are where the dump puts them.
 await showWindow(1);
 const hw = await checkPixels(1, 'hardware');
+await checkLegible('hardware');
 const gridLines = flatPads(hw).flatMap(p => p.primitives)
   .filter(q => q.type === 'TLine' && q.line && (q.line.color === 33 || q.line.color === 38));
 check(gridLines.some(q => q.line.color === 33) && gridLines.some(q => q.line.color === 38), 'grid lines of colours 33 and 38');
@@ -486,6 +609,7 @@ console.log(`hardware: ${Math.min(40, gridLines.length)} grid lines compared wit
 
 // 3-D view: a drag turns the camera; the next event keeps the angles.
 await showWindow(2);
+await check3D('display3d-box');
 const view0 = (await scene(2)).pads.concat([await scene(2)]).map(p => p.view).find(v => v);
 const c3 = page.locator('#window [data-kind="canvas"]').first();
 const box3 = await c3.boundingBox();
@@ -523,6 +647,8 @@ check(framed.length >= 4 && painted.length === framed.length,
       `the plot window draws the fixture's plots: ${painted.length} of ${framed.length} framed pads painted`);
 console.log(`plots: ${painted.length} of ${framed.length} framed pads painted`);
 
+await checkLegible('plots');
+await checkTruthList('truth-list');
 check(compared >= 50, `only ${compared} primitives compared with the dumps`);
 
 await quit();
@@ -536,6 +662,8 @@ async function quit() {
   clearTimeout(quitTimer);
   await browser.close();
   if (code !== 0) await abort(`the job ended with ${code} after Quit`);
+  for (const e of consoleErrors.slice(0, 5)) console.error(`browser console: ${e}`);
+  check(consoleErrors.length === 0, `${consoleErrors.length} errors in the browser's console`);
   if (failures) { console.error(jobLog.slice(-2000)); process.exit(1); }
   console.log(`browser checks passed; screenshots in ${work}`);
   process.exit(0);

@@ -4,13 +4,14 @@
 
 namespace evdb {
 
-Canvas::Canvas(TGMainFrame* mf)
+Canvas::Canvas(TGMainFrame* mf, bool embed)
     : fFrame(mf),
       fLayout(new TGLayoutHints(kLHintsTop | kLHintsLeft | kLHintsExpandX | kLHintsExpandY)),
       fEmbCanvas(nullptr),
       fCanvas(nullptr) {
   const unsigned w = mf ? mf->GetWidth() : 700;
   const unsigned h = mf && mf->GetHeight() > kBarHeight ? mf->GetHeight() - kBarHeight : 500;
+  if (!embed) return;
   gPad = nullptr;  // the window's canvas is a top-level pad
   fEmbCanvas = new TRootEmbeddedCanvas("tcanvas", mf, w, h);
   fCanvas = fEmbCanvas->GetCanvas();
@@ -19,7 +20,7 @@ Canvas::Canvas(TGMainFrame* mf)
 }
 
 Canvas::~Canvas() {
-  if (fFrame) fFrame->RemoveFrame(fEmbCanvas);
+  if (fFrame && fEmbCanvas) fFrame->RemoveFrame(fEmbCanvas);
   delete fEmbCanvas;
   delete fLayout;
 }

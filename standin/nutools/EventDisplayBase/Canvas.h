@@ -13,7 +13,7 @@ class Canvas {
  public:
   /// Embeds a canvas filling the main frame's width and its height less a strip of
   /// kBarHeight pixels for a control bar, and makes it the current pad.
-  explicit Canvas(TGMainFrame* mf);
+  explicit Canvas(TGMainFrame* mf) : Canvas(mf, true) {}
   virtual ~Canvas();
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;
@@ -29,16 +29,20 @@ class Canvas {
   static constexpr unsigned kBarHeight = 30;
 
  protected:
+  /// Without `embed` the window has no drawing canvas (GetCanvas() is null): a list window.
+  Canvas(TGMainFrame* mf, bool embed);
+
   TGMainFrame* fFrame;             ///< the window's main frame (not owned)
   TGLayoutHints* fLayout;          ///< the canvas frame's layout hints (owned)
   TRootEmbeddedCanvas* fEmbCanvas; ///< the canvas frame (owned)
   TCanvas* fCanvas;                ///< the drawing canvas (owned by fEmbCanvas)
 };
 
-/// A window showing a list of objects rather than pads; the same interface.
+/// A window showing a list of objects rather than pads; the same interface, no drawing canvas
+/// (an empty one would stand above the list and push it out of sight).
 class ObjListCanvas : public Canvas {
  public:
-  explicit ObjListCanvas(TGMainFrame* mf) : Canvas(mf) {}
+  explicit ObjListCanvas(TGMainFrame* mf) : Canvas(mf, false) {}
 };
 
 }  // namespace evdb

@@ -8,11 +8,13 @@ namespace evdb {
 const std::string& DisplayPageHtml() {
   static const std::string page = R"PAGE(<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>Onyx event display</title>
+<link rel="icon" href="data:,">
 <style>
 body{font-family:Helvetica,Arial,sans-serif;margin:4px;background:#f4f4f4}
 #nav{display:flex;gap:6px;align-items:center;margin-bottom:4px}
 #nav button:disabled{color:#999}
 .gcanvas{position:relative;user-select:none}
+.gcanvas svg{font-family:Helvetica,Arial,"Liberation Sans","DejaVu Sans Condensed",sans-serif}
 #band{position:absolute;border:1px dashed #000;pointer-events:none;display:none}
 </style></head>
 <body>
@@ -102,12 +104,18 @@ async function show(type) {
 }
 async function nav(fields) {
   await post("/nav", fields);
+  if (fields.action === "quit") {
+    // The job ends after this answer: nothing is left to ask.
+    document.getElementById("where").textContent = "The display job has ended";
+    for (const b of document.querySelectorAll("#nav button, #nav input, #nav select")) b.disabled = true;
+    return;
+  }
   // The job moves to the chosen event and serves again: wait for it, at most 10 s.
   const until = Date.now() + 10000;
   const before = state ? state.event : -1;
   while (Date.now() < until) {
     await new Promise(r => setTimeout(r, 150));
-    try { await loadState(); if (fields.action === "quit") return; if (state.event !== before || fields.action === "reload") break; } catch (e) {}
+    try { await loadState(); if (state.event !== before || fields.action === "reload") break; } catch (e) {}
   }
   await show(current);
 }
@@ -119,9 +127,14 @@ document.getElementById("goto").onclick = () => nav({action: "goto", run: docume
 document.getElementById("windows").onchange = (e) => show(e.target.value);
 document.getElementById("open").onchange = async (e) => {
   const v = e.target.value; if (!v) return;
+  const before = new Set(state ? state.windows.map(w => w.type) : []);
   await post("/open", v.startsWith("name:") ? {name: v.slice(5)} : {type: v});
   e.target.value = "";
   await loadState();
+  // Show what was opened: the new window, or the one of that type already open.
+  const opened = state.windows.find(w => !before.has(w.type)) ||
+                 state.windows.find(w => v.startsWith("name:") ? w.name === v.slice(5) : String(w.type) === v);
+  if (opened) await show(opened.type);
 };
 show(0);
 </script></body></html>

@@ -150,7 +150,7 @@ struct DisplayServer::Impl {
     int cycle = 0;
     for (; cycle < kMaxUpdateCycles; ++cycle) {
       for (const auto& w : DisplayWindow::Windows())
-        if (w->GetCanvas()) w->GetCanvas()->GetCanvas()->Update();
+        if (w->GetCanvas() && w->GetCanvas()->GetCanvas()) w->GetCanvas()->GetCanvas()->Update();
       if (TTimer::NumberPending() == 0) break;
       TTimer::RunPending();
     }
@@ -302,7 +302,7 @@ struct DisplayServer::Impl {
         w->MainFrame()->Html(html);
         return Reply(http::status::ok, "text/html; charset=utf-8", html.str());
       }
-      if (get && rest == "/scene.json" && w->GetCanvas())
+      if (get && rest == "/scene.json" && w->GetCanvas() && w->GetCanvas()->GetCanvas())
         return Reply(http::status::ok, "application/json", w->GetCanvas()->GetCanvas()->SceneJSON());
       if (post && rest == "/event") return WindowEvent(w, form);
     }

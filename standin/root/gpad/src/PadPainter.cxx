@@ -675,7 +675,8 @@ void PaintAxes(std::ostream& out, const PadPainter::Map& m, const TH1* hist, con
     const double x = m.Px(v);
     ticks += "M" + Pix(x) + " " + Pix(xAxisY) + "v" + Pix(sign * xTick);
     const double xOff = (ax ? ax->GetLabelOffset() : 0.005) * m.ph;
-    out << "<text x=\"" << Pix(x) << "\" y=\"" << Pix(xTop ? xAxisY - 0.4 * xLabel - xOff : xAxisY + 1.1 * xLabel + xOff)
+    // Below the axis the digits' tops stand the label offset under it.
+    out << "<text x=\"" << Pix(x) << "\" y=\"" << Pix(xTop ? xAxisY - 0.4 * xLabel - xOff : xAxisY + 0.8 * xLabel + xOff)
         << "\" font-size=\"" << Pix(xLabel) << "\" text-anchor=\"middle\">" << Num(v) << "</text>\n";
   }
   for (double v : Ticks(m.axisY[0], m.axisY[1], ay ? ay->GetNdivisions() : 510, m.logy)) {
@@ -696,8 +697,11 @@ void PaintAxes(std::ostream& out, const PadPainter::Map& m, const TH1* hist, con
   if (ax && *ax->GetTitle()) {
     esc.clear();
     AppendEscaped(esc, TLatex::PlainText(ax->GetTitle()));
-    // Below (or above) the labels, pushed out by the title offset.
-    const double size = px(ax->GetTitleSize()), off = 1.3 * xLabel + 1.2 * ax->GetTitleOffset() * size;
+    // Below (or above) the labels, pushed out by the title offset: under a bottom axis the
+    // title's baseline stands its offset's share of its size below the labels.
+    const double size = px(ax->GetTitleSize());
+    const double off = xTop ? 1.3 * xLabel + 1.2 * ax->GetTitleOffset() * size
+                            : ax->GetLabelOffset() * m.ph + xLabel + 0.8 * ax->GetTitleOffset() * size;
     const bool centre = ax->GetCenterTitle();
     out << "<text x=\"" << Pix(centre ? 0.5 * (fl + fr) : fr) << "\" y=\"" << Pix(xTop ? xAxisY - off : xAxisY + off)
         << "\" font-size=\"" << Pix(size) << "\" text-anchor=\"" << (centre ? "middle" : "end") << "\">" << esc
@@ -710,7 +714,10 @@ void PaintAxes(std::ostream& out, const PadPainter::Map& m, const TH1* hist, con
     const double size = px(ay->GetTitleSize()), off = 2.8 * yLabel + 0.8 * ay->GetTitleOffset() * size;
     const bool centre = ay->GetCenterTitle();
     const double y = centre ? 0.5 * (ft + fb) : ft;
-    out << "<text transform=\"translate(" << Pix(fl - off) << "," << Pix(y) << ") rotate(-90)\" font-size=\"" << Pix(size)
+    // The turned glyphs stand left of the baseline: a narrow margin keeps them inside the pad
+    // (over the labels' left ends rather than off the canvas).
+    const double x = std::max(fl - off, m.px + 0.95 * size);
+    out << "<text transform=\"translate(" << Pix(x) << "," << Pix(y) << ") rotate(-90)\" font-size=\"" << Pix(size)
         << "\" text-anchor=\"" << (centre ? "middle" : "end") << "\">" << esc << "</text>\n";
   }
 }

@@ -54,6 +54,7 @@ class TGButton : public TGFrame {
     (void)delayms;
   }
   const char* GetToolTipText() const { return fToolTip.c_str(); }
+  void SetTextColor(Pixel_t color) { fTextColor = color; }
   Int_t WidgetId() const { return fWidgetId; }
   /// The user clicked it (a disabled button ignores the click).
   virtual void Click();
@@ -63,6 +64,7 @@ class TGButton : public TGFrame {
   std::string fText, fToolTip;
   Int_t fWidgetId;
   EButtonState fState = kButtonUp;
+  Pixel_t fTextColor = 0;
 };
 
 class TGTextButton : public TGButton {

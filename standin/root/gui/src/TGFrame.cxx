@@ -142,8 +142,10 @@ void TGMainFrame::Html(std::ostream& out) const {
 TGLabel::TGLabel(const TGWindow* parent, const char* text) : TGFrame(parent), fText(text ? text : "") {}
 
 void TGLabel::Html(std::ostream& out) const {
-  out << "<span class=\"gl\" id=\"w" << fId << "\" style=\"color:" << GuiColor(fTextColor) << ";white-space:pre\">"
-      << GuiEscape(fText) << "</span>";
+  out << "<span class=\"gl\" id=\"w" << fId << "\" style=\"color:" << GuiColor(fTextColor) << ";white-space:pre";
+  // A label on its own colour (a list row) shows it; on the frame's grey it is transparent.
+  if (fBackground != GetDefaultFrameBackground()) out << ";background:" << GuiColor(fBackground);
+  out << "\">" << GuiEscape(fText) << "</span>";
 }
 
 TGButton::TGButton(const TGWindow* parent, const char* text, Int_t id)
@@ -184,7 +186,10 @@ void TGCheckButton::Click() {
 }
 
 void TGCheckButton::Html(std::ostream& out) const {
-  out << "<label class=\"gc\"><input type=\"checkbox\" id=\"w" << fId << "\" data-kind=\"check\"";
+  out << "<label class=\"gc\"";
+  if (fBackground != GetDefaultFrameBackground() || fTextColor != 0)
+    out << " style=\"color:" << GuiColor(fTextColor) << ";background:" << GuiColor(fBackground) << "\"";
+  out << "><input type=\"checkbox\" id=\"w" << fId << "\" data-kind=\"check\"";
   if (IsDown()) out << " checked";
   if (!fEnabled) out << " disabled";
   out << ">" << GuiEscape(fText) << "</label>";
