@@ -1,8 +1,10 @@
 // Stopping powers, ranges and electromagnetic rates per material.
 #include "g4lite/EmTables.hh"
 
+#include <array>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -34,8 +36,28 @@ Species SpeciesOf(int pdg) {
   }
 }
 
-double Grid::Energy(size_t i) { return kGridMin * std::pow(10.0, static_cast<double>(i) / kPerDecade); }
-double Grid::Index(double e) { return std::log10(e / kGridMin) * kPerDecade; }
+namespace {
+double GridEnergy(size_t i) { return Grid::kGridMin * std::pow(10.0, static_cast<double>(i) / Grid::kPerDecade); }
+}  // namespace
+
+double Grid::Energy(size_t i) {
+  static const std::array<double, kPoints> energies = [] {
+    std::array<double, kPoints> e{};
+    for (size_t k = 0; k < e.size(); ++k) e[k] = GridEnergy(k);
+    return e;
+  }();
+  return i < energies.size() ? energies[i] : GridEnergy(i);
+}
+
+double Grid::Index(double e) {
+  // A step reads several tables at one energy: the logarithm is taken once for them.
+  thread_local double lastE = std::numeric_limits<double>::quiet_NaN(), lastIndex = 0;
+  if (e != lastE) {
+    lastIndex = std::log10(e / kGridMin) * kPerDecade;
+    lastE = e;
+  }
+  return lastIndex;
+}
 
 double Table::Value(double e) const {
   double x = Grid::Index(e);

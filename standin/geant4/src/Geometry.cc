@@ -137,46 +137,45 @@ G4Material* Geometry::CurrentMaterial(const TGeoNavigator* nav) const {
   return it == fVolumeMap.end() ? nullptr : it->second->GetMaterial();
 }
 
+Geometry::PathNode* Geometry::Daughter(PathNode* mother, const TGeoNode* node) {
+  if (mother->daughters.empty())
+    mother->daughters.assign(static_cast<size_t>(mother->node->GetVolume()->GetNdaughters()), nullptr);
+  const size_t i = static_cast<size_t>(node->GetIndex());
+  PathNode** d = i < mother->daughters.size() ? &mother->daughters[i] : nullptr;
+  if (d && !*d) *d = &fPathNodes.emplace_back(PathNode{node, mother, mother->level + 1, nullptr, {}});
+  if (!d || (*d)->node != node) {  // a slot holds one placement only
+    G4ExceptionDescription e;
+    e << "node " << node->GetName() << " is not daughter " << i << " of " << mother->node->GetVolume()->GetName();
+    G4Exception("g4lite::Geometry::Touchable", "GeomNav0003", FatalException, e);
+  }
+  return *d;
+}
+
 G4TouchableHistory* Geometry::Touchable(const TGeoNavigator* nav) {
   if (nav->IsOutside()) return nullptr;
   const int level = nav->GetLevel();
-  uint64_t key = 1469598103934665603ull;
-  for (int up = level; up >= 0; --up) {
-    key ^= reinterpret_cast<uintptr_t>(nav->GetMother(up));
-    key *= 1099511628211ull;
+  if (fPathNodes.empty()) fPathNodes.push_back(PathNode{nav->GetMother(level), nullptr, 0, nullptr, {}});
+  PathNode* p = fLastPath ? fLastPath : &fPathNodes.front();
+  while (p->level > level) p = p->mother;
+  // The deepest node of p's path above which every level agrees with the navigator's path.
+  PathNode* shared = p;
+  for (PathNode* q = p; q; q = q->mother)
+    if (q->node != nav->GetMother(level - q->level)) shared = q->mother;
+  if (!shared) {
+    G4ExceptionDescription d;
+    d << "the navigator's top node " << nav->GetMother(level)->GetName() << " is not the geometry's";
+    G4Exception("g4lite::Geometry::Touchable", "GeomNav0003", FatalException, d);
   }
-  key ^= key >> 33;  // the low bits pick the slot: mix the high ones in
-  key *= 0xff51afd7ed558ccdull;
-  key ^= key >> 33;
-  auto samePath = [&](const G4TouchableHistory* t) {
-    const auto& path = t->Path();
-    if (static_cast<int>(path.size()) != level + 1) return false;
-    for (int up = 0; up <= level; ++up)
-      if (path[static_cast<size_t>(level - up)]->GetGeoNode() != nav->GetMother(up)) return false;
-    return true;
-  };
-  if (fTouchableSlots.empty()) fTouchableSlots.assign(4096, TouchableSlot{0, nullptr});
-  size_t mask = fTouchableSlots.size() - 1, i = key & mask;
-  for (; fTouchableSlots[i].touchable; i = (i + 1) & mask)
-    if (fTouchableSlots[i].key == key && samePath(fTouchableSlots[i].touchable)) return fTouchableSlots[i].touchable;
-  std::vector<G4VPhysicalVolume*> path(static_cast<size_t>(level + 1));
-  for (int up = 0; up <= level; ++up) path[static_cast<size_t>(level - up)] = PhysicalVolume(nav->GetMother(up));
-  const double* tr = nav->GetCurrentMatrix()->GetTranslation();
-  fTouchables.push_back(std::make_unique<G4TouchableHistory>(std::move(path), G4ThreeVector(tr[0] * cm, tr[1] * cm, tr[2] * cm)));
-  G4TouchableHistory* made = fTouchables.back().get();
-  fTouchableSlots[i] = {key, made};
-  if (2 * fTouchables.size() > fTouchableSlots.size()) {
-    std::vector<TouchableSlot> grown(2 * fTouchableSlots.size(), TouchableSlot{0, nullptr});
-    mask = grown.size() - 1;
-    for (const TouchableSlot& slot : fTouchableSlots) {
-      if (!slot.touchable) continue;
-      size_t j = slot.key & mask;
-      while (grown[j].touchable) j = (j + 1) & mask;
-      grown[j] = slot;
-    }
-    fTouchableSlots.swap(grown);
+  for (int l = shared->level + 1; l <= level; ++l) shared = Daughter(shared, nav->GetMother(level - l));
+  fLastPath = shared;
+  if (!shared->touchable) {
+    std::vector<G4VPhysicalVolume*> path(static_cast<size_t>(level + 1));
+    for (int up = 0; up <= level; ++up) path[static_cast<size_t>(level - up)] = PhysicalVolume(nav->GetMother(up));
+    const double* tr = nav->GetCurrentMatrix()->GetTranslation();
+    fTouchables.push_back(std::make_unique<G4TouchableHistory>(std::move(path), G4ThreeVector(tr[0] * cm, tr[1] * cm, tr[2] * cm)));
+    shared->touchable = fTouchables.back().get();
   }
-  return made;
+  return shared->touchable;
 }
 
 int Geometry::CheckOverlaps(double tolerance) const {

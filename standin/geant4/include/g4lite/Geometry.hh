@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -64,13 +65,20 @@ class Geometry {
   std::unordered_map<const TGeoVolume*, G4LogicalVolume*> fVolumeMap;
   std::unordered_map<std::string, G4LogicalVolume*> fVolumeByName;
   std::vector<G4Material*> fMaterials;
-  // Touchables by a hash of their node path, in an open-addressed table (a power of two of
-  // slots, at most half full): a boundary crossing looks its touchable up in one or two probes.
-  struct TouchableSlot {
-    uint64_t key;
-    G4TouchableHistory* touchable;
+  // Touchables in a tree of the located paths: one node per path, its daughters indexed by the
+  // placement's position in its mother volume. A look-up starts from the path found last (on a
+  // boundary crossing the track's own volume), climbs to the deepest level both paths share and
+  // descends the levels that differ, so it touches only nodes just used.
+  struct PathNode {
+    const TGeoNode* node;
+    PathNode* mother;
+    int level;
+    G4TouchableHistory* touchable;      // made when the path is first located
+    std::vector<PathNode*> daughters;   // by TGeoNode::GetIndex(), sized on first descent
   };
-  std::vector<TouchableSlot> fTouchableSlots;
+  PathNode* Daughter(PathNode* mother, const TGeoNode* node);
+  std::deque<PathNode> fPathNodes;
+  PathNode* fLastPath = nullptr;
   std::vector<std::unique_ptr<G4TouchableHistory>> fTouchables;
 };
 
