@@ -5,6 +5,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -125,6 +126,12 @@ public:
   /// the point lies on a boundary; 0 when none. Moves the navigator.
   CellUniqueId CellId(const double& x, const double& y, const double& z, double dxds = 0.0, double dyds = 0.0,
                       double dzds = 1.0, double step = 0.0) const;
+  /// CellId's answer, for callers that ask about points near the one they asked last (a
+  /// transported track's steps): the point is first tested against the cell found last, and the
+  /// search runs on the model's own navigator, so the manager's current navigator stays where it
+  /// was. Event thread only.
+  CellUniqueId NearbyCellId(const double& x, const double& y, const double& z, double dxds = 0.0,
+                            double dyds = 0.0, double dzds = 1.0, double step = 0.0) const;
   /// Material at the point (owned by ROOT). Moves the navigator.
   const TGeoMaterial* Material(double x, double y, double z) const;
   /// Pigtail fibre length (cm) of a cell.
@@ -228,6 +235,15 @@ protected:
   std::unordered_map<CellUniqueId, OfflineChan> fIdIndex;
 
 private:
+  // What the cell look-ups keep between calls (GeometryBaseLookups.cxx): the node names of the
+  // path read last and the cell found last, for the manager they were read from.
+  struct CellLookup;
+  struct CellLookupDeleter {
+    void operator()(CellLookup* c) const;
+  };
+  CellLookup& Lookup() const;
+  mutable std::unique_ptr<CellLookup, CellLookupDeleter> fCellLookup;
+
   const OfflineChan& ChanOf(const CellUniqueId& id) const;
   void DeletePlanes();
   void CheckStart(const double* p, const char* what) const;

@@ -1,12 +1,18 @@
 // Read-only lookups of the geometry model: planes, cells, identifiers, points and boxes.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <set>
+#include <vector>
 
 #include "GeometryObjects/CellGeo.h"
 #include "GeometryObjects/Geo.h"
 #include "GeometryObjects/GeometryBase.h"
 #include "GeometryObjects/SourcePos.h"
+#include "TGeoBBox.h"
 #include "TGeoManager.h"
+#include "TGeoMatrix.h"
 #include "TGeoNavigator.h"
 #include "TGeoMaterial.h"
 #include "TGeoNode.h"
@@ -186,25 +192,165 @@ bool GeometryBase::getPlaneAndCellID(const CellUniqueId& id, int& plane, int& ce
   return true;
 }
 
+struct GeometryBase::CellLookup {
+  // Every volume a cell may sit in is a box; a point this far (cm) inside the cell found last is
+  // located in it by the navigator too, whatever the rounding of either transformation.
+  static constexpr double kInside = 1e-6;
+  // Sibling boxes may touch or overlap by rounding only (cm) for that shortcut to hold.
+  static constexpr double kTouch = 1e-7;
+
+  const TGeoManager* manager = nullptr;
+  TGeoNavigator* navigator = nullptr;  // the model's own, made on the manager
+  bool nested = false;                 // daughters inside their mothers, siblings apart
+
+  // The path read last, level by level: its node, whether "Cell" is in its name or above it, and
+  // where its name's numbers end in `numbers`. A path read next is parsed below the shared levels only.
+  struct Level {
+    const TGeoNode* node;
+    bool cell;
+    std::size_t end;
+  };
+  Level levels[TGeoNavigator::kMaxLevels];
+  int depth = -1;
+  std::vector<int> numbers;
+  CellUniqueId id = 0;
+
+  // The cell found last by NearbyCellId: its world-to-local transformation and box.
+  CellUniqueId lastCell = 0;
+  double rotation[9], translation[3], origin[3], half[3];
+
+  void Reset(const TGeoManager* m)
+  {
+    manager = m;
+    navigator = nullptr;
+    nested = false;
+    depth = -1;
+    numbers.clear();
+    id = lastCell = 0;
+  }
+
+  /// The identifier of the navigator's current path (0 when no cell is on it).
+  CellUniqueId Read(const TGeoNavigator* nav)
+  {
+    const int d = nav->GetLevel();
+    int same = 0;
+    while (same <= std::min(d, depth) && levels[same].node == nav->GetMother(d - same)) ++same;
+    if (same == d + 1 && d == depth) return id;
+    numbers.resize(same > 0 ? levels[same - 1].end : 0);
+    for (int level = same; level <= d; ++level) {
+      Level& l = levels[level];
+      l.node = nav->GetMother(d - level);
+      const char* name = l.node->GetName();
+      l.cell = (level > 0 && levels[level - 1].cell) || std::strstr(name, "Cell") != nullptr;
+      GetNodeNumbers(name, numbers);
+      l.end = numbers.size();
+    }
+    depth = d;
+    id = levels[d].cell ? IdsToUniqueId(numbers) : 0;
+    return id;
+  }
+
+  bool InLastCell(const double* p) const
+  {
+    if (lastCell == 0) return false;
+    const double m[3] = {p[0] - translation[0], p[1] - translation[1], p[2] - translation[2]};
+    for (int i = 0; i < 3; ++i) {
+      const double local = rotation[i] * m[0] + rotation[3 + i] * m[1] + rotation[6 + i] * m[2];
+      if (!(std::abs(local - origin[i]) < half[i] - kInside)) return false;
+    }
+    return true;
+  }
+
+  /// Keeps the navigator's current volume as the cell found last, when a point inside it is
+  /// sure to be located there (a box without daughters in a nested geometry).
+  void Remember(CellUniqueId cell)
+  {
+    lastCell = 0;
+    const TGeoVolume* vol = navigator->GetCurrentVolume();
+    if (!nested || vol->GetNdaughters() > 0) return;
+    const TGeoHMatrix* mat = navigator->GetCurrentMatrix();
+    std::memcpy(rotation, mat->GetRotationMatrix(), sizeof rotation);
+    std::memcpy(translation, mat->GetTranslation(), sizeof translation);
+    const TGeoBBox* box = vol->Box();
+    std::memcpy(origin, box->GetOrigin(), sizeof origin);
+    half[0] = box->GetDX();
+    half[1] = box->GetDY();
+    half[2] = box->GetDZ();
+    lastCell = cell;
+  }
+
+  /// True when every daughter box lies inside its mother's and no two sibling boxes overlap
+  /// (bounds in the mother's frame; both beyond kTouch): then the deepest box containing a point
+  /// well inside it is the one the navigator finds.
+  static bool Nested(const TGeoManager* m)
+  {
+    std::vector<const TGeoVolume*> work{m->GetTopNode()->GetVolume()};
+    std::set<const TGeoVolume*> seen(work.begin(), work.end());
+    std::vector<std::array<double, 6>> bounds;
+    while (!work.empty()) {
+      const TGeoVolume* vol = work.back();
+      work.pop_back();
+      const TGeoBBox* mother = vol->Box();
+      const double mh[3] = {mother->GetDX(), mother->GetDY(), mother->GetDZ()};
+      bounds.clear();
+      for (int i = 0; i < vol->GetNdaughters(); ++i) {
+        const TGeoNode* d = vol->GetNode(i);
+        const TGeoBBox* box = d->GetVolume()->Box();
+        const double h[3] = {box->GetDX(), box->GetDY(), box->GetDZ()};
+        std::array<double, 6> b{1e300, 1e300, 1e300, -1e300, -1e300, -1e300};
+        for (int c = 0; c < 8; ++c) {
+          const double local[3] = {box->GetOrigin()[0] + ((c & 1) ? h[0] : -h[0]),
+                                   box->GetOrigin()[1] + ((c & 2) ? h[1] : -h[1]),
+                                   box->GetOrigin()[2] + ((c & 4) ? h[2] : -h[2])};
+          double master[3];
+          d->LocalToMaster(local, master);
+          for (int k = 0; k < 3; ++k) {
+            b[k] = std::min(b[k], master[k]);
+            b[k + 3] = std::max(b[k + 3], master[k]);
+          }
+        }
+        for (int k = 0; k < 3; ++k) {
+          if (h[k] < 2 * kInside) return false;
+          if (b[k] < mother->GetOrigin()[k] - mh[k] - kTouch || b[k + 3] > mother->GetOrigin()[k] + mh[k] + kTouch)
+            return false;
+        }
+        bounds.push_back(b);
+        if (seen.insert(d->GetVolume()).second) work.push_back(d->GetVolume());
+      }
+      std::sort(bounds.begin(), bounds.end());
+      for (std::size_t a = 0; a < bounds.size(); ++a)
+        for (std::size_t b = a + 1; b < bounds.size() && bounds[b][0] < bounds[a][3] - kTouch; ++b) {
+          bool apart = false;
+          for (int k = 1; k < 3 && !apart; ++k)
+            apart = std::min(bounds[a][k + 3], bounds[b][k + 3]) - std::max(bounds[a][k], bounds[b][k]) <= kTouch;
+          if (!apart) return false;
+        }
+    }
+    return true;
+  }
+};
+
+void GeometryBase::CellLookupDeleter::operator()(CellLookup* c) const { delete c; }
+
+GeometryBase::CellLookup& GeometryBase::Lookup() const
+{
+  if (!fCellLookup) fCellLookup.reset(new CellLookup);
+  if (fCellLookup->manager != gGeoManager) fCellLookup->Reset(gGeoManager);
+  return *fCellLookup;
+}
+
 CellUniqueId GeometryBase::CurrentCellId() const
 {
   // The path's names level by level, as PathToUniqueId reads the path "/name/name/..." (no name
-  // holds a '/'), without making its text: this runs for every step of the transport.
-  const TGeoNavigator* nav = gGeoManager->GetCurrentNavigator();
-  const int depth = nav->GetLevel();
-  std::vector<int>& numbers = detail::UniqueIdWorkList();
-  numbers.clear();
-  bool cell = false;
-  for (int level = 0; level <= depth; ++level) {
-    const char* name = nav->GetMother(depth - level)->GetName();
-    cell = cell || std::strstr(name, "Cell") != nullptr;
-    GetNodeNumbers(name, numbers);
-  }
-  if (!cell) {
+  // holds a '/'), without making its text, and only below the levels it shares with the path
+  // read last: this runs for every step of the transport.
+  CellLookup& c = Lookup();
+  const CellUniqueId id = c.Read(gGeoManager->GetCurrentNavigator());
+  if (!c.levels[c.depth].cell) {
     LOG_DEBUG("Geometry") << "no Cell in the path to the current volume:" << gGeoManager->GetPath();
     return 0;
   }
-  return IdsToUniqueId(numbers);
+  return id;
 }
 
 int GeometryBase::CurrentCell(int* planeid, int* cellid) const
@@ -213,26 +359,53 @@ int GeometryBase::CurrentCell(int* planeid, int* cellid) const
   return 1;
 }
 
+namespace {
+// The cell at the point or, on a boundary, a little behind or ahead along the direction,
+// widening the search; `at` gives the identifier at a point (0 or a non-cell below the floor).
+template <class At>
+CellUniqueId SearchCell(double x, double y, double z, double dxds, double dyds, double dzds, double step, At at)
+{
+  CellUniqueId id = at(x, y, z);
+  if (id > kCellIdFloor) return id;
+  const double a = std::max(step, 0.001);
+  for (double e = 0.1; e < 1.0; e += 0.1) {
+    const double d = e * a;
+    id = at(x - dxds * d, y - dyds * d, z - dzds * d);
+    if (id > kCellIdFloor) return id;
+    id = at(x + dxds * d, y + dyds * d, z + dzds * d);
+    if (id > kCellIdFloor) return id;
+  }
+  return 0;
+}
+}  // namespace
+
 CellUniqueId GeometryBase::CellId(const double& x, const double& y, const double& z, double dxds, double dyds,
                                   double dzds, double step) const
 {
   TGeoManager* geo = gGeoManager;
-  geo->InitTrack(x, y, z, dxds, dyds, dzds);
-  CellUniqueId id = CurrentCellId();
-  if (id > kCellIdFloor) return id;
+  return SearchCell(x, y, z, dxds, dyds, dzds, step, [&](double px, double py, double pz) {
+    geo->InitTrack(px, py, pz, dxds, dyds, dzds);
+    return CurrentCellId();
+  });
+}
 
-  // On a boundary: look a little behind and ahead along the direction, widening the search.
-  const double a = std::max(step, 0.001);
-  for (double e = 0.1; e < 1.0; e += 0.1) {
-    const double d = e * a;
-    geo->InitTrack(x - dxds * d, y - dyds * d, z - dzds * d, dxds, dyds, dzds);
-    id = CurrentCellId();
-    if (id > kCellIdFloor) return id;
-    geo->InitTrack(x + dxds * d, y + dyds * d, z + dzds * d, dxds, dyds, dzds);
-    id = CurrentCellId();
-    if (id > kCellIdFloor) return id;
+CellUniqueId GeometryBase::NearbyCellId(const double& x, const double& y, const double& z, double dxds,
+                                        double dyds, double dzds, double step) const
+{
+  CellLookup& c = Lookup();
+  if (!c.navigator) {
+    c.navigator = gGeoManager->AddNavigator();
+    if (!c.navigator) return CellId(x, y, z, dxds, dyds, dzds, step);  // an open geometry
+    c.nested = CellLookup::Nested(gGeoManager);
   }
-  return 0;
+  return SearchCell(x, y, z, dxds, dyds, dzds, step, [&](double px, double py, double pz) {
+    const double p[3] = {px, py, pz};
+    if (c.InLastCell(p)) return c.lastCell;
+    c.navigator->InitTrack(px, py, pz, dxds, dyds, dzds);
+    const CellUniqueId id = c.Read(c.navigator);
+    if (id > kCellIdFloor) c.Remember(id);
+    return id;
+  });
 }
 
 const TGeoMaterial* GeometryBase::Material(double x, double y, double z) const

@@ -161,8 +161,8 @@ void FLSHitListAction::SteppingAction(const G4Step* step) {
   const double p = mom.mag();
   const double dcos[3] = {p > 0 ? mom.x() / p : 0, p > 0 ? mom.y() / p : 0, p > 0 ? mom.z() / p : 1};
   const double stepCm = step->GetStepLength() / 10;
-  geo::CellUniqueId id = fGeo->CellId(postPos[0], postPos[1], postPos[2], dcos[0], dcos[1], dcos[2], stepCm);
-  if (id == 0) id = fGeo->CellId(prePos[0], prePos[1], prePos[2], dcos[0], dcos[1], dcos[2], stepCm);
+  geo::CellUniqueId id = fGeo->NearbyCellId(postPos[0], postPos[1], postPos[2], dcos[0], dcos[1], dcos[2], stepCm);
+  if (id == 0) id = fGeo->NearbyCellId(prePos[0], prePos[1], prePos[2], dcos[0], dcos[1], dcos[2], stepCm);
 
   const double density = ScintillatorDensity();
   if (material != fBirksMaterial || fBirksWritten != fBirksConstant) {

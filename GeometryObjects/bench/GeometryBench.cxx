@@ -2,12 +2,14 @@
 // the cell at a point, and the per-hit calls of the reconstruction.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "GeometryObjects/CellGeo.h"
 #include "GeometryObjects/Geo.h"
@@ -72,6 +74,34 @@ void BM_CellIdAtCellCentre(benchmark::State& state)
   }
 }
 BENCHMARK(BM_CellIdAtCellCentre);
+
+// The points of a transported muon's steps: 0.5 cm apart along a slanted line through the far
+// detector, asked in turn (most lie in the cell of the point before).
+std::vector<std::array<double, 3>> TrackSteps()
+{
+  std::vector<std::array<double, 3>> pts;
+  const double d[3] = {0.3, -0.2, 0.93};
+  const double n = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  for (double s = 0; s < 2000; s += 0.5) pts.push_back({-300 + s * d[0] / n, 400 + s * d[1] / n, 100 + s * d[2] / n});
+  return pts;
+}
+
+template <bool kNearby>
+void CellIdAlongTrack(benchmark::State& state)
+{
+  const auto& g = Far();
+  const auto pts = TrackSteps();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const auto& p = pts[i++ % pts.size()];
+    benchmark::DoNotOptimize(kNearby ? g.NearbyCellId(p[0], p[1], p[2], 0.3, -0.2, 0.93, 0.5)
+                                     : g.CellId(p[0], p[1], p[2], 0.3, -0.2, 0.93, 0.5));
+  }
+}
+void BM_CellIdAlongTrack(benchmark::State& state) { CellIdAlongTrack<false>(state); }
+void BM_NearbyCellIdAlongTrack(benchmark::State& state) { CellIdAlongTrack<true>(state); }
+BENCHMARK(BM_CellIdAlongTrack);
+BENCHMARK(BM_NearbyCellIdAlongTrack);
 
 void BM_CountCellsOnLineFast(benchmark::State& state)
 {

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <random>
 #include <set>
 
 #include "GeometryFixture.h"
@@ -298,6 +299,57 @@ TEST_F(Tiny, PointLookups)
   EXPECT_DOUBLE_EQ(g.SurfaceY(), 994);
   EXPECT_DOUBLE_EQ(g.TarnBeamDirection().Z(), 0.9986190411583192);
   EXPECT_EQ(Category([&] { g.VellBeamDirection(); }), "BadGeoConfig");
+}
+
+TEST_F(Tiny, NearbyCellIdAnswersAsCellIdAndLeavesTheNavigator)
+{
+  // Walks of short and long steps through the detector, and points just inside, on and just
+  // outside cell faces: the look-up that starts from the cell found last must give CellId's
+  // answer at every point, including where the point has just left that cell.
+  std::mt19937_64 random(20261228);
+  std::uniform_real_distribution<double> u(0, 1);
+  const double steps[] = {1e-9, 0.003, 0.1, 0.7, 2.5};
+  int cells = 0, points = 0;
+  auto check = [&](const double* x, const double* d, double step) {
+    const geo::CellUniqueId expected = g.CellId(x[0], x[1], x[2], d[0], d[1], d[2], step);
+    ASSERT_EQ(g.NearbyCellId(x[0], x[1], x[2], d[0], d[1], d[2], step), expected)
+      << x[0] << " " << x[1] << " " << x[2] << " step " << step;
+    cells += expected != 0;
+    ++points;
+  };
+  for (int walk = 0; walk < 200; ++walk) {
+    double x[3] = {-135 + 270 * u(random), -135 + 270 * u(random), -5 + 117 * u(random)};
+    const double ct = 2 * u(random) - 1, phi = 2 * M_PI * u(random), st = std::sqrt(1 - ct * ct);
+    const double d[3] = {st * std::cos(phi), st * std::sin(phi), ct};
+    for (int i = 0; i < 100; ++i) {
+      const double step = steps[i % 5];
+      for (int k = 0; k < 3; ++k) x[k] += step * d[k];
+      check(x, d, step);
+    }
+  }
+  for (unsigned int p : {0u, 7u, 15u})
+    for (unsigned int k : {0u, 31u, 63u}) {
+      const geo::CellGeo* cell = g.Plane(p)->Cell(k);
+      double c[3];
+      cell->GetCenter(c);
+      const int across = g.Plane(p)->View() == geo::kX ? 0 : 1;
+      for (double off : {-2e-6, -1e-6, -1e-9, 0.0, 1e-9, 1e-6, 2e-6})
+        for (int axis : {across, 2}) {
+          double x[3] = {c[0], c[1], c[2]}, d[3] = {0, 0, 0};
+          x[axis] += (axis == 2 ? cell->HalfD() : cell->HalfW()) + off;
+          d[axis] = 1;
+          check(c, d, 0.5);  // from the cell itself
+          check(x, d, 0.5);
+        }
+    }
+  EXPECT_GT(cells, points / 4);
+  // The manager's navigator stays where CellId left it.
+  double c[3];
+  g.Plane(5)->Cell(7)->GetCenter(c);
+  g.CellId(c[0], c[1], c[2]);
+  g.Plane(9)->Cell(40)->GetCenter(c);
+  EXPECT_EQ(g.NearbyCellId(c[0], c[1], c[2]), g.Plane(9)->Cell(40)->Id());
+  EXPECT_EQ(g.CurrentCellId(), g.Plane(5)->Cell(7)->Id());
 }
 
 TEST(Alignment, DisplacementsReplaceEachOtherAndRestore)
