@@ -45,7 +45,7 @@ ref_standard=5.5 ref_fit=40
 # (docs/calibration-response.md, "Constants of the simulated detectors").
 declare -A size=(
   [fd_A]=${SIZE_FD_A:-48} [fd_B]=${SIZE_FD_B:-24} [fd_CT]=${SIZE_FD_CT:-6} [fd_CS]=${SIZE_FD_CS:-32}
-  [nd_A]=${SIZE_ND_A:-300} [nd_B]=${SIZE_ND_B:-120} [nd_CT]=${SIZE_ND_CT:-90} [nd_CS]=${SIZE_ND_CS:-60})
+  [nd_A]=${SIZE_ND_A:-168} [nd_B]=${SIZE_ND_B:-120} [nd_CT]=${SIZE_ND_CT:-90} [nd_CS]=${SIZE_ND_CS:-60})
 declare -A detnum=([fd]=1 [nd]=2) samplenum=([A]=1 [B]=2 [CT]=3 [CS]=4)
 declare -A gdml=([fd]=fardet-2013 [nd]=neardet-2013) detname=([fd]=FarDet [nd]=NearDet) diblocks=([fd]=14 [nd]=4)
 # Pooled fits in 20 bins along the cell (78 cm on the far detector, 19 cm on the near one): the
@@ -137,8 +137,10 @@ if has_stage a; then
     list="$d/jobs.txt"
     : > "$list"
     rm -f "$d"/tree_*.tmp
+    trees=()  # the parts of this size only: trees of a larger earlier sample stay out of the fit
     for n in $(seq 1 "${size[${det}_A]}"); do
       part_done "$det" A "$n" || { say "$det A part $n missing, left out"; rm -f "$d/tree_$n.root"; continue; }
+      trees+=("tree_$n.root")
       # A tree made from the part as it is now is kept.
       [ "$d/tree_$n.root" -nt "$work/$det/sim/A_$n.done" ] && grep -q "status 0" "$d/part_$n.log" 2>/dev/null && continue
       {
@@ -154,7 +156,7 @@ if has_stage a; then
     # shellcheck disable=SC2016
     xargs -P "$jobs" -I{} bash -c 'nice -n ${ONYX_NICE:-10} art -c {}.fcl > {}.log 2>&1 || echo "FAILED {} (see {}.log)"' < "$list"
     (cd "$d" && nice -n 10 atten_fit mc --gdml "$build/Geometry/gdml/${gdml[$det]}.gdml" --consts atten_consts_mc.csv \
-       --points atten_points_mc.csv --pool --truth ${fitopts[$det]} tree_*.root | tee fit.txt)
+       --points atten_points_mc.csv --pool --truth ${fitopts[$det]} "${trees[@]}" | tee fit.txt)
     say "$det: pass A took $(($(date +%s) - start)) s"
   done
 fi

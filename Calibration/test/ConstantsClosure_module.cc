@@ -18,6 +18,7 @@
 // true_mev true_pe poisson_lambda read_dist".
 // Prints the figures; fails the job when one is out of bounds, unless "Judge" is false (then
 // the lines out of bounds end in "FAIL" and the job goes on, so that later modules print theirs).
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -150,14 +151,17 @@ public:
     if (fig) std::fclose(fig);
     const Sums crossing = fCrossing[0] + fCrossing[1], window = fWindow[0] + fWindow[1];
     const double relative = window.Ratio() > 0 ? crossing.Ratio() / window.Ratio() : 0;
+    const double relativeError =
+        relative * std::hypot(crossing.RatioError() / std::max(crossing.Ratio(), 1e-300),
+                              window.RatioError() / std::max(window.Ratio(), 1e-300));
     const bool sumOk = relative > 0 && std::abs(relative - 1) <= fDepositTolerance;
     bad += !sumOk;
-    std::printf("ConstantsClosure: calibrated / true deposit of the through-going hits %.4f (%.6g / %.6g GeV, %ld hits), "
-                "of the scale window's hits %.4f (%.6g / %.6g GeV, %ld hits): through-going against the window %.4f%s; "
-                "true MeV/cm mean %.4g through-going, %.4g in the window\n",
-                crossing.Ratio(), crossing.gev, crossing.trueGeV, crossing.n, window.Ratio(), window.gev,
-                window.trueGeV, window.n, relative, sumOk ? "" : "  FAIL", crossing.TrueMeVPerCm(),
-                window.TrueMeVPerCm());
+    std::printf("ConstantsClosure: calibrated / true deposit of the through-going hits %.4f +/- %.4f (%.6g / %.6g GeV, "
+                "%ld hits), of the scale window's hits %.4f +/- %.4f (%.6g / %.6g GeV, %ld hits): through-going against "
+                "the window %.4f +/- %.4f%s; true MeV/cm mean %.4g through-going, %.4g in the window\n",
+                crossing.Ratio(), crossing.RatioError(), crossing.gev, crossing.trueGeV, crossing.n, window.Ratio(),
+                window.RatioError(), window.gev, window.trueGeV, window.n, relative, relativeError,
+                sumOk ? "" : "  FAIL", crossing.TrueMeVPerCm(), window.TrueMeVPerCm());
     double err = 0, trueErr = 0;
     const double peak = fPeak.GetEntries() > 0 ? calib::fitMEU(&fPeak, err, false) : 0;
     const double truePeak = fTruePeak.GetEntries() > 0 ? calib::fitMEU(&fTruePeak, trueErr, true) : 0;
@@ -177,17 +181,29 @@ private:
   };
   /// Calibrated and true deposits of a sample of hits with truth, and their estimated path.
   struct Sums {
-    double gev = 0, trueGeV = 0, path = 0;
+    double gev = 0, trueGeV = 0, path = 0, gg = 0, gt = 0, tt = 0;
     long n = 0;
     void Add(double g, double t, double p)
     {
       gev += g;
       trueGeV += t;
       path += p;
+      gg += g * g;
+      gt += g * t;
+      tt += t * t;
       ++n;
     }
-    Sums operator+(const Sums& o) const { return {gev + o.gev, trueGeV + o.trueGeV, path + o.path, n + o.n}; }
+    Sums operator+(const Sums& o) const
+    {
+      return {gev + o.gev, trueGeV + o.trueGeV, path + o.path, gg + o.gg, gt + o.gt, tt + o.tt, n + o.n};
+    }
     double Ratio() const { return trueGeV > 0 ? gev / trueGeV : 0; }
+    /// Statistical error of Ratio() from the hits' scatter about it (hits taken as independent).
+    double RatioError() const
+    {
+      const double r = Ratio();
+      return trueGeV > 0 ? std::sqrt(std::max(0.0, gg - 2 * r * gt + r * r * tt)) / trueGeV : 0;
+    }
     double TrueMeVPerCm() const { return path > 0 ? 1000 * trueGeV / path : 0; }
   };
   int fMinBinHits;
