@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <typeinfo>
 
+#include "Calibrator/Calibrator.h"
 #include "GeometryObjects/CellGeo.h"
 #include "GeometryObjects/PlaneGeo.h"
+#include "RecoBase/detail/CellCenter.h"
 #include "messagefacility/MessageLogger/MessageLogger.h"
 
 namespace murem {
@@ -62,6 +65,36 @@ double TrackCleanUpAlg::CellEnergy(int plane, unsigned int cell) const
   return 0;
 }
 
+void TrackCleanUpAlg::TrackXY(const rb::Track& track, int plane, double z, double& x, double& y)
+{
+  const std::size_t p = static_cast<std::size_t>(plane);
+  if (p < fHasXY.size() && fHasXY[p] && fPlaneZ[p] == z) {
+    x = fPlaneX[p];
+    y = fPlaneY[p];
+    return;
+  }
+  track.InterpolateXY(z, x, y);
+  if (p < fHasXY.size()) fPlaneZ[p] = z, fPlaneX[p] = x, fPlaneY[p] = y, fHasXY[p] = 1;
+}
+
+rb::RecoHit TrackCleanUpAlg::TrackRecoHit(const rb::Track& track, const art::Ptr<rb::CellHit>& hit)
+{
+  // Track::W: the track's other coordinate at the cell's z; a track of another type or with
+  // fewer than two points keeps its own W.
+  if (typeid(track) != typeid(rb::Track) || track.NTrajectoryPoints() < 2) return track.RecoHit(hit);
+  double xyz[3];
+  rb::detail::CellCenter(*fgeom, hit->Plane(), hit->Cell(), xyz);
+  double x, y;
+  TrackXY(track, hit->Plane(), xyz[2], x, y);
+  return art::ServiceHandle<calib::Calibrator>()->MakeRecoHit(*hit, hit->View() == geo::kX ? y : x);
+}
+
+void TrackCleanUpAlg::AddExtra(int plane, float e)
+{
+  fExtraPlane[plane] += e;
+  fHasExtra[plane] = 1;
+}
+
 double TrackCleanUpAlg::PlaneValue(const std::vector<double>& table, const std::vector<char>& has, int plane) const
 {
   if (plane < 0 || static_cast<std::size_t>(plane) >= table.size() || !has[plane]) return 0;
@@ -83,6 +116,10 @@ void TrackCleanUpAlg::FillPlaneTables(const rb::Track& track)
   for (auto* t : {&fPlaneEnergy, &fPlaneTrkLength, &fPlaneDeDx}) t->assign(nTable, 0.0);
   for (auto* t : {&fHasEnergy, &fHasLength, &fHasDeDx}) t->assign(nTable, 0);
   fPlaneBegin.assign(nTable + 1, 0);
+  fPlaneZ.resize(nTable);
+  fPlaneX.resize(nTable);
+  fPlaneY.resize(nTable);
+  fHasXY.assign(nTable, 0);
   if (all.empty()) return;
 
   // Plane-and-cell order: hits counted into their planes (a stable pass), each plane ordered by
@@ -115,7 +152,7 @@ void TrackCleanUpAlg::FillPlaneTables(const rb::Track& track)
   fSortedGeV.resize(all.size());
   fSortedCalibrated.resize(all.size());
   for (std::size_t i = 0; i < fSortedHits.size(); ++i) {
-    const rb::RecoHit rh = track.RecoHit(fSortedHits[i]);
+    const rb::RecoHit rh = TrackRecoHit(track, fSortedHits[i]);
     fSortedCalibrated[i] = rh.IsCalibrated();
     fSortedGeV[i] = rh.IsCalibrated() ? rh.GeV() : 0;
   }
@@ -157,8 +194,8 @@ void TrackCleanUpAlg::FillPlaneTables(const rb::Track& track)
       const unsigned int ref = std::min(10u, plane->Ncells() - 1);
       const double z0 = CellCenter(plane, ref).Z(), d = plane->Cell(0)->HalfD();
       double x1, y1, x2, y2;
-      track.InterpolateXY(z0 - d, x1, y1);
-      track.InterpolateXY(z0 + d, x2, y2);
+      TrackXY(track, ip, z0 - d, x1, y1);
+      TrackXY(track, ip, z0 + d, x2, y2);
       len = (TVector3(x2, y2, z0 + d) - TVector3(x1, y1, z0 - d)).Mag();
     }
     fPlaneTrkLength[p] = len;
@@ -236,21 +273,25 @@ void TrackCleanUpAlg::SortByDistFromTrack(std::vector<art::Ptr<rb::CellHit>>& hi
   const geo::PlaneGeo* pl = fgeom->Plane(static_cast<unsigned int>(plane));
   fCenters.clear();
   for (const auto& h : hits) fCenters.push_back(CellCenter(pl, h->Cell()));
+  fDist.resize(hits.size());
   TVector3 onTrack;
   for (std::size_t i = 0; i < hits.size(); ++i) {
     const TVector3& ci = fCenters[i];
-    // The cells of a plane mostly share z: the track's point there is found once.
+    // The cells of a plane mostly share z: the track's point there, and the distances of the
+    // hits still to be placed from it, are found once per z.
     if (i == 0 || ci.Z() != onTrack.Z()) {
       double x, y;
-      track.InterpolateXY(ci.Z(), x, y);
+      TrackXY(track, plane, ci.Z(), x, y);
       onTrack.SetXYZ(x, y, ci.Z());
+      for (std::size_t j = i; j < hits.size(); ++j) fDist[j] = static_cast<float>((fCenters[j] - onTrack).Mag());
     }
-    float di = static_cast<float>((ci - onTrack).Mag());
+    float di = fDist[i];
     for (std::size_t j = i + 1; j < hits.size(); ++j) {
-      const float dj = static_cast<float>((fCenters[j] - onTrack).Mag());
+      const float dj = fDist[j];
       if (di > dj) {
         std::swap(hits[i], hits[j]);
         std::swap(fCenters[i], fCenters[j]);
+        std::swap(fDist[i], fDist[j]);
         di = dj;
       }
     }
@@ -265,12 +306,13 @@ std::vector<rb::WeightedHit> TrackCleanUpAlg::CleanUpTrack(const rb::Track& trac
   if (mipRangeLow) fMipRangeLow = static_cast<float>(*mipRangeLow);
   if (mipValue) fMipValue = static_cast<float>(*mipValue);
   fExtraEOnTrack = 0;
-  fExtraEOnTrackPlanes.clear();
   fCleanUpWeightedHits.clear();
   const double mip = fMipValue;
 
   int region[2];
   ComputeVertexRegion(track, region, cutOff);
+  fExtraPlane.assign(fPlaneBegin.size(), 0.f);
+  fHasExtra.assign(fPlaneBegin.size(), 0);
 
   std::vector<rb::WeightedHit> trackHits;
   trackHits.reserve(track.NCell());
@@ -321,7 +363,7 @@ std::vector<rb::WeightedHit> TrackCleanUpAlg::CleanUpTrack(const rb::Track& trac
           fCleanUpWeightedHits.emplace_back(sorted[k], 0);
           const double ek = CellEnergy(p, sorted[k]->Cell());
           fExtraEOnTrack += static_cast<float>(ek);
-          fExtraEOnTrackPlanes[p] += static_cast<float>(ek);
+          AddExtra(p, static_cast<float>(ek));
         }
         if (c == 2) {
           const double muonPart = eh + eDep - trialE;
@@ -329,7 +371,7 @@ std::vector<rb::WeightedHit> TrackCleanUpAlg::CleanUpTrack(const rb::Track& trac
           ResetHitWeight(trackHits, sorted[j], weight);
           fCleanUpWeightedHits.emplace_back(sorted[j], weight);
           fExtraEOnTrack += static_cast<float>(eh - muonPart);
-          fExtraEOnTrackPlanes[p] += static_cast<float>(eh - muonPart);
+          AddExtra(p, static_cast<float>(eh - muonPart));
         }
         break;
       }
@@ -370,7 +412,7 @@ std::vector<rb::WeightedHit> TrackCleanUpAlg::CleanUpTrack(const rb::Track& trac
           near = near || (dc >= -4 && dc <= 4);
         }
         if (!near) continue;
-        const rb::RecoHit rh = track.RecoHit(cand);
+        const rb::RecoHit rh = TrackRecoHit(track, cand);
         if (!rh.IsCalibrated()) continue;
         const double e = rh.GeV();
         trialE += static_cast<float>(e);
@@ -379,14 +421,14 @@ std::vector<rb::WeightedHit> TrackCleanUpAlg::CleanUpTrack(const rb::Track& trac
           trackHits.emplace_back(cand, 1);
           fCleanUpWeightedHits.emplace_back(cand, 1);
           fExtraEOnTrack -= static_cast<float>(e);
-          fExtraEOnTrackPlanes[p] -= static_cast<float>(e);
+          AddExtra(p, -static_cast<float>(e));
           if (c == 1) break;
         }
         else if (c == 2) {
           const float tempEnergy = static_cast<float>(e + eDep - trialE);
           trackHits.emplace_back(cand, e > 0 ? tempEnergy / e : 0.0);
           fExtraEOnTrack -= tempEnergy;
-          fExtraEOnTrackPlanes[p] -= tempEnergy;
+          AddExtra(p, -tempEnergy);
           break;
         }
       }
@@ -406,7 +448,10 @@ std::map<int, float> TrackCleanUpAlg::ExtraEOnTrackPlanes(const rb::Track& t, co
                                                           double* l, double* m, double* c)
 {
   CleanUpTrack(t, s, h, l, m, c);
-  return fExtraEOnTrackPlanes;
+  std::map<int, float> planes;
+  for (std::size_t p = 0; p < fHasExtra.size(); ++p)
+    if (fHasExtra[p]) planes.emplace_hint(planes.end(), static_cast<int>(p), fExtraPlane[p]);
+  return planes;
 }
 
 std::vector<rb::WeightedHit> TrackCleanUpAlg::CleanUpWeightedHits(const rb::Track& t, const rb::Cluster& s,

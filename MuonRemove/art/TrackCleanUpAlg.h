@@ -61,7 +61,6 @@ private:
   double PlaneValue(const std::vector<double>& table, const std::vector<char>& has, int plane) const;
 
   float fExtraEOnTrack = 0;
-  std::map<int, float> fExtraEOnTrackPlanes;
   float fMipRangeLow = 0;
   float fMipRangeHigh = 0;
   float fMipValue = 0;
@@ -97,6 +96,21 @@ private:
   std::vector<art::Ptr<rb::CellHit>> fScratch, fCandidates, fSliceHits;
   std::vector<unsigned int> fSliceBegin;
   std::vector<TVector3> fCenters;
+  std::vector<float> fDist;
+  /// The track's (x, y) at each plane's last interpolated z: a plane's hits, its length and its
+  /// sort by distance ask for the same z (its cells share it), found once.
+  std::vector<double> fPlaneZ, fPlaneX, fPlaneY;
+  std::vector<char> fHasXY;
+  /// The extra energy per plane and whether the plane has an entry, made into the map only when
+  /// asked for.
+  std::vector<float> fExtraPlane;
+  std::vector<char> fHasExtra;
+  /// InterpolateXY at z in plane p, kept per plane.
+  void TrackXY(const rb::Track& track, int plane, double z, double& x, double& y);
+  /// track.RecoHit(hit), with the track's position at the hit's cell taken from TrackXY.
+  rb::RecoHit TrackRecoHit(const rb::Track& track, const art::Ptr<rb::CellHit>& hit);
+  /// Adds e to plane p's extra energy.
+  void AddExtra(int plane, float e);
   struct HitKey {
     unsigned short plane, cell;
     unsigned int index;  ///< in the track's AllCells
