@@ -163,6 +163,7 @@ void Cand::TakeBack(Direction dir, bool chunk, const Mark& m)
   fAllCMax = m.cmax;
   fAllCMin = m.cmin;
   fAllHitsDirty = m.hitsDirty;
+  fExact = m.exact;
 }
 
 void Cand::PopFirstSeg()
@@ -194,6 +195,7 @@ void Cand::popSegHelper(const Segment& removed, Direction end)
   fAllHitsDirty = true;
   if (fSegs.size() == 1) {
     resetRanges();
+    fExact = true;
     return;
   }
   bool binding = false;
@@ -217,6 +219,7 @@ void Cand::popSegHelper(const Segment& removed, Direction end)
     const bool ok = TryAddSeg(s, kDownstream, true);
     ONYX_ASSERT(ok);
   }
+  fExact = true;
 }
 
 int Cand::NHitPlanes() const
@@ -320,8 +323,10 @@ art::PtrVector<rb::CellHit> Cand::AllHits() const
   for (std::size_t k = 0; k < fChunks.size(); ++k) {
     const Chunk& chunk = fChunks[k];
     const bool cut = chunk.IsShowerChunk() || (k == 0 && firstIncomplete) || (chunk.Plane() == lastPlane && lastIncomplete);
-    const art::PtrVector<rb::CellHit> hits = cut ? chunk.HitsOnLine(MAvg(), CAvg()) : chunk.AllHits();
-    for (const auto& h : hits) fAllHits.push_back(h);
+    if (cut)
+      for (const auto& h : chunk.HitsOnLine(MAvg(), CAvg())) fAllHits.push_back(h);
+    else
+      for (const auto& h : chunk.AllHits()) fAllHits.push_back(h);
   }
   return fAllHits;
 }
@@ -343,7 +348,10 @@ void Cand::TrimFront()
   while (!fChunks.front().HasHits()) {
     const int plane = fChunks.front().Plane();
     PopFirstChunk();
-    while (!fSegs.empty() && fSegs.front().plane == plane) fSegs.pop_front();
+    while (!fSegs.empty() && fSegs.front().plane == plane) {
+      fSegs.pop_front();
+      fExact = false;
+    }
   }
 }
 
@@ -354,7 +362,10 @@ void Cand::TrimBack()
   while (!fChunks.back().HasHits()) {
     const int plane = fChunks.back().Plane();
     PopLastChunk();
-    while (!fSegs.empty() && fSegs.back().plane == plane) fSegs.pop_back();
+    while (!fSegs.empty() && fSegs.back().plane == plane) {
+      fSegs.pop_back();
+      fExact = false;
+    }
   }
 }
 
@@ -368,6 +379,105 @@ void Cand::ShortenOne(Direction dir)
     if (LastSeg().left) PopLastChunk();
     PopLastSeg();
   }
+}
+
+namespace {
+bool SameGate(const Segment& a, const Segment& b)
+{
+  return a == b && a.zL == b.zL && a.yL0 == b.yL0 && a.yL1 == b.yL1 && a.zR == b.zR && a.yR0 == b.yR0 &&
+         a.yR1 == b.yR1;
+}
+}  // namespace
+
+bool CutBack::Fits(const Cand& cand, Direction far) const
+{
+  const std::deque<Segment>& segs = cand.Segs();
+  const std::size_t n = segs.size();
+  if (far != fFar || n == 0 || n > fSegs.size()) return false;
+  // A cut of the candidate the table was made for keeps its gates at the kept end.
+  const std::size_t first = far == kUpstream ? fSegs.size() - n : 0;
+  return SameGate(segs.front(), fSegs[first]) && SameGate(segs.back(), fSegs[first + n - 1]);
+}
+
+void CutBack::Make(const Cand& cand, Direction far)
+{
+  const std::deque<Segment>& segs = cand.Segs();
+  const std::size_t n = segs.size();
+  fFar = far;
+  fSegs.assign(segs.begin(), segs.end());
+  // Gates taken from the kept end: ranges over the first k of them, k = 1 .. n; the pairs and
+  // their order within each pair as the ranges' recomputation from all gates takes them.
+  fRanges.assign(n + 1, Ranges{kBig, -kBig, kBig, -kBig});
+  for (std::size_t k = 2; k <= n; ++k) {
+    Ranges r = fRanges[k - 1];
+    const std::size_t added = far == kUpstream ? n - k : k - 1;  // deque index of the k-th gate
+    for (std::size_t i = 0; i + 1 < k; ++i) {
+      const std::size_t other = far == kUpstream ? n - 1 - i : i;
+      double mmax, mmin, cmax, cmin;
+      if (far == kUpstream)
+        SegmentLines(segs[added], segs[other], mmax, mmin, cmax, cmin);
+      else
+        SegmentLines(segs[other], segs[added], mmax, mmin, cmax, cmin);
+      r.mmax = std::min(mmax, r.mmax);
+      r.mmin = std::max(mmin, r.mmin);
+      r.cmax = std::min(cmax, r.cmax);
+      r.cmin = std::max(cmin, r.cmin);
+    }
+    fRanges[k] = r;
+  }
+}
+
+bool Cand::bindsAtEnd(Direction end) const
+{
+  const Segment& removed = end == kUpstream ? fSegs.front() : fSegs.back();
+  const std::size_t skip = end == kUpstream ? 0 : fSegs.size() - 1;
+  for (std::size_t k = 0; k < fSegs.size(); ++k) {
+    if (k == skip) continue;
+    const Segment& s = fSegs[k];
+    double mmax, mmin, cmax, cmin;
+    if (end == kUpstream)
+      MinMaxLines(removed, s, mmax, mmin, cmax, cmin);
+    else
+      MinMaxLines(s, removed, mmax, mmin, cmax, cmin);
+    if (fAllMMax > mmax - kBindingTolerance || mmin + kBindingTolerance > fAllMMin ||
+        fAllCMax > cmax - kBindingTolerance || cmin + kBindingTolerance > fAllCMin)
+      return true;
+  }
+  return false;
+}
+
+void Cand::ShortenOne(Direction dir, CutBack& table)
+{
+  // A cut leaving one gate resets the ranges; a candidate after a trim keeps them when the
+  // removed gate binds nothing: both as ShortenOne.
+  if (!fExact || fSegs.size() <= 2) {
+    ShortenOne(dir);
+    return;
+  }
+  // Shortening at the end opposite dir. An exact candidate's ranges after popSegHelper are the
+  // bounds over the gates left: unchanged when the removed gate binds nothing, recomputed from
+  // every pair otherwise, which the table does once for all later cuts.
+  const Direction far = OtherDir(dir);
+  bool fromTable = table.Fits(*this, far);
+  if (!fromTable && bindsAtEnd(far)) {
+    table.Make(*this, far);
+    fromTable = true;
+  }
+  if (dir == kDownstream) {
+    if (!FirstSeg().left) PopFirstChunk();
+    fSegs.pop_front();
+  }
+  else {
+    if (LastSeg().left) PopLastChunk();
+    fSegs.pop_back();
+  }
+  fAllHitsDirty = true;
+  if (!fromTable) return;
+  const CutBack::Ranges& r = table.After(fSegs.size());
+  fAllMMax = r.mmax;
+  fAllMMin = r.mmin;
+  fAllCMax = r.cmax;
+  fAllCMin = r.cmin;
 }
 
 Cand Cand::MaybeFlip(bool& ok) const

@@ -49,6 +49,29 @@ private:
   std::vector<Entry> fEntries;
 };
 
+class Cand;
+
+/// The ranges of a candidate cut back gate by gate at one end (Cand::ShortenOne), for every
+/// length at once: each cut of an exact candidate (whose ranges are the bounds over every pair of
+/// its gates) then costs no pairs, where the removal of a binding gate would recompute all of them.
+class CutBack {
+public:
+  struct Ranges {
+    double mmax, mmin, cmax, cmin;
+  };
+  /// Whether the table was made for a candidate that `cand` is a cut of at the end `far`.
+  bool Fits(const Cand& cand, Direction far) const;
+  /// Makes the table for `cand` cut at the end `far`.
+  void Make(const Cand& cand, Direction far);
+  /// The ranges of the gates left when `nsegs` are left.
+  const Ranges& After(std::size_t nsegs) const { return fRanges[nsegs]; }
+
+private:
+  Direction fFar = kUpstream;
+  std::vector<Segment> fSegs;   // the gates it was made for
+  std::vector<Ranges> fRanges;  // by the number of gates left, 0 .. fSegs.size()
+};
+
 class Cand {
 public:
   Cand(geo::View_t view, bool up) : fView(view), fUp(up) {}
@@ -68,9 +91,9 @@ public:
   /// What TakeBack restores: the ranges and whether the hit list is current.
   struct Mark {
     double mmax, mmin, cmax, cmin;
-    bool hitsDirty;
+    bool hitsDirty, exact;
   };
-  Mark GetMark() const { return {fAllMMax, fAllMMin, fAllCMax, fAllCMin, fAllHitsDirty}; }
+  Mark GetMark() const { return {fAllMMax, fAllMMin, fAllCMax, fAllCMin, fAllHitsDirty, fExact}; }
   /// Takes back the gate TryAddSeg added at `dir` (and, with `chunk`, the chunk added there after
   /// it) to the state of `m`, taken just before; the hits must not have been asked for between.
   /// The candidate is then as before the trial, without copying it.
@@ -123,6 +146,12 @@ public:
   void TrimFront();
   void TrimBack();
   void ShortenOne(Direction dir);
+  /// The same, the ranges of an exact candidate taken from `table` (made for it when it does not
+  /// fit): the same candidate as ShortenOne(dir) gives.
+  void ShortenOne(Direction dir, CutBack& table);
+  /// The ranges are the bounds over every pair of held gates (false after a trim, which drops
+  /// gates without widening them).
+  bool Exact() const { return fExact; }
   /// The same chunks in the other sense; `ok` false when a gate could not be added.
   Cand MaybeFlip(bool& ok) const;
 
@@ -139,6 +168,8 @@ public:
 
 private:
   void popSegHelper(const Segment& removed, Direction end);
+  /// popSegHelper's test whether removing the end gate at `end` binds a range.
+  bool bindsAtEnd(Direction end) const;
   void resetRanges();
   double closestToEndCell(bool left) const;
 
@@ -148,6 +179,7 @@ private:
   double fAllCMax = 1e10, fAllCMin = -1e10;
   int fNChunks = 0;
   int fNDeadChunks = 0;
+  bool fExact = true;
   std::deque<Segment> fSegs;
   std::deque<Chunk> fChunks;
   mutable bool fAllHitsDirty = true;

@@ -9,11 +9,12 @@
 #include "canvas/Persistency/Common/Ptr.h"
 #include "canvas/Persistency/Common/PtrVector.h"
 
+#include <memory>
 #include <utility>
 
 namespace geo {
 class CellGeo;
-class PlaneGeo;
+class GeometryBase;
 }  // namespace geo
 
 namespace dt {
@@ -40,9 +41,9 @@ public:
   /// The same cells crossed in sense `up`.
   void SetUp(bool up);
 
-  bool HasHits() const { return !fHits.empty(); }
-  bool AllDead() const { return fHits.empty(); }
-  art::PtrVector<rb::CellHit> AllHits() const { return fHits; }
+  bool HasHits() const { return fHits != nullptr; }
+  bool AllDead() const { return fHits == nullptr; }
+  const art::PtrVector<rb::CellHit>& AllHits() const;
   /// The hits whose cell rectangle the line v = grad z + icept crosses (edges included).
   art::PtrVector<rb::CellHit> HitsOnLine(double grad, double icept) const;
 
@@ -64,11 +65,15 @@ public:
   /// The cell centre's coordinate of `view`, its half width, its z and its half depth.
   static void CellMeasurements(geo::View_t view, const geo::CellGeo* cell, double& v, double& dv, double& z,
                                double& dz);
-  /// Edges of `cell` in its plane's view: gap below (upper edge of cell − 1, −1000 without one),
-  /// lower edge, upper edge, gap above (lower edge of cell + 1, +1000 without one), upstream and
-  /// downstream face.
-  static void CellPoints(const geo::PlaneGeo* plane, int cell, double& gapBelow, double& lo, double& hi,
-                         double& gapAbove, double& z0, double& z1);
+  /// Edges of cell `cell` of plane `plane` in the plane's view: gap below (upper edge of cell − 1,
+  /// −1000 without one), lower edge, upper edge, gap above (lower edge of cell + 1, +1000 without
+  /// one), upstream and downstream face. From a table of the geometry's cells (CellMeasurements
+  /// of each, filled plane by plane on first use).
+  static void CellPoints(const geo::GeometryBase& geom, int plane, int cell, double& gapBelow, double& lo,
+                         double& hi, double& gapAbove, double& z0, double& z1);
+  /// Forgets the cell table when `geom` is not the geometry it was filled from (another object,
+  /// plane count or GDML file); every view of a slice asks once.
+  static void SyncCellTable(const geo::GeometryBase& geom);
 
 private:
   void computeSegs() const;
@@ -80,7 +85,8 @@ private:
   bool fShowerChunk = false;
   mutable bool fSegsDirty = true;
   mutable std::pair<Segment, Segment> fSegs;
-  art::PtrVector<rb::CellHit> fHits;
+  // Shared by the copies of a chunk (candidates copy their chunks often); null without hits.
+  std::shared_ptr<const art::PtrVector<rb::CellHit>> fHits;
 };
 
 }  // namespace dt

@@ -134,14 +134,17 @@ Cand DiscreteTracker::BestSeed(const View& view, bool& ok) const
         // A refused gate leaves the candidate unchanged: copy it only once the gate is taken.
         const Cand::Mark before = cand.GetMark();
         if (!cand.TryAddSeg(gates[k].first, kDownstream, true, memo(2 * k))) continue;
-        Cand w = k == last ? std::move(cand) : cand;
+        // Made in place in the next list (a candidate's move allocates: its deques') and taken
+        // out again when its exit gate is refused.
+        next.push_back(k == last ? std::move(cand) : cand);
         if (k != last) cand.TakeBack(kDownstream, false, before);
         taken = true;
+        Cand& w = next.back();
         w.AddChunk(chunk, kDownstream);
-        if (w.TryAddSeg(gates[k].second, kDownstream, true, memo(2 * k + 1)))
-          next.push_back(std::move(w));
-        else
+        if (!w.TryAddSeg(gates[k].second, kDownstream, true, memo(2 * k + 1))) {
           consider(w);
+          next.pop_back();
+        }
       }
       if (!taken) consider(cand);
     }
@@ -150,16 +153,14 @@ Cand DiscreteTracker::BestSeed(const View& view, bool& ok) const
     for (std::size_t k = 0; k < chunks.size(); ++k) {
       const Chunk& chunk = chunks[k];
       const auto& segs = gates[k];
-      Cand whole(view.GeoView(), chunk.Up());
+      Cand& whole = live.emplace_back(view.GeoView(), chunk.Up());
       whole.AddChunk(chunk, kDownstream);
       bool startok = whole.TryAddSeg(segs.first, kDownstream, true) && whole.TryAddSeg(segs.second, kDownstream, true);
       ONYX_ASSERT(startok);
-      Cand half(view.GeoView(), chunk.Up());
+      Cand& half = live.emplace_back(view.GeoView(), chunk.Up());
       half.AddChunk(chunk, kDownstream);
       startok = half.TryAddSeg(segs.second, kDownstream, true);
       ONYX_ASSERT(startok);
-      live.push_back(std::move(whole));
-      live.push_back(std::move(half));
     }
   }
   for (const Cand& cand : live) consider(cand);
@@ -182,10 +183,13 @@ bool DiscreteTracker::TryExtendChainOne(Cand& cand, const Cand& endCand, const V
   // without shortening gate by gate (each shortening may recompute every range).
   if (cand.NSegs() > 1 && !EndChunkOpen(cand, dir) && !NextChunkPlane(view, chunkMap, cand, dir, exactHits))
     return false;
+  // A failed extension leaves cand as it was, so the cuts are of one candidate: their ranges
+  // come from one table.
+  CutBack cuts;
   for (;;) {
     if (cand.NSegs() <= 1) return false;
     if (TryExtendCand(cand, endCand, view, chunkMap, dir, exactHits)) return true;
-    cand.ShortenOne(dir);
+    cand.ShortenOne(dir, cuts);
     if (cand.IsAllShower() || cand.NChunks() == 0 || cand.AllHits().empty()) return false;
   }
 }
@@ -193,8 +197,13 @@ bool DiscreteTracker::TryExtendChainOne(Cand& cand, const Cand& endCand, const V
 bool DiscreteTracker::TryExtendCand(Cand& cand, const Cand& endCand, const View& view,
                                     const View::ChunkMap& chunkMap, Direction dir, bool exactHits) const
 {
-  // A refused extension leaves the candidate unchanged; only a shower mark needs a copy to undo.
-  std::optional<Cand> backup;
+  // The four attempts try two candidates, cand and cand with its end chunk made a shower chunk,
+  // and their flipped forms. A refused extension leaves a candidate unchanged, so each of the
+  // four is made once: the shower form beside cand (cand stays as it is unless it extends) and
+  // each flip at its first attempt.
+  std::optional<Cand> shower;
+  std::optional<Cand> flips[2];
+  bool flipped[2] = {false, false}, flipOk[2] = {false, false};
   for (int attempt = 0; attempt < 4; ++attempt) {
     const bool shwNext = attempt >= 2;
     const bool shwLast = attempt % 2 == 1;
@@ -202,25 +211,32 @@ bool DiscreteTracker::TryExtendCand(Cand& cand, const Cand& endCand, const View&
     if (shwLast) {
       const Chunk& end = cand.ExtremalChunk(dir);
       if (end.IsShowerChunk() || !end.IsWorthShowering() || cand.NSegs() <= 2) continue;
-      if (!backup) backup = cand;
-      cand.MarkExtremalChunkShower(dir);
+      if (!shower) {
+        shower = cand;
+        shower->MarkExtremalChunkShower(dir);
+      }
     }
+    Cand& tried = shwLast ? *shower : cand;
     bool extended = false;
-    while (TryExtendCandOne(cand, view, chunkMap, dir, endCand, shwNext, exactHits)) extended = true;
-    if (extended) return true;
+    while (TryExtendCandOne(tried, view, chunkMap, dir, endCand, shwNext, exactHits)) extended = true;
+    if (extended) {
+      if (shwLast) cand = std::move(tried);
+      return true;
+    }
 
-    bool ok = false;
-    Cand flipped = cand.MaybeFlip(ok);
-    if (ok) {
-      while (TryExtendCandOne(flipped, view, chunkMap, dir, endCand, shwNext, exactHits)) extended = true;
+    const int f = shwLast ? 1 : 0;
+    if (!flipped[f]) {
+      flips[f] = tried.MaybeFlip(flipOk[f]);
+      flipped[f] = true;
+    }
+    if (flipOk[f]) {
+      while (TryExtendCandOne(*flips[f], view, chunkMap, dir, endCand, shwNext, exactHits)) extended = true;
       if (extended) {
-        cand = std::move(flipped);
+        cand = std::move(*flips[f]);
         return true;
       }
     }
-    if (shwLast) cand = *backup;
   }
-  if (backup) cand = std::move(*backup);
   return false;
 }
 

@@ -32,6 +32,7 @@ View::View(art::PtrVector<rb::CellHit> chits, bool considerBadChans)
 
   art::ServiceHandle<geo::Geometry> geom;
   art::ServiceHandle<chaninfo::BadChanList> badChans;
+  Chunk::SyncCellTable(*geom);
   fChans.resize(geom->NPlanes());
 
   const rb::Cluster clust(chits, 0);
