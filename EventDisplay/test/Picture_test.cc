@@ -75,7 +75,7 @@ TEST(Picture, FarDetectorEventAsSvg)
       pad->SetPad(0, i == 2 ? 0.46 : 0, 1, i == 2 ? 0.92 : 0.46);
       pad->SetMargin(0.06, 0.02, 0.12, 0.04);
       pad->cd();
-      (i == 2 ? xzFrame : yzFrame).Draw("AB");
+      (i == 2 ? xzFrame : yzFrame).Draw();  // with its axes: the picture is for people to look at
       (i == 2 ? xz : yz).Draw();
     }
     const std::string scene = canvas.SceneJSON();

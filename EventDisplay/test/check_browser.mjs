@@ -213,6 +213,16 @@ async function checkLegible(name) {
       if (box[0] < x - slack || box[1] < y - slack || box[2] > x + w + slack || box[3] > y + h + slack ||
           box[0] < -1 || box[1] < -1 || box[2] > cw + 1 || box[3] > ch + 1)
         out.push(`"${t.textContent}" of ${g.id} at ${box.map(v => v.toFixed(0))} outside ${[x, y, x + w, y + h].map(v => v.toFixed(0))}`);
+      // A text in a clipped group shows only inside the clip (a label beside the frame clipped
+      // to the frame is not seen at all).
+      const clipped = t.closest('g[clip-path]');
+      const clip = clipped && svg.querySelector(clipped.getAttribute('clip-path').replace(/^url\((.*)\)$/, '$1') + ' path');
+      if (clip) {
+        const c = clip.getBBox();
+        if (box[0] < c.x - slack || box[1] < c.y - slack || box[2] > c.x + c.width + slack || box[3] > c.y + c.height + slack)
+          out.push(`"${t.textContent}" of ${g.id} at ${box.map(v => v.toFixed(0))} cut by its clip ` +
+                   `${[c.x, c.y, c.x + c.width, c.y + c.height].map(v => v.toFixed(0))}`);
+      }
       if (/^-?[0-9.e+]+$/.test(t.textContent.trim())) {
         if (!byPad.has(g)) byPad.set(g, []);
         byPad.get(g).push([t.textContent, box]);

@@ -806,19 +806,24 @@ void PadPainter::Paint(const TPad& pad, std::ostream& out, double px, double py,
   out << name << "\" data-box=\"" << Pix(px) << " " << Pix(py) << " " << Pix(pw) << " " << Pix(ph) << "\">\n";
   out << "<path d=\"M" << Pix(px) << " " << Pix(py) << "h" << Pix(pw) << "v" << Pix(ph) << "h" << Pix(-pw)
       << "z\" fill=\"" << TColor::HexString(pad.GetFillColor()) << "\"/>\n";
-  // Primitives are clipped to the frame; axes and sub-pads are not.
-  bool clipOpen = false;
-  auto openClip = [&] {
-    if (clipOpen) return;
+  // Primitives are clipped to the frame, texts (as ROOT's) only to the pad, so that labels set
+  // beside the frame show in its margins; axes and sub-pads are not clipped.
+  enum Clip { kNone, kFrame, kPad };
+  Clip clipOpen = kNone;
+  auto openClip = [&](Clip region = kFrame) {
+    if (clipOpen == region) return;
+    if (clipOpen != kNone) out << "</g>\n";
     const int id = ++clipId;
-    out << "<clipPath id=\"clip" << id << "\"><path d=\"M" << Pix(m.FrameLeft()) << " " << Pix(m.FrameTop()) << "H"
-        << Pix(m.FrameRight()) << "V" << Pix(m.FrameBottom()) << "H" << Pix(m.FrameLeft()) << "z\"/></clipPath>\n"
+    const double l = region == kFrame ? m.FrameLeft() : px, t = region == kFrame ? m.FrameTop() : py;
+    const double r = region == kFrame ? m.FrameRight() : px + pw, b = region == kFrame ? m.FrameBottom() : py + ph;
+    out << "<clipPath id=\"clip" << id << "\"><path d=\"M" << Pix(l) << " " << Pix(t) << "H" << Pix(r) << "V" << Pix(b)
+        << "H" << Pix(l) << "z\"/></clipPath>\n"
         << "<g clip-path=\"url(#clip" << id << ")\">\n";
-    clipOpen = true;
+    clipOpen = region;
   };
   auto closeClip = [&] {
-    if (clipOpen) out << "</g>\n";
-    clipOpen = false;
+    if (clipOpen != kNone) out << "</g>\n";
+    clipOpen = kNone;
   };
   SvgContext ctx;
   Prim prim;
@@ -834,15 +839,20 @@ void PadPainter::Paint(const TPad& pad, std::ostream& out, double px, double py,
     }
     if (obj == m.frame) {
       closeClip();
-      PaintAxes(out, m, dynamic_cast<const TH1*>(obj), obj->GetTitle(), opt.Contains("x+"));
-      if (opt.Contains("ab")) continue;  // axes only
+      // A histogram's "A" (as in "AB") leaves the axes and the frame's box out, "AXIS" draws only
+      // them (ROOT's options; a graph's "A" asks for the axes).
+      const bool histo = dynamic_cast<const TH1*>(obj) != nullptr;
+      const bool axisOnly = histo && opt.BeginsWith("axis");
+      if (!histo || axisOnly || !opt.BeginsWith("a"))
+        PaintAxes(out, m, dynamic_cast<const TH1*>(obj), obj->GetTitle(), opt.Contains("x+"));
+      if (axisOnly) continue;
       openClip();
       PaintFramed(out, m, obj, opt);
       continue;
     }
     if (Describe(obj, next.GetOption(), m, prim)) {
       if (!prim.finite) continue;
-      openClip();
+      openClip(prim.hasText ? kPad : kFrame);
       AppendSVG(ctx, prim, m, out);
     } else if (m.frame) {
       openClip();

@@ -186,7 +186,7 @@ TEST_F(PadTest, FrameHistogramSetsTheUserRange) {
   const std::string scene = fCanvas.SceneJSON();
   EXPECT_NE(scene.find("\"pixels\":[[280,330],[440,225]]"), std::string::npos) << scene;
   EXPECT_NE(scene.find("\"framepixels\":[120,120,760,540]"), std::string::npos) << scene;
-  // "AB" draws the axes but no bins; the box is clipped to the frame.
+  // "AB" draws no axes (ROOT's "A") and the frame has no entries; the box is clipped to the frame.
   const std::string svg = Svg(fCanvas);
   EXPECT_NE(svg.find("clip-path=\"url(#clip1)\""), std::string::npos);
 
