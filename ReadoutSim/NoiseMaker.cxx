@@ -47,6 +47,19 @@ double NoiseMaker::GetVoltageNoise(CLHEP::RandGaussQ& gauss)
   return fVoltageNoiseScale * v;
 }
 
+void NoiseMaker::GetNoise(CLHEP::RandGaussQ& gauss, double* out, int n)
+{
+  if (fNeedInit) Init(gauss);
+  double c = fLastCDraw, v = fLastVDraw;
+  for (int k = 0; k < n; ++k) {
+    c = fCNew * gauss.fire() + fCLast * c;
+    v = fVNew * gauss.fire() + fVLast * v;
+    out[k] = fCurrentNoiseScale * c + fVoltageNoiseScale * v;
+  }
+  fLastCDraw = c;
+  fLastVDraw = v;
+}
+
 void NoiseMaker::ApplyDCS(const std::vector<double>& raw, std::vector<double>& out) const
 {
   out.clear();
@@ -119,15 +132,21 @@ void DigitiseTrace(double* trace, const CommonParameters& p, int offset, double 
     v = std::trunc(v);
     return v < 0 ? 0 : (v > 4095 ? 4095 : v);
   };
-  // The digitisation ticks k = offset, offset + D, ... (k mod D = offset) without a division per tick.
+  // The digitisation ticks k = offset, offset + D, ... (k mod D = offset) without a division per
+  // tick, their noise values drawn in one run.
   int next = offset >= 0 && offset < D ? offset : N;
+  const int nTicks = next < N ? (N - 1 - next) / D + 1 : 0;
+  thread_local std::vector<double> values;
+  values.resize(static_cast<std::size_t>(nTicks));
+  noise.GetNoise(gauss, values.data(), nTicks);
+  const double* value = values.data();
   if (ticksOnly) {
-    for (int k = next; k < N; k += D) trace[k] = finish(trace[k] + baseline + noise.GetNoise(gauss) * toADC);
+    for (int k = next; k < N; k += D) trace[k] = finish(trace[k] + baseline + *value++ * toADC);
     return;
   }
   for (int k = 0; k < N; ++k) {
     if (k == next) {
-      trace[k] = finish(trace[k] + baseline + noise.GetNoise(gauss) * toADC);
+      trace[k] = finish(trace[k] + baseline + *value++ * toADC);
       next += D;
     }
     else

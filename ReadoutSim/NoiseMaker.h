@@ -32,6 +32,8 @@ public:
   double GetVoltageNoise(CLHEP::RandGaussQ& gauss);
   /// Current then voltage component: two Gaussian draws.
   double GetNoise(CLHEP::RandGaussQ& gauss) { return GetCurrentNoise(gauss) + GetVoltageNoise(gauss); }
+  /// n values of GetNoise into out (the same draws and values, without a call per component).
+  void GetNoise(CLHEP::RandGaussQ& gauss, double* out, int n);
   /// 4 x spread of dual-correlated-sampled noise, ADC counts; valid once initialised.
   double GetNominalThreshold() const { return fNominalThreshold; }
   bool NeedsInit() const { return fNeedInit; }

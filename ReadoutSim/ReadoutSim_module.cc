@@ -394,16 +394,30 @@ bool ReadoutSim::CreateRawDigits(const std::vector<sim::PhotonSignal>& signals,
   const double mu = fParams->fClocktick * (fScaleEmptyCellNoiseRate * fEmptyCellNoisePDFIntegral) * D;
   const double gap = mu > 0 ? 1 / mu : 0;
   const auto version = static_cast<uint8_t>(fNanosliceVersion);
+  // A channel's first gap ends it when it reaches K = ceil((N - offset) / D) digitisations, that
+  // is for flat numbers u below exp(-K / gap): nearly every quiet channel. Below that bound, less
+  // a margin far above the rounding of -log(u) gap, the logarithm is not taken; the same number
+  // is drawn either way.
+  std::vector<double> endsBelow(static_cast<std::size_t>(D), 0.0);
+  if (gap > 0)
+    for (int o = 0; o < D; ++o) endsBelow[o] = std::exp(-std::ceil(static_cast<double>(N - o) / D) / gap) * (1 - 1e-9);
   for (unsigned p = 0; p < nPlanes; ++p)
     for (unsigned c = 0; c < fCellsPerPlane[p]; ++c) {
       if (lit[p][c]) continue;
       fFPGAAlgo->SetPlaneAndCell(p, c);
       const double T = fFPGAAlgo->ThresholdADC();
       int t = offsetOf(p, c);
-      while (t < N) {
+      for (bool first = true; t < N; first = false) {
         // Each gap truncated to whole digitisations, as always; one as long as the window (t >= 0,
         // D >= 1) ends the channel before it is converted, so low rates cannot overflow the tick.
-        const double g = expo.fire(gap);
+        double g;
+        if (first) {
+          const double u = fEngine->flat();  // expo.fire(gap)'s number
+          if (t >= 0 && t < D && u < endsBelow[t]) break;
+          g = -std::log(u) * gap;
+        }
+        else
+          g = expo.fire(gap);
         if (!(g < N)) break;
         const long long next = t + static_cast<long long>(g) * D;
         if (next >= N) break;

@@ -79,6 +79,23 @@ TEST(NoiseMaker, InitialisesOnceOnTheFirstValue)
   EXPECT_EQ(noise.GetNominalThreshold(), threshold);
 }
 
+// A run of n values continues the single values' sequence and state and gives them bit for bit,
+// initialisation included, whatever runs precede it.
+TEST(NoiseMaker, RunOfValuesAsSingleValues)
+{
+  rsim::NoiseMaker single(Table()), run(Table());
+  CLHEP::HepJamesRandom es(17), er(17);
+  CLHEP::RandGaussQ gs(es, 0, 1), gr(er, 0, 1);
+  for (int n : {1, 0, 1100, 7, 275}) {
+    SCOPED_TRACE(n);
+    std::vector<double> values(static_cast<std::size_t>(n) + 1, -1);
+    run.GetNoise(gr, values.data(), n);
+    for (int k = 0; k < n; ++k) ASSERT_EQ(values[k], single.GetNoise(gs)) << k;
+    EXPECT_EQ(values[n], -1);
+  }
+  EXPECT_EQ(gr.fire(), gs.fire());  // as many draws
+}
+
 TEST(NoiseMaker, ZeroParametersSilenceTheirComponent)
 {
   struct Case {
