@@ -47,7 +47,10 @@ void ToEdge(const Box& box, const TVector3& end, TVector3 dir, double& dist, int
   const TVector3 edge(out[0], out[1], out[2]);
   dist = (edge - end).Mag();
   if (!cells) return;
-  std::vector<geo::OfflineChan> xs, ys;
+  // Kept between calls: a line across the detector crosses some thousand cells.
+  thread_local std::vector<geo::OfflineChan> xs, ys;
+  xs.clear();
+  ys.clear();
   art::ServiceHandle<geo::Geometry>()->CountCellsOnLineFast(end, edge, xs, ys);
   *cells = static_cast<int>(xs.size() + ys.size());
 }
