@@ -19,6 +19,7 @@
 
 #include "TFile.h"
 #include "TTree.h"
+#include "Utilities/func/TargetCheck.h"
 
 namespace {
 
@@ -64,21 +65,6 @@ double RocArea(std::vector<double> sig, std::vector<double> bkg)
   return sum / (static_cast<double>(sig.size()) * static_cast<double>(bkg.size()));
 }
 
-/// The lowest cut c with at most (1 - rejection) of the cosmic scores above c (a slice passes
-/// with score > c); the highest cosmic score when the sample is too small for the rejection.
-double CutAt(std::vector<double> bkg, double rejection)
-{
-  if (bkg.empty()) return -INFINITY;
-  std::sort(bkg.begin(), bkg.end());
-  const std::size_t allowed = static_cast<std::size_t>(std::floor((1 - rejection) * static_cast<double>(bkg.size())));
-  return bkg[bkg.size() - 1 - std::min(allowed, bkg.size() - 1)];
-}
-
-std::size_t Above(const std::vector<double>& x, double cut)
-{
-  return static_cast<std::size_t>(std::count_if(x.begin(), x.end(), [cut](double v) { return v > cut; }));
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -114,13 +100,13 @@ int main(int argc, char** argv)
     std::printf("cosrej figures: %s (%s): %zu signal, %zu cosmic slices; ROC area %.4f\n", names[t], trees[t],
                 s.signal.size(), s.cosmic.size(), RocArea(s.signal, s.cosmic));
     for (int r = 0; r < 2; ++r) {
-      const double cut = CutAt(s.cosmic, rejections[r]);
-      const std::size_t k = Above(s.signal, cut), kc = Above(s.cosmic, cut);
+      // A tree without cosmic slices has no cut: its signal counts as failing.
+      const target::RejectionCut c = target::EfficiencyAtRejection(s.signal, s.cosmic, rejections[r]);
+      const std::size_t k = std::size_t(c.signalPass), kc = std::size_t(c.backgroundPass);
       const double n = static_cast<double>(std::max<std::size_t>(s.signal.size(), 1));
       const double eff = static_cast<double>(k) / n;
       std::printf("cosrej figures: %s: signal efficiency %.4f +- %.4f at cosmic rejection %.4f (cut %.4f; %zu of %zu cosmic slices pass)\n",
-                  names[t], eff, std::sqrt(eff * (1 - eff) / n),
-                  s.cosmic.empty() ? 0.0 : 1 - static_cast<double>(kc) / static_cast<double>(s.cosmic.size()), cut, kc,
+                  names[t], eff, std::sqrt(eff * (1 - eff) / n), s.cosmic.empty() ? 0.0 : c.rejection, c.cut, kc,
                   s.cosmic.size());
       std::printf("cosrej figure: %s_eff_at_rej%g %zu %zu\n", names[t], rejections[r], k, s.signal.size());
       pass[r] += k;
