@@ -204,8 +204,11 @@ async function checkLegible(name) {
       // The glyphs' box: the layout box less the font's leading above the capitals and the part
       // of its descent below the parentheses.
       const r = t.getBoundingClientRect(), size = parseFloat(getComputedStyle(t).fontSize);
-      const [lead, descent] = t.getAttribute('transform')?.includes('rotate') ? [0, 0] : [0.15 * size, 0.05 * size];
-      const box = [r.left - o.left, r.top - o.top + lead, r.right - o.left, r.bottom - o.top - descent];
+      // (For a title turned by -90 degrees the capitals' side is the left.)
+      const [lead, descent] = [0.15 * size, 0.05 * size];
+      const box = t.getAttribute('transform')?.includes('rotate(-90)')
+        ? [r.left - o.left + lead, r.top - o.top, r.right - o.left - descent, r.bottom - o.top]
+        : [r.left - o.left, r.top - o.top + lead, r.right - o.left, r.bottom - o.top - descent];
       // A subscript or an axis title's descenders may reach a little past the pad (the sizes and
       // margins the windows have leave no more room), never past the canvas.
       const slack = Math.max(1, 0.25 * size);

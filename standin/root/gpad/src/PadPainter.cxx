@@ -716,7 +716,7 @@ void PaintAxes(std::ostream& out, const PadPainter::Map& m, const TH1* hist, con
     const double y = centre ? 0.5 * (ft + fb) : ft;
     // The turned glyphs stand left of the baseline: a narrow margin keeps them inside the pad
     // (over the labels' left ends rather than off the canvas).
-    const double x = std::max(fl - off, m.px + 0.95 * size);
+    const double x = std::max(fl - off, m.px + 0.8 * size);
     out << "<text transform=\"translate(" << Pix(x) << "," << Pix(y) << ") rotate(-90)\" font-size=\"" << Pix(size)
         << "\" text-anchor=\"" << (centre ? "middle" : "end") << "\">" << esc << "</text>\n";
   }
