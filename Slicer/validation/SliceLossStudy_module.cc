@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <string>
 #include <vector>
@@ -43,6 +44,7 @@ class SliceLossStudy : public art::EDAnalyzer {
 public:
   explicit SliceLossStudy(const fhicl::ParameterSet& pset);
   void analyze(const art::Event& evt) override;
+  void endJob() override;
 
 private:
   std::string fSlicerLabel, fCellHitLabel;
@@ -51,6 +53,7 @@ private:
   bool fUsePEPen;
   bool fAllHits;
   std::ofstream fInteractions, fHits;
+  unsigned long fCounted = 0, fLost = 0;
   PointManager fPtMan;
 };
 
@@ -157,6 +160,8 @@ void SliceLossStudy::analyze(const art::Event& evt)
     for (const auto& [s, e] : perSlice)
       if (s >= 0) bestGeV = std::max(bestGeV, e);
     const bool lost = noiseGeV > bestGeV;
+    ++fCounted;
+    if (lost) ++fLost;
     // its main cluster (most of its deposit) and that cluster's hits per view
     int mainCluster = 0;
     for (const auto& [c, e] : perCluster)
@@ -224,6 +229,16 @@ void SliceLossStudy::analyze(const art::Event& evt)
   }
   fInteractions << std::flush;
   fHits << std::flush;
+}
+
+void SliceLossStudy::endJob()
+{
+  std::cout << "SliceLossStudy: " << fCounted << " interactions of >= " << SlicingQuality::kMinVisibleGeV
+            << " GeV in hits, " << fLost << " end in the noise slice\n"
+            << std::flush;
+  fInteractions.close();
+  fHits.close();
+  if (!fInteractions || !fHits) throw cet::exception("SliceLossStudy") << "writing the output files failed\n";
 }
 
 }  // namespace slicer
