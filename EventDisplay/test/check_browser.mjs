@@ -476,7 +476,7 @@ if (events) {
   await showWindow(2);
   await check3D('display3d-main-job');
   await checkTruthList('truth-list-main-job');
-  await quit();
+  await quit('next');
 }
 
 // ---- the projections window, event 1 ---------------------------------------------------------
@@ -668,15 +668,25 @@ await quit();
 
 // ---- Quit ----------------------------------------------------------------------------------
 // Quit ends the job with status 0; the script's status tells the checks' outcome.
-async function quit() {
-  await page.click('#quit');
+// With `button` 'next' at the file's last event: the input ends, so does the job, and the page
+// says so after its one refused request (the browser logs it) instead of asking on.
+async function quit(button = 'quit') {
+  await page.click(`#${button}`);
   let quitTimer;
   const code = await Promise.race([jobExit, new Promise(r => { quitTimer = setTimeout(() => r('timeout'), 30000); })]);
   clearTimeout(quitTimer);
+  let refused = 0;
+  if (button === 'next') {
+    await until('the page telling the job has ended', async () => (await where()).includes('has ended'));
+    await sleep(1000);
+    refused = consoleErrors.filter(e => e.includes('ERR_CONNECTION_REFUSED')).length;
+    check(refused <= 1 && await page.locator('#next').isDisabled(), `after the last event: ${refused} refused requests, Next enabled`);
+  }
   await browser.close();
-  if (code !== 0) await abort(`the job ended with ${code} after Quit`);
-  for (const e of consoleErrors.slice(0, 5)) console.error(`browser console: ${e}`);
-  check(consoleErrors.length === 0, `${consoleErrors.length} errors in the browser's console`);
+  if (code !== 0) await abort(`the job ended with ${code} after ${button}`);
+  const errors = consoleErrors.filter(e => !(refused && e.includes('ERR_CONNECTION_REFUSED')));
+  for (const e of errors.slice(0, 5)) console.error(`browser console: ${e}`);
+  check(errors.length === 0, `${errors.length} errors in the browser's console`);
   if (failures) { console.error(jobLog.slice(-2000)); process.exit(1); }
   console.log(`browser checks passed; screenshots in ${work}`);
   process.exit(0);

@@ -102,20 +102,27 @@ async function show(type) {
   bindWindow();
   await loadState();
 }
+function ended(why) {
+  document.getElementById("where").textContent = "The display job has ended" + why;
+  for (const b of document.querySelectorAll("#nav button, #nav input, #nav select")) b.disabled = true;
+}
 async function nav(fields) {
   await post("/nav", fields);
-  if (fields.action === "quit") {
-    // The job ends after this answer: nothing is left to ask.
-    document.getElementById("where").textContent = "The display job has ended";
-    for (const b of document.querySelectorAll("#nav button, #nav input, #nav select")) b.disabled = true;
-    return;
-  }
+  // The job ends after this answer: nothing is left to ask.
+  if (fields.action === "quit") return ended("");
   // The job moves to the chosen event and serves again: wait for it, at most 10 s.
   const until = Date.now() + 10000;
   const before = state ? state.event : -1;
   while (Date.now() < until) {
     await new Promise(r => setTimeout(r, 150));
-    try { await loadState(); if (state.event !== before || fields.action === "reload") break; } catch (e) {}
+    try {
+      await loadState();
+      if (state.event !== before || fields.action === "reload") break;
+    } catch (e) {
+      // While the job works the server's socket holds the request; a refused one means the job
+      // has gone (Next past the last event ends the input).
+      if (e instanceof TypeError) return ended(" (no further event)");
+    }
   }
   await show(current);
 }
