@@ -71,6 +71,15 @@ double Table::Value(double e) const {
   return a + (b - a) * f;
 }
 
+void Table::KeepLogRatios() {
+  fLogRatios.resize(fValues.empty() ? 0 : fValues.size() - 1);
+  for (size_t i = 0; i < fLogRatios.size(); ++i) fLogRatios[i] = std::log(fValues[i + 1] / fValues[i]);
+}
+
+double Table::LogRatio(size_t i) const {
+  return i < fLogRatios.size() ? fLogRatios[i] : std::log(fValues[i + 1] / fValues[i]);
+}
+
 double MaterialConstants::Delta(double betagamma) const {
   return material->GetIonisation()->DensityCorrection(std::log10(betagamma));
 }
@@ -324,6 +333,7 @@ void MaterialTables::BuildSpecies(Species s) {
       const double a = Grid::Energy(i - 1) / (*S)[i - 1], b = Grid::Energy(i) / (*S)[i];
       (*R)[i] = (*R)[i - 1] + 0.5 * (a + b) * dlog;
     }
+    R->KeepLogRatios();  // every step of a charged particle inverts a range
   }
 }
 
@@ -361,7 +371,7 @@ double InvertRange(const Table& range, double r) {
     (v[mid] <= r ? lo : hi) = mid;
   }
   // log-log interpolation between the two grid points
-  const double f = std::log(r / v[lo]) / std::log(v[hi] / v[lo]);
+  const double f = std::log(r / v[lo]) / range.LogRatio(lo);
   return Grid::Energy(lo) * std::pow(Grid::Energy(hi) / Grid::Energy(lo), f);
 }
 }  // namespace

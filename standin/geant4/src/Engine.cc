@@ -454,7 +454,7 @@ void Engine::DoAtRestStep(G4Track* track) {
   track->IncrementCurrentStepNumber();
 }
 
-void Engine::FillPoint(G4StepPoint* p, const G4Track* track) {
+void Engine::FillPoint(G4StepPoint* p, const G4Track* track, bool location) {
   p->SetPosition(track->GetPosition());
   p->SetGlobalTime(track->GetGlobalTime());
   p->SetLocalTime(track->GetLocalTime());
@@ -464,6 +464,7 @@ void Engine::FillPoint(G4StepPoint* p, const G4Track* track) {
   p->SetMass(track->GetDynamicParticle()->GetMass());
   p->SetCharge(track->GetDynamicParticle()->GetCharge());
   p->SetPolarization(track->GetPolarization());
+  if (!location) return;
   p->SetTouchableHandle(track->GetNextTouchableHandle());
   p->SetMaterial(track->GetNextMaterial());
   p->SetMaterialCutsCouple(CoupleOf(track->GetNextTouchableHandle()));
@@ -480,7 +481,7 @@ void Engine::DoStep(G4Track* track) {
   fStep.SetTotalEnergyDeposit(0);
   G4StepPoint* pre = fStep.GetPreStepPoint();
   G4StepPoint* post = fStep.GetPostStepPoint();
-  FillPoint(pre, track);
+  FillPoint(pre, track, false);
   pre->SetTouchableHandle(track->GetTouchableHandle());
   pre->SetMaterial(track->GetMaterial());
   pre->SetMaterialCutsCouple(track->GetMaterialCutsCouple());
@@ -571,7 +572,7 @@ void Engine::DoStep(G4Track* track) {
       T1 = 0;
       Deposit(T);
     } else {
-      double loss = MeanLoss(track, *fTables, T, s, range);
+      double loss = MeanLoss(phys.scaling, *fTables, T, s, range);
       loss = SampleFluctuation(*fTables, mass, charge, T, loss, s, em);
       if (loss >= T) {
         Deposit(T);

@@ -143,9 +143,7 @@ PhysicsView View(const G4Track* track, const MaterialTables& tables) {
   return v;
 }
 
-double MeanLoss(const G4Track* track, const MaterialTables& tables, double T, double s, double range) {
-  const Scaling sc = ScalingOf(track->GetDefinition(), track->GetDynamicParticle()->GetMass(),
-                               track->GetDynamicParticle()->GetCharge() / eplus);
+double MeanLoss(const Scaling& sc, const MaterialTables& tables, double T, double s, double range) {
   if (s < 0.01 * range) return ScaledDEDX(tables, sc, T) * s;
   if (s >= range) return T;
   return T - ScaledEnergyFromRange(tables, sc, range - s);

@@ -20,15 +20,23 @@ double SpeciesMass(Species s);
 /// A function tabulated on the engine's log energy grid, interpolated log-log (linear near 0).
 class Table {
  public:
-  void Resize(size_t n) { fValues.assign(n, 0.0); }
+  void Resize(size_t n) {
+    fValues.assign(n, 0.0);
+    fLogRatios.clear();
+  }
   double& operator[](size_t i) { return fValues[i]; }
   double operator[](size_t i) const { return fValues[i]; }
   /// Value at energy e (clamped to the grid).
   double Value(double e) const;
   const std::vector<double>& Values() const { return fValues; }
+  /// Keeps ln(v[i + 1] / v[i]) of every interval (for inverting a filled, rising table).
+  void KeepLogRatios();
+  /// ln(v[i + 1] / v[i]): the kept value, or computed when none was kept.
+  double LogRatio(size_t i) const;
 
  private:
   std::vector<double> fValues;
+  std::vector<double> fLogRatios;
 };
 
 /// The energy grid: kGridMin ... kGridMax (MeV), kPerDecade points per decade.

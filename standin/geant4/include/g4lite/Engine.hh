@@ -88,7 +88,9 @@ class Engine {
   void ContinuousLoss(G4Track* track, double stepLength, double& T, double& deposit);
   double SampleFluctuation(const MaterialTables& tables, double mass, double charge, double T, double meanLoss,
                            double stepLength, int emClass) const;
-  void FillPoint(G4StepPoint* point, const G4Track* track);
+  /// The point from the track; with `location` also its touchable, material and couple (those of
+  /// the next volume).
+  void FillPoint(G4StepPoint* point, const G4Track* track, bool location = true);
   static const G4MaterialCutsCouple* CoupleOf(const G4TouchableHandle& touchable);
   void MultipleScattering(G4Track* track, double stepLength, double T0, double T1, bool onBoundary,
                           G4ThreeVector& position, G4ThreeVector& direction);

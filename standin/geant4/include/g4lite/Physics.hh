@@ -33,7 +33,7 @@ struct PhysicsView {
 };
 PhysicsView View(const G4Track* track, const MaterialTables& tables);
 /// Mean continuous loss over a step of length s (mm) from kinetic energy T with residual range.
-double MeanLoss(const G4Track* track, const MaterialTables& tables, double T, double s, double range);
+double MeanLoss(const Scaling& scaling, const MaterialTables& tables, double T, double s, double range);
 /// Maximum step of charged particles in `m` (mm; DBL_MAX when unlimited).
 double MaxStepIn(const G4Material* m);
 /// True when the particle has an at-rest process (decay, absorption, annihilation).
