@@ -16,6 +16,7 @@ body{font-family:Helvetica,Arial,sans-serif;margin:4px;background:#f4f4f4}
 .gcanvas{position:relative;user-select:none}
 .gcanvas svg{font-family:Helvetica,Arial,"Liberation Sans","DejaVu Sans Condensed",sans-serif}
 #band{position:absolute;border:1px dashed #000;pointer-events:none;display:none}
+#window>div{width:max-content}
 </style></head>
 <body>
 <div id="nav">
