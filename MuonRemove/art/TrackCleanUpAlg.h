@@ -97,8 +97,8 @@ private:
   std::vector<unsigned int> fSliceBegin;
   std::vector<TVector3> fCenters;
   std::vector<float> fDist;
-  /// The track's (x, y) at each plane's last interpolated z: a plane's hits, its length and its
-  /// sort by distance ask for the same z (its cells share it), found once.
+  /// The track's (x, y) at each plane's last interpolated z: a plane's hits ask for the same z
+  /// (its cells share it), found once per plane instead of once per hit.
   std::vector<double> fPlaneZ, fPlaneX, fPlaneY;
   std::vector<char> fHasXY;
   /// The extra energy per plane and whether the plane has an entry, made into the map only when
