@@ -8,7 +8,8 @@
 #         ("weights_evt_rozi.txt") on the samples of nuesel_ann_sample_nd.fcl, then mva_train on
 #         nuesel_ann_recipes_nd.fcl (the far recipe's inputs, layout and seed).
 # The samples are electron-neutrino CC (signal) and muon-neutrino interactions, CC and NC
-# (background), one interaction per spill. With -c, independent check samples of electron-neutrino
+# (background; on the near detector NC interactions in a sample of their own as well), one
+# interaction per spill. With -c, independent check samples of electron-neutrino
 # CC, muon-neutrino CC and NC interactions score the event network in OUTPUT_DIR and the untrained
 # one (evt_network_figures: signal efficiency at 90, 95 and 99 % rejection of each background, the
 # 90 % ones judged against the 0.50 target).
@@ -28,9 +29,10 @@
 # untrained networks the sample jobs load (a new temporary directory).
 # Seeds (piece k of kind i seeded b+1 ... b+4, b = base + 1000 i + 10 k; job/training/sample-pieces.sh):
 # far training base 372000 (electron-neutrino 372001-372004 + 10 k, muon-neutrino 373001-...),
-# near training 376000 (376001-, 377001-), checks far 356000 and near 386000 (electron-neutrino
-# CC, muon-neutrino CC, NC: 386001-, 387001-, 388001-) or CHECK_SEEDBASE; the far validation
-# (electron_id_validation.sh) uses 371001-371022. The art program and the programs come from
+# near training 376000 (376001-, 377001-, NC 378001-), checks far 356000 and near 416000
+# (electron-neutrino CC, muon-neutrino CC, NC: 416001-, 417001-, 418001-) or CHECK_SEEDBASE (the
+# near network's inputs were chosen on a check at 386000, the reduced-size test uses 366000); the
+# far validation (electron_id_validation.sh) uses 371001-371022. The art program and the programs come from
 # $ONYX_BUILD_DIR (./build). Each step's wall time is printed.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -79,20 +81,23 @@ elapsed() { echo "$(( $(date +%s) - started )) s"; }
 
 # What each detector trains: the sample job, the event network's file and key, the recipes.
 if [ $det = fd ]; then
-  sample_cfg=lid_ann_sample_fd.fcl evt_net=weights_evt_fd.txt evt_key=WeightsFD train_base=372000
+  sample_cfg=lid_ann_sample_fd.fcl evt_net=weights_evt_fd.txt evt_key=WeightsFD train_base=372000 train_kinds="nue bkg"
   check_base=${check_base:-356000}
   evt_recipes=$here/job/training/nuesel_ann_recipes.fcl
 else
   sample_cfg=nuesel_ann_sample_nd.fcl evt_net=weights_evt_rozi.txt evt_key=WeightsROZI train_base=376000
-  check_base=${check_base:-386000}
+  # (NC in its own sample as well: the near NC background is the harder one)
+  train_kinds="nue bkg nc"
+  check_base=${check_base:-416000}
   evt_recipes=$here/ShowerLID/training/nuesel_ann_recipes_nd.fcl
 fi
 lid_recipes=$here/ShowerLID/training/lid_ann_recipes.fcl
 
-# Untrained networks for the sample jobs (they load them; the samples do not depend on them) and
-# the check's comparison.
+# Untrained networks for the training sample jobs (they load them; the samples do not depend on
+# them) and the check's comparison; the check's jobs load the network checked.
 if [ $det = fd ]; then mva_train --bootstrap --quiet --output-dir "$work" "$lid_recipes"; fi
 mva_train --bootstrap --quiet --output-dir "$work" "$evt_recipes"
+jobs_net=$work/$evt_net
 
 # sample_lines KIND: a piece's job file before its seeds; KIND nue (electron-neutrino CC), bkg
 # (muon-neutrino CC and NC), numu (CC) or nc.
@@ -104,7 +109,7 @@ sample_lines() {
     echo "physics.producers.slid.WeightsShapeE: \"$work/weights_lid_shape_E_fd.txt\""
     echo "physics.analyzers.lidsample.OutputFile: \"lid_ann_sample.root\""
   fi
-  echo "physics.producers.nuesel.$evt_key: \"$work/$evt_net\""
+  echo "physics.producers.nuesel.$evt_key: \"$jobs_net\""
   [ ${#library[@]} -eq 0 ] || printf '%s\n' "${library[@]}"
   case $1 in
     nue) ;;
@@ -140,7 +145,8 @@ train() {
 # (each sample set in a shell of its own: a second set's throttle in this shell could count the
 # first set's ended jobs and run one job too many)
 case $step in samples|train|all)
-  (samples lid "$train_base" "$events" "$pieces" sample_lines nue bkg)
+  # shellcheck disable=SC2086
+  (samples lid "$train_base" "$events" "$pieces" sample_lines $train_kinds)
   writer_counts lid
   echo "make_lid_networks: samples in $work ($(elapsed))" ;;
 esac
@@ -151,6 +157,7 @@ case $step in fit|train|all)
 esac
 if [ "$step" = check ] || [ "$step" = all ]; then
   [ -f "$out$evt_net" ] || { echo "make_lid_networks: no $evt_net in $out to check" >&2; exit 1; }
+  jobs_net=$out$evt_net
   (samples check "$check_base" "$check" "$pieces" sample_lines nue numu nc)
   writer_counts check
   kinds=()
