@@ -1,7 +1,8 @@
 # shellcheck shell=bash
 # Sourced by the scripts that make simulated samples in seeded pieces and run art jobs over them
 # (ReMId/scripts/make-muonid-files.sh, job/training/make-energy-files.sh, make-cosrej-files.sh,
-# RecVarPID/scripts/train-rvp.sh, validate-rvp.sh, Calibration/scripts/make-pi0-bdt.sh). Needs
+# RecVarPID/scripts/train-rvp.sh, validate-rvp.sh, Calibration/scripts/make-pi0-bdt.sh,
+# ShowerLID/training/make_lid_networks.sh). Needs
 # $here (the source tree), $build and $work; messages begin with the caller's script name. A piece's seeds are
 # b+1 ... b+4 for the generator (under the key $genkey, RandomSeed unless the caller sets it), the
 # transport, photon and readout; the seed base b of each piece is the caller's (below), and the
