@@ -194,8 +194,10 @@ void TrackCleanUpAlg::FillPlaneTables(const rb::Track& track)
       const unsigned int ref = std::min(10u, plane->Ncells() - 1);
       const double z0 = CellCenter(plane, ref).Z(), d = plane->Cell(0)->HalfD();
       double x1, y1, x2, y2;
-      TrackXY(track, ip, z0 - d, x1, y1);
-      TrackXY(track, ip, z0 + d, x2, y2);
+      // Not through TrackXY: the plane's entry stays at its cells' z for the sort and the
+      // calibration of candidates.
+      track.InterpolateXY(z0 - d, x1, y1);
+      track.InterpolateXY(z0 + d, x2, y2);
       len = (TVector3(x2, y2, z0 + d) - TVector3(x1, y1, z0 - d)).Mag();
     }
     fPlaneTrkLength[p] = len;
