@@ -144,6 +144,71 @@ bool Cand::TryAddSeg(const Segment& seg, Direction dir, bool check, GateMemo* me
   return true;
 }
 
+bool Cand::TryAddEntry(const Segment& entry, GateMemo* entryMemo, const Segment& exit, GateMemo* exitMemo,
+                       Bounds& exitHeld)
+{
+  ONYX_ASSERT(fSegs.empty() || entry.left != LastSeg().left);
+  // The bounds over a set of pairs do not depend on their order: each held gate is read once for
+  // both new gates (the loop is bound by reading the held gates).
+  double newMMax = fAllMMax, newMMin = fAllMMin, newCMax = fAllCMax, newCMin = fAllCMin;
+  Bounds x{kBig, -kBig, kBig, -kBig};
+  for (const Segment& held : fSegs) {
+    double mmax, mmin, cmax, cmin;
+    if (entryMemo)
+      entryMemo->Bounds(held, mmax, mmin, cmax, cmin);
+    else
+      SegmentLines(held, entry, mmax, mmin, cmax, cmin);
+    newMMax = std::min(mmax, newMMax);
+    newMMin = std::max(mmin, newMMin);
+    newCMax = std::min(cmax, newCMax);
+    newCMin = std::max(cmin, newCMin);
+    if (newMMax <= newMMin || newCMin >= newCMax) return false;
+    if (exitMemo)
+      exitMemo->Bounds(held, mmax, mmin, cmax, cmin);
+    else
+      SegmentLines(held, exit, mmax, mmin, cmax, cmin);
+    x.mmax = std::min(mmax, x.mmax);
+    x.mmin = std::max(mmin, x.mmin);
+    x.cmax = std::min(cmax, x.cmax);
+    x.cmin = std::max(cmin, x.cmin);
+  }
+  if (fUp && newMMax < 0) return false;
+  if (!fUp && newMMin > 0) return false;
+  fSegs.push_back(entry);
+  fAllHitsDirty = true;
+  fAllMMax = newMMax;
+  fAllMMin = newMMin;
+  fAllCMax = newCMax;
+  fAllCMin = newCMin;
+  exitHeld = x;
+  return true;
+}
+
+bool Cand::AddExit(const Segment& exit, GateMemo* exitMemo, const Bounds& exitHeld)
+{
+  ONYX_ASSERT(!fSegs.empty() && exit.left != LastSeg().left);
+  // The pair with the entry just added, then the held gates' bounds kept by TryAddEntry.
+  double mmax, mmin, cmax, cmin;
+  if (exitMemo)
+    exitMemo->Bounds(fSegs.back(), mmax, mmin, cmax, cmin);
+  else
+    SegmentLines(fSegs.back(), exit, mmax, mmin, cmax, cmin);
+  const double newMMax = std::min({mmax, exitHeld.mmax, fAllMMax});
+  const double newMMin = std::max({mmin, exitHeld.mmin, fAllMMin});
+  const double newCMax = std::min({cmax, exitHeld.cmax, fAllCMax});
+  const double newCMin = std::max({cmin, exitHeld.cmin, fAllCMin});
+  if (newMMax <= newMMin || newCMin >= newCMax) return false;
+  if (fUp && newMMax < 0) return false;
+  if (!fUp && newMMin > 0) return false;
+  fSegs.push_back(exit);
+  fAllHitsDirty = true;
+  fAllMMax = newMMax;
+  fAllMMin = newMMin;
+  fAllCMax = newCMax;
+  fAllCMin = newCMin;
+  return true;
+}
+
 bool Cand::TryAddSegOutOfOrder(const Segment& seg)
 {
   if (!TryAddSeg(seg, kDownstream, false)) return false;

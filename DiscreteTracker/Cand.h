@@ -88,6 +88,16 @@ public:
   /// be `seg`); the answer and the ranges are those of the form without memo.
   bool TryAddSeg(const Segment& seg, Direction dir, bool check, GateMemo* memo);
   bool TryAddSegOutOfOrder(const Segment& seg);
+  /// A chunk's two gates added downstream in one pass over the held gates (the seed search):
+  /// TryAddEntry is TryAddSeg(entry, kDownstream, true, entryMemo) that also keeps, when the
+  /// entry is taken, the bounds of `exit` against the gates held before it; AddExit then adds
+  /// `exit` as TryAddSeg(exit, kDownstream, true, exitMemo) would, after the entry.
+  struct Bounds {
+    double mmax, mmin, cmax, cmin;
+  };
+  bool TryAddEntry(const Segment& entry, GateMemo* entryMemo, const Segment& exit, GateMemo* exitMemo,
+                   Bounds& exitHeld);
+  bool AddExit(const Segment& exit, GateMemo* exitMemo, const Bounds& exitHeld);
   /// What TakeBack restores: the ranges and whether the hit list is current.
   struct Mark {
     double mmax, mmin, cmax, cmin;

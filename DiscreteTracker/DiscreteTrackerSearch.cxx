@@ -133,7 +133,8 @@ Cand DiscreteTracker::BestSeed(const View& view, bool& ok) const
         if (chunk.Up() != cand.Up()) continue;
         // A refused gate leaves the candidate unchanged: copy it only once the gate is taken.
         const Cand::Mark before = cand.GetMark();
-        if (!cand.TryAddSeg(gates[k].first, kDownstream, true, memo(2 * k))) continue;
+        Cand::Bounds exitHeld;
+        if (!cand.TryAddEntry(gates[k].first, memo(2 * k), gates[k].second, memo(2 * k + 1), exitHeld)) continue;
         // Made in place in the next list (a candidate's move allocates: its deques') and taken
         // out again when its exit gate is refused.
         next.push_back(k == last ? std::move(cand) : cand);
@@ -141,7 +142,7 @@ Cand DiscreteTracker::BestSeed(const View& view, bool& ok) const
         taken = true;
         Cand& w = next.back();
         w.AddChunk(chunk, kDownstream);
-        if (!w.TryAddSeg(gates[k].second, kDownstream, true, memo(2 * k + 1))) {
+        if (!w.AddExit(gates[k].second, memo(2 * k + 1), exitHeld)) {
           consider(w);
           next.pop_back();
         }
