@@ -134,6 +134,8 @@ double GridSearch::FindBestVtx(ElasticArms& arms)
   };
   double best = kHuge;
   double bx = 0, by = 0, bz = 0;
+  // Every arm of a vertex tries the same directions: each direction's distances are computed once.
+  arms.KeepColumns(true);
   for (std::size_t k = 0; k < fX.size(); ++k) {
     arms.SetVertex(fX[k], fY[k], fZ[k]);
     const double e = chooseArms();
@@ -145,7 +147,9 @@ double GridSearch::FindBestVtx(ElasticArms& arms)
     }
   }
   arms.SetVertex(bx, by, bz);
-  return chooseArms();
+  const double e = chooseArms();
+  arms.KeepColumns(false);
+  return e;
 }
 
 }  // namespace earms

@@ -60,6 +60,13 @@ void ElasticArms::SetHit(unsigned int i, double z, double xory, double sigma, in
   fWsqr[i] = 1.0 / (sigma * sigma);
   fView[i] = view;
   for (Stamp& st : fStamp) st.valid = false;
+  fNKept = 0;
+}
+
+void ElasticArms::KeepColumns(bool on)
+{
+  fKeep = on;
+  fNKept = 0;
 }
 
 void ElasticArms::SetT(double t)
@@ -144,6 +151,32 @@ void ElasticArms::UpdateMia()
 
 void ElasticArms::UpdateMiaArm(unsigned int a)
 {
+  double in[7];
+  StampOf(a, in);
+  Kept* keep = nullptr;
+  if (fKeep) {
+    // Kept columns of another vertex or temperature are of no further use.
+    if (fNKept > 0 && (std::memcmp(in, fKept[0].in, 3 * sizeof(double)) != 0 ||
+                        std::memcmp(in + 6, fKept[0].in + 6, sizeof(double)) != 0))
+      fNKept = 0;
+    for (std::size_t k = 0; k < fNKept; ++k)
+      if (std::memcmp(in, fKept[k].in, sizeof in) == 0) {
+        for (unsigned int i = 0; i < fN; ++i) {
+          fMia[i][a] = fKept[k].m[i];
+          fExpBetaMia[i][a] = fKept[k].e[i];
+        }
+        std::memcpy(fStamp[a].in, in, sizeof in);
+        fStamp[a].valid = true;
+        return;
+      }
+    if (fNKept < 64) {
+      if (fNKept == fKept.size()) fKept.emplace_back();
+      keep = &fKept[fNKept++];
+      std::memcpy(keep->in, in, sizeof in);
+      keep->m.resize(fN);
+      keep->e.resize(fN);
+    }
+  }
   const double invx = InvNorm(fdXds[a], fdZds[a]), invy = InvNorm(fdYds[a], fdZds[a]);
   const double dxa = fdXds[a], dya = fdYds[a], dza = fdZds[a];
   for (unsigned int i = 0; i < fN; ++i) {
@@ -151,10 +184,12 @@ void ElasticArms::UpdateMiaArm(unsigned int a)
     if (v != 0 && v != 1) BadView();
     const double du_i = fXorY[i] - (v == 0 ? fX0 : fY0), dz_i = fZ[i] - fZ0;
     const double m = Distance(du_i, dz_i, fWsqr[i], v == 0 ? dxa : dya, dza, v == 0 ? invx : invy);
+    const double e = ExpMinus(fBeta * m);
     fMia[i][a] = m;
-    fExpBetaMia[i][a] = ExpMinus(fBeta * m);
+    fExpBetaMia[i][a] = e;
+    if (keep) keep->m[i] = m, keep->e[i] = e;
   }
-  StampOf(a, fStamp[a].in);
+  std::memcpy(fStamp[a].in, in, sizeof in);
   fStamp[a].valid = true;
 }
 

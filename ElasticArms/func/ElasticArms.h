@@ -37,6 +37,11 @@ public:
   /// computed (the same values a full UpdateMia gives: a grid search or a gradient step moves
   /// one arm at a time).
   double E();
+  /// While on, each column UpdateMiaArm computes is kept with its inputs (vertex, direction,
+  /// temperature) and copied, not recomputed, when an arm is given the same inputs again: the
+  /// grid search tries the same directions for every arm of a vertex. Off, or a hit changed:
+  /// nothing kept.
+  void KeepColumns(bool on);
 
   unsigned int fN;          ///< number of hits
   double fT;                ///< temperature
@@ -72,6 +77,14 @@ private:
   std::vector<double> fScratch;  ///< per-view sums and minima of UpdateDaa
   std::vector<double> fInvNorm;  ///< 1 / |(du, dz)|^2 per view and arm, for UpdateMia
   std::vector<Stamp> fStamp;     ///< per arm; hits changed: none valid
+  /// Columns kept under KeepColumns, all of one vertex and temperature (the first fNKept are in use).
+  struct Kept {
+    double in[7];
+    std::vector<double> m, e;
+  };
+  bool fKeep = false;
+  std::vector<Kept> fKept;
+  std::size_t fNKept = 0;
 };
 
 }  // namespace earms

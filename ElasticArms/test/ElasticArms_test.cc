@@ -99,7 +99,8 @@ TEST(ElasticArms, VertexMoveUpdatesOnlyTheVertexDistances)
 }
 
 // E() recomputes only the distances whose arm, vertex or temperature moved: after every kind of
-// move its state is bit for bit that of a model set up afresh in the moved state.
+// move its state is bit for bit that of a model set up afresh in the moved state, and so is that of
+// a model keeping its columns (an arm given another arm's former direction copies its column).
 TEST(ElasticArms, RecomputesWhatMovedAsAFreshModelWould)
 {
   const unsigned int n = 12, m = 3;
@@ -110,8 +111,10 @@ TEST(ElasticArms, RecomputesWhatMovedAsAFreshModelWould)
     double x, y, z, t;
     double th[m], ph[m];
   };
-  ElasticArms moving(n, m, 4, 30);
+  ElasticArms moving(n, m, 4, 30), kept(n, m, 4, 30);
   setHits(moving);
+  setHits(kept);
+  kept.KeepColumns(true);
   State s{1, -2, 3, 9, {0.3, 1.2, 2.5}, {0.1, 2.0, -1.0}};
   const auto apply = [&](ElasticArms& arms, const State& st) {
     arms.SetT(st.t);
@@ -129,29 +132,48 @@ TEST(ElasticArms, RecomputesWhatMovedAsAFreshModelWould)
       {"the vertex", [](State& st) { st.z += 2; }},
       {"the temperature", [](State& st) { st.t = 2; }},
       {"one arm back", [](State& st) { st.th[1] -= 0.2; }},
+      {"arm 0 to arm 1's direction", [](State& st) { st.th[0] = st.th[1], st.ph[0] = st.ph[1]; }},
+      {"arm 2 to arm 0's first direction", [](State& st) { st.th[2] = 0.3, st.ph[2] = 0.1; }},
+      {"the vertex back", [](State& st) { st.z -= 2; }},
+      {"arm 1 to arm 2's direction", [](State& st) { st.th[1] = st.th[2], st.ph[1] = st.ph[2]; }},
   };
   apply(moving, s);
   moving.E();
+  apply(kept, s);
+  kept.E();
   for (const auto& mv : moves) {
     mv.change(s);
-    apply(moving, s);
-    const double e = moving.E();
     ElasticArms fresh(n, m, 4, 30);
     setHits(fresh);
     apply(fresh, s);
-    EXPECT_EQ(e, fresh.E()) << mv.what;
-    EXPECT_EQ(moving.fMia, fresh.fMia) << mv.what;
-    EXPECT_EQ(moving.fExpBetaMia, fresh.fExpBetaMia) << mv.what;
-    EXPECT_EQ(moving.fVia, fresh.fVia) << mv.what;
+    const double ef = fresh.E();
+    for (ElasticArms* arms : {&moving, &kept}) {
+      apply(*arms, s);
+      EXPECT_EQ(arms->E(), ef) << mv.what;
+      EXPECT_EQ(arms->fMia, fresh.fMia) << mv.what;
+      EXPECT_EQ(arms->fExpBetaMia, fresh.fExpBetaMia) << mv.what;
+      EXPECT_EQ(arms->fVia, fresh.fVia) << mv.what;
+    }
   }
-  // Hits changed under unchanged arms: every distance is recomputed.
-  moving.SetHit(0, 40, 1, 1, 1);
+  // Hits changed under unchanged arms: every distance is recomputed, none is copied.
   ElasticArms fresh(n, m, 4, 30);
   setHits(fresh);
   fresh.SetHit(0, 40, 1, 1, 1);
   apply(fresh, s);
-  EXPECT_EQ(moving.E(), fresh.E());
-  EXPECT_EQ(moving.fMia, fresh.fMia);
+  const double ef = fresh.E();
+  for (ElasticArms* arms : {&moving, &kept}) {
+    arms->SetHit(0, 40, 1, 1, 1);
+    EXPECT_EQ(arms->E(), ef);
+    EXPECT_EQ(arms->fMia, fresh.fMia);
+    const double th1 = s.th[1];
+    s.th[1] += 0.5;  // and back: a column kept before the change is not reused
+    apply(*arms, s);
+    arms->E();
+    s.th[1] = th1;
+    apply(*arms, s);
+    EXPECT_EQ(arms->E(), ef);
+    EXPECT_EQ(arms->fMia, fresh.fMia);
+  }
 }
 
 TEST(ElasticArmsDeathTest, OutOfRangeIndices)
