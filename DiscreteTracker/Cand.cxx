@@ -79,6 +79,28 @@ void SegmentLines(const Segment& si, const Segment& sj, double& mmax, double& mm
   WindowLines(i.GetSubSeg(kDownstream), j.GetSubSeg(kUpstream), mmax, mmin, cmax, cmin);
   WindowLines(i.GetSubSeg(kDownstream), j.GetSubSeg(kDownstream), mmax, mmin, cmax, cmin);
 }
+
+/// The bounds of the lines through `held` and `gate`, from `gate`'s memo when there is one.
+Cand::Bounds PairBounds(const Segment& held, const Segment& gate, GateMemo* memo)
+{
+  Cand::Bounds b;
+  if (memo)
+    memo->Bounds(held, b.mmax, b.mmin, b.cmax, b.cmin);
+  else
+    SegmentLines(held, gate, b.mmax, b.mmin, b.cmax, b.cmin);
+  return b;
+}
+
+/// `all` narrowed to the lines that `pair` allows too.
+void Narrow(Cand::Bounds& all, const Cand::Bounds& pair)
+{
+  all.mmax = std::min(pair.mmax, all.mmax);
+  all.mmin = std::max(pair.mmin, all.mmin);
+  all.cmax = std::min(pair.cmax, all.cmax);
+  all.cmin = std::max(pair.cmin, all.cmin);
+}
+
+bool NoLine(const Cand::Bounds& b) { return b.mmax <= b.mmin || b.cmin >= b.cmax; }
 }  // namespace
 
 void Cand::MinMaxLines(const SubSeg& i, const SubSeg& j, double& mmax, double& mmin, double& cmax, double& cmin)
@@ -117,30 +139,22 @@ bool Cand::TryAddSeg(const Segment& seg, Direction dir, bool check) { return Try
 bool Cand::TryAddSeg(const Segment& seg, Direction dir, bool check, GateMemo* memo)
 {
   if (check) ONYX_ASSERT(fSegs.empty() || seg.left != ExtremalSeg(dir).left);
-  double newMMax = fAllMMax, newMMin = fAllMMin, newCMax = fAllCMax, newCMin = fAllCMin;
+  Bounds all{fAllMMax, fAllMMin, fAllCMax, fAllCMin};
   for (const Segment& held : fSegs) {
-    double mmax, mmin, cmax, cmin;
-    if (memo)
-      memo->Bounds(held, mmax, mmin, cmax, cmin);
-    else
-      SegmentLines(held, seg, mmax, mmin, cmax, cmin);
-    newMMax = std::min(mmax, newMMax);
-    newMMin = std::max(mmin, newMMin);
-    newCMax = std::min(cmax, newCMax);
-    newCMin = std::max(cmin, newCMin);
-    if (newMMax <= newMMin || newCMin >= newCMax) return false;
+    Narrow(all, PairBounds(held, seg, memo));
+    if (NoLine(all)) return false;
   }
-  if (fUp && newMMax < 0) return false;
-  if (!fUp && newMMin > 0) return false;
+  if (fUp && all.mmax < 0) return false;
+  if (!fUp && all.mmin > 0) return false;
   if (dir == kDownstream)
     fSegs.push_back(seg);
   else
     fSegs.push_front(seg);
   fAllHitsDirty = true;
-  fAllMMax = newMMax;
-  fAllMMin = newMMin;
-  fAllCMax = newCMax;
-  fAllCMin = newCMin;
+  fAllMMax = all.mmax;
+  fAllMMin = all.mmin;
+  fAllCMax = all.cmax;
+  fAllCMin = all.cmin;
   return true;
 }
 
@@ -150,36 +164,21 @@ bool Cand::TryAddEntry(const Segment& entry, GateMemo* entryMemo, const Segment&
   ONYX_ASSERT(fSegs.empty() || entry.left != LastSeg().left);
   // The bounds over a set of pairs do not depend on their order: each held gate is read once for
   // both new gates (the loop is bound by reading the held gates).
-  double newMMax = fAllMMax, newMMin = fAllMMin, newCMax = fAllCMax, newCMin = fAllCMin;
+  Bounds all{fAllMMax, fAllMMin, fAllCMax, fAllCMin};
   Bounds x{kBig, -kBig, kBig, -kBig};
   for (const Segment& held : fSegs) {
-    double mmax, mmin, cmax, cmin;
-    if (entryMemo)
-      entryMemo->Bounds(held, mmax, mmin, cmax, cmin);
-    else
-      SegmentLines(held, entry, mmax, mmin, cmax, cmin);
-    newMMax = std::min(mmax, newMMax);
-    newMMin = std::max(mmin, newMMin);
-    newCMax = std::min(cmax, newCMax);
-    newCMin = std::max(cmin, newCMin);
-    if (newMMax <= newMMin || newCMin >= newCMax) return false;
-    if (exitMemo)
-      exitMemo->Bounds(held, mmax, mmin, cmax, cmin);
-    else
-      SegmentLines(held, exit, mmax, mmin, cmax, cmin);
-    x.mmax = std::min(mmax, x.mmax);
-    x.mmin = std::max(mmin, x.mmin);
-    x.cmax = std::min(cmax, x.cmax);
-    x.cmin = std::max(cmin, x.cmin);
+    Narrow(all, PairBounds(held, entry, entryMemo));
+    if (NoLine(all)) return false;
+    Narrow(x, PairBounds(held, exit, exitMemo));
   }
-  if (fUp && newMMax < 0) return false;
-  if (!fUp && newMMin > 0) return false;
+  if (fUp && all.mmax < 0) return false;
+  if (!fUp && all.mmin > 0) return false;
   fSegs.push_back(entry);
   fAllHitsDirty = true;
-  fAllMMax = newMMax;
-  fAllMMin = newMMin;
-  fAllCMax = newCMax;
-  fAllCMin = newCMin;
+  fAllMMax = all.mmax;
+  fAllMMin = all.mmin;
+  fAllCMax = all.cmax;
+  fAllCMin = all.cmin;
   exitHeld = x;
   return true;
 }
@@ -188,15 +187,11 @@ bool Cand::AddExit(const Segment& exit, GateMemo* exitMemo, const Bounds& exitHe
 {
   ONYX_ASSERT(!fSegs.empty() && exit.left != LastSeg().left);
   // The pair with the entry just added, then the held gates' bounds kept by TryAddEntry.
-  double mmax, mmin, cmax, cmin;
-  if (exitMemo)
-    exitMemo->Bounds(fSegs.back(), mmax, mmin, cmax, cmin);
-  else
-    SegmentLines(fSegs.back(), exit, mmax, mmin, cmax, cmin);
-  const double newMMax = std::min({mmax, exitHeld.mmax, fAllMMax});
-  const double newMMin = std::max({mmin, exitHeld.mmin, fAllMMin});
-  const double newCMax = std::min({cmax, exitHeld.cmax, fAllCMax});
-  const double newCMin = std::max({cmin, exitHeld.cmin, fAllCMin});
+  const Bounds pair = PairBounds(fSegs.back(), exit, exitMemo);
+  const double newMMax = std::min({pair.mmax, exitHeld.mmax, fAllMMax});
+  const double newMMin = std::max({pair.mmin, exitHeld.mmin, fAllMMin});
+  const double newCMax = std::min({pair.cmax, exitHeld.cmax, fAllCMax});
+  const double newCMin = std::max({pair.cmin, exitHeld.cmin, fAllCMin});
   if (newMMax <= newMMin || newCMin >= newCMax) return false;
   if (fUp && newMMax < 0) return false;
   if (!fUp && newMMin > 0) return false;
