@@ -5,15 +5,12 @@
 // sourced (the geometry file is found on FW_SEARCH_PATH).
 #include <benchmark/benchmark.h>
 
-#include "BadChanList/BadChanList.h"
 #include "DiscreteTracker/GoodChannels.h"
 #include "DiscreteTracker/View.h"
+#include "DiscreteTracker/bench/TrackerCases.h"
 #include "Geometry/Geometry.h"
 #include "GeometryObjects/PlaneGeo.h"
 #include "RecoBase/HitList.h"
-#include "art/Framework/Services/Registry/ServiceHandle.h"
-#include "art/Framework/Services/Registry/ServiceRegistry.h"
-#include "fhiclcpp/ParameterSet.h"
 
 #include <algorithm>
 #include <deque>
@@ -22,27 +19,7 @@
 
 namespace {
 
-const geo::Geometry& Far()
-{
-  static art::ServiceRegistry* reg = [] {
-    auto* r = new art::ServiceRegistry;
-    const auto ps = fhicl::ParameterSet::make(R"(
-      BEGIN_PROLOG
-      det: { FiducialVolumeXHi: 50 FiducialVolumeXLo: 50 FiducialVolumeYHi: 50 FiducialVolumeYLo: 50
-             FiducialVolumeZHi: 50 FiducialVolumeZLo: 50 BigBoxUsed: false BigBoxRange: 0 }
-      END_PROLOG
-      Geometry: { GDML: "Geometry/gdml/fardet-2013.gdml" ForceUseFCLOnly: false StoreTempGeo: "/tmp"
-                  fd: @local::det nd: @local::det rozi: @local::det }
-      BadChanList: { BadChannels: [ 301050, 305100, 320150 ] })");
-    r->add(std::make_unique<geo::Geometry>(ps.get<fhicl::ParameterSet>("Geometry"), r->activityRegistry()));
-    auto bad = std::make_unique<chaninfo::BadChanList>(ps.get<fhicl::ParameterSet>("BadChanList"), r->activityRegistry());
-    bad->LoadRun(1);
-    r->add(std::move(bad));
-    return r;
-  }();
-  (void)reg;
-  return *art::ServiceHandle<geo::Geometry>();
-}
+using dtbench::Far;
 
 struct ViewHits {
   std::deque<rb::CellHit> hits;
