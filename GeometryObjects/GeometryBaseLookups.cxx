@@ -297,18 +297,7 @@ struct GeometryBase::CellLookup {
         const TGeoNode* d = vol->GetNode(i);
         const TGeoBBox* box = d->GetVolume()->Box();
         const double h[3] = {box->GetDX(), box->GetDY(), box->GetDZ()};
-        std::array<double, 6> b{1e300, 1e300, 1e300, -1e300, -1e300, -1e300};
-        for (int c = 0; c < 8; ++c) {
-          const double local[3] = {box->GetOrigin()[0] + ((c & 1) ? h[0] : -h[0]),
-                                   box->GetOrigin()[1] + ((c & 2) ? h[1] : -h[1]),
-                                   box->GetOrigin()[2] + ((c & 4) ? h[2] : -h[2])};
-          double master[3];
-          d->LocalToMaster(local, master);
-          for (int k = 0; k < 3; ++k) {
-            b[k] = std::min(b[k], master[k]);
-            b[k + 3] = std::max(b[k + 3], master[k]);
-          }
-        }
+        const std::array<double, 6> b = d->GetBoundsInMother();
         for (int k = 0; k < 3; ++k) {
           if (h[k] < 2 * kInside) return false;
           if (b[k] < mother->GetOrigin()[k] - mh[k] - kTouch || b[k + 3] > mother->GetOrigin()[k] + mh[k] + kTouch)

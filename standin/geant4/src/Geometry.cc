@@ -15,7 +15,6 @@
 #include "G4VPhysicalVolume.hh"
 
 #include "TGDMLParse.h"
-#include "TGeoBBox.h"
 #include "TGeoElement.h"
 #include "TGeoManager.h"
 #include "TGeoMaterial.h"
@@ -185,24 +184,7 @@ int Geometry::CheckOverlaps(double tolerance) const {
     const int n = vol->GetNdaughters();
     // Axis-aligned bounds of each daughter's box in the mother frame.
     std::vector<std::array<double, 6>> bounds(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-      const TGeoNode* d = vol->GetNode(i);
-      const TGeoBBox* box = d->GetVolume()->Box();
-      const double h[3] = {box->GetDX(), box->GetDY(), box->GetDZ()};
-      std::array<double, 6> b{1e300, 1e300, 1e300, -1e300, -1e300, -1e300};
-      for (int c = 0; c < 8; ++c) {
-        const double local[3] = {box->GetOrigin()[0] + ((c & 1) ? h[0] : -h[0]),
-                                 box->GetOrigin()[1] + ((c & 2) ? h[1] : -h[1]),
-                                 box->GetOrigin()[2] + ((c & 4) ? h[2] : -h[2])};
-        double master[3];
-        d->LocalToMaster(local, master);
-        for (int k = 0; k < 3; ++k) {
-          b[k] = std::min(b[k], master[k]);
-          b[k + 3] = std::max(b[k + 3], master[k]);
-        }
-      }
-      bounds[static_cast<size_t>(i)] = b;
-    }
+    for (int i = 0; i < n; ++i) bounds[static_cast<size_t>(i)] = vol->GetNode(i)->GetBoundsInMother();
     std::vector<int> order(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) order[static_cast<size_t>(i)] = i;
     std::sort(order.begin(), order.end(), [&](int a, int b) { return bounds[a][0] < bounds[b][0]; });

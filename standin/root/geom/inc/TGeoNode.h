@@ -3,6 +3,8 @@
 // volume.
 #pragma once
 
+#include <array>
+
 #include "TGeoMatrix.h"
 #include "TNamed.h"
 
@@ -36,6 +38,9 @@ class TGeoNode : public TNamed {
   void LocalToMasterVect(const Double_t* local, Double_t* master) const { fMatrix.LocalToMasterVect(local, master); }
   /// True when the placement does not rotate (a pure translation).
   Bool_t IsTranslationOnly() const { return !fRotated; }
+  /// Axis-aligned bounds of the volume's box in the mother's frame (cm): {xlo, ylo, zlo, xhi,
+  /// yhi, zhi}, the extremes of the box's eight corners placed by the node's matrix.
+  std::array<Double_t, 6> GetBoundsInMother() const;
 
  private:
   friend class TGeoNavigator;  // reads the matrix without virtual calls

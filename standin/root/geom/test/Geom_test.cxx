@@ -1,6 +1,7 @@
 // Matrices, boxes, materials and navigation of the geometry manager, on geometries built in code.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -254,6 +255,33 @@ TEST_F(SmallGeometry, PrivateNavigatorsDoNotDisturbTheCurrentOne) {
   EXPECT_TRUE(geom->SetCurrentNavigator(1));
   EXPECT_STREQ(geom->GetPath(), "/vWorld_1");
   EXPECT_FALSE(geom->SetCurrentNavigator(2));
+}
+
+TEST_F(SmallGeometry, BoundsInMotherEncloseThePlacedBox) {
+  // A box off its frame's centre, turned by 30 degrees about z: the bounds are those of the turned
+  // box, cos 30 * 1 + sin 30 * 2 either side of the turned origin in x, sin 30 * 1 + cos 30 * 2 in y.
+  Double_t origin[3] = {1, 0, 0};
+  TGeoBBox offCentre("sOff", 1, 2, 3, origin);
+  TGeoVolume turnedVolume("vOff", &offCentre);
+  const TGeoCombiTrans turn(TGeoTranslation(0, 0, 10), TGeoRotation("t", 30, 0, 0));
+  const TGeoNode turned(&turnedVolume, world, 0, &turn);
+  const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
+  struct Case {
+    const char* what;
+    const TGeoNode* node;
+    std::array<double, 6> bounds;
+  };
+  const Case cases[] = {
+      {"translated cell", slab->GetNode(0), {-3, -1.5, -0.5, -1, 1.5, 0.5}},
+      {"quarter-turned cell: x and y extents swap", slab->GetNode(1), {0.5, -1, -0.5, 3.5, 1, 0.5}},
+      {"slab in the world", world->GetNode(0), {-4, -4, 4, 4, 4, 6}},
+      {"box off its centre, turned", &turned, {c - (c + 2 * s), s - (s + 2 * c), 7, c + (c + 2 * s), s + (s + 2 * c), 13}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const std::array<double, 6> b = k.node->GetBoundsInMother();
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(b[i], k.bounds[i], 1e-12) << "bound " << i;
+  }
 }
 
 TEST_F(SmallGeometry, NamesLookupsAndAnalyticWeight) {
