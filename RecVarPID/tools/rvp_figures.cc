@@ -13,6 +13,7 @@
 #include <exception>
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -102,10 +103,11 @@ int main(int argc, char** argv)
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--target") {
-      if (i + 1 >= argc) Usage("no value after --target");
-      char* end = nullptr;
-      goal = std::strtod(argv[++i], &end);
-      if (end == argv[i] || *end) Usage(std::string("not a number after --target: ") + argv[i]);
+      try {
+        goal = target::TargetOption(argc, argv, i);
+      } catch (const std::invalid_argument& e) {
+        Usage(e.what());
+      }
     } else if (a == "--weights") {
       if (i + 1 >= argc) Usage("no directory after --weights");
       weights = argv[++i];

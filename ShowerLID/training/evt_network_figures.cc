@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -80,10 +81,11 @@ int main(int argc, char** argv)
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--target") {
-      if (i + 1 >= argc) Usage("no value after --target");
-      char* end = nullptr;
-      goal = std::strtod(argv[++i], &end);
-      if (end == argv[i] || *end) Usage(std::string("not a number after --target: ") + argv[i]);
+      try {
+        goal = target::TargetOption(argc, argv, i);
+      } catch (const std::invalid_argument& e) {
+        Usage(e.what());
+      }
     } else if (a.rfind("--", 0) == 0) {
       Usage("unknown option " + a);
     } else if (network.empty()) {

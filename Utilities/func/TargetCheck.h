@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,6 +20,27 @@
 #include "Utilities/func/ScaleFigures.h"
 
 namespace target {
+
+/// The whole of `text` as a finite number, or nothing (also for a value beyond the double range).
+inline std::optional<double> FiniteNumber(const char* text)
+{
+  char* end = nullptr;
+  const double x = std::strtod(text, &end);
+  if (end == text || *end != '\0' || !std::isfinite(x)) return std::nullopt;
+  return x;
+}
+
+/// The goal of a figure program's `--target F` option standing at argv[i]: argv[i + 1] as a finite
+/// number, with i moved onto it. Throws std::invalid_argument naming --target (and the value) when
+/// the value is missing or is not a finite number.
+inline double TargetOption(int argc, const char* const* argv, int& i)
+{
+  if (i + 1 >= argc) throw std::invalid_argument("no value after --target");
+  const char* text = argv[++i];
+  const std::optional<double> goal = FiniteNumber(text);
+  if (!goal) throw std::invalid_argument(std::string("--target '") + text + "' is not a finite number");
+  return *goal;
+}
 
 /// Binomial error of pass/total, sqrt(p (1 - p) / n); NaN for total 0.
 inline double EfficiencyError(double pass, double total)

@@ -76,6 +76,44 @@ TEST(TargetCheck, BadArgumentsThrowNamingThem)
   }
 }
 
+// The figure programs' --target option (evt_network_figures, rvp_figures).
+TEST(TargetCheck, TargetOptionTable)
+{
+  struct Case {
+    const char* what;
+    std::vector<const char*> args;   ///< argv, "--target" at 1
+    double goal;                     ///< NaN: refused with `error`
+    const char* error;
+  };
+  const Case cases[] = {
+      {"a goal", {"prog", "--target", "0.65", "file"}, 0.65, ""},
+      {"a negative goal in exponent form", {"prog", "--target", "-2.5e-1"}, -0.25, ""},
+      {"no value", {"prog", "--target"}, kNaN, "no value after --target"},
+      {"not a number", {"prog", "--target", "high"}, kNaN, "--target 'high' is not a finite number"},
+      {"trailing characters", {"prog", "--target", "0.5%"}, kNaN, "--target '0.5%' is not a finite number"},
+      {"empty", {"prog", "--target", ""}, kNaN, "--target '' is not a finite number"},
+      {"NaN", {"prog", "--target", "nan"}, kNaN, "--target 'nan' is not a finite number"},
+      {"infinite", {"prog", "--target", "inf"}, kNaN, "--target 'inf' is not a finite number"},
+      {"beyond the double range", {"prog", "--target", "1e999"}, kNaN, "--target '1e999' is not a finite number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int i = 1;
+    const int argc = int(c.args.size());
+    if (std::isnan(c.goal)) {
+      try {
+        target::TargetOption(argc, c.args.data(), i);
+        ADD_FAILURE() << "accepted";
+      } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), c.error);
+      }
+    } else {
+      EXPECT_EQ(target::TargetOption(argc, c.args.data(), i), c.goal);
+      EXPECT_EQ(i, 2);   // the next argument read is the one after the value
+    }
+  }
+}
+
 TEST(TargetCheck, Errors)
 {
   EXPECT_NEAR(target::EfficiencyError(80, 100), std::sqrt(0.8 * 0.2 / 100), 1e-15);

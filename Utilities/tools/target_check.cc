@@ -37,15 +37,6 @@ int Bad(const std::string& message)
   return 2;
 }
 
-/// The whole of `text` as a finite number, or nothing.
-std::optional<double> Number(const char* text)
-{
-  char* end = nullptr;
-  const double x = std::strtod(text, &end);
-  if (end == text || *end != '\0' || !std::isfinite(x)) return std::nullopt;
-  return x;
-}
-
 /// The numbers of `path`, one per line (NaN and infinities too when `scores`); false (with
 /// `error` naming the file and line) on a bad one.
 bool ReadValues(const std::string& path, std::vector<double>& values, std::string& error, bool scores = false)
@@ -61,7 +52,7 @@ bool ReadValues(const std::string& path, std::vector<double>& values, std::strin
     if (b == std::string::npos || line[b] == '#') continue;
     const std::size_t e = line.find_last_not_of(" \t\r");
     const std::string field = line.substr(b, e - b + 1);
-    std::optional<double> x = Number(field.c_str());
+    std::optional<double> x = target::FiniteNumber(field.c_str());
     if (!x && scores) {
       char* end = nullptr;
       const double y = std::strtod(field.c_str(), &end);
@@ -80,14 +71,14 @@ bool ReadValues(const std::string& path, std::vector<double>& values, std::strin
 int AtRejection(const std::string& name, int nargs, char** args)
 {
   if (nargs != 3 && nargs != 5) return Bad("expected 5 or 7 arguments, got " + std::to_string(nargs + 2));
-  const std::optional<double> r = Number(args[0]);
+  const std::optional<double> r = target::FiniteNumber(args[0]);
   if (!r || *r < 0 || *r > 1) return Bad("R '" + std::string(args[0]) + "' is not a number in [0, 1]");
   std::optional<double> goal;
   std::string op;
   if (nargs == 5) {
     op = args[3];
     if (op != ">=" && op != "<=") return Bad("OP '" + op + "' is not >= or <=");
-    goal = Number(args[4]);
+    goal = target::FiniteNumber(args[4]);
     if (!goal) return Bad("GOAL '" + std::string(args[4]) + "' is not a finite number");
   }
   std::vector<double> signal, background;
@@ -125,14 +116,14 @@ int main(int argc, char** argv)
     char** args = argv + 3;
     double q = 0.5;
     if (!median) {
-      const std::optional<double> x = Number(args[0]);
+      const std::optional<double> x = target::FiniteNumber(args[0]);
       if (!x || *x < 0 || *x > 1) return Bad("Q '" + std::string(args[0]) + "' is not a number in [0, 1]");
       q = *x;
       ++args;
     }
     const std::string op = args[1];
     if (op != ">=" && op != "<=") return Bad("OP '" + op + "' is not >= or <=");
-    const std::optional<double> goal = Number(args[2]);
+    const std::optional<double> goal = target::FiniteNumber(args[2]);
     if (!goal) return Bad("GOAL '" + std::string(args[2]) + "' is not a finite number");
     std::vector<double> values;
     std::string error;
@@ -158,7 +149,7 @@ int main(int argc, char** argv)
   double value[4] = {};
   for (int i = 0; i < 4; ++i) {
     if (i == 2) continue;
-    const std::optional<double> x = Number(args[i]);
+    const std::optional<double> x = target::FiniteNumber(args[i]);
     if (!x) return Bad(std::string(names[i]) + " '" + args[i] + "' is not a finite number");
     value[i] = *x;
   }
