@@ -14,9 +14,9 @@ TEST(NNfunction, PinnedInputs)
   struct Case {
     double in[4];  // E1, E2, slice energy (GeV), opening angle (rad)
     double value;
-  } cases[] = {{{0.3, 0.2, 0.6, 0.6}, 0.160922374253},
-               {{0.135, 0.135, 0.3, 1.0}, 0.139884823905},
-               {{0.8, 0.1, 1.2, 0.4}, 0.172658749394}};
+  } cases[] = {{{0.3, 0.2, 0.6, 0.6}, 0.161416282296},
+               {{0.135, 0.135, 0.3, 1.0}, 0.145561477441},
+               {{0.8, 0.1, 1.2, 0.4}, 0.158904892236}};
   const NNfunction nn;
   for (Case& c : cases) {
     SCOPED_TRACE(c.value);

@@ -22,7 +22,9 @@
 #                        [-m MIN_EVENTS_PER_CLASS] [-N NUMU_WEIGHTS] [-u]
 #
 # Sizes (events in all, split over JOBS pieces run at once under nice): -p 6000, -c 3000, -n 3000,
-# -k 1000, -v 1200 (per validation sample); JOBS 6. WORK_DIR: $ONYX_BUILD_DIR/energy_files. -m
+# -k 1000, -v 1200 (per validation sample); JOBS 6. The committed files are made with -s numu -n
+# 6000 -k 2000 -j 5 -u (the cosmic pieces run beside one more job) and -s pi0 -p 18000 -c 9000 -u,
+# and judged with -s validate -v 3000. WORK_DIR: $ONYX_BUILD_DIR/energy_files. -m
 # lowers the trainings' minimum of events per class (small trial runs only); -N names another
 # directory of the muon-neutrino chain's files (WORK_DIR/numu). The validate step (and so the
 # script) ends with status 3 when a target is missed by more than twice its error.
