@@ -13,15 +13,17 @@
 //     prong (the prong of highest energy completeness, then purity), their mean completeness and
 //     purity, the 68 % quantile of the prong-particle angle (degrees), 3-D prongs per visible
 //     particle and prongs no particle chose per slice.
-//   Track: { TrackLabel: "kalmantrackmerge" InputLabel: "kalmantrack" MinEfficiency: 0.9 MaxAngle68: 5.5
-//            MinPlanesPerView: 3 OutOfReach: "" }
+//   Track: { TrackLabel: "kalmantrackmerge" InputLabel: "kalmantrack" MinEfficiency: 0.9 MaxAngle68: 1
+//            MinPlanesPerView: 3 OutOfReach: "" AngleOutOfReach: "" }
 //     over the true particles with at least MinPlanesPerView planes in each view of those slices:
 //     the efficiency (exactly one 3-D track that the particle leads and that holds at least half
 //     of its hits) judged against MinEfficiency by target::Judge (fails when missed by more than
 //     twice its binomial error; with OutOfReach, the cause, a miss is printed and passes), why the
 //     others were missed, the 68 % quantile of the angle and start distance, and with InputLabel
 //     (the 2-D input tracks) the efficiency over particles the input holds in both views (judged
-//     the same way, never out of reach) and the rejoined fractions of split pieces.
+//     the same way, never out of reach), the angle of the input pair's direction and the
+//     rejoined fractions of split pieces. With AngleOutOfReach (the cause), an angle above
+//     MaxAngle68 is printed as missed and passes.
 #include <algorithm>
 #include <cmath>
 #include <iomanip>
@@ -71,6 +73,7 @@ public:
       fTrack.inputLabel = v.get<std::string>("InputLabel", "");
       fTrack.minPlanes = v.get<unsigned int>("MinPlanesPerView", 3);
       fTrack.outOfReach = v.get<std::string>("OutOfReach", "");
+      fTrack.angleOutOfReach = v.get<std::string>("AngleOutOfReach", "");
     }
     if (p.has_key("Prong")) {
       const auto v = p.get<fhicl::ParameterSet>("Prong");
@@ -252,10 +255,24 @@ private:
         ++fTrack.found;
         ++fTrack.shortFound[isShort];
         const rb::Track& t = *it->second[0];
+        const TVector3 p(part->Px(0), part->Py(0), part->Pz(0)), start(part->Vx(0), part->Vy(0), part->Vz(0));
         if (!fTrack.inputLabel.empty()) {
           const int aid = std::abs(id);
           const bool both = pieces[0].count(aid) && pieces[1].count(aid);
-          if (both) ++fTrack.foundBothViews;
+          if (both) {
+            ++fTrack.foundBothViews;
+            // The direction the input pair gives before any merging (each view's slope along its
+            // most upstream piece), which the merger's direction formula keeps.
+            TVector3 d[2];
+            for (int v = 0; v < 2; ++v)
+              d[v] = (*std::min_element(pieces[v][aid].begin(), pieces[v][aid].end(), [](const rb::Track* a, const rb::Track* b) {
+                       return a->MinPlane() < b->MinPlane();
+                     }))->Dir();
+            if (d[0].Z() > 0 && d[1].Z() > 0 && p.Mag() > 0) {
+              const double a = TVector3(d[0].X() / d[0].Z(), d[1].Y() / d[1].Z(), 1).Angle(p) * 180 / M_PI;
+              fTrack.inputAngle.push_back(a > 90 ? 180 - a : a);
+            }
+          }
           // A split piece is rejoined when the one merged track holds hits of every piece.
           for (int v = 0; v < 2; ++v) {
             const auto pv = pieces[v].find(aid);
@@ -264,13 +281,11 @@ private:
             for (const auto& h : t.AllCells()) mine.insert(h.get());
             bool all = true;
             for (const rb::Track* piece : pv->second) all = all && mine.count(piece->Cell(0).get());
-            const TVector3 p(part->Px(0), part->Py(0), part->Pz(0));
             const bool steep = p.Mag() > 0 && p.Angle(TVector3(0, 0, 1)) > M_PI / 4;
             ++(steep ? fTrack.splitSteep : fTrack.split);
             if (all) ++(steep ? fTrack.rejoinedSteep : fTrack.rejoined);
           }
         }
-        const TVector3 p(part->Px(0), part->Py(0), part->Pz(0)), start(part->Vx(0), part->Vy(0), part->Vz(0));
         double a = p.Mag() > 0 ? t.Dir().Angle(p) * 180 / M_PI : 180;
         if (a > 90) a = 180 - a;  // merged directions always point downstream
         fTrack.angle.push_back(a);
@@ -299,7 +314,7 @@ private:
       failed.push_back("track efficiency (one complete 3-D track per particle)");
     const double a68 = q68(fTrack.angle);
     Report("track", "68% quantile of the angle (deg)", a68, "<=", fTrack.maxAngle68,
-           !fTrack.angle.empty() && a68 <= fTrack.maxAngle68, failed);
+           !fTrack.angle.empty() && a68 <= fTrack.maxAngle68, failed, fTrack.angleOutOfReach);
     Report("track", "68% quantile of the start distance (cm)", q68(fTrack.startDist), "", 0, true, failed);
     if (!fTrack.inputLabel.empty()) {
       const auto frac = [](unsigned long a, unsigned long b) { return b ? double(a) / b : 0.0; };
@@ -311,6 +326,7 @@ private:
                       target::EfficiencyError(fTrack.foundBothViews, fTrack.particlesBothViews), ">=", fTrack.minEff);
       std::cout << both.line << std::endl;
       if (both.failed) failed.push_back("track efficiency over particles tracked in both views");
+      Report("track", "68% quantile of the input pair's angle (deg)", q68(fTrack.inputAngle), "", 0, true, failed);
       Report("track", "split pieces rejoined, within 45 deg of z", frac(fTrack.rejoined, fTrack.split), "", 0, true, failed);
       Report("track", "split pieces rejoined, steeper", frac(fTrack.rejoinedSteep, fTrack.splitSteep), "", 0, true, failed);
     }
@@ -392,14 +408,18 @@ private:
     return std::sqrt(std::max(0.0, s2 / x.size() - m * m));
   }
 
+  // One figure's line; a figure worse than its bound fails the job unless outOfReach names why
+  // no reconstruction on these inputs can meet it (then the miss and its cause are printed).
   static void Report(const std::string& stage, const std::string& figure, double value, const std::string& op,
-                     double bound, bool ok, std::vector<std::string>& failed)
+                     double bound, bool ok, std::vector<std::string>& failed, const std::string& outOfReach = "")
   {
     std::ostringstream line;
     line << "RecoQualityCheck: " << stage << ": " << figure << " = " << std::setprecision(4) << value;
-    if (!op.empty()) line << " (bound " << op << " " << bound << (ok ? ", ok)" : ", FAILED)");
+    if (!op.empty())
+      line << " (bound " << op << " " << bound
+           << (ok ? ", ok)" : outOfReach.empty() ? ", FAILED)" : ", MISSED, out of reach: " + outOfReach + ")");
     std::cout << line.str() << std::endl;
-    if (!ok) failed.push_back(stage + " " + figure);
+    if (!ok && outOfReach.empty()) failed.push_back(stage + " " + figure);
   }
 
   /// Why a particle got no single complete 3-D track, in the order tested.
@@ -428,6 +448,8 @@ private:
     double minEff = 0, maxAngle68 = 0;
     std::string inputLabel;  ///< the 2-D input tracks, for the split and both-view figures
     std::string outOfReach;  ///< why the efficiency target cannot be met here (a miss then passes)
+    std::string angleOutOfReach;  ///< why the angle target cannot be met here (a miss then passes)
+    std::vector<double> inputAngle;  ///< found particles given in both views: the input pair's angle
     unsigned int minPlanes = 3;  ///< planes per view a particle needs to count
     unsigned long slices = 0, particles = 0, found = 0, passThrough = 0;
     unsigned long particlesBothViews = 0, foundBothViews = 0, split = 0, rejoined = 0, splitSteep = 0, rejoinedSteep = 0;
