@@ -25,8 +25,8 @@
 # once under nice (1). OUTPUT_DIR receives the networks (ShowerLID/data/, where the committed ones
 # live: the defaults remake them); LIBRARY_DIR, when given, holds the shower builder's dE/dx
 # library and networks the sample jobs use instead of the standard configurations' (the committed
-# RecoQWShower/data/); WORK_DIR keeps the pieces' job files and logs, the training trees and the
-# untrained networks the sample jobs load (a new temporary directory).
+# RecoQWShower/data/, on the near detector RecoQWShower/data/nd/); WORK_DIR keeps the pieces' job
+# files and logs, the training trees and the untrained networks the sample jobs load (a new temporary directory).
 # Seeds (piece k of kind i seeded b+1 ... b+4, b = base + 1000 i + 10 k; job/training/sample-pieces.sh):
 # far training base 372000 (electron-neutrino 372001-372004 + 10 k, muon-neutrino 373001-...),
 # near training 376000 (376001-, 377001-, NC 378001-), checks far 356000 and near 416000
@@ -72,7 +72,7 @@ if [ -n "$lib" ]; then
            Pi0:pi010kdedxhist_fd_nue_cc Proton:protondedxhist_fd Neutron:neutrondedxhist_fd Pion:pidedxhist_fd \
            ElectronCCQE:e10kdedxhist_fd_nue_ccqe ElectronCCRES:e10kdedxhist_fd_nue_ccres \
            ElectronCCDIS:e10kdedxhist_fd_nue_ccdis ElectronCCCOH:e10kdedxhist_fd_nue_cccoh; do
-    library+=("physics.producers.slid.HistFDDedx${h%%:*}: \"${h#*:}.root\"")
+    library+=("physics.producers.slid.Hist${det^^}Dedx${h%%:*}: \"${h#*:}.root\"")
   done
 fi
 build_env job/training ShowerLID/training job

@@ -1,33 +1,44 @@
 #!/usr/bin/env bash
 # Makes the shower builder's reference data from the project's own simulation: the eleven dE/dx
-# library files (job dedx_library_fd.fcl once per particle sample, then on beam electron-neutrino
-# CC interactions split by interaction mode) and the five trained networks (untrained files
-# first, the training sample of shower_ann_sample_fd.fcl on electron-neutrino CC and on
-# muon-neutrino interactions, then mva_train on shower_ann_recipes.fcl).
+# library files (job dedx_library_<det>.fcl once per particle sample, then on beam
+# electron-neutrino CC interactions split by interaction mode) and the five trained networks
+# (the training sample of shower_ann_sample_<det>.fcl on electron-neutrino CC and on muon-neutrino
+# interactions, then mva_train on shower_ann_recipes.fcl). Every job loads the untrained
+# networks (zero weights) written into OUTPUT_DIR first; none of them evaluates a network.
 #
-#   make_shower_reference.sh [-n EVENTS] [-a ANN_EVENTS] [-o OUTPUT_DIR] [-w WORK_DIR] [-j JOBS]
-#                            [-m MIN_EVENTS_PER_CLASS] [-s SEED_OFFSET]
+#   make_shower_reference.sh [-d fd|nd] [-n EVENTS] [-a ANN_EVENTS] [-o OUTPUT_DIR] [-w WORK_DIR]
+#                            [-j JOBS] [-m MIN_EVENTS_PER_CLASS] [-s SEED_OFFSET]
 #
-# EVENTS per library sample (10000), ANN_EVENTS per training sample (5000), OUTPUT_DIR the
-# directory the builder's standard "LibraryPath" names (RecoQWShower/data/, where the committed
-# files live; RecoQWShower/scripts/make_committed_reference.sh gives the sizes they were made
-# with), WORK_DIR for the job logs and the training trees (a new temporary directory), JOBS
-# jobs at once (4). Seeds: library sample k (1-7 in the order below) 300000 + 10 k + 1..4, beam
-# electron-neutrino CC 300091-300094, training samples 310001-310004 and 320001-320004, each plus
-# SEED_OFFSET. The art program and the trainer come from $ONYX_BUILD_DIR (./build). Each step's
-# wall time is printed.
+# -d the detector: fd (far, the default) or nd (near: its geometry and flux, the builder's
+# standard_recoqwshower_nd). EVENTS per library sample (10000), ANN_EVENTS per training sample
+# (5000), OUTPUT_DIR the directory the detector's standard "LibraryPath" names (RecoQWShower/data/
+# for fd, RecoQWShower/data/nd/ for nd, where the committed files live, with the builder's file
+# names on both; RecoQWShower/scripts/make_committed_reference.sh gives the sizes they were made
+# with), WORK_DIR for the job logs and the training trees (a new temporary directory), JOBS jobs
+# at once (4). Seeds on the far detector: library sample k (1-7 in the order below) 300000 + 10 k
+# + 1..4, beam electron-neutrino CC 300091-300094, training samples 310001-310004 and
+# 320001-320004; on the near detector the same plus 5000 (305011-305094, 315001-315004,
+# 325001-325004); each plus SEED_OFFSET. The art program and the trainer come from
+# $ONYX_BUILD_DIR (./build). Each step's wall time is printed.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 build=${ONYX_BUILD_DIR:-$here/build}
-events=10000 ann_events=5000 out="" work="" jobs=4 min_class=100 seed_offset=0
-while getopts "n:a:o:w:j:m:s:" opt; do
+det=fd events=10000 ann_events=5000 out="" work="" jobs=4 min_class=100 seed_offset=0
+while getopts "d:n:a:o:w:j:m:s:" opt; do
   case $opt in
-    n) events=$OPTARG ;; a) ann_events=$OPTARG ;; o) out=$OPTARG ;; w) work=$OPTARG ;;
+    d) det=$OPTARG ;; n) events=$OPTARG ;; a) ann_events=$OPTARG ;; o) out=$OPTARG ;; w) work=$OPTARG ;;
     j) jobs=$OPTARG ;; m) min_class=$OPTARG ;; s) seed_offset=$OPTARG ;;
-    *) echo "usage: $0 [-n events] [-a ann_events] [-o output_dir] [-w work_dir] [-j jobs] [-m min_per_class] [-s seed_offset]" >&2; exit 2 ;;
+    *) echo "usage: $0 [-d fd|nd] [-n events] [-a ann_events] [-o output_dir] [-w work_dir] [-j jobs] [-m min_per_class] [-s seed_offset]" >&2; exit 2 ;;
   esac
 done
-out=${out:-$here/RecoQWShower/data}
+# What each detector runs: the library and training-sample jobs, the beam generator, the
+# committed files' directory and the seeds' distance from the far ones.
+case $det in
+  fd) beam_generator=@local::road.generator data_dir=$here/RecoQWShower/data det_seeds=0 ;;
+  nd) beam_generator=@local::standard_genie_nd data_dir=$here/RecoQWShower/data/nd det_seeds=5000 ;;
+  *) echo "make_shower_reference: unknown detector \"$det\" (fd or nd)" >&2; exit 2 ;;
+esac
+out=${out:-$data_dir}
 work=${work:-$(mktemp -d)}
 mkdir -p "$out" "$work"
 out=$(cd "$out" && pwd)/
@@ -64,7 +75,12 @@ wait_all() {
 pids=()
 throttle() { while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 0.2; done; }
 
-seed() { echo $(( $1 + seed_offset )); }
+seed() { echo $(( $1 + det_seeds + seed_offset )); }
+
+# Untrained networks (right layouts, zero weights): every job's builder loads the five networks
+# from its "LibraryPath"; the training sample jobs then read the new library beside them.
+mva_train --bootstrap --quiet --output-dir "$out" "$here/job/training/shower_ann_recipes.fcl"
+common=("physics.producers.recoqwshower.LibraryPath: \"$out\"")
 
 # --- the dE/dx library -----------------------------------------------------------------------
 # particle gun samples: label PDG file
@@ -82,7 +98,7 @@ for s in "${samples[@]}"; do
   read -r label pdg file <<< "$s"
   k=$((k + 1))
   throttle
-  run_job "dedx_$label" "$events" '#include "dedx_library_fd.fcl"' \
+  run_job "dedx_$label" "$events" "#include \"dedx_library_$det.fcl\"" "${common[@]}" \
     "physics.producers.generator.PDG: [$pdg]" \
     "physics.producers.generator.Seed: $(seed $((300000 + 10 * k + 1)))" \
     "physics.producers.geantgen.Seed: $(seed $((300000 + 10 * k + 2)))" \
@@ -96,8 +112,8 @@ done
 # Beam electron-neutrino CC interactions: their primary electrons, all modes with the electron
 # gun's tables added, and one file per interaction mode.
 throttle
-run_job dedx_nue_cc "$events" '#include "dedx_library_fd.fcl"' \
-  'physics.producers.generator: @local::road.generator' \
+run_job dedx_nue_cc "$events" "#include \"dedx_library_$det.fcl\"" "${common[@]}" \
+  "physics.producers.generator: $beam_generator" \
   'physics.producers.generator.EventsPerSpill: 1' \
   'physics.producers.generator.GenFlavors: [12]' \
   'physics.producers.generator.ProcessSelection: "CC"' \
@@ -119,20 +135,17 @@ rm -f "${out}e_gun_dedxhist_fd.root" "${out}e_nue_cc_dedxhist_fd.root"
 echo "make_shower_reference: dE/dx library in $out ($(elapsed))"
 
 # --- the networks ----------------------------------------------------------------------------
-# Untrained networks (right layouts, zero weights) for the sample run, which loads all five.
-mva_train --bootstrap --quiet --output-dir "$out" "$here/job/training/shower_ann_recipes.fcl"
-ann_common=("physics.producers.recoqwshower.LibraryPath: \"$out\"")
 throttle
-run_job ann_nue "$ann_events" '#include "shower_ann_sample_fd.fcl"' "${ann_common[@]}" \
-  'physics.analyzers.annsample.OutputFile: "shower_ann_sample_fd_nue.root"' \
+run_job ann_nue "$ann_events" "#include \"shower_ann_sample_$det.fcl\"" "${common[@]}" \
+  "physics.analyzers.annsample.OutputFile: \"shower_ann_sample_${det}_nue.root\"" \
   "physics.producers.generator.RandomSeed: $(seed 310001)" \
   "physics.producers.geantgen.Seed: $(seed 310002)" \
   "physics.producers.photrans.Seed: $(seed 310003)" \
   "physics.producers.daq.Seed: $(seed 310004)" &
 pids+=($!)
 throttle
-run_job ann_bkg "$ann_events" '#include "shower_ann_sample_fd.fcl"' "${ann_common[@]}" \
-  'physics.analyzers.annsample.OutputFile: "shower_ann_sample_fd_bkg.root"' \
+run_job ann_bkg "$ann_events" "#include \"shower_ann_sample_$det.fcl\"" "${common[@]}" \
+  "physics.analyzers.annsample.OutputFile: \"shower_ann_sample_${det}_bkg.root\"" \
   'physics.producers.generator.GenFlavors: [14]' \
   'physics.producers.generator.ProcessSelection: "all"' \
   "physics.producers.generator.RandomSeed: $(seed 320001)" \
@@ -143,7 +156,10 @@ pids+=($!)
 wait_all
 {
   echo '#include "shower_ann_recipes.fcl"'
-  for i in 0 1 2 3 4; do echo "recipes[$i].min_events_per_class: $min_class"; done
+  for i in 0 1 2 3 4; do
+    echo "recipes[$i].min_events_per_class: $min_class"
+    echo "recipes[$i].input.files: [ \"shower_ann_sample_${det}_nue.root\", \"shower_ann_sample_${det}_bkg.root\" ]"
+  done
 } > "$work/shower_ann_recipes_run.fcl"
 (cd "$work" && mva_train --output-dir "$out" shower_ann_recipes_run.fcl > train.log 2>&1) ||
   { echo "make_shower_reference: training FAILED:" >&2; tail -n 20 "$work/train.log" >&2; exit 1; }
