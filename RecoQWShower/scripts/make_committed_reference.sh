@@ -7,7 +7,8 @@
 #   -d fd (the default): the far detector's files in RecoQWShower/data/, seeds 300011-300094,
 #         310001-310004 and 320001-320004, at most 5 jobs at once;
 #   -d nd: the near detector's in RecoQWShower/data/nd/ (the same file names), seeds
-#         305011-305094, 315001-315004 and 325001-325004, at most 6 jobs at once.
+#         305011-305094, 315001-315004 and 325001-325004, trainer seeds of
+#         job/training/shower_ann_recipes_nd.fcl, at most 6 jobs at once.
 # The shower-identification networks train on the builder's showers: remake them afterwards
 # (ShowerLID/training/make_lid_networks.sh, with -d nd for the near detector's event network).
 #   make_committed_reference.sh [-d fd|nd] [WORK_DIR]   (art and the trainer from $ONYX_BUILD_DIR, ./build)
