@@ -58,18 +58,18 @@ std::string TwoDigits(unsigned n)
   return buf;
 }
 
-/// The record's DCM map, or null (with a message) when the layout has none for it.
-TH2F* DCMMap(Maps& maps, const daqchannelmap::HardwareDisplay& hw, const Step& step, const std::string& record,
-             int diblock, int dcm)
+/// Whether the layout has a DCM map for the record; a message when not.
+bool HasDCMMap(const daqchannelmap::HardwareDisplay& hw, const Step& step, const std::string& record, int diblock,
+               int dcm)
 {
   const unsigned ndcm = hw.fNdcmTop + hw.fNdcmSide;
   if (diblock < 1 || unsigned(diblock) > hw.fNdiblocks || diblock > int(kMaxDiblocks) || dcm < 1 ||
       unsigned(dcm) > ndcm || dcm > int(kMaxDCMs)) {
     std::cout << step.function << ": no DCM " << diblock << "-" << dcm << " in the layout, record skipped: " << record
               << std::endl;
-    return nullptr;
+    return false;
   }
-  return maps.dcm[diblock - 1][dcm - 1].get();
+  return true;
 }
 
 bool InLayout(const daqchannelmap::HardwareDisplay& hw, const Step& step, const std::string& record, int feb, int pixel)
@@ -102,7 +102,38 @@ bool Parse(const std::string& record, const char* pattern, int values, T*... out
   return n == values && used == int(record.size());
 }
 
+/// One record's values as its step's pattern reads them.
+struct Record {
+  int diblock = 0, dcm = 0, feb = 0, pixel = 0, threshold = 0;
+  unsigned hi = 0, lo = 0, mask = 0;
+};
+
+/// The step's maps, empty: the whole detector's and one per DCM of the layout.
+std::unique_ptr<Maps> MakeMaps(const Step& step, const daqchannelmap::HardwareDisplay& hw, const std::string& scan)
+{
+  auto maps = std::make_unique<Maps>();
+  TDirectory::TContext none(nullptr);  // the maps are written explicitly, only when complete
+  char title[512];
+  std::snprintf(title, sizeof title, step.detTitle, scan.c_str());
+  const unsigned xbins = step.perFEB ? hw.fXmax / hw.fNpixCols : hw.fXmax;
+  const unsigned ybins = step.perFEB ? hw.fYmax / hw.fNpixRows : hw.fYmax;
+  maps->det = std::make_unique<TH2F>(step.detName, title, int(xbins), 0., double(hw.fXmax), int(ybins), 0.,
+                                     double(hw.fYmax));
+  const unsigned w = hw.fNfebCols * hw.fNpixCols, h = hw.fNfebRows * hw.fNpixRows;
+  for (unsigned i = 0; i < hw.fNdiblocks && i < kMaxDiblocks; ++i)
+    for (unsigned j = 0; j < hw.fNdcmTop + hw.fNdcmSide && j < kMaxDCMs; ++j) {
+      const std::string suffix = TwoDigits(i + 1) + "_" + TwoDigits(j + 1);
+      maps->dcm[i][j] = std::make_unique<TH2F>((step.dcmPrefix + suffix).c_str(), (step.dcmTitle + suffix).c_str(),
+                                               int(step.perFEB ? hw.fNfebCols : w), 0., double(w),
+                                               int(step.perFEB ? hw.fNfebRows : h), 0., double(h));
+    }
+  return maps;
+}
+
 /// Runs one step; the maps, or nothing when the file cannot be read or a record does not parse.
+/// Every record is read and checked against the layout, in order and with the messages of each,
+/// before the maps are made (169 of them on the far detector): a file that does not parse costs
+/// none.
 std::unique_ptr<Maps> RunStep(const Step& step, const std::string& path, const std::string& scan, int detCode)
 {
   daqchannelmap::HardwareDisplay hw;
@@ -112,24 +143,6 @@ std::unique_ptr<Maps> RunStep(const Step& step, const std::string& path, const s
   if (!in) {
     std::cout << step.function << ":  could not open file " << fileName << std::endl;
     return nullptr;
-  }
-  auto maps = std::make_unique<Maps>();
-  {
-    TDirectory::TContext none(nullptr);  // the maps are written explicitly, only when complete
-    char title[512];
-    std::snprintf(title, sizeof title, step.detTitle, scan.c_str());
-    const unsigned xbins = step.perFEB ? hw.fXmax / hw.fNpixCols : hw.fXmax;
-    const unsigned ybins = step.perFEB ? hw.fYmax / hw.fNpixRows : hw.fYmax;
-    maps->det = std::make_unique<TH2F>(step.detName, title, int(xbins), 0., double(hw.fXmax), int(ybins), 0.,
-                                       double(hw.fYmax));
-    const unsigned w = hw.fNfebCols * hw.fNpixCols, h = hw.fNfebRows * hw.fNpixRows;
-    for (unsigned i = 0; i < hw.fNdiblocks && i < kMaxDiblocks; ++i)
-      for (unsigned j = 0; j < hw.fNdcmTop + hw.fNdcmSide && j < kMaxDCMs; ++j) {
-        const std::string suffix = TwoDigits(i + 1) + "_" + TwoDigits(j + 1);
-        maps->dcm[i][j] = std::make_unique<TH2F>((step.dcmPrefix + suffix).c_str(), (step.dcmTitle + suffix).c_str(),
-                                                 int(step.perFEB ? hw.fNfebCols : w), 0., double(w),
-                                                 int(step.perFEB ? hw.fNfebRows : h), 0., double(h));
-      }
   }
   std::vector<std::string> records;
   for (std::string word; in >> word;) records.push_back(word);
@@ -141,38 +154,43 @@ std::unique_ptr<Maps> RunStep(const Step& step, const std::string& path, const s
     else
       first = 1;
   }
+  std::vector<Record> kept;  // the records in the layout
   for (std::size_t r = first; r < records.size(); ++r) {
     const std::string& rec = records[r];
-    int i0, det, diblock, dcm, feb = 0, pixel = 0, threshold = 0, u[5];
-    unsigned hi = 0, lo = 0, mask = 0;
+    Record v;
+    int i0, det, u[5];
     bool ok = false;
     if (&step == &kFEBStep)
-      ok = Parse(rec, "%d,dcm-%d-%2d-%2d,0x%8x%8x,%d,%d,%d,%d,%d%n", 11, &i0, &det, &diblock, &dcm, &hi, &lo, &u[0],
-                 &u[1], &u[2], &u[3], &u[4]);
+      ok = Parse(rec, "%d,dcm-%d-%2d-%2d,0x%8x%8x,%d,%d,%d,%d,%d%n", 11, &i0, &det, &v.diblock, &v.dcm, &v.hi, &v.lo,
+                 &u[0], &u[1], &u[2], &u[3], &u[4]);
     else if (&step == &kPixelStep)
-      ok = Parse(rec, "%d,dcm-%d-%2d-%2d,%d,0x%8x,%d,%d,%d,%d,%d%n", 11, &i0, &det, &diblock, &dcm, &feb, &mask, &u[0],
-                 &u[1], &u[2], &u[3], &u[4]);
+      ok = Parse(rec, "%d,dcm-%d-%2d-%2d,%d,0x%8x,%d,%d,%d,%d,%d%n", 11, &i0, &det, &v.diblock, &v.dcm, &v.feb,
+                 &v.mask, &u[0], &u[1], &u[2], &u[3], &u[4]);
     else
-      ok = Parse(rec, "%d,dcm-%d-%2d-%2d,%d,%d,%d,%d,%d,%d,%d,%d%n", 12, &i0, &det, &diblock, &dcm, &feb, &pixel,
-                 &threshold, &u[0], &u[1], &u[2], &u[3], &u[4]);
+      ok = Parse(rec, "%d,dcm-%d-%2d-%2d,%d,%d,%d,%d,%d,%d,%d,%d%n", 12, &i0, &det, &v.diblock, &v.dcm, &v.feb,
+                 &v.pixel, &v.threshold, &u[0], &u[1], &u[2], &u[3], &u[4]);
     if (!ok) {
       std::cout << step.parseMessage << std::endl << rec << std::endl;
       return nullptr;
     }
-    TH2F* dcmMap = DCMMap(*maps, hw, step, rec, diblock, dcm);
-    if (!dcmMap) continue;
+    if (!HasDCMMap(hw, step, rec, v.diblock, v.dcm)) continue;
+    if (&step != &kFEBStep && !InLayout(hw, step, rec, v.feb, &step == &kPixelStep ? 0 : v.pixel)) continue;
+    kept.push_back(v);
+  }
+  auto maps = MakeMaps(step, hw, scan);
+  for (const Record& v : kept) {
+    TH2F* detMap = maps->det.get();
+    TH2F* dcmMap = maps->dcm[v.diblock - 1][v.dcm - 1].get();
     if (&step == &kFEBStep) {
       for (unsigned f = 0; f < 64; ++f)
-        if ((f < 32 ? lo >> f : hi >> (f - 32)) & 1u) Fill(maps->det.get(), dcmMap, hw, diblock, dcm, f, 0, 1);
+        if ((f < 32 ? v.lo >> f : v.hi >> (f - 32)) & 1u) Fill(detMap, dcmMap, hw, v.diblock, v.dcm, f, 0, 1);
     }
     else if (&step == &kPixelStep) {
-      if (!InLayout(hw, step, rec, feb, 0)) continue;
       for (unsigned p = 0; p < 32; ++p)
-        if ((mask >> p) & 1u) Fill(maps->det.get(), dcmMap, hw, diblock, dcm, feb, p, 1);
+        if ((v.mask >> p) & 1u) Fill(detMap, dcmMap, hw, v.diblock, v.dcm, v.feb, p, 1);
     }
     else {
-      if (!InLayout(hw, step, rec, feb, pixel)) continue;
-      Fill(maps->det.get(), dcmMap, hw, diblock, dcm, feb, pixel, threshold);
+      Fill(detMap, dcmMap, hw, v.diblock, v.dcm, v.feb, v.pixel, v.threshold);
     }
   }
   return maps;

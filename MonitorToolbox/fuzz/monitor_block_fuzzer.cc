@@ -33,7 +33,11 @@ struct Blocks {
     ::shm_unlink(om::IPC::ObjectName("FZ00").c_str());
   }
   std::unique_ptr<om::IPC> server, client;
-  std::size_t dirtyFloats = 0;  // bins written by the last input
+  // What the last input and its publication wrote, cleared before the next input (rather than
+  // all 2 MB of names and up to 16 MB of bins each time).
+  std::size_t dirtyFloats = 0;                     // the input's bins, from the start of the area
+  std::size_t publishedAt = 0, publishedFloats = 0;  // the publication's axes and bins
+  std::size_t publishedSlot = 0;                   // its name slot when past the input's slots
 };
 
 template <class T>
@@ -52,8 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   static Blocks b;
   om::Block& w = *b.server->block;
-  std::memset(w.histoList.names, 0, sizeof(w.histoList.names));
+  std::memset(w.histoList.names, 0, kSlots * sizeof(om::HistoName));
+  std::memset(&w.histoList.names[b.publishedSlot], 0, sizeof(om::HistoName));
   std::memset(w.histogram.bins, 0, b.dirtyFloats * sizeof(float));
+  std::memset(&w.histogram.bins[b.publishedAt], 0, b.publishedFloats * sizeof(float));
+  b.publishedSlot = b.publishedAt = b.publishedFloats = 0;
 
   const uint8_t *p = data, *end = data + size;
   w.histoList.count = Take<uint32_t>(p, end);
@@ -75,12 +82,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const cet::exception&) {
     }
   }
-  // A publication into the same block reads its counts too.
+  // A publication into the same block reads its counts too. It writes its axes and bins at the
+  // used-float count and its name at the name count, or over a slot of its name (only the
+  // input's slots can hold one).
+  const std::size_t count = w.histoList.count, used = w.histogram.usedFloats;
   try {
     TH1F h("fuzz_published", "", 3, 0., 3.);
     h.SetDirectory(nullptr);
-    if (r.Publish(h))
-      b.dirtyFloats = std::max<std::size_t>(b.dirtyFloats, std::min<std::size_t>(r.block->histogram.usedFloats, om::HISTO_NBINS_SZ));
+    if (r.Publish(h)) {
+      b.publishedSlot = count < om::NMAX_HISTOS ? count : 0;
+      b.publishedAt = used;
+      b.publishedFloats = r.block->histogram.usedFloats - used;
+    }
   } catch (const cet::exception&) {
   }
   return 0;
