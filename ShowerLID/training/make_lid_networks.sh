@@ -68,10 +68,9 @@ library=()
 if [ -n "$lib" ]; then
   lib=$(cd "$lib" && pwd)/
   library=("physics.producers.recoqwshower.LibraryPath: \"$lib\"" "physics.producers.slid.LibraryPath: \"$lib\"")
-  for h in Electron:e10kdedxhist_fd_nue_cc Photon:g10kdedxhist_fd_nue_cc Muon:mu10kdedxhist_fd_nue_cc \
-           Pi0:pi010kdedxhist_fd_nue_cc Proton:protondedxhist_fd Neutron:neutrondedxhist_fd Pion:pidedxhist_fd \
-           ElectronCCQE:e10kdedxhist_fd_nue_ccqe ElectronCCRES:e10kdedxhist_fd_nue_ccres \
-           ElectronCCDIS:e10kdedxhist_fd_nue_ccdis ElectronCCCOH:e10kdedxhist_fd_nue_cccoh; do
+  # shellcheck source=../../job/training/shower-library-files.sh
+  source "$here/job/training/shower-library-files.sh"
+  for h in "${shower_library_files[@]}"; do
     library+=("physics.producers.slid.Hist${det^^}Dedx${h%%:*}: \"${h#*:}.root\"")
   done
 fi

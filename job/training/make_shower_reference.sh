@@ -55,9 +55,10 @@ work=$(cd "$work" && pwd)
 # The networks alone train on the library already in the output directory: the eleven files the
 # builder loads.
 if [ "$steps" = networks ]; then
-  for f in e10kdedxhist_fd_nue_cc g10kdedxhist_fd_nue_cc mu10kdedxhist_fd_nue_cc pi010kdedxhist_fd_nue_cc \
-           protondedxhist_fd neutrondedxhist_fd pidedxhist_fd e10kdedxhist_fd_nue_ccqe \
-           e10kdedxhist_fd_nue_ccres e10kdedxhist_fd_nue_ccdis e10kdedxhist_fd_nue_cccoh; do
+  # shellcheck source=shower-library-files.sh
+  source "$here/job/training/shower-library-files.sh"
+  for h in "${shower_library_files[@]}"; do
+    f=${h#*:}
     test -s "$out$f.root" || { echo "make_shower_reference: -t networks needs the library file $out$f.root" >&2; exit 2; }
   done
 fi
